@@ -1,0 +1,117 @@
+# Every external dependency of QB24, benchtest, the tests and the benchmarks, found in one place,
+# as Debian installs it (the package names are in scripts/install-deps.sh).
+# Most are found right here; the heavy or rarely used ones are found the first time a target asks
+# for them with qb_use_dependency(<name>).
+
+# Imported targets are visible in every directory, whichever one found them first.
+set(CMAKE_FIND_PACKAGE_TARGETS_GLOBAL ON)
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+# Qt 5: object model, QML user interface, settings, resources, D-Bus, XML, concurrency.
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Qml Quick Network Concurrent Test)
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+
+# Tests and benchmarks.
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+
+# Boost headers (lock-free queues, MSM, Spirit...); compiled Boost libraries come through
+# qb_use_dependency(Boost).
+find_package(Boost 1.74 REQUIRED)
+
+# Table of the dependencies found on first use:
+#   name            how it is found
+#   QtWidgets       Qt5 Widgets
+#   QtSql           Qt5 Sql
+#   QtXml           Qt5 Xml
+#   QtDBus          Qt5 DBus
+#   QtQuickControls2 Qt5 QuickControls2
+#   ThreadWeaver    KF5ThreadWeaver (CMake package)
+#   SQLite3         sqlite3 (pkg-config)
+#   TagLib          taglib (pkg-config)
+#   FFmpeg          libavformat libavcodec libavutil libswresample (pkg-config)
+#   FLAC            flac and flac++ (pkg-config)
+#   Vorbis          vorbisfile vorbis ogg (pkg-config)
+#   RtAudio         rtaudio (pkg-config)
+#   Jack            jack (pkg-config)
+#   ALSA            alsa (pkg-config)
+#   Udev            libudev (pkg-config)
+#   CURL            libcurl (pkg-config)
+#   OpenSSL         OpenSSL (CMake module)
+#   BoostLibs       Boost locale serialization filesystem system thread
+#   ICU             icu-uc icu-i18n (pkg-config)
+#   NlohmannJson    nlohmann_json (CMake package)
+#   RubberBand      rubberband (pkg-config)
+#   Aubio           aubio (pkg-config)
+#   SndFile         sndfile (pkg-config)
+#   JUCE            JUCE 7 module sources (CMake package)
+#   Expat           expat (pkg-config)
+#   PNG             libpng (pkg-config)
+#   JPEG            libjpeg (pkg-config)
+#   ZLIB            zlib (pkg-config)
+#   Freetype        freetype2 (pkg-config)
+#   DRM             libdrm (pkg-config)
+#   Input           libinput (pkg-config)
+#   XkbCommon       xkbcommon (pkg-config)
+#   DBus1           dbus-1 (pkg-config)
+# Each defines the imported target qb::<name>.
+function(qb_use_dependency name)
+  if(TARGET qb::${name})
+    return()
+  endif()
+  set(pc "")
+  if(name STREQUAL "QtWidgets")
+    find_package(Qt5 REQUIRED COMPONENTS Widgets)
+    set(tgt Qt5::Widgets)
+  elseif(name STREQUAL "QtSql")
+    find_package(Qt5 REQUIRED COMPONENTS Sql)
+    set(tgt Qt5::Sql)
+  elseif(name STREQUAL "QtXml")
+    find_package(Qt5 REQUIRED COMPONENTS Xml)
+    set(tgt Qt5::Xml)
+  elseif(name STREQUAL "QtDBus")
+    find_package(Qt5 REQUIRED COMPONENTS DBus)
+    set(tgt Qt5::DBus)
+  elseif(name STREQUAL "QtQuickControls2")
+    find_package(Qt5 REQUIRED COMPONENTS QuickControls2)
+    set(tgt Qt5::QuickControls2)
+  elseif(name STREQUAL "ThreadWeaver")
+    find_package(KF5ThreadWeaver REQUIRED)
+    set(tgt KF5::ThreadWeaver)
+  elseif(name STREQUAL "OpenSSL")
+    find_package(OpenSSL REQUIRED)
+    set(tgt OpenSSL::SSL OpenSSL::Crypto)
+  elseif(name STREQUAL "BoostLibs")
+    find_package(Boost 1.74 REQUIRED COMPONENTS locale serialization filesystem system thread)
+    set(tgt Boost::locale Boost::serialization Boost::filesystem Boost::system Boost::thread)
+  elseif(name STREQUAL "NlohmannJson")
+    find_package(nlohmann_json REQUIRED)
+    set(tgt nlohmann_json::nlohmann_json)
+  elseif(name STREQUAL "JUCE")
+    find_package(JUCE REQUIRED)
+    set(tgt "")
+  else()
+    set(pcmap
+      SQLite3 "sqlite3" TagLib "taglib" FFmpeg "libavformat;libavcodec;libavutil;libswresample"
+      FLAC "flac;flac++" Vorbis "vorbisfile;vorbis;ogg" RtAudio "rtaudio" Jack "jack" ALSA "alsa"
+      Udev "libudev" CURL "libcurl" ICU "icu-uc;icu-i18n" RubberBand "rubberband" Aubio "aubio"
+      SndFile "sndfile" Expat "expat" PNG "libpng" JPEG "libjpeg" ZLIB "zlib" Freetype "freetype2"
+      DRM "libdrm" Input "libinput" XkbCommon "xkbcommon" DBus1 "dbus-1")
+    list(FIND pcmap ${name} idx)
+    if(idx EQUAL -1)
+      message(FATAL_ERROR "qb_use_dependency: unknown dependency '${name}'")
+    endif()
+    math(EXPR idx "${idx} + 1")
+    list(GET pcmap ${idx} pc)
+    string(REPLACE ";" " " pcmods "${pc}")
+    pkg_check_modules(QBDEP_${name} REQUIRED IMPORTED_TARGET GLOBAL ${pc})
+    set(tgt PkgConfig::QBDEP_${name})
+  endif()
+  add_library(qb::${name} INTERFACE IMPORTED GLOBAL)
+  if(tgt)
+    target_link_libraries(qb::${name} INTERFACE ${tgt})
+  endif()
+endfunction()

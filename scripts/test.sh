@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds everything and runs all tests through CTest; exits non-zero when anything fails.
+# Installs the missing Debian packages first. Extra arguments go to CMake's configure step.
+#   BUILD_DIR  build folder (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+BUILD_DIR=${BUILD_DIR:-build}
+JOBS=${JOBS:-$(nproc)}
+cmake -S . -B "$BUILD_DIR" -G Ninja "$@"
+cmake --build "$BUILD_DIR" -j "$JOBS"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
+run_ctest() {
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600
+}
+
+# Tests that render Qt Quick need a display: use Xvfb when there is none.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  export -f run_ctest
+  export BUILD_DIR JOBS
+  xvfb-run -a -s "-screen 0 1280x800x24" bash -c run_ctest
+else
+  run_ctest
+fi

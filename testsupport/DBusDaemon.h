@@ -1,0 +1,28 @@
+// A private D-Bus daemon for one test: started in its own temporary folder, stopped with the
+// object. Tests point DBUS_SESSION_BUS_ADDRESS or DBUS_SYSTEM_BUS_ADDRESS at address() and
+// register stand-in services on it. Created and destroyed on the test's thread.
+#pragma once
+
+#include "testsupport/TempDir.h"
+
+#include <QProcess>
+#include <QString>
+
+namespace qbtest {
+
+class DBusDaemon {
+ public:
+  DBusDaemon();
+  ~DBusDaemon();
+  // Starts the daemon and waits until it prints its address. False when it cannot start.
+  bool start();
+  void stop();
+  QString address() const { return m_address; }
+
+ private:
+  TempDir m_dir;
+  QProcess m_process;
+  QString m_address;
+};
+
+}  // namespace qbtest

@@ -1,0 +1,9 @@
+// main() of the test executables: a QCoreApplication on the main thread, then GoogleTest.
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QCoreApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
