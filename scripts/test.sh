@@ -16,15 +16,11 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
-run_ctest() {
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600
-}
+ctest_cmd=(ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600)
 
 # Tests that render Qt Quick need a display: use Xvfb when there is none.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  export -f run_ctest
-  export BUILD_DIR JOBS
-  xvfb-run -a -s "-screen 0 1280x800x24" bash -c run_ctest
+  xvfb-run -a -s "-screen 0 1280x800x24" "${ctest_cmd[@]}"
 else
-  run_ctest
+  "${ctest_cmd[@]}"
 fi
