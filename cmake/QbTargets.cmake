@@ -74,7 +74,7 @@ function(qb_tests name)
   else()
     set(main qb_testmain)
   endif()
-  target_link_libraries(${name} PRIVATE ${A_DEPS} ${main} qb_testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} ${main} qb_testsupport Qt5::Test GTest::gtest GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${QB_QT_PCH} <gtest/gtest.h>)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
