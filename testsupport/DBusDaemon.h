@@ -10,19 +10,20 @@
 
 namespace qbtest {
 
-class DBusDaemon {
- public:
-  DBusDaemon();
-  ~DBusDaemon();
-  // Starts the daemon and waits until it prints its address. False when it cannot start.
-  bool start();
-  void stop();
-  QString address() const { return m_address; }
+class DBusDaemon
+{
+public:
+    DBusDaemon();
+    ~DBusDaemon();
+    // Starts the daemon and waits until it prints its address. False when it cannot start.
+    bool start();
+    void stop();
+    QString address() const { return m_address; }
 
- private:
-  TempDir m_dir;
-  QProcess m_process;
-  QString m_address;
+private:
+    TempDir m_dir;
+    QProcess m_process;
+    QString m_address;
 };
 
-}  // namespace qbtest
+} // namespace qbtest

@@ -8,19 +8,20 @@
 
 namespace qbtest {
 
-class JackServer {
- public:
-  JackServer();
-  ~JackServer();
-  // Starts "jackd --no-realtime -n <name> -d dummy" and waits until it accepts clients.
-  bool start(int sampleRate = 48000, int periodFrames = 256, int playbackChannels = 4,
-             int captureChannels = 2);
-  void stop();
-  QString name() const { return m_name; }
+class JackServer
+{
+public:
+    JackServer();
+    ~JackServer();
+    // Starts "jackd --no-realtime -n <name> -d dummy" and waits until it accepts clients.
+    bool start(int sampleRate = 48000, int periodFrames = 256, int playbackChannels = 4,
+               int captureChannels = 2);
+    void stop();
+    QString name() const { return m_name; }
 
- private:
-  QProcess m_process;
-  QString m_name;
+private:
+    QProcess m_process;
+    QString m_name;
 };
 
-}  // namespace qbtest
+} // namespace qbtest

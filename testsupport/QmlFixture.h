@@ -12,17 +12,18 @@
 
 namespace qbtest {
 
-class QmlFixture {
- public:
-  QmlFixture();
-  QQmlEngine& engine() { return *m_engine; }
-  // Creates the root object of `qml`; null (and errors() says why) when it does not compile.
-  std::unique_ptr<QObject> create(const QByteArray& qml);
-  QStringList errors() const { return m_errors; }
+class QmlFixture
+{
+public:
+    QmlFixture();
+    QQmlEngine& engine() { return *m_engine; }
+    // Creates the root object of `qml`; null (and errors() says why) when it does not compile.
+    std::unique_ptr<QObject> create(const QByteArray& qml);
+    QStringList errors() const { return m_errors; }
 
- private:
-  std::unique_ptr<QQmlEngine> m_engine;
-  QStringList m_errors;
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    QStringList m_errors;
 };
 
-}  // namespace qbtest
+} // namespace qbtest

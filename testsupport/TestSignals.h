@@ -15,4 +15,4 @@ WavData makeClicks(double bpm, double seconds, int sampleRate = 48000, int chann
 WavData makeSilence(double seconds, int sampleRate = 48000, int channels = 2,
                     int bitsPerSample = 16);
 
-}  // namespace qbtest
+} // namespace qbtest

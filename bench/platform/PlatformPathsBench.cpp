@@ -3,19 +3,21 @@
 
 #include <benchmark/benchmark.h>
 
-static void BM_MapUnitPath(benchmark::State& state) {
-  platform::PlatformPaths::setRoot(QStringLiteral("/tmp/qb24-bench-root"));
-  const QString path = QStringLiteral("/media/wm55-internal/logging.ini");
-  for (auto _ : state)
-    benchmark::DoNotOptimize(platform::PlatformPaths::map(path));
-  platform::PlatformPaths::setRoot(QString());
+static void BM_MapUnitPath(benchmark::State& state)
+{
+    platform::PlatformPaths::setRoot(QStringLiteral("/tmp/qb24-bench-root"));
+    const QString path = QStringLiteral("/media/wm55-internal/logging.ini");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::PlatformPaths::map(path));
+    platform::PlatformPaths::setRoot(QString());
 }
 BENCHMARK(BM_MapUnitPath);
 
-static void BM_MapUnitPath_baseline(benchmark::State& state) {
-  const QString root = QStringLiteral("/tmp/qb24-bench-root");
-  const QString path = QStringLiteral("/media/wm55-internal/logging.ini");
-  for (auto _ : state)
-    benchmark::DoNotOptimize(root + path);
+static void BM_MapUnitPath_baseline(benchmark::State& state)
+{
+    const QString root = QStringLiteral("/tmp/qb24-bench-root");
+    const QString path = QStringLiteral("/media/wm55-internal/logging.ini");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(root + path);
 }
 BENCHMARK(BM_MapUnitPath_baseline);

@@ -1,17 +1,24 @@
-// Logging categories of the property tree and its base types. Usable from any thread.
+// Logging categories of the property tree and its base types, under the names the property tree
+// uses. The categories themselves are the program's (tables/LoggingCategories.h). Any thread.
 #pragma once
 
-#include <QLoggingCategory>
+#include "tables/LoggingCategories.h"
 
-// "zul.statemap": properties, the state map and state files.
-const QLoggingCategory& lcStatemap();
+// lcStatemap() "zul.statemap", lcThread() "zul.thread" and lcFreeze() "zul.freeze" come from the
+// program's table as they are.
+
 // "zul.statemap.translator": translators and the DSP parameter wrapper.
-const QLoggingCategory& lcTranslator();
+inline const QLoggingCategory& lcTranslator()
+{
+    return lcStatemapTranslator();
+}
 // "zul.statemap.threadawareproperty": properties used from controller-script threads.
-const QLoggingCategory& lcThreadAwareProperty();
+inline const QLoggingCategory& lcThreadAwareProperty()
+{
+    return lcStatemapThreadawareproperty();
+}
 // "zul.statemap.networkadapter": remote state between units.
-const QLoggingCategory& lcNetworkAdapter();
-// "zul.freeze": the freeze detector.
-const QLoggingCategory& lcFreeze();
-// "zul.thread": worker threads, priorities and CPU pinning.
-const QLoggingCategory& lcThread();
+inline const QLoggingCategory& lcNetworkAdapter()
+{
+    return lcStatemapNetworkadapter();
+}

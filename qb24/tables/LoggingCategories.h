@@ -1,0 +1,114 @@
+// The named logging categories of the player program, one accessor per category. The names are
+// what the logging rules file and the debug switches address, so they never change. Accessors may
+// be called from any thread; the first call creates the category once, later calls only read it.
+// Most categories are created before main() runs (see LoggingCategories.cpp), so that a category
+// filter installed later sees all of them; the others are created on first use.
+#pragma once
+
+#include <QLoggingCategory>
+
+// Application: start-up, client, library layer, importers, network, didiro, render timing.
+Q_DECLARE_LOGGING_CATEGORY(lcBrellix)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixLocation)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixGui)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixAnalysis)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixDatabase)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixSerato)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixTraktor)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixRekordbox)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixStreaming)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixDatabaseModel)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixDatabasePacking)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixDatabasePackingChronometry)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixDatabaseCollector)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixControllerList)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixControllerFiletransfer)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixJobcontrollerRekordboximport)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixControllerIndexrestorer)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixControllerIndex)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixNetwork)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixNetworkDhcpserver)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixNetworkWifi)  // critical messages only by default
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixFirmwareUpgrade)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixMissingfiles)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixJobcontroller)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixJobcontrollerIdempotent)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixAnalytics)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixLibrarian)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixAutoplaycontrol)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixBroadcast)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixControllerItunes)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixDidiro)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixCrashreport)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixDidiroTrackdeck)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixDidiroPlaycue)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixChronoUiFrametoframetimes)  // info and worse by default
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixChronoUiFramerendertimes)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixSyncmanager)
+
+// Single categories of individual components.
+Q_DECLARE_LOGGING_CATEGORY(lcPlayStateMachine)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixDatabaseAbstractmodelTranslate)
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixDatabaseRekordbox)
+Q_DECLARE_LOGGING_CATEGORY(lcWaveformTilerenderer)
+Q_DECLARE_LOGGING_CATEGORY(lcMidiDeviceControl)
+Q_DECLARE_LOGGING_CATEGORY(lcThread)
+Q_DECLARE_LOGGING_CATEGORY(lcFreeze)
+Q_DECLARE_LOGGING_CATEGORY(lcDeviceidentifier)
+Q_DECLARE_LOGGING_CATEGORY(lcDeviceidentifierMidi)
+Q_DECLARE_LOGGING_CATEGORY(lcDevicemanagerRtaudio)  // everything by default
+Q_DECLARE_LOGGING_CATEGORY(lcMetadataReaderTaglib)  // the tag reader and the tag-writing job
+Q_DECLARE_LOGGING_CATEGORY(lcSeratoDB)              // everything by default
+Q_DECLARE_LOGGING_CATEGORY(lcVfs)
+Q_DECLARE_LOGGING_CATEGORY(lcVfsFileenging)
+
+// State map.
+Q_DECLARE_LOGGING_CATEGORY(lcStatemap)
+Q_DECLARE_LOGGING_CATEGORY(lcStatemapChannel)
+Q_DECLARE_LOGGING_CATEGORY(lcStatemapNetworkadapter)
+Q_DECLARE_LOGGING_CATEGORY(lcStatemapTranslator)
+Q_DECLARE_LOGGING_CATEGORY(lcStatemapThreadawareproperty)
+
+// Device manager.
+Q_DECLARE_LOGGING_CATEGORY(lcDevicemanager)
+Q_DECLARE_LOGGING_CATEGORY(lcDevicemanagerHotplugger)
+Q_DECLARE_LOGGING_CATEGORY(lcDevicemanagerMidi)
+Q_DECLARE_LOGGING_CATEGORY(lcDevicemanagerMidiEnumerator)
+Q_DECLARE_LOGGING_CATEGORY(lcDevicemanagerMidiIn)
+Q_DECLARE_LOGGING_CATEGORY(lcDevicemanagerMidiOut)
+
+// File sharing between units.
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkFiletransfer)
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkDirectoryRoot)
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkDirectoryRemote)
+Q_DECLARE_LOGGING_CATEGORY(lcDetailedNetworkFiletransfer)
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkFiletransferProcessingthread)
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkFiletransferRemoteFile)
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkFiletransferQtfiledidiro)
+
+// Network exchange.
+Q_DECLARE_LOGGING_CATEGORY(lcNetwork)
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkDirectory)
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkHost)
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkService)
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkServicePacketstream)
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkServiceTimecontroller)
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkServer)
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkConnection)
+Q_DECLARE_LOGGING_CATEGORY(lcNetworkThreadindicator)
+
+// Unit discovery.
+Q_DECLARE_LOGGING_CATEGORY(lcDiscoverer)
+
+// Local files.
+Q_DECLARE_LOGGING_CATEGORY(lcFileStd)
+Q_DECLARE_LOGGING_CATEGORY(lcFileCaching)
+
+// Audio files.
+Q_DECLARE_LOGGING_CATEGORY(lcFileformats)
+Q_DECLARE_LOGGING_CATEGORY(lcFileformatsFlac)
+
+// Controller assignments.
+Q_DECLARE_LOGGING_CATEGORY(lcAssignments)
+Q_DECLARE_LOGGING_CATEGORY(lcAssignmentsMidithread)
+Q_DECLARE_LOGGING_CATEGORY(lcAssignmentsDeviceadapter)
