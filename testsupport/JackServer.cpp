@@ -1,7 +1,12 @@
 #include "testsupport/JackServer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace qbtest {
 
@@ -16,6 +21,13 @@ JackServer::~JackServer()
 
 bool JackServer::start(int sampleRate, int periodFrames, int playbackChannels, int captureChannels)
 {
+    if (m_lockFile < 0) {
+        const QByteArray lockPath =
+            (QDir::tempPath() + QStringLiteral("/qbtest-jack.lock")).toLocal8Bit();
+        m_lockFile = ::open(lockPath.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        if (m_lockFile >= 0)
+            ::flock(m_lockFile, LOCK_EX);
+    }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("jackd"),
                     {QStringLiteral("--no-realtime"), QStringLiteral("-n"), m_name,
@@ -38,12 +50,16 @@ bool JackServer::start(int sampleRate, int periodFrames, int playbackChannels, i
 
 void JackServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    if (m_lockFile >= 0) {
+        ::close(m_lockFile);
+        m_lockFile = -1;
     }
 }
 

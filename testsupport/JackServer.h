@@ -1,6 +1,9 @@
 // A JACK server with the dummy driver under a private name, for tests that need a real audio
 // device without a sound card. Clients in the same process reach it after start() through the
 // JACK_DEFAULT_SERVER variable, which start() sets. Created and destroyed on the test's thread.
+// JACK names a client's socket after the client alone, not after its server, so same-named
+// clients of servers in parallel test processes would take each other's sockets: a server holds
+// a lock file shared by all test processes from start() to stop(), so only one runs at a time.
 #pragma once
 
 #include <QProcess>
@@ -22,6 +25,7 @@ public:
 private:
     QProcess m_process;
     QString m_name;
+    int m_lockFile = -1;
 };
 
 } // namespace qbtest

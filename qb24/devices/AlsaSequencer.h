@@ -1,0 +1,21 @@
+// AlsaSequencer: a MIDI sequencer that programs open clients on. system() is the kernel's ALSA
+// sequencer; MemorySequencer is one that lives in the process. Opening may be called on any
+// thread.
+#pragma once
+
+#include <memory>
+
+class AlsaSequencerClient;
+
+class AlsaSequencer
+{
+public:
+    virtual ~AlsaSequencer() = default;
+
+    // Opens a client with the streams SND_SEQ_OPEN_OUTPUT/INPUT/DUPLEX and the mode (0 or
+    // SND_SEQ_NONBLOCK). On failure answers null and stores the negative errno in *error.
+    virtual std::unique_ptr<AlsaSequencerClient> open(int streams, int mode, int* error) = 0;
+
+    // The ALSA sequencer of the system ("default").
+    static std::shared_ptr<AlsaSequencer> system();
+};

@@ -1,0 +1,104 @@
+// RTAudioCombinedDevice: the combined audio device over RtAudio. Runs one duplex stream,
+// "Didiro Audio" (32-bit float, non-interleaved, four buffers, real-time scheduling), on the
+// chosen output and input device and hands every buffer to the device callback (the host). When no
+// stream can be opened it keeps the callback going from a timer thread (platform::NullAudioOutput)
+// at the configured rate and block size, so the program runs without an audio device.
+// start, stop, the setters and addDevice run on the idle thread, always with the stream stopped
+// around a change; the callback runs on RtAudio's callback thread (or the null output's thread),
+// pinned to CPU 3, and neither locks nor allocates.
+#pragma once
+
+#include "devices/RTAudioDevice.h"
+#include "devices/zulCombinedDevice.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class RtAudio;
+
+class zulDeviceCallback;
+
+namespace platform {
+class NullAudioOutput;
+}
+
+class RTAudioCombinedDevice : public zulCombinedDevice
+{
+public:
+    RTAudioCombinedDevice(zulDeviceCallback* callback, std::shared_ptr<RtAudio> rtAudio);
+    ~RTAudioCombinedDevice() override;
+
+    bool setSampleRate(unsigned int rate) override;
+    // Records the rate and restarts the stream; answers the result of start. The stream runs
+    // at the device rate (the output resampling path is not part of this device yet).
+    bool setUpsamplingRate(unsigned int rate) override;
+    unsigned int upsamplingRate() const override { return m_requestedUpsamplingRate; }
+    // The output device's rates; empty without output device.
+    std::vector<unsigned int> supportedSampleRates() const override;
+    // The single value 96000.
+    std::vector<unsigned int> supportedUpsamplingRates() const override { return {96000}; }
+    // The output device's sizes; empty without output device.
+    std::vector<unsigned int> supportedBufferSizes() const override;
+    // Opens and starts the stream anew (stopping a running one first). False, with the device
+    // stopped and the null output running in its place, when RtAudio refuses.
+    bool start() override;
+    // Stops and closes the stream (and the null output); the running flag is cleared.
+    void stop() override;
+    // Takes an RtAudio device as the stream's input (type 0) or output (type 1); only as primary
+    // device (bit 0 of setAsPrimary). A running stream is stopped and restarted around a change.
+    bool addDevice(zulDevice* device, int setAsPrimary) override;
+    // Only while stopped.
+    bool removeDevice(zulDevice* device) override;
+    // The stream's input or output device.
+    bool isCurrentDevice(zulDevice* device) const override;
+
+    zul::refptr<RTAudioDevice> inputDevice() const { return m_inputDevice; }
+    zul::refptr<RTAudioDevice> outputDevice() const { return m_outputDevice; }
+    // Whether the null output stands in for a stream that could not be opened.
+    bool isUsingNullOutput() const;
+    // Counters written by the audio thread: buffers delivered, buffers with an underrun or
+    // overflow status, and blocks whose processing ended in an exception (output silenced).
+    uint64_t callbackCount() const { return m_callbackCount.load(std::memory_order_relaxed); }
+    uint64_t underrunCount() const { return m_underrunCount.load(std::memory_order_relaxed); }
+    uint64_t exceptionCount() const { return m_exceptionCount.load(std::memory_order_relaxed); }
+    // Frame count of the last buffer delivered.
+    unsigned int lastFrameCount() const { return m_lastFrames.load(std::memory_order_relaxed); }
+    // The stream's sample rate as RtAudio reports it; 0 while no stream is open.
+    unsigned int streamSampleRate() const;
+    // Logs, on the idle thread, the underruns and failed blocks counted since the last call.
+    void reportAudioThreadEvents();
+
+    // The RtAudio callback (user data: the device). Always answers 0.
+    static int audioCallback(void* outputBuffer, void* inputBuffer, unsigned int frames,
+                             double streamTime, unsigned int status, void* userData);
+
+protected:
+    bool isActive() const override;
+
+private:
+    // One buffer on the audio thread.
+    void processBuffer(float* output, float* input, unsigned int frames, unsigned int status);
+    // Calls the device callback, turning an exception into a silent block.
+    void deliver(int inputCount, float* const* inputs, int outputCount, float* const* outputs,
+                 unsigned int frames);
+    void startNullOutput();
+
+    zulDeviceCallback* m_deviceCallback;
+    std::shared_ptr<RtAudio> m_rtAudio;
+    zul::refptr<RTAudioDevice> m_inputDevice;
+    zul::refptr<RTAudioDevice> m_outputDevice;
+    std::vector<float*> m_inputChannelPointers;
+    std::vector<float*> m_outputChannelPointers;
+    std::atomic<bool> m_pinCallbackThread{false};
+    unsigned int m_requestedUpsamplingRate = 96000;
+    std::unique_ptr<platform::NullAudioOutput> m_nullOutput;
+
+    std::atomic<uint64_t> m_callbackCount{0};
+    std::atomic<uint64_t> m_underrunCount{0};
+    std::atomic<uint64_t> m_exceptionCount{0};
+    std::atomic<unsigned int> m_lastFrames{0};
+    uint64_t m_reportedUnderruns = 0;
+    uint64_t m_reportedExceptions = 0;
+};
