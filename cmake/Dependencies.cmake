@@ -94,10 +94,11 @@ function(qb_use_dependency name)
     find_package(JUCE REQUIRED)
     set(tgt "")
   else()
+    # name, then its pkg-config modules separated by "|" (a CMake list would flatten them).
     set(pcmap
-      SQLite3 "sqlite3" TagLib "taglib" FFmpeg "libavformat;libavcodec;libavutil;libswresample"
-      FLAC "flac;flac++" Vorbis "vorbisfile;vorbis;ogg" RtAudio "rtaudio" Jack "jack" ALSA "alsa"
-      Udev "libudev" CURL "libcurl" ICU "icu-uc;icu-i18n" RubberBand "rubberband" Aubio "aubio"
+      SQLite3 "sqlite3" TagLib "taglib" FFmpeg "libavformat|libavcodec|libavutil|libswresample"
+      FLAC "flac|flac++" Vorbis "vorbisfile|vorbis|ogg" RtAudio "rtaudio" Jack "jack" ALSA "alsa"
+      Udev "libudev" CURL "libcurl" ICU "icu-uc|icu-i18n" RubberBand "rubberband" Aubio "aubio"
       SndFile "sndfile" Expat "expat" PNG "libpng" JPEG "libjpeg" ZLIB "zlib" Freetype "freetype2"
       DRM "libdrm" Input "libinput" XkbCommon "xkbcommon" DBus1 "dbus-1")
     list(FIND pcmap ${name} idx)
@@ -106,7 +107,7 @@ function(qb_use_dependency name)
     endif()
     math(EXPR idx "${idx} + 1")
     list(GET pcmap ${idx} pc)
-    string(REPLACE ";" " " pcmods "${pc}")
+    string(REPLACE "|" ";" pc "${pc}")
     pkg_check_modules(QBDEP_${name} REQUIRED IMPORTED_TARGET GLOBAL ${pc})
     set(tgt PkgConfig::QBDEP_${name})
   endif()
