@@ -1,0 +1,436 @@
+#include "app/BrellixClient.h"
+
+#include "app/AppPaths.h"
+#include "app/ApplicationProperties.h"
+#include "app/BrellixDidiro.h"
+#include "app/BrellixDidiroBuilder.h"
+#include "app/BrellixTimer.h"
+#include "app/Configuration.h"
+#include "app/HostInterface.h"
+#include "app/IProgressInterface.h"
+#include "app/ITrackDataFactory.h"
+#include "app/JobController.h"
+#include "app/KorvelConnectController.h"
+#include "app/LocationControl.h"
+#include "app/PreferencesControl.h"
+#include "app/SerialThreadPool.h"
+#include "statemap/bridges/FreezeDetectorProbe.h"
+#include "statemap/io/NetworkExchangeNetwork.h"
+#include "statemap/io/StateDeSerializer.h"
+#include "statemap/io/StateMapNetworkAdapter.h"
+#include "statemap/io/StateSerializer.h"
+#include "statemap/tree/Property.h"
+#include "statemap/tree/State.h"
+#include "statemap/tree/StateMap.h"
+#include "statemap/translators/IntegerTranslator.h"
+#include "statemap/translators/StringListTranslator.h"
+#include "statemap/translators/StringTranslator.h"
+#include "statemap/translators/TwoStateTranslator.h"
+#include "tables/LoggingCategories.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QThreadPool>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMemoryRange = 16777216;
+
+QString selectedText(const zul::refptr<Property>& property) {
+  if (!property)
+    return QString();
+  zul::refptr<StringListTranslator> list = property->translatorAs<StringListTranslator>();
+  return list ? list->string() : QString();
+}
+
+int selectedIndex(const zul::refptr<Property>& property) {
+  if (!property)
+    return -1;
+  zul::refptr<StringListTranslator> list = property->translatorAs<StringListTranslator>();
+  return list ? list->index() : -1;
+}
+
+void setInteger(const zul::refptr<Property>& property, int value) {
+  if (!property)
+    return;
+  if (zul::refptr<IntegerTranslator> integer = property->translatorAs<IntegerTranslator>())
+    integer->setUnnormalized(value);
+}
+
+int integerValue(const zul::refptr<Property>& property) {
+  if (!property)
+    return 0;
+  zul::refptr<IntegerTranslator> integer = property->translatorAs<IntegerTranslator>();
+  return integer ? integer->unnormalizedValue() : 0;
+}
+
+bool twoStateValue(const zul::refptr<Property>& property) {
+  if (!property)
+    return false;
+  zul::refptr<TwoStateTranslator> twoState = property->translatorAs<TwoStateTranslator>();
+  return twoState && twoState->state();
+}
+
+}  // namespace
+
+// ---- Construction ----------------------------------------------------------------------------------
+
+BrellixClient::BrellixClient(HostInterface* host, StateMap* stateMap,
+                             zulNetworkExchange::Network* network, JobController* jobController)
+    : QObject(nullptr),
+      RefcountedStateNode(nullptr, "Client", stateMap),
+      m_host(host),
+      m_stateMap(stateMap),
+      m_audioInfo(new BrellixAudioInfo{44100, 1024}),
+      m_jobController(jobController) {
+  m_cueChannel = Configuration::flag(stateMap, "CueChannel");
+  m_zoneOut = Configuration::flag(stateMap, "ZoneOut");
+  m_recorderWithoutInternalMixer = Configuration::flag(stateMap, "Recorder") &&
+                                   !Configuration::flag(stateMap, "InternalMixerMode");
+  m_numberOfDecks = Configuration::numberOfDecks(stateMap);
+  if (network)
+    m_networkHolder = new zulNetworkExchange::NetworkHolder(zul::refptr<zulNetworkExchange::Network>(network));
+}
+
+zulNetworkExchange::Network* BrellixClient::network() const {
+  return m_networkHolder ? m_networkHolder->network().get() : nullptr;
+}
+
+// ---- Initialisation ------------------------------------------------------------------------------
+
+void BrellixClient::init(IProgressInterface* progress) {
+  Q_UNUSED(progress);
+  StateMap* map = m_stateMap.get();
+  const QString programFolder = QDir::cleanPath(QCoreApplication::applicationDirPath());
+
+  // Locations: the user-data folder, the state folder, then the other locations.
+  m_locationControl = new LocationControl(this, map);
+  addChild(m_locationControl.get());
+  m_locationControl->setUserDataFolder(appDataUserPath(QCoreApplication::applicationName(),
+                                                       QCoreApplication::organizationName()));
+  zul::refptr<Property> statePath =
+      m_locationControl->createProperty("StatePath", State::createEmptyString(), 0);
+  if (zul::refptr<StringTranslator> text = statePath->translatorAs<StringTranslator>())
+    text->setString(m_locationControl->resolvePath(QDir(), QStringLiteral("State"), true));
+  m_locationControl->init(programFolder);
+
+  // Client state: registered properties created from here on take their saved values.
+  {
+    zul::refptr<StateDeSerializer> reader(new StateDeSerializer(m_stateMap, applicationVersion()));
+    const QString file = locationDirectory(map, QStringLiteral("StatePath"))
+                             .filePath(QString::fromLatin1(kStateFileName));
+    const QJsonObject document = QFile::exists(file) ? reader->readJsonFile(file) : QJsonObject();
+    reader->setDocument(document);
+    map->setDeSerializer(reader);
+  }
+
+  m_timer = new BrellixTimer(map, m_numberOfDecks);
+  m_preferencesControl = new PreferencesControl(this, map, m_timer.get());
+  addChild(m_preferencesControl.get());
+
+  if (m_networkHolder)
+    m_remoteStateAdapter = new StateMapNetworkAdapter(m_stateMap, m_networkHolder);
+
+  initFiles();
+
+  m_quit = createProperty("Quit", State::makeTwoState(false, false, "", "", true), 0);
+
+  m_audioDevices = hostProperty("/Host/AudioDevices");
+  m_bufferSizes = hostProperty("/Host/AudioDeviceBufferSizes");
+  m_sampleRates = hostProperty("/Host/AudioDeviceSampleRates");
+  m_upSampleRates = hostProperty("/Host/AudioDeviceUpSampleRates");
+
+  m_audioInfo->sampleRate = sampleRateFromText(selectedText(m_sampleRates));
+  const uint32_t maximumBuffer = m_host ? m_host->maximumBufferSize() : m_audioInfo->bufferSize;
+  const uint32_t bufferEntry = selectedText(m_bufferSizes).trimmed().toUInt();
+  // A buffer of 0 frames (no entry) keeps the size the record was made with.
+  if (bufferEntry > 0)
+    m_audioInfo->bufferSize = std::min(bufferEntry, maximumBuffer);
+
+  createOutputLists();
+
+  m_audioDevices->addObserver(this);
+  m_bufferSizes->addObserver(this);
+  m_sampleRates->addObserver(this);
+
+  m_memoryUsed = createProperty("MemoryUsed",
+                                State::createIntegerWithValue(0, -kMemoryRange, kMemoryRange), 0);
+  m_memoryPeak = createProperty("MemoryPeak",
+                                State::createIntegerWithValue(0, -kMemoryRange, kMemoryRange), 0);
+  createProperty("Shift", State::makeTwoState(false, false, "NotPressed", "Pressed", true), 0);
+
+  // The mixer link; the network's host reports reach it once unit discovery is built.
+  m_mixerLinkController = new KorvelConnectController(this, map);
+
+  if (m_zoneOut) {
+    m_zoneOutActiveProperty = m_stateMap->getProperty("/Client/Librarian/ZoneOut/Active");
+    m_zoneOutActiveProperty->addObserver(this);
+  }
+}
+
+zul::refptr<Property> BrellixClient::hostProperty(const char* path) {
+  return zul::refptr<Property>(m_stateMap->getProperty(path));
+}
+
+void BrellixClient::createOutputLists() {
+  const QStringList names = outputPairNames(m_host ? m_host->outputChannelCount() : -1);
+  m_masterOutput = createProperty("MasterOutput", State::makeStringList(0, 0, names, true),
+                                  Observe | Persistent);
+  m_cueOutput = createProperty("CueOutput", State::makeStringList(0, 0, names, true),
+                               Observe | Persistent);
+}
+
+void BrellixClient::initFiles() {
+  // The decoders' suffix set arrives with the track-loading subsystem; until then the list of
+  // supported file types is empty.
+  m_supportedFileTypes =
+      createProperty("SupportedFileTypes", State::makeStringList(0, 0, QStringList(), true), 0);
+  m_enablePageCacheStatistics = createProperty(
+      "EnablePageCacheStatistics", State::makeTwoState(false, false, "OFF", "ON", true), Persistent);
+  m_pageCacheStatistics =
+      createProperty("PageCacheStatistics", State::createEmptyString(), 0);
+}
+
+void BrellixClient::initDidiro() {
+  BrellixDidiroBuilder::Inputs inputs;
+  inputs.stateMap = m_stateMap.get();
+  inputs.timer = m_timer.get();
+  inputs.locationControl = m_locationControl.get();
+  inputs.sampleRates = m_sampleRates.get();
+  inputs.upSampleRates = m_upSampleRates.get();
+  inputs.bufferSizes = m_bufferSizes.get();
+  inputs.audioInfo = m_audioInfo;
+  inputs.trackDataFactory = m_trackDataFactory;
+  inputs.network = network();
+  BrellixDidiroBuilder::Result result = BrellixDidiroBuilder::build(inputs);
+  m_didiro = result.didiro;
+  // The audio callback pings the "Audio" probe; without a device host there is no callback, and
+  // the probe would be reported frozen forever.
+  if (m_host)
+    m_audioProbe = result.audioProbe;
+}
+
+void BrellixClient::initControllers() {
+  // The controller assignments plug in here once their subsystem exists.
+}
+
+// ---- Audio thread ------------------------------------------------------------------------------
+
+void BrellixClient::process(int inputCount, float* const* inputs, int outputCount,
+                            float* const* outputs, unsigned int frames) {
+  Q_UNUSED(inputCount);
+  Q_UNUSED(inputs);
+  Q_UNUSED(outputCount);
+  Q_UNUSED(outputs);
+  Q_UNUSED(frames);
+  if (m_audioProbe)
+    m_audioProbe->ping();
+  m_processedPeriods.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool BrellixClient::setSampleRate(int rate) {
+  m_audioInfo->sampleRate = static_cast<uint32_t>(rate);
+  if (!m_didiro)
+    return false;
+  m_didiro->setStreamInfo(*m_audioInfo);
+  return true;
+}
+
+// ---- Change handler ------------------------------------------------------------------------------
+
+void BrellixClient::stateChanged(Property* property) {
+  if (!property)
+    return;
+  if (property == m_audioDevices.get()) {
+    onAudioDevicesChanged(property);
+  } else if (property == m_masterOutput.get()) {
+    m_masterOutputIndex = selectedIndex(m_masterOutput);
+  } else if (property == m_cueOutput.get()) {
+    m_cueOutputIndex = selectedIndex(m_cueOutput);
+  } else if (property == m_sampleRates.get()) {
+    if (m_didiro)
+      m_audioInfo->sampleRate = sampleRateFromText(selectedText(m_sampleRates));
+  } else if (m_zoneOutActiveProperty && property == m_zoneOutActiveProperty.get()) {
+    m_zoneOutActive = twoStateValue(m_zoneOutActiveProperty);
+  }
+}
+
+void BrellixClient::onAudioDevicesChanged(Property* property) {
+  zul::refptr<Property> devices(property);
+  const QString text = selectedText(devices);
+  if (text == m_audioDeviceText)
+    return;
+  m_audioDeviceText = text;
+  const int channels = m_host ? m_host->outputChannelCount() : -1;
+  if (channels < 0 || !m_masterOutput || !m_cueOutput)
+    return;
+  const int pairs = channels / 2;
+  const QStringList names = outputPairNames(channels);
+  int master = names.indexOf(selectedText(m_masterOutput));
+  if (master < 0)
+    master = 0;
+  int cue = names.indexOf(selectedText(m_cueOutput));
+  if (pairs > 0 && m_cueChannel)
+    cue = 1 % pairs;
+  m_masterOutput->setState(State::makeStringList(master, master, names, true));
+  m_cueOutput->setState(State::makeStringList(cue, cue, names, true));
+}
+
+// ---- Idle work -----------------------------------------------------------------------------------
+
+void BrellixClient::idle() {
+  ++m_idleCount;
+  if (m_idleCount <= kIdleCallsPerPass)
+    return;
+  m_idleCount = 0;
+  updatePageCacheStatistics();
+  updateMemoryMetrics();
+}
+
+void BrellixClient::updatePageCacheStatistics() {
+  // The figures come from the network file system's page cache; without one (file sharing not
+  // built or disabled) the statistics text stays empty.
+}
+
+int BrellixClient::memoryUsedFromStatus(const QByteArray& status) {
+  static const QRegularExpression vmSize(QStringLiteral("VmSize:\\s*([0-9]*)\\s*([a-zA-Z]*)"));
+  QTextStream in(status);
+  while (!in.atEnd()) {
+    const QString line = in.readLine();
+    if (!line.startsWith(QLatin1String("VmSize:")))
+      continue;
+    const QRegularExpressionMatch match = vmSize.match(line);
+    if (!match.hasMatch() || match.capturedStart() != 0)
+      continue;
+    if (match.captured(2) != QLatin1String("kB"))
+      return 0;
+    const int kilobytes = match.captured(1).toInt();
+    return static_cast<int>(std::lround(kilobytes / 1024.0));
+  }
+  return 0;
+}
+
+void BrellixClient::updateMemoryMetrics() {
+  int used = 0;
+  // The process's own status: a real kernel file, never under the data root.
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly))
+    used = memoryUsedFromStatus(status.readAll());
+  applyMemoryFigure(used);
+}
+
+bool BrellixClient::applyMemoryFigure(int used) {
+  setInteger(m_memoryUsed, used);
+  if (integerValue(m_memoryPeak) >= used)
+    return false;
+  setInteger(m_memoryPeak, used);
+  if (used <= m_memoryThreshold)
+    return false;
+  qWarning() << "void BrellixClient::updateMemoryMetrics()"
+             << "MEMORY WARNING: Memory exceeded a Threshold; Current:" << used << "MB";
+  m_memoryThreshold += 100;
+  return true;
+}
+
+// ---- Drive slots ---------------------------------------------------------------------------------
+
+int BrellixClient::driveSlotForId(const QString& id) const {
+  for (int slot = 1;; ++slot) {
+    const std::string idPath = "/Configuration/USBSlot/" + std::to_string(slot) + "/Id";
+    if (!m_stateMap->findProperty(idPath))
+      return 0;
+    const QString slotId = m_stateMap->getValue(idPath).toString();
+    if (!slotId.isEmpty() && id.contains(slotId))
+      return slot;
+  }
+}
+
+int BrellixClient::deviceTypeForId(const QString& id) const {
+  const int slot = driveSlotForId(id);
+  if (slot == 0)
+    return 0;
+  return m_stateMap->getValue("/Configuration/USBSlot/" + std::to_string(slot) + "/Type")
+      .toString()
+      .trimmed()
+      .toInt();
+}
+
+QString BrellixClient::labelForId(const QString& id) const {
+  const int slot = driveSlotForId(id);
+  if (slot == 0)
+    return QString();
+  return m_stateMap->getValue("/Configuration/USBSlot/" + std::to_string(slot) + "/Label")
+      .toString();
+}
+
+// ---- Helpers -----------------------------------------------------------------------------------
+
+QStringList BrellixClient::outputPairNames(int channels) {
+  QStringList names;
+  if (channels < 0)
+    return names;
+  const int pairs = channels / 2;
+  if (pairs >= 1) {
+    for (int k = 1; k <= pairs; ++k)
+      names << QStringLiteral("Audio Output %1/%2").arg(2 * k - 1).arg(2 * k);
+  } else if (channels == 1) {
+    names << QStringLiteral("Audio Output 1");
+  } else {
+    names << QStringLiteral("No Output channels available");
+  }
+  return names;
+}
+
+QString BrellixClient::dateFormatFor(const QString& format) {
+  const int day = format.indexOf(QLatin1Char('d'));
+  const int month = format.indexOf(QLatin1Char('M'));
+  if (day < 0 || month < 0 || day < month)
+    return QStringLiteral("%d/%m/%Y");
+  return QStringLiteral("%m/%d/%Y");
+}
+
+uint32_t BrellixClient::sampleRateFromText(const QString& text) {
+  const uint32_t rate = text.trimmed().toUInt();
+  return rate == 0 ? kFallbackSampleRate : rate;
+}
+
+// ---- Destruction -----------------------------------------------------------------------------------
+
+BrellixClient::~BrellixClient() {
+  // No change notification may reach the handler once the members start to go.
+  if (m_zoneOutActiveProperty)
+    m_zoneOutActiveProperty->removeObserver(this);
+  if (m_audioDevices)
+    m_audioDevices->removeObserver(this);
+  if (m_bufferSizes)
+    m_bufferSizes->removeObserver(this);
+  if (m_sampleRates)
+    m_sampleRates->removeObserver(this);
+
+  qCDebug(lcBrellix) << "Waiting for Thread Pools to clear ...";
+  // Library tasks queued on the serial pool (track saves, history entries) run to the end before
+  // the library goes; only the global pool's not yet started short queries are dropped.
+  QThreadPool::globalInstance()->clear();
+  serialThreadPool()->waitForDone(-1);
+  QThreadPool::globalInstance()->waitForDone(-1);
+  qCDebug(lcBrellix) << "Done.";
+
+  if (m_stateMap && m_locationControl) {
+    const QString file = locationDirectory(m_stateMap.get(), QStringLiteral("StatePath"))
+                             .filePath(QString::fromLatin1(kStateFileName));
+    zul::refptr<StateSerializer> writer(new StateSerializer(m_stateMap, nullptr));
+    if (!writer->writeFile(file, QStringList{QStringLiteral("/Client/")}, applicationVersion()))
+      qCWarning(lcBrellix) << "Could not write the client state to" << file;
+  }
+
+  m_didiro.reset();
+  delete m_audioInfo;
+  m_audioInfo = nullptr;
+
+}

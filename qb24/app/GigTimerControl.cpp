@@ -1,0 +1,8 @@
+#include "app/GigTimerControl.h"
+
+GigTimerControl::GigTimerControl(StateNode* parent, StateMap* stateMap)
+    : RefcountedStateNode(parent, "GigTimer", stateMap)
+{
+}
+
+GigTimerControl::~GigTimerControl() = default;

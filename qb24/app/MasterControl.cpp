@@ -1,0 +1,33 @@
+#include "app/MasterControl.h"
+
+#include "app/Configuration.h"
+#include "app/DeckControl.h"
+#include "statemap/translators/NormalizedFloatTranslator.h"
+#include "statemap/tree/State.h"
+
+MasterControl::MasterControl(StateNode* parent, StateMap* stateMap, BrellixTimer*,
+                             const std::vector<zul::refptr<DeckControl>>& decks)
+    : RefcountedStateNode(parent, "Master", stateMap),
+      m_decks(decks),
+      m_numberOfDecks(Configuration::numberOfDecks(stateMap))
+{
+    // 120 BPM within 0 to 1000.
+    m_masterTempo = createProperty("MasterTempo",
+                                   State::makeNormalizedFloat("%.2f", 0, nullptr, 0.12f, 0.12f, 0.0f, 1000.0f, 0.0f),
+                                   Persistent);
+    m_masterDeck = m_numberOfDecks;
+}
+
+MasterControl::~MasterControl() = default;
+
+double MasterControl::masterTempoValue() const
+{
+    auto t = m_masterTempo ? m_masterTempo->translatorAs<NormalizedFloatTranslator>()
+                           : zul::refptr<NormalizedFloatTranslator>();
+    return t ? static_cast<double>(t->unnormalized()) : 0.0;
+}
+
+void MasterControl::setMasterDeck(int index)
+{
+    m_masterDeck = index < 0 ? m_numberOfDecks : index;
+}

@@ -1,0 +1,23 @@
+// TerminationSignals: turns SIGINT and SIGTERM into a close request to the application object,
+// which the player treats like a window close (it requests the quit property, so the player
+// shuts down in order and saves its state). The signal handler only writes one byte to a pipe;
+// the close request is posted from the main thread's event loop. Install on the main thread.
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+class TerminationSignals : public QObject {
+  Q_OBJECT
+
+ public:
+  // Installs the handlers; the previous ones come back when the object goes.
+  explicit TerminationSignals(QObject* parent = nullptr);
+  ~TerminationSignals() override;
+
+ private:
+  void onSignal();
+
+  QSocketNotifier* m_notifier = nullptr;
+};
