@@ -63,13 +63,13 @@ void setProcessAffinity() {
 }
 
 // Without a display the player runs on the offscreen platform with the software renderer.
+// The offscreen platform has no OpenGL, so it always gets the software renderer.
 void chooseOffscreenPlatformWithoutDisplay() {
-  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    return;
-  if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+  const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
+                         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && noDisplay)
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
     qputenv("QT_QUICK_BACKEND", "software");
 }
 

@@ -36,10 +36,17 @@ Controller::Controller(QObject* parent) : QObject(parent), m_thread(new QThread)
 
 Controller::~Controller()
 {
+    if (FreezeChecker* checker = m_checker.data()) {
+        if (m_thread->isRunning()) {
+            // The checker's timer belongs to the checker's thread: destroy it there.
+            QMetaObject::invokeMethod(
+                checker, [checker] { delete checker; }, Qt::BlockingQueuedConnection);
+        } else {
+            delete checker;  // the thread never ran, so no timer was started
+        }
+    }
     m_thread->quit();
     m_thread->wait();
-    // A thread that never ran could not delete the checker.
-    delete m_checker.data();
     delete m_thread;
 }
 
