@@ -114,7 +114,8 @@ TEST_F(TranslatorFixture, StateLockKeepsStatesWhole)
     std::vector<std::thread> threads;
     for (int w = 0; w < 2; ++w) {
         threads.emplace_back([&, w] {
-            for (int i = 0; i < 20000; ++i)
+            // Keep writing until the readers have made enough reads against the writes.
+            for (int i = 0; i < 20000 || reads.load() < 2000; ++i)
                 t->replaceState(states[static_cast<size_t>((i + w) % 8)]);
         });
     }
