@@ -6,6 +6,7 @@
 #include "app/BrellixApplication.h"
 #include "app/BrellixThreadInitializer.h"
 #include "app/CommandLineArgumentParser.h"
+#include "app/DeviceHostAdapter.h"
 #include "app/MainContext.h"
 #include "app/ProcessAffinity.h"
 #include "app/ProcessExitCode.h"
@@ -148,6 +149,10 @@ int main(int argc, char** argv) {
   zul::GarbageCollection collector(zul::GarbageCollection::DefaultPeriodMs);
   zul::GarbageCollection::setInstance(&collector);
   collector.start();
+
+  // The start-up sequence creates the device host (audio devices, the duplex stream, MIDI) through
+  // this factory.
+  DeviceHostAdapter::install();
 
   MainContext context(argc, argv);
   context.threadInitializer = new BrellixThreadInitializer;
