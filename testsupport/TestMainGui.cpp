@@ -1,7 +1,8 @@
-// main() of the test executables that use Qt Quick: a QGuiApplication on the offscreen platform
+// main() of the test executables that use Qt Quick: a QApplication (Qt Test's input helpers
+// expect one whenever the widgets module is linked) on the offscreen platform
 // with the software scene graph (unless the environment chooses others), then GoogleTest.
 #include <gtest/gtest.h>
-#include <QGuiApplication>
+#include <QApplication>
 
 int main(int argc, char** argv)
 {
@@ -10,6 +11,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
