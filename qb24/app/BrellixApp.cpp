@@ -5,7 +5,7 @@
 #include "app/BrellixGUI.h"
 #include "app/BrellixSplashScreen.h"
 #include "app/CommandLineArgumentParser.h"
-#include "app/Configuration.h"
+#include "didiro/Configuration.h"
 #include "app/HostInterface.h"
 #include "app/JobController.h"
 #include "app/MixerSimulator.h"

@@ -4,15 +4,15 @@
 #include "app/ApplicationProperties.h"
 #include "app/BrellixDidiro.h"
 #include "app/BrellixDidiroBuilder.h"
-#include "app/BrellixTimer.h"
-#include "app/Configuration.h"
+#include "didiro/BrellixTimer.h"
+#include "didiro/Configuration.h"
 #include "app/HostInterface.h"
 #include "app/IProgressInterface.h"
 #include "app/ITrackDataFactory.h"
 #include "app/JobController.h"
 #include "app/KorvelConnectController.h"
-#include "app/LocationControl.h"
-#include "app/PreferencesControl.h"
+#include "didiro/LocationControl.h"
+#include "didiro/PreferencesControl.h"
 #include "app/SerialThreadPool.h"
 #include "statemap/bridges/FreezeDetectorProbe.h"
 #include "statemap/io/NetworkExchangeNetwork.h"
@@ -37,6 +37,7 @@
 #include <QThreadPool>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -310,8 +311,10 @@ int BrellixClient::memoryUsedFromStatus(const QByteArray& status) {
       continue;
     if (match.captured(2) != QLatin1String("kB"))
       return 0;
-    const int kilobytes = match.captured(1).toInt();
-    return static_cast<int>(std::lround(kilobytes / 1024.0));
+    // 64-bit: a process with a large address space (sanitizers reserve terabytes) would not fit.
+    const qint64 kilobytes = match.captured(1).toLongLong();
+    const qint64 megabytes = (kilobytes + 512) / 1024;
+    return static_cast<int>(std::min<qint64>(megabytes, std::numeric_limits<int>::max()));
   }
   return 0;
 }

@@ -6,7 +6,7 @@
 // init, initDidiro, idle, destruction) on the idle thread.
 #pragma once
 
-#include "app/BrellixAudioInfo.h"
+#include "didiro/BrellixAudioInfo.h"
 #include "app/ITrackDataFactory.h"
 #include "statemap/base/refptr.h"
 #include "statemap/base/weakptr.h"

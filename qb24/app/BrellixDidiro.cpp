@@ -5,7 +5,7 @@
 #include "app/BeatInfoSender.h"
 #include "app/BeatInfoSenderControl.h"
 #include "app/BeatKeeperControl.h"
-#include "app/Configuration.h"
+#include "didiro/Configuration.h"
 #include "app/DeckAudibleTimeCalculator.h"
 #include "app/DeckControl.h"
 #include "app/DeckDoubleControl.h"
@@ -13,15 +13,18 @@
 #include "app/ITrackDataFactory.h"
 #include "app/LegacyControl.h"
 #include "app/MasterControl.h"
-#include "app/Mixer.h"
-#include "app/MixerControl.h"
 #include "app/NetworkTimeController.h"
 #include "app/SampleRateReceiver.h"
 #include "app/SilenceControl.h"
 #include "app/SyncControl.h"
 #include "app/SyncUpdater.h"
+#include "didiro/BrellixTimer.h"
+#include "didiro/K7BrellixPathHandler.h"
+#include "didiro/Mixer.h"
+#include "didiro/MixerControl.h"
 #include "statemap/io/StateDeSerializer.h"
 #include "statemap/io/StateSerializer.h"
+#include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/StateMap.h"
 #include "tables/LoggingCategories.h"
@@ -29,7 +32,11 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <thread>
+
 namespace {
+// Smoothed didiro time between idle ticks (seconds) from which the idle thread counts as stalled.
+constexpr double kStallThreshold = 5.0;
 // Buffer size the didiro works with once a stream is known.
 constexpr uint32_t kDidiroBufferSize = 512;
 }  // namespace
@@ -38,6 +45,7 @@ BrellixDidiro::BrellixDidiro(StateMap* stateMap, BrellixTimer* timer, zulDeviceM
                              LocationControl* locationControl)
     : QObject(nullptr),
       RefcountedStateNode(nullptr, "Didiro", stateMap),
+      BrellixTimer::TimeReceiver(timer),
       m_timer(timer),
       m_deviceManager(deviceManager),
       m_locationControl(locationControl),
@@ -45,6 +53,11 @@ BrellixDidiro::BrellixDidiro(StateMap* stateMap, BrellixTimer* timer, zulDeviceM
 {
     m_syncUpdater = new zul::SyncUpdater;
     m_syncUpdater->retain();
+
+    // The timer observes the decks' and the master's tempo and play state under "/Didiro".
+    if (m_timer)
+        m_timer->attachToDidiro(this);
+    connect(&m_idleTimer, &QTimer::timeout, this, &BrellixDidiro::idle);
 
     const QString path = stateFilePath();
     if (stateMap && !path.isEmpty()) {
@@ -55,11 +68,48 @@ BrellixDidiro::BrellixDidiro(StateMap* stateMap, BrellixTimer* timer, zulDeviceM
         stateMap->setDeSerializer(keep);
         m_savedState = keep;
     }
+
+    // The content paths of the instrument host resolve the location placeholders.
+    K7BrellixPathHandler::installFactory(K7BrellixPathHandler::factory());
+
+    // A state file saved under another configuration is never applied.
+    const QString configuration = Configuration::name(stateMap);
+    m_configurationProperty = createProperty("Configuration", State::makeString(configuration), 0);
+    auto configurationText = m_configurationProperty ? m_configurationProperty->translatorAs<StringTranslator>()
+                                                     : zul::refptr<StringTranslator>();
+    if (configurationText && configurationText->string() != configuration) {
+        if (auto* reader = dynamic_cast<StateDeSerializer*>(m_savedState.get())) {
+            reader->reset();
+            if (stateMap)
+                stateMap->setDeSerializer(m_savedState);
+        }
+        configurationText->setString(configuration);
+    }
+    // Two-state values whose off text is "Yes" and on text "No".
+    m_initializedProperty = createProperty("BrellixInitialized", State::makeTwoState(false, false, "Yes", "No", true),
+                                           Observe | Persistent);
+    m_midiPanicProperty = createProperty("MidiPanic", State::makeTwoState(false, false, "Yes", "No", true), 0);
+    createProperty("BlockEffectUpdates", State::makeTwoState(false, false, "Yes", "No", true), 0);
+
+    if (m_timer)
+        m_timer->addReceiver(this);
+}
+
+void BrellixDidiro::tick(BrellixTimer*, double, double delta)
+{
+    m_smoothedTickInterval = 0.4 * delta + 0.6 * m_smoothedTickInterval;
+    const bool stalled = m_smoothedTickInterval >= kStallThreshold;
+    auto panic = m_midiPanicProperty ? m_midiPanicProperty->translatorAs<TwoStateTranslator>()
+                                     : zul::refptr<TwoStateTranslator>();
+    if (panic && panic->state() != stalled)
+        panic->setState(stalled);
 }
 
 BrellixDidiro::~BrellixDidiro()
 {
     m_idleTimer.stop();
+    if (m_timer)
+        m_timer->removeReceiver(this);
     saveState();
     detachSavedState();
     if (m_syncUpdater)
@@ -120,7 +170,53 @@ void BrellixDidiro::setStreamInfo(const BrellixAudioInfo& info)
 
 void BrellixDidiro::runPendingWork()
 {
+    idle();
     QCoreApplication::processEvents();
+}
+
+void BrellixDidiro::process(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut,
+                            float** input, float** cueIn, float** spare, int frames)
+{
+    if (!m_controlsCreated || frames <= 0)
+        return;
+    m_processingStarted.store(true);
+    if (m_timer)
+        m_timer->runAudioTasks();
+    if (mixer) {
+        // The mixer's buffers were sized for the largest device block when it was built, so this
+        // allocates nothing.
+        if (uint32_t(frames) > m_bufferSize) {
+            m_bufferSize = uint32_t(frames);
+            mixer->setSampleRate(float(m_sampleRate));
+        }
+        mixer->process(mainOut, channelOuts, cueOut, zoneOut, input, cueIn, spare, frames);
+    }
+    if (!m_timer || m_sampleRate <= 0.0)
+        return;
+    const double seconds = double(frames) / m_sampleRate;
+    if (!m_timer->fallbackRunning()) {
+        if (seconds > double(BrellixTimer::kFallbackStep))
+            m_timer->setFallbackRequested(true);
+        m_timer->accountBlock(seconds);
+    } else if (seconds <= double(BrellixTimer::kFallbackStep)) {
+        m_timer->setFallbackRequested(false);
+    }
+}
+
+void BrellixDidiro::idle()
+{
+    if (m_timer)
+        m_timer->publishFlashStates();
+    if (!m_controlsCreated)
+        return;
+    if (m_timer)
+        m_timer->setIdleThreadId(std::this_thread::get_id());
+    // The mixer chains' idle work (meters, deferred stage work), then the timer: deferred calls,
+    // the fallback clock, registrations and the time receivers.
+    if (mixer)
+        mixer->idle();
+    if (m_timer)
+        m_timer->deliverTicks();
 }
 
 void BrellixDidiro::startIdleTimer(int intervalMs)

@@ -2,11 +2,13 @@
 // It owns the controls built by the didiro initialisation (BrellixDidiroBuilder), its 35 ms idle
 // timer and its saved state "BrellixDidiroState.json" (attached to the state map while the
 // registered properties of the first controls are created; written when "SaveState" is triggered
-// and when the didiro goes). The didiro core subsystem fills in the audio side; this class is the
-// seam it plugs into. Built and run on the idle thread.
+// and when the didiro goes). Its idle tick drives the mixer chains' idle work and the didiro timer;
+// its audio block renders the mixer and accounts the block on the timer. Built and idle-ticked on
+// the idle thread; process runs on the audio thread.
 #pragma once
 
-#include "app/BrellixAudioInfo.h"
+#include "didiro/BrellixAudioInfo.h"
+#include "didiro/BrellixTimer.h"
 #include "statemap/base/refptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 #include "statemap/tree/StateDeSerializerBase.h"
@@ -21,7 +23,6 @@
 class AutoPlayControl;
 class BeatKeeperControl;
 class BeatInfoSenderControl;
-class BrellixTimer;
 class DeckAudibleTimeCalculator;
 class DeckControl;
 class DeckDoubleControl;
@@ -45,7 +46,7 @@ namespace zul {
 class SyncUpdater;
 }
 
-class BrellixDidiro : public QObject, public RefcountedStateNode
+class BrellixDidiro : public QObject, public RefcountedStateNode, public BrellixTimer::TimeReceiver
 {
     Q_OBJECT
 
@@ -66,6 +67,16 @@ public:
     void setStreamInfo(const BrellixAudioInfo& info);
     // The didiro's pending idle work, then one pass of the event loop.
     void runPendingWork();
+    // The audio block (audio thread): nothing until the controls exist; then the audio-thread
+    // calls, the mixer's stream settings when a longer block than before arrives, the mixer's
+    // process routine on the device buffers (pairs as Mixer::process), and the block's duration
+    // on the didiro timer (or the fallback clock's request for blocks above 0.1 s).
+    void process(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut, float** input,
+                 float** cueIn, float** spare, int frames);
+    bool processingStarted() const { return m_processingStarted.load(); }
+    // The didiro idle tick (every 35 ms once the idle timer runs): flash states, then, once the
+    // controls exist, the mixer chains' idle work and the timer's deferred calls and receivers.
+    void idle();
     // Releases the state map's state reader when it is the didiro's.
     void detachSavedState();
     // Writes the registered properties under "/Didiro/" to the state file; false when the state
@@ -86,6 +97,12 @@ public:
     BrellixTimer* timer() const { return m_timer; }
     zulDeviceManager* deviceManager() const { return m_deviceManager; }
     zul::SyncUpdater* syncUpdater() const { return m_syncUpdater; }
+
+    // ---- BrellixTimer::TimeReceiver -------------------------------------------------------------
+    // Once per idle tick: "MidiPanic" is on while the smoothed interval between ticks
+    // (0.4 x delta + 0.6 x the previous value) is 5 s of didiro time or more.
+    void tick(BrellixTimer* timer, double time, double delta) override;
+    double smoothedTickInterval() const { return m_smoothedTickInterval; }
 
     // ---- Property::Observer -------------------------------------------------------------------
     // "SaveState" writes the state file.
@@ -125,5 +142,10 @@ private:
     uint32_t m_bufferSize = 0;
     int m_numberOfDecks = 0;
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_processingStarted{false};
+    zul::refptr<Property> m_configurationProperty;
+    zul::refptr<Property> m_initializedProperty;
+    zul::refptr<Property> m_midiPanicProperty;
+    double m_smoothedTickInterval = 0.0;
     bool m_controlsCreated = false;
 };

@@ -5,8 +5,7 @@
 #include "app/BeatInfoSenderControl.h"
 #include "app/BeatKeeperControl.h"
 #include "app/BrellixDidiro.h"
-#include "app/BrellixTimer.h"
-#include "app/Configuration.h"
+#include "didiro/Configuration.h"
 #include "app/Deck.h"
 #include "app/DeckAudibleTimeCalculator.h"
 #include "app/DeckControl.h"
@@ -15,14 +14,16 @@
 #include "app/ITrackDataFactory.h"
 #include "app/InstantDoubleControl.h"
 #include "app/LegacyControl.h"
+#include "didiro/LocationControl.h"
 #include "app/MasterControl.h"
-#include "app/Mixer.h"
-#include "app/MixerControl.h"
 #include "app/NetworkTimeController.h"
 #include "app/QmlConstants.h"
 #include "app/SampleRateReceiver.h"
 #include "app/SilenceControl.h"
 #include "app/SyncControl.h"
+#include "didiro/BrellixTimer.h"
+#include "didiro/Mixer.h"
+#include "didiro/MixerControl.h"
 #include "statemap/bridges/FreezeDetectorController.h"
 #include "statemap/io/NetworkExchangeHostEnumerator.h"
 #include "statemap/translators/ActionTriggerTranslator.h"
@@ -143,7 +144,7 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
 
     // 5. Room for the decks; the number of quick cues.
     pump();
-    const int numberOfDecks = std::max(0, Configuration::numberOfDecks(map));
+    const int numberOfDecks = static_cast<int>(Configuration::numberOfDecks(map));
     didiro->deckControls.reserve(static_cast<size_t>(numberOfDecks));
     node->createProperty("NumQuickCues", State::createIntegerWithValue(8, 0, 8), 0);
 
@@ -152,7 +153,7 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
 
     // 7. Mixer.
     didiro->mixerControl = zul::refptr<MixerControl>(
-        new MixerControl(node, map, in.locationControl, in.zonePlayerController, in.previewPlayerController));
+        new MixerControl(node, map, in.locationControl));
     didiro->mixer = didiro->mixerControl->mixer();
     didiro->mixer->setSampleRate(didiro->sampleRate());
 

@@ -7,7 +7,7 @@
 // thread after its own initialisation, and keeps the two results.
 #pragma once
 
-#include "app/BrellixAudioInfo.h"
+#include "didiro/BrellixAudioInfo.h"
 #include "app/ITrackDataFactory.h"
 #include "statemap/base/refptr.h"
 

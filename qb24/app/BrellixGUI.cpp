@@ -13,7 +13,7 @@
 #include "app/BrellixSkin.h"
 #include "app/BrellixViews.h"
 #include "app/CommandLineArgumentParser.h"
-#include "app/Configuration.h"
+#include "didiro/Configuration.h"
 #include "app/Decks.h"
 #include "app/DoubleLayeredDeck.h"
 #include "app/PowerStatusMonitorPrivate.h"
@@ -150,7 +150,7 @@ BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianControl
             app->installEventFilter(&m_shortcutFilter);
     }
 
-    m_numberOfDecks = std::max(0, Configuration::numberOfDecks(map));
+    m_numberOfDecks = static_cast<int>(Configuration::numberOfDecks(map));
     // The model of other units is added with the network exchange's models.
     (void)network;
 

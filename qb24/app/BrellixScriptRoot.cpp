@@ -2,7 +2,7 @@
 
 #include "app/BrellixGUI.h"
 #include "app/CommandLineArgumentParser.h"
-#include "app/Configuration.h"
+#include "didiro/Configuration.h"
 #include "app/ITrackDataFactory.h"
 #include "app/PowerStatusControl.h"
 #include "statemap/qml/QObjColorProperty.h"

@@ -3,7 +3,7 @@
 #include "app/AppResources.h"
 #include "app/BrellixScheme.h"
 #include "app/CommandLineArgumentParser.h"
-#include "app/Configuration.h"
+#include "didiro/Configuration.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/tree/State.h"
 #include "statemap/tree/StateMap.h"

@@ -1,6 +1,6 @@
 #include "app/MasterControl.h"
 
-#include "app/Configuration.h"
+#include "didiro/Configuration.h"
 #include "app/DeckControl.h"
 #include "statemap/translators/NormalizedFloatTranslator.h"
 #include "statemap/tree/State.h"

@@ -2,7 +2,7 @@
 
 #include "app/DeckControl.h"
 #include "app/MasterControl.h"
-#include "app/Mixer.h"
+#include "didiro/Mixer.h"
 #include "statemap/io/StateSerializer.h"
 #include "statemap/translators/IntegerTranslator.h"
 #include "statemap/tree/RedirectProperty.h"

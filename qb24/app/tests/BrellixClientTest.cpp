@@ -2,7 +2,7 @@
 // work, its state file across two clients, and the library tasks it lets finish when it goes.
 #include "app/BrellixClient.h"
 
-#include "app/LocationControl.h"
+#include "didiro/LocationControl.h"
 #include "app/SerialThreadPool.h"
 #include "platform/PlatformPaths.h"
 #include "statemap/io/ConfigurationText.h"

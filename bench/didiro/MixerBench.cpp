@@ -1,0 +1,282 @@
+// The whole mixer per block (128 and 256 frames at 48 kHz): four channels with every stage on
+// (the deck's signal, trim, isolator equalizer, cue send, meter, volume, sweep dual filter,
+// side-chain return, crossfader) summed by the main chain, rendered by the audio thread with 1,
+// 2 or 3 mixer workers. The baseline runs the same arithmetic for the four channels and the sum
+// as plain loops on one thread. Each reports the p50 and p99 block times and the block period.
+#include "didiro/AudioBuffer.h"
+#include "didiro/BiquadSection.h"
+#include "didiro/ChannelCrossfader.h"
+#include "didiro/ChannelDualFilter.h"
+#include "didiro/ChannelEqualizer.h"
+#include "didiro/ChannelEqualizerISO.h"
+#include "didiro/ChannelMeter.h"
+#include "didiro/ChannelSweepFx.h"
+#include "didiro/CueMix.h"
+#include "didiro/EqualizerCrossoverTables.h"
+#include "didiro/Fader.h"
+#include "didiro/Mixer.h"
+#include "didiro/MixerChannel.h"
+#include "didiro/SideChainDsp.h"
+#include "didiro/SideChainSenderDsp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int kChannels = 4;
+
+// The deck's playing stage: copies a prepared stereo signal block by block.
+class SignalSource : public zul::Dsp
+{
+public:
+    SignalSource(int frames, float detune) : m_left(size_t(frames) * 64), m_right(m_left.size())
+    {
+        for (size_t i = 0; i < m_left.size(); ++i) {
+            m_left[i] = 0.3f * std::sin(float(i) * 0.0654f * detune) + 0.1f * std::sin(float(i) * 0.31f);
+            m_right[i] = 0.3f * std::sin(float(i) * 0.0543f * detune);
+        }
+    }
+    int process(int, float**, int, float** output, int frames, int*, int) override
+    {
+        if (m_offset + size_t(frames) > m_left.size())
+            m_offset = 0;
+        std::memcpy(output[0], m_left.data() + m_offset, size_t(frames) * sizeof(float));
+        std::memcpy(output[1], m_right.data() + m_offset, size_t(frames) * sizeof(float));
+        m_offset += size_t(frames);
+        return 0;
+    }
+    const float* left() const { return m_left.data(); }
+    const float* right() const { return m_right.data(); }
+    size_t length() const { return m_left.size(); }
+
+private:
+    std::vector<float> m_left;
+    std::vector<float> m_right;
+    size_t m_offset = 0;
+};
+
+// Block times in microseconds, kept without allocation inside the timed loop.
+class BlockTimes
+{
+public:
+    BlockTimes() { m_times.reserve(1 << 20); }
+    void add(std::chrono::steady_clock::duration d)
+    {
+        if (m_times.size() < m_times.capacity())
+            m_times.push_back(std::chrono::duration<double, std::micro>(d).count());
+    }
+    void report(benchmark::State& state, int frames)
+    {
+        if (!m_times.empty()) {
+            std::sort(m_times.begin(), m_times.end());
+            auto at = [this](double q) { return m_times[size_t(q * double(m_times.size() - 1))]; };
+            state.counters["p50_us"] = at(0.50);
+            state.counters["p99_us"] = at(0.99);
+        }
+        const double period = 1e6 * double(frames) / double(kRate);
+        state.counters["block_period_us"] = period;
+        if (!m_times.empty())
+            state.counters["p99_of_period"] = state.counters["p99_us"] / period;
+        state.SetItemsProcessed(int64_t(state.iterations()) * frames);
+    }
+
+private:
+    std::vector<double> m_times;
+};
+
+struct ChannelStages
+{
+    zul::refptr<SignalSource> source;
+    zul::refptr<TrimFader> trim;
+    zul::refptr<ChannelEqualizer> equalizer;
+    zul::refptr<zul::SideChainSenderDsp> cueSend;
+    zul::refptr<ChannelMeter> meter;
+    zul::refptr<ChannelFader> volume;
+    zul::refptr<ChannelSweepFx> sweep;
+    zul::refptr<ChannelDualFilter> filter;
+    zul::refptr<zul::SideChainDsp> sideReturn;
+    zul::refptr<ChannelCrossfader> crossfader;
+};
+
+ChannelStages fillChannel(MixerChannel* chain, CueMix* cueMix, int frames, int index)
+{
+    ChannelStages s;
+    s.source = zul::refptr<SignalSource>(new SignalSource(frames, 1.0f + 0.1f * float(index)));
+    s.trim = zul::refptr<TrimFader>(new TrimFader());
+    s.equalizer = zul::refptr<ChannelEqualizer>(new ChannelEqualizer());
+    s.cueSend = zul::refptr<zul::SideChainSenderDsp>(new zul::SideChainSenderDsp());
+    s.meter = zul::refptr<ChannelMeter>(new ChannelMeter());
+    s.volume = zul::refptr<ChannelFader>(new ChannelFader());
+    s.sweep = zul::refptr<ChannelSweepFx>(new ChannelSweepFx());
+    s.filter = zul::refptr<ChannelDualFilter>(new ChannelDualFilter());
+    s.sideReturn = zul::refptr<zul::SideChainDsp>(new zul::SideChainDsp());
+    s.crossfader = zul::refptr<ChannelCrossfader>(new ChannelCrossfader());
+    s.sweep->addEffect(s.filter.get());
+    zul::Dsp* stages[] = {s.source.get(), s.trim.get(),  s.equalizer.get(),  s.cueSend.get(),   s.meter.get(),
+                          s.volume.get(), s.sweep.get(), s.sideReturn.get(), s.crossfader.get()};
+    for (unsigned i = 0; i < std::size(stages); ++i)
+        chain->setDsp(stages[i], i);
+    s.trim->setPosition(100);
+    s.equalizer->isolator()->setGain(ChannelEqualizerISO::Low, 0.5f);
+    // Each channel sends into its own receive buffer of the cue mix: the workers never share one.
+    s.cueSend->setReceiver(cueMix, index);
+    s.cueSend->setTargetSendGain(0.8f);
+    s.volume->setPosition(110);
+    s.filter->setLowpass(4000.0f);
+    s.crossfader->setProcessing(ChannelCrossfader::Processing::ApplyGain);
+    s.crossfader->setPosition(50);
+    return s;
+}
+
+void BM_Mixer(benchmark::State& state)
+{
+    const int frames = int(state.range(0));
+    const unsigned workers = unsigned(state.range(1));
+    zul::refptr<Mixer> mixer(new Mixer(kChannels, workers));
+    zul::refptr<CueMix> cueMix(new CueMix(kChannels));
+    std::vector<ChannelStages> channels;
+    for (int i = 0; i < kChannels; ++i)
+        channels.push_back(fillChannel(mixer->channel(unsigned(i)), cueMix.get(), frames, i));
+    mixer->forceStreamUpdate();
+    mixer->setSampleRate(kRate);
+    mixer->startThreads();
+    mixer->setRoutine(Mixer::Routine::InternalMix);
+    zul::AudioBuffer main(2, frames);
+    zul::AudioBuffer silent(2, frames);
+    float** out = main.channels();
+    float* none[2] = {nullptr, nullptr};
+    auto clearSends = [&] {
+        for (int i = 0; i < kChannels; ++i)
+            cueMix->receiveBuffer(i)->clear();
+    };
+    // Let the ramps settle before timing.
+    for (int b = 0; b < 2000; ++b) {
+        mixer->process(out, nullptr, silent.channels(), none, none, none, none, frames);
+        clearSends();
+    }
+    BlockTimes times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        mixer->process(out, nullptr, silent.channels(), none, none, none, none, frames);
+        times.add(std::chrono::steady_clock::now() - start);
+        benchmark::DoNotOptimize(out[0][frames - 1]);
+        // The cue chain clears what the sends added every cycle.
+        clearSends();
+    }
+    times.report(state, frames);
+}
+
+// One channel's arithmetic (the channel chain benchmark's baseline loop) into out.
+struct PlainChannel
+{
+    explicit PlainChannel(int frames, int index)
+        : source(frames, 1.0f + 0.1f * float(index)),
+          outL(size_t(frames)),
+          outR(size_t(frames)),
+          sendL(size_t(frames)),
+          sendR(size_t(frames)),
+          returnL(size_t(frames)),
+          returnR(size_t(frames))
+    {
+        EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::lowCrossoverLowpass(), 250, sections[0]);
+        EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::lowCrossoverHighpass(), 250, sections[1]);
+        EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::highCrossoverLowpass(), 2500, sections[2]);
+        EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::highCrossoverHighpass(), 2500, sections[3]);
+        const float k = std::tan(4000.0f * 3.141592f / kRate);
+        const float a = k / 0.7f;
+        const float c = 1.0f / (a + 1.0f + k * k);
+        lowpass = {k * k * c, 2.0f * k * k * c, k * k * c, -2.0f * (k * k - 1.0f) * c, -(1.0f - a + k * k) * c};
+    }
+
+    void run(int frames)
+    {
+        if (offset + size_t(frames) > source.length())
+            offset = 0;
+        const float* inL = source.left() + offset;
+        const float* inR = source.right() + offset;
+        offset += size_t(frames);
+        for (int i = 0; i < frames; ++i) {
+            float x[2] = {inL[i] * trim, inR[i] * trim};
+            for (int c = 0; c < 2; ++c) {
+                const float low = eq[0][c].process(sections[0], x[c]);
+                const float mid = eq[2][c].process(sections[2], eq[1][c].process(sections[1], x[c]));
+                const float high = eq[3][c].process(sections[3], x[c]);
+                x[c] = gains[0] * low - gains[1] * mid + gains[2] * high;
+            }
+            sendL[size_t(i)] += x[0] * send;
+            sendR[size_t(i)] += x[1] * send;
+            const float al = std::fabs(x[0]);
+            const float ar = std::fabs(x[1]);
+            peakL = al >= peakL ? al : peakL * release;
+            peakR = ar >= peakR ? ar : peakR * release;
+            for (int c = 0; c < 2; ++c) {
+                const float v = x[c] * volume;
+                const float y = filter[c].process(lowpass, v);
+                x[c] = (v + (y - v) * wet) * level;
+            }
+            outL[size_t(i)] = (x[0] + returnL[size_t(i)]) * crossfade;
+            outR[size_t(i)] = (x[1] + returnR[size_t(i)]) * crossfade;
+        }
+        std::memset(sendL.data(), 0, sendL.size() * sizeof(float));
+        std::memset(sendR.data(), 0, sendR.size() * sizeof(float));
+    }
+
+    SignalSource source;
+    BiquadSection sections[4];
+    BiquadHistory eq[4][2];
+    BiquadSection lowpass;
+    BiquadHistory filter[2];
+    std::vector<float> outL, outR, sendL, sendR, returnL, returnR;
+    const float trim = 0.45f;
+    const float gains[3] = {0.5f, 1.0f, 1.0f};
+    const float send = 0.8f;
+    const float release = std::exp(-1000.0f / (kRate * 150.0f));
+    float peakL = 0.0f;
+    float peakR = 0.0f;
+    const float volume = 0.6f;
+    const float wet = 1.0f;
+    const float level = 1.0f;
+    const float crossfade = 0.4f;
+    size_t offset = 0;
+};
+
+void BM_Mixer_baseline(benchmark::State& state)
+{
+    const int frames = int(state.range(0));
+    std::vector<std::unique_ptr<PlainChannel>> channels;
+    for (int i = 0; i < kChannels; ++i)
+        channels.push_back(std::make_unique<PlainChannel>(frames, i));
+    std::vector<float> mainL(static_cast<size_t>(frames));
+    std::vector<float> mainR(static_cast<size_t>(frames));
+    BlockTimes times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (auto& channel : channels)
+            channel->run(frames);
+        std::fill(mainL.begin(), mainL.end(), 0.0f);
+        std::fill(mainR.begin(), mainR.end(), 0.0f);
+        for (auto& channel : channels) {
+            for (int i = 0; i < frames; ++i) {
+                mainL[size_t(i)] += channel->outL[size_t(i)];
+                mainR[size_t(i)] += channel->outR[size_t(i)];
+            }
+        }
+        times.add(std::chrono::steady_clock::now() - start);
+        benchmark::DoNotOptimize(mainL[size_t(frames - 1)]);
+        benchmark::DoNotOptimize(channels[0]->peakL + channels[0]->peakR);
+    }
+    times.report(state, frames);
+}
+
+BENCHMARK(BM_Mixer)->ArgNames({"frames", "workers"})->ArgsProduct({{128, 256}, {1, 2, 3}})->UseRealTime();
+BENCHMARK(BM_Mixer_baseline)->ArgNames({"frames", "workers"})->ArgsProduct({{128, 256}, {1, 2, 3}})->UseRealTime();
+
+}  // namespace
