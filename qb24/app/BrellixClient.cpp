@@ -36,6 +36,7 @@
 #include <QTextStream>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -159,6 +160,10 @@ void BrellixClient::init(IProgressInterface* progress) {
   m_audioDevices->addObserver(this);
   m_bufferSizes->addObserver(this);
   m_sampleRates->addObserver(this);
+  // The selections as created (or restored from the state file) are in force from the first block.
+  m_masterOutputIndex = selectedIndex(m_masterOutput);
+  m_cueOutputIndex = selectedIndex(m_cueOutput);
+  publishOutputSelection();
 
   m_memoryUsed = createProperty("MemoryUsed",
                                 State::createIntegerWithValue(0, -kMemoryRange, kMemoryRange), 0);
@@ -211,6 +216,7 @@ void BrellixClient::initDidiro() {
   inputs.network = network();
   BrellixDidiroBuilder::Result result = BrellixDidiroBuilder::build(inputs);
   m_didiro = result.didiro;
+  m_audioDidiro.store(m_didiro.get(), std::memory_order_release);
   // The audio callback pings the "Audio" probe; without a device host there is no callback, and
   // the probe would be reported frozen forever.
   if (m_host)
@@ -223,23 +229,121 @@ void BrellixClient::initControllers() {
 
 // ---- Audio thread ------------------------------------------------------------------------------
 
+namespace {
+
+// Packing of BrellixClient::OutputSelection into one word: index + 1 (0 = no pair) in 24 bits
+// each, the zone-out state in bit 48.
+constexpr quint64 kIndexMask = 0xFFFFFF;
+constexpr int kCueShift = 24;
+constexpr quint64 kZoneActiveBit = quint64(1) << 48;
+
+quint64 packIndex(int index) {
+  if (index < 0)
+    return 0;
+  return std::min<quint64>(quint64(index) + 1, kIndexMask);
+}
+
+int unpackIndex(quint64 bits) {
+  return int(bits & kIndexMask) - 1;
+}
+
+}  // namespace
+
+void BrellixClient::publishOutputSelection() {
+  const quint64 word = packIndex(m_masterOutputIndex) |
+                       (packIndex(m_cueOutputIndex) << kCueShift) |
+                       (m_zoneOutActive ? kZoneActiveBit : 0);
+  m_outputSelection.store(word, std::memory_order_release);
+}
+
+BrellixClient::OutputSelection BrellixClient::outputSelection() const {
+  const quint64 word = m_outputSelection.load(std::memory_order_acquire);
+  OutputSelection selection;
+  selection.master = unpackIndex(word);
+  selection.cue = unpackIndex(word >> kCueShift);
+  selection.zoneActive = (word & kZoneActiveBit) != 0;
+  return selection;
+}
+
 void BrellixClient::process(int inputCount, float* const* inputs, int outputCount,
                             float* const* outputs, unsigned int frames) {
-  Q_UNUSED(inputCount);
-  Q_UNUSED(inputs);
-  Q_UNUSED(outputCount);
-  Q_UNUSED(outputs);
-  Q_UNUSED(frames);
   if (m_audioProbe)
     m_audioProbe->ping();
+  if (BrellixTimer* timer = m_timer.get())
+    timer->setStreamTime(m_host ? double(m_host->blockTime()) : 0.0);
+
+  // Every pointer array lives on this stack frame: nothing here allocates.
+  const int pairs = std::clamp(m_numberOfDecks, 0, kMaxChannelPairs);
+  float* channelOuts[2 * kMaxChannelPairs] = {};
+  float* spare[2 * kMaxChannelPairs] = {};
+  float* input[2] = {nullptr, nullptr};
+  const bool hasInputs = inputs && inputCount > 0;
+  const bool hasOutputs = outputs && outputCount > 0;
+  if (hasInputs && m_recorderWithoutInternalMixer) {
+    input[0] = inputs[0];
+    input[1] = inputCount == 1 ? inputs[0] : inputs[1];
+  }
+  const int blockFrames = int(std::min<unsigned int>(frames, unsigned(std::numeric_limits<int>::max())));
+  BrellixDidiro* didiro = m_audioDidiro.load(std::memory_order_acquire);
+
+  try {
+    if (!hasOutputs) {
+      if (hasInputs && didiro)
+        didiro->process(nullptr, nullptr, nullptr, nullptr, input, spare, spare, blockFrames);
+    } else if (didiro) {
+      const OutputSelection selection = outputSelection();
+      const int outputPairs = outputCount / 2;
+      // The pair at a selection: a mono device's one output on both sides; an index past the
+      // device's pairs wraps round; no selection (below 0) gives no pair.
+      auto pairAt = [&](int index, float** pair) {
+        pair[0] = pair[1] = nullptr;
+        if (index < 0)
+          return;
+        if (outputCount == 1) {
+          pair[0] = pair[1] = outputs[0];
+          return;
+        }
+        const int k = index % outputPairs;
+        pair[0] = outputs[2 * k];
+        pair[1] = outputs[2 * k + 1];
+      };
+      float* mainOut[2];
+      pairAt(selection.master, mainOut);
+      const int copied = std::min(outputCount, 2 * pairs);
+      for (int i = 0; i < copied; ++i)
+        channelOuts[i] = outputs[i];
+      float* cueOut[2] = {nullptr, nullptr};
+      if (m_cueChannel)
+        pairAt(selection.cue, cueOut);
+      float* zoneOut[2] = {nullptr, nullptr};
+      if (m_zoneOut) {
+        if (copied < 7) {
+          zoneOut[0] = mainOut[0];
+          zoneOut[1] = mainOut[1];
+        } else {
+          zoneOut[0] = channelOuts[6];
+          zoneOut[1] = channelOuts[7];
+          // While the zone output plays, its outputs belong to it alone.
+          if (selection.zoneActive)
+            channelOuts[6] = channelOuts[7] = nullptr;
+        }
+      }
+      didiro->process(mainOut, channelOuts, cueOut, zoneOut, input, spare, spare, blockFrames);
+    }
+  } catch (...) {
+    // An exception must not unwind into the device host's callback; the idle tick reports it.
+    m_failedPeriods.fetch_add(1, std::memory_order_relaxed);
+  }
   m_processedPeriods.fetch_add(1, std::memory_order_relaxed);
+  m_audioStarted.store(true, std::memory_order_relaxed);
 }
 
 bool BrellixClient::setSampleRate(int rate) {
   m_audioInfo->sampleRate = static_cast<uint32_t>(rate);
-  if (!m_didiro)
+  BrellixDidiro* didiro = m_audioDidiro.load(std::memory_order_acquire);
+  if (!didiro)
     return false;
-  m_didiro->setStreamInfo(*m_audioInfo);
+  didiro->setStreamInfo(*m_audioInfo);
   return true;
 }
 
@@ -252,13 +356,16 @@ void BrellixClient::stateChanged(Property* property) {
     onAudioDevicesChanged(property);
   } else if (property == m_masterOutput.get()) {
     m_masterOutputIndex = selectedIndex(m_masterOutput);
+    publishOutputSelection();
   } else if (property == m_cueOutput.get()) {
     m_cueOutputIndex = selectedIndex(m_cueOutput);
+    publishOutputSelection();
   } else if (property == m_sampleRates.get()) {
     if (m_didiro)
       m_audioInfo->sampleRate = sampleRateFromText(selectedText(m_sampleRates));
   } else if (m_zoneOutActiveProperty && property == m_zoneOutActiveProperty.get()) {
     m_zoneOutActive = twoStateValue(m_zoneOutActiveProperty);
+    publishOutputSelection();
   }
 }
 
@@ -286,12 +393,24 @@ void BrellixClient::onAudioDevicesChanged(Property* property) {
 // ---- Idle work -----------------------------------------------------------------------------------
 
 void BrellixClient::idle() {
+  reportAudioProgress();
   ++m_idleCount;
   if (m_idleCount <= kIdleCallsPerPass)
     return;
   m_idleCount = 0;
   updatePageCacheStatistics();
   updateMemoryMetrics();
+}
+
+void BrellixClient::reportAudioProgress() {
+  if (!m_renderReported && m_didiro && m_didiro->processingStarted()) {
+    m_renderReported = true;
+    qCInfo(lcBrellix) << "The didiro renders the audio blocks";
+  }
+  if (!m_failureReported && m_failedPeriods.load(std::memory_order_relaxed) > 0) {
+    m_failureReported = true;
+    qCCritical(lcBrellix) << "The didiro failed to process an audio block; the block was dropped";
+  }
 }
 
 void BrellixClient::updatePageCacheStatistics() {
@@ -432,6 +551,7 @@ BrellixClient::~BrellixClient() {
       qCWarning(lcBrellix) << "Could not write the client state to" << file;
   }
 
+  m_audioDidiro.store(nullptr, std::memory_order_release);
   m_didiro.reset();
   delete m_audioInfo;
   m_audioInfo = nullptr;

@@ -64,9 +64,30 @@ class BrellixClient : public QObject, public RefcountedStateNode {
   void initControllers();
 
   // ---- Audio processing (audio thread) ----------------------------------------------------------
-  // One period of audio: pings the "Audio" freeze probe and lets the didiro process.
+  // Most deck channels whose outputs the audio entry hands to the didiro (the mixer's maximum).
+  static constexpr int kMaxChannelPairs = 4;
+
+  // The output pairs in force, chosen on the thread that changes the output lists and read by the
+  // audio thread as one atomic word. An index below 0 selects no pair.
+  struct OutputSelection {
+    int master = 0;
+    int cue = 0;
+    bool zoneActive = false;
+  };
+  OutputSelection outputSelection() const;
+
+  // One period of audio: pings the "Audio" freeze probe, stamps the didiro timer with the host's
+  // block time and hands the device buffers to the didiro as its output pairs: the main pair at
+  // the "MasterOutput" selection, the cue pair at the "CueOutput" selection (with a cue channel),
+  // the first outputs as the channels' pairs and the zone pair (with a zone output). A mono device
+  // gets its one output as left and right; a missing pair is passed as null pointers. Neither
+  // allocates, locks nor throws.
   void process(int inputCount, float* const* inputs, int outputCount, float* const* outputs,
                unsigned int frames);
+  // True once the first period has been processed.
+  bool audioStarted() const { return m_audioStarted.load(std::memory_order_relaxed); }
+  // Periods in which the didiro threw (the exception is caught on the audio thread).
+  quint64 failedPeriods() const { return m_failedPeriods.load(std::memory_order_relaxed); }
   // Stores the rate in the audio info; with a didiro hands it over and answers true, without one
   // answers false (the host asks again later).
   bool setSampleRate(int rate);
@@ -130,6 +151,10 @@ class BrellixClient : public QObject, public RefcountedStateNode {
   void initFiles();
   void createOutputLists();
   void onAudioDevicesChanged(Property* property);
+  // Publishes the output indices and the zone-out state to the audio thread.
+  void publishOutputSelection();
+  // Idle thread: logs the first rendered didiro block and the first failed one.
+  void reportAudioProgress();
   void updatePageCacheStatistics();
   zul::refptr<Property> hostProperty(const char* path);
   // The number of the first drive slot whose Id occurs in id; 0 when none.
@@ -172,4 +197,12 @@ class BrellixClient : public QObject, public RefcountedStateNode {
   int m_numberOfDecks = 0;
   std::shared_ptr<zulFreezeDetector::Probe> m_audioProbe;
   std::atomic<quint64> m_processedPeriods{0};
+  // The didiro as the audio thread sees it: set by initDidiro, cleared before the didiro goes.
+  std::atomic<BrellixDidiro*> m_audioDidiro{nullptr};
+  // OutputSelection packed into one word (see publishOutputSelection).
+  std::atomic<quint64> m_outputSelection{0};
+  std::atomic<bool> m_audioStarted{false};
+  std::atomic<quint64> m_failedPeriods{0};
+  bool m_renderReported = false;
+  bool m_failureReported = false;
 };

@@ -191,6 +191,9 @@ void BrellixDidiro::process(float** mainOut, float** channelOuts, float** cueOut
         }
         mixer->process(mainOut, channelOuts, cueOut, zoneOut, input, cueIn, spare, frames);
     }
+    // A device without outputs only drives the mixer (the main chain on the input).
+    if (!channelOuts)
+        return;
     if (!m_timer || m_sampleRate <= 0.0)
         return;
     const double seconds = double(frames) / m_sampleRate;

@@ -110,6 +110,10 @@ void DeviceHostAdapter::stopAudioDevice() {
     combined->stop();
 }
 
+int64_t DeviceHostAdapter::blockTime() const {
+  return m_host->blockTime();
+}
+
 QString DeviceHostAdapter::streamDescription() const {
   zulCombinedDevice* combined = m_host->audioDevice();
   if (!combined)

@@ -36,6 +36,7 @@ class DeviceHostAdapter : public HostInterface {
   std::string pathTableEntry(const std::string& key) const override;
   void setClient(BrellixClient* client) override;
   void stopAudioDevice() override;
+  int64_t blockTime() const override;
 
   zulHost* host() const { return m_host.get(); }
   const HostClientBridge& bridge() const { return m_bridge; }

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -48,4 +49,7 @@ class HostInterface : public zul::refcounted {
   virtual void setClient(BrellixClient* client) = 0;
   // Stops the audio device (teardown).
   virtual void stopAudioDevice() = 0;
+  // Time of the audio block being processed (nanoseconds of the host's block clock); 0 when the
+  // host keeps none. Audio thread, from inside the client's process.
+  virtual int64_t blockTime() const { return 0; }
 };
