@@ -1,0 +1,3 @@
+#include "didiro/stream/BeatAudioReaderSampleProvider.h"
+
+BeatAudioReaderSampleProvider::~BeatAudioReaderSampleProvider() = default;
