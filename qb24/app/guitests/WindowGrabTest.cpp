@@ -39,6 +39,12 @@ TEST_F(WindowGrabTest, DefaultSkinRendersSomething)
         // Again, as a child process on the display.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The OpenGL driver is unloaded at exit, so its own allocations cannot be told apart
+        // from ours in a leak report: the child checks memory errors but not leaks.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan.isEmpty() ? QStringLiteral("detect_leaks=0")
+                                  : asan + QStringLiteral(":detect_leaks=0"));
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
