@@ -22,6 +22,9 @@ find_package(benchmark QUIET)
 # qb_use_dependency(Boost).
 find_package(Boost 1.74 REQUIRED)
 
+# SQLite is compiled from its pinned amalgamation (cmake/QbSqlite3.cmake), not taken from Debian.
+include(QbSqlite3)
+
 # Table of the dependencies found on first use:
 #   name            how it is found
 #   QtWidgets       Qt5 Widgets
@@ -30,7 +33,7 @@ find_package(Boost 1.74 REQUIRED)
 #   QtDBus          Qt5 DBus
 #   QtQuickControls2 Qt5 QuickControls2
 #   ThreadWeaver    KF5ThreadWeaver (CMake package)
-#   SQLite3         sqlite3 (pkg-config)
+#   SQLite3         qb_sqlite3, the pinned amalgamation (cmake/QbSqlite3.cmake)
 #   TagLib          taglib (pkg-config)
 #   FFmpeg          libavformat libavcodec libavutil libswresample (pkg-config)
 #   FLAC            flac and flac++ (pkg-config)
@@ -90,13 +93,16 @@ function(qb_use_dependency name)
   elseif(name STREQUAL "NlohmannJson")
     find_package(nlohmann_json REQUIRED)
     set(tgt nlohmann_json::nlohmann_json)
+  elseif(name STREQUAL "SQLite3")
+    qb_add_sqlite_amalgamation()
+    set(tgt qb_sqlite3)
   elseif(name STREQUAL "JUCE")
     find_package(JUCE REQUIRED)
     set(tgt "")
   else()
     # name, then its pkg-config modules separated by "|" (a CMake list would flatten them).
     set(pcmap
-      SQLite3 "sqlite3" TagLib "taglib" FFmpeg "libavformat|libavcodec|libavutil|libswresample"
+      TagLib "taglib" FFmpeg "libavformat|libavcodec|libavutil|libswresample"
       FLAC "flac|flac++" Vorbis "vorbisfile|vorbis|ogg" RtAudio "rtaudio" Jack "jack" ALSA "alsa"
       Udev "libudev" CURL "libcurl" ICU "icu-uc|icu-i18n" RubberBand "rubberband" Aubio "aubio"
       SndFile "sndfile" Expat "expat" PNG "libpng" JPEG "libjpeg" ZLIB "zlib" Freetype "freetype2"

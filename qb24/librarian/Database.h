@@ -1,0 +1,197 @@
+// librarian::Database: the library database of one root folder, with its two SQLite files (meta
+// data and performance data, named after its EDatabaseType) and a connection pool for each.
+// Library operations ask it for the calling thread's connection lease; a Transaction pins the
+// thread's two leases for its lifetime, so that every operation of the thread inside it uses
+// them. It also keeps the two-way maps between the universal ids it handed out and the local
+// keys of its tracks and lists. Always owned by std::shared_ptr (create()); any thread. Row
+// access and caches are added by the table layer.
+#pragma once
+
+#include "librarian/LoggingObject.h"
+#include "librarian/UniversalIdMap.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace librarian {
+
+class DatabaseConnectionInterface;
+class DatabaseConnectionPool;
+class Librarian;
+class List;
+class Track;
+class UniqueDatabaseConnection;
+
+class Database : public LoggingObject, public std::enable_shared_from_this<Database>
+{
+public:
+    class Transaction;
+
+    // Builds the database (log prefix "database.") of the EDatabaseType `type` in rootPath
+    // (":memory:" makes shared in-memory files) with its meta-data pool (schema type 0) and
+    // performance-data pool (1). Nothing is opened until the first lease. A file-system
+    // browsing database (type 2) starts from new files: its old ones are removed here.
+    static std::shared_ptr<Database> create(LogCallback callback, const std::shared_ptr<Librarian>& librarian, int type,
+                                            std::string rootPath, int backendType = 1);
+    // Drops the pinned leases, then the pools (idle connections close), then removes the files
+    // of a file-system browsing database.
+    ~Database() override;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    int getType() const { return m_type; }
+    const std::string& getRootPath() const { return m_rootPath; }
+    int getBackendType() const { return m_backendType; }
+    bool isInMemory() const { return m_inMemory; }
+    std::shared_ptr<Librarian> getLibrarian() const { return m_librarian.lock(); }
+
+    // Whether the database stores absolute track paths (else paths relative to its drive).
+    bool usesAbsolutePaths() const { return m_usesAbsolutePaths; }
+    void setUsesAbsolutePaths(bool absolute) { m_usesAbsolutePaths = absolute; }
+    // Two database objects denote the same database when their root paths (byte for byte),
+    // absolute-path flags and types are equal.
+    bool isSameDatabase(const Database& other) const;
+    // The predicates the library side uses to pick databases out of a device's list: not null
+    // and of the streaming (32) or Serato (8) kind; of exactly `type` in exactly `rootPath`.
+    static bool isStreamingDatabase(const std::shared_ptr<Database>& database);
+    static bool isSeratoDatabase(const std::shared_ptr<Database>& database);
+    static bool matchesTypeAndRootPath(const std::shared_ptr<Database>& database, int type, const std::string& rootPath);
+
+    // Universal ids. getUniversalTrackId gives the id recorded for a local track id, or records
+    // the next one of the librarian's counter (-1, recorded nothing, when the librarian is
+    // gone); getLocalTrackId is the reverse (-1 when this database never handed the id out).
+    // Lists the same with their (id, type) key and the librarian's list counter.
+    long long getUniversalTrackId(long long localId);
+    long long getLocalTrackId(long long universalId) const;
+    bool holdsTrackUniversalId(long long universalId) const;
+    long long getUniversalListId(long long localId, int listType);
+    bool holdsListUniversalId(long long universalId) const;
+    // Throws std::out_of_range when the id is not held.
+    ListKey getListKeyOfUniversalId(long long universalId) const;
+
+    // Removes the two files of a file-system browsing database ("fsm.db", "fsp.db"); does nothing
+    // for other kinds and for in-memory databases. A missing file is no error; the first failure
+    // is logged and ends the removal.
+    void removeFileSystemDatabaseFiles();
+    // Deletes the rows of both files (each file's clearDatabase through this thread's lease):
+    // the meta-data code when it is not 0, else the performance-data code. A file that gives no
+    // lease is skipped.
+    int clearContents();
+
+    const std::shared_ptr<DatabaseConnectionPool>& getMetaDataPool() const { return m_metaDataPool; }
+    const std::shared_ptr<DatabaseConnectionPool>& getPerformanceDataPool() const { return m_performanceDataPool; }
+
+    // The calling thread's lease of the meta-data (performance-data) file: the one pinned by a
+    // transaction of this thread, otherwise a new lease from the pool (which may wait for a free
+    // place, with no lock of the database held). Null when no connection can be had.
+    std::shared_ptr<DatabaseConnectionInterface> getMetaDataConnection();
+    std::shared_ptr<DatabaseConnectionInterface> getPerformanceDataConnection();
+    // Always a new lease of the schema type's pool (never the pinned one); null on failure.
+    std::shared_ptr<DatabaseConnectionInterface> createLease(int schemaType);
+
+    // Starts a transaction over both files on the calling thread; null (and the code in result)
+    // when it cannot begin.
+    std::shared_ptr<Transaction> beginTransaction(int* result = nullptr);
+
+    // Live row objects (the table layer, DatabaseRowAccess.cpp).
+    // The one live Track object of a universal id (loaded and cached on first request); empty
+    // when the id is not a track of this database or cannot be read.
+    std::shared_ptr<Track> getTrackByUniversalId(long long universalTrackId);
+    // A new List object for a universal list id, read from the file; empty when unknown.
+    std::shared_ptr<List> getListByUniversalId(long long universalListId);
+    // The track cache holds an entry for the universal id.
+    bool hasCachedRow(long long universalTrackId) const;
+    // Makes `track` the live object of its universal id.
+    void storeInTrackCache(const std::shared_ptr<Track>& track);
+
+private:
+    struct RowAccess;
+    RowAccess& rowAccess() const;
+
+    friend class Transaction;
+    Database(LogCallback callback, const std::shared_ptr<Librarian>& librarian, int type, std::string rootPath,
+             int backendType);
+
+    std::shared_ptr<DatabaseConnectionInterface> pinnedOrNewLease(int schemaType);
+    // Pins the thread's leases unless the thread has pinned ones already; true when pinned.
+    bool pinThreadConnections(std::thread::id thread, const std::shared_ptr<DatabaseConnectionInterface>& metaData,
+                              const std::shared_ptr<DatabaseConnectionInterface>& performanceData);
+    void unpinThreadConnections(std::thread::id thread);
+
+    std::weak_ptr<Librarian> m_librarian;
+    const std::string m_rootPath;
+    const int m_type;
+    const int m_backendType;
+    const bool m_inMemory;
+    bool m_usesAbsolutePaths = false;
+    UniversalIdMap<long long> m_trackIds;
+    UniversalIdMap<ListKey> m_listIds;
+    std::shared_ptr<DatabaseConnectionPool> m_metaDataPool;
+    std::shared_ptr<DatabaseConnectionPool> m_performanceDataPool;
+    // Guards the two maps of pinned leases.
+    mutable std::shared_mutex m_leaseLock;
+    std::map<std::thread::id, std::shared_ptr<DatabaseConnectionInterface>> m_metaDataLeases;
+    std::map<std::thread::id, std::shared_ptr<DatabaseConnectionInterface>> m_performanceDataLeases;
+    // The id maps and row caches, made on first use.
+    mutable std::once_flag m_rowAccessOnce;
+    mutable std::shared_ptr<RowAccess> m_rowAccess;
+};
+
+// A transaction over both files of a database, begun ("BEGIN IMMEDIATE TRANSACTION") on the
+// calling thread's meta-data connection and then on its performance-data connection. At its end
+// it commits both (when a commit was requested) or rolls both back; the change notifications held
+// back under its identifier are delivered only after a commit. Belongs to the creating thread.
+class Database::Transaction
+{
+public:
+    // Throws librarian::exception (the begin's code, "Failed starting transaction") when a
+    // transaction cannot begin on both connections; then nothing is held.
+    explicit Transaction(const std::shared_ptr<Database>& database);
+    // Ends the transaction as end() does; nothing escapes.
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Requests a commit at the end (default: roll back).
+    void setCommit(bool commit) { m_commit = commit; }
+    bool commitRequested() const { return m_commit; }
+
+    // Ends the transaction now and answers how: 0 when the requested commit or rollback
+    // succeeded, else the failure's code. A commit first makes both files ready (unresolved
+    // foreign keys, write locks); when that fails, both files are rolled back and stay as they
+    // were. Only after a successful commit are the held-back notifications delivered; otherwise
+    // they are dropped. A second call answers the first result.
+    int end();
+    // setCommit(true), then end().
+    int commit();
+
+    std::uint64_t identifier() const { return m_identifier; }
+    const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& connections() const { return m_connections; }
+
+    // The identifier of a transaction whose meta-data connection is `connection`.
+    static std::uint64_t identifierOf(const DatabaseConnectionInterface* connection);
+
+private:
+    int commitAll();
+    int rollbackAll();
+    void release();
+
+    bool m_commit = false;
+    std::shared_ptr<Database> m_database;
+    std::thread::id m_thread;
+    bool m_pinned = false;
+    std::shared_ptr<Librarian> m_librarian;
+    std::uint64_t m_identifier = 0;
+    std::vector<std::shared_ptr<DatabaseConnectionInterface>> m_connections;
+    bool m_ended = false;
+    int m_result = 0;
+};
+
+}  // namespace librarian

@@ -1,0 +1,7 @@
+#include "librarian/DatabaseConnectionInterface.h"
+
+namespace librarian {
+
+DatabaseConnectionInterface::~DatabaseConnectionInterface() = default;
+
+}  // namespace librarian

@@ -1,0 +1,305 @@
+// librarian::Librarian: the top object of the music library. It registers the storage devices
+// (drives and the unit's own library folder) by their root paths, opens and keeps the library
+// databases of each drive and the single databases of the other kinds, hands out the universal
+// ids of tracks and lists, finds tracks, performance data and lists across every device, owns the
+// library's notifier, the log callback handed to everything it creates, the file factory and the
+// program's SQLite VFS, the pool of multi-database connections with every registered database
+// attached, and decides what happens when a database turns out to be corrupted.
+// Created once and owned by std::shared_ptr; any thread. Locks are taken in the order librarian
+// registry, device, database; the registry lock is only ever held to read or change the
+// registry itself - never while SQL runs, a pool is waited for or a callback is called.
+#pragma once
+
+#include "librarian/LoggingObject.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+class zulFileFactory;
+
+namespace zul {
+class Notifier;
+}
+
+namespace librarian {
+
+class Database;
+class DatabaseConnectionBase;
+class DatabaseConnectionInterface;
+class DatabaseConnectionSqliteVFS;
+class DatabaseInterruptor;
+class Device;
+class List;
+class MultipleDatabaseConnectionInterface;
+class MultipleDatabaseConnectionPool;
+class Track;
+
+// Creates the tables, views and rows of a new database (one without any table) on its first
+// connection: called with the connection and its schema type (0 meta data, 1 performance data)
+// inside a transaction of that connection, which commits on 0 and rolls back otherwise.
+using SchemaCreator = std::function<int(DatabaseConnectionInterface& connection, int schemaType)>;
+
+class Librarian : public LoggingObject, public std::enable_shared_from_this<Librarian>
+{
+public:
+    // Result codes of the device and list operations.
+    static constexpr int kNoDevice = 50;            // findListOnDevice without a device
+    static constexpr int kNoCurrentMainDatabase = 57;  // no current device or no main database on it
+    static constexpr int kNoQualifyingDatabase = 82;   // no database of the device matches the mask
+    static constexpr int kEmptyListPath = 90;
+    static constexpr int kNoDatabase = 22;
+
+    // fileFactory may be null: connections then use SQLite's own file access. The VFS's
+    // temporary files go to temporaryFolder (empty: the data root's "/tmp"). The drives are
+    // looked for under the data root's "/media" (setMountRoot changes it).
+    Librarian(LogCallback callback, std::shared_ptr<zulFileFactory> fileFactory, long long seed,
+              std::string temporaryFolder = std::string());
+    // Empties the file-system browsing database first, then lets the members go.
+    ~Librarian() override;
+    Librarian(const Librarian&) = delete;
+    Librarian& operator=(const Librarian&) = delete;
+
+    const std::shared_ptr<zul::Notifier>& getNotifier() const { return m_notifier; }
+    const std::shared_ptr<zulFileFactory>& getFileFactory() const { return m_fileFactory; }
+    long long getSeed() const { return m_seed; }
+    // The name under which connections find the program's VFS.
+    std::string getVfsName() const;
+    // The VFS; a connection opened through it keeps it (and its registration) alive.
+    const std::shared_ptr<DatabaseConnectionSqliteVFS>& getVfs() const { return m_vfs; }
+
+    // Display formats (strftime) of dates and of dates with times.
+    std::string getDateFormat() const;
+    std::string getDateTimeFormat() const;
+    void setDateFormat(const std::string& format);
+    void setDateTimeFormat(const std::string& format);
+
+    void setSchemaCreator(SchemaCreator creator);
+    SchemaCreator getSchemaCreator() const;
+
+    // ---- Universal ids: the next value of the track (list) counter; both start at 1, are
+    // shared by every database of the librarian and only grow.
+    long long takeUniversalTrackId() { return m_nextUniversalTrackId.fetch_add(1); }
+    long long takeUniversalListId() { return m_nextUniversalListId.fetch_add(1); }
+
+    // ---- Paths.
+    // The folder under which drives are mounted (no trailing separator).
+    std::string getMountRoot() const;
+    void setMountRoot(const std::string& mountRoot);
+    // The root of the drive that holds path: the mount root plus the path's next element for a
+    // path below the mount root (a regular file there, or the file system's root itself, give
+    // "/"), "/" for any other absolute path, the share root ("net://host/share") for a network
+    // path, the empty text for the empty or a relative path.
+    std::string getDeviceRootPath(const std::string& path) const;
+    // The device root of path followed by the path's remaining elements, "." elements dropped;
+    // the share root for a network path.
+    std::string normalizePath(const std::string& path) const;
+
+    // ---- Devices.
+    // The device registered for the drive that holds path; empty when none.
+    std::shared_ptr<Device> getDeviceForPath(const std::string& path) const;
+    // Registers a device (kind: 0 a drive, 1 the unit's own library folder) for the drive root
+    // of path and posts DeviceNotification::Added; empty when one is registered already (then
+    // nothing is posted) or the path has no drive root.
+    std::shared_ptr<Device> createDeviceForPath(const std::string& path, int deviceKind);
+    // The device of path's drive, registered (kind 0) when absent; a device without databases
+    // gets its database of databaseKind in "/Korvel Library" (a failure is logged).
+    std::shared_ptr<Device> getOrCreateDeviceForPath(const std::string& path, int databaseKind = 1);
+    // Removes the device of path's drive from the library; 1 (also when none is registered).
+    int removeDeviceForPath(const std::string& path);
+    // Takes the device and its databases out of the device list, every map and the
+    // multi-database pool (leased multi-database connections drop them when they come back).
+    // The databases stay open while someone holds them. Always true.
+    bool removeDevice(const std::shared_ptr<Device>& device);
+    // The device-removed callback, run by notifyDeviceRemoved under its own lock.
+    void setDeviceRemovedCallback(std::function<void()> callback);
+    void clearDeviceRemovedCallback();
+    void runDeviceRemovedCallback();
+    // Runs the device-removed callback, then posts DeviceNotification::Removed, on this thread.
+    void notifyDeviceRemoved(const std::shared_ptr<Device>& device);
+    // Snapshots of the device list in registration order.
+    std::vector<std::weak_ptr<Device>> getDevices() const;
+    std::vector<std::shared_ptr<Device>> getDeviceList() const;
+    // The registered device that holds a database of the same root path, absolute-path flag and
+    // type as `database`; empty when none does.
+    std::shared_ptr<Device> getDeviceOfDatabase(const Database& database) const;
+    // The device the user works on (may be empty).
+    std::shared_ptr<Device> getCurrentDevice() const;
+    void setCurrentDevice(const std::shared_ptr<Device>& device);
+
+    // ---- Databases.
+    // The main database (kind 1) of the drive that holds pathOfDatabase, opened (created when
+    // absent) in its "/Korvel Library" folder and registered on first request; empty when it
+    // cannot be opened (logged; never replaced by another database).
+    std::shared_ptr<Database> getOrCreateDatabaseForDatabaseRootPath(const std::string& pathOfDatabase);
+    // The Serato database (kind 8) of the drive that holds path; empty when it has none.
+    std::shared_ptr<Database> getPerDeviceDatabase(const std::string& path);
+    // kind 1: the main database of path's drive; 2, 4, 16, 32, 64: the single database of that
+    // kind (path unused); 8: the drive's Serato database; any other kind: empty.
+    std::shared_ptr<Database> getDatabase(const std::string& path, int kind);
+    // getOrCreateDatabaseForDatabaseRootPath for path's drive, then its device.
+    std::shared_ptr<Device> getOrCreateDeviceWithDatabase(const std::string& path);
+    // Opens the database of `kind` in the device's root + folder (creating the files when
+    // `create` is set or they exist) and registers it with the device, the librarian's maps and
+    // the multi-database pool. An opened database of that kind and folder is reused. Empty, with
+    // the failure logged, when the files cannot be opened or the device left the library.
+    std::shared_ptr<Database> openDeviceDatabase(const std::shared_ptr<Device>& device, const std::string& folder, int kind,
+                                                 const DatabaseInterruptor& interruptor, bool create = true);
+    // The main database of a device in folder (see openDeviceDatabase).
+    std::shared_ptr<Database> createDatabaseForDevice(const std::shared_ptr<Device>& device, const std::string& folder,
+                                                      bool create, const DatabaseInterruptor& interruptor);
+    // A device without databases gets its main database in "/Korvel Library" (create as above);
+    // a failure is logged as "Failed to create database for: " + the device's root path.
+    void ensureDatabaseForDevice(const std::shared_ptr<Device>& device, bool create);
+    // The single databases of the kinds 2 (file-system browsing), 4, 16, 32 (the current
+    // streaming database) and 64; setting one registers it with the multi-database pool. False
+    // for another kind.
+    bool setSingleDatabase(int kind, const std::shared_ptr<Database>& database);
+    std::shared_ptr<Database> getSingleDatabase(int kind) const;
+    // Empties the file-system browsing database ("Failed to clean up filesystem database" on
+    // failure).
+    void cleanUpFileSystemDatabase();
+
+    // ---- Multi-database connections over every registered database.
+    const std::shared_ptr<MultipleDatabaseConnectionPool>& getMultipleDatabaseConnectionPool() const { return m_multiplePool; }
+    // Registers the database with the multi-database pool; false (logged) when refused.
+    bool addDatabaseToMultipleConnection(const std::shared_ptr<Database>& database);
+    // Takes the database out of the multi-database pool (idle connections are dropped).
+    void removeDatabaseFromMultipleConnection(const std::shared_ptr<Database>& database);
+    // A lease of a multi-database connection; null when the pool gives none.
+    std::shared_ptr<MultipleDatabaseConnectionInterface> getMultipleDatabaseConnection();
+
+    // ---- Tracks by path: the track stored for a file path in the main (Serato) database of the
+    // path's drive, the path taken relative to the database's folder (also in the form with the
+    // private-use characters restored); empty when none.
+    std::shared_ptr<Track> getTrackByPath(const std::string& path);
+    std::shared_ptr<Track> getTrackByPathInPerDeviceDatabase(const std::string& path);
+
+    // ---- Lookups across devices: devices in registration order, each device's databases in
+    // the order they were added; the first database that answers ends the walk. No librarian or
+    // device lock is held while a database is asked.
+    std::shared_ptr<Track> getTrackByUniversalId(long long universalTrackId);
+    std::shared_ptr<List> getListByUniversalId(long long universalListId);
+    // Whether a database other than a file-system browsing one knows the universal id (in-memory
+    // maps only; no SQL).
+    bool isTrackAvailable(long long universalTrackId) const;
+    // Appends to copies the universal ids of the rows that other databases keep for `track`
+    // (external-track rows naming its database's uuid and its id): 0, or 12 when the track's
+    // database is gone. Every other database is searched.
+    int findCopiesOfTrack(const Track& track, std::vector<long long>& copies);
+
+    // ---- Lists on devices.
+    // The list of listType at path (names from the root down) in the first database of the
+    // device whose kind shares a bit with databaseMask and that gives a connection, read into
+    // list; 82 when no database qualifies, 50 without device. findListOnDevice also records the
+    // device in the list's device list (once per root path).
+    int moveList(const std::shared_ptr<Device>& device, int listType, const std::vector<std::string>& path,
+                 int databaseMask, List& list);
+    int findListOnDevice(const std::shared_ptr<Device>& device, int listType, const std::vector<std::string>& path,
+                         int databaseMask, const std::shared_ptr<List>& list);
+    // Gets or (with create) makes the list of listType at path in database, filling list and
+    // subscribing it to track-count changes: 90 for an empty path, 22 without database. With
+    // makeUnique a taken last name X becomes "X 2", "X 3" ... first (path is changed).
+    int createListInDatabase(int listType, const std::shared_ptr<Database>& database, std::vector<std::string>& path,
+                             bool create, int position, const std::shared_ptr<List>& list, bool makeUnique);
+    int createList(int listType, std::shared_ptr<Database> database, std::vector<std::string>& path, bool create,
+                   const std::shared_ptr<List>& list, bool makeUnique);
+    // The history list of this session, named `name`, in the current device's main database:
+    // 0 when it exists or was made, 57 without current device or main database, else the code of
+    // the list creation (a later call tries again).
+    int createHistoryListForCurrentSession(const std::string& name);
+    std::shared_ptr<List> getCurrentSessionHistoryList() const;
+    // The prepare list of the device's first database (made as a root list "Prepare" when
+    // absent, announced by ListNotification::Added); empty on failure.
+    std::shared_ptr<List> getOrCreatePrepareList(const std::shared_ptr<Device>& device);
+
+    // ---- Corruption.
+    // The reaction to a connection whose database answered SQLITE_CORRUPT or SQLITE_NOTADB.
+    // With checkFirst the connection's integrity check runs first and a sound database is left
+    // alone (0). Otherwise the device that holds the database leaves the library (as
+    // removeDevice) and every pool of its databases is closed (their connections interrupted and
+    // closed); a database without device is taken down alone. Then the corrupted-device and
+    // corrupted-database callbacks are called. Nonzero when everything was taken down cleanly.
+    // Never waits for the registry lock while a writer holds it: the removal is then applied by
+    // the next writer, and lookups no longer give the device meanwhile.
+    int handleCorruptedDatabaseConnection(DatabaseConnectionInterface& connection, bool checkFirst);
+    // Runs the above for each connection (checkFirst when there are several) and stops at the
+    // first nonzero answer.
+    int handleCorruptedDatabaseConnections(const std::vector<DatabaseConnectionInterface*>& connections);
+    // Called after a corrupted database was taken down (outside every library lock but the
+    // callback's own): with the database, and with the device that left the library.
+    void setCorruptedDatabaseCallback(std::function<void(const std::shared_ptr<Database>&)> callback);
+    void setCorruptedDeviceCallback(std::function<void(const std::shared_ptr<Device>&)> callback);
+
+private:
+    using RegistryReadLock = std::shared_lock<std::shared_mutex>;
+    // The registry lock taken exclusively, with the removals deferred by the corruption handling
+    // applied; what the registry lets go of is released only after the lock (a last reference
+    // to a database closes files).
+    class RegistryWriter;
+
+    void applyPendingRemovals(std::vector<std::shared_ptr<void>>& released);
+    // Registry operations; the caller holds the registry lock (exclusively for the changes).
+    std::shared_ptr<Device> lookupDevice(const std::string& path) const;
+    std::shared_ptr<Device> createDevice(const std::string& path, int deviceKind);
+    std::shared_ptr<Device> getOrCreateDevice(const std::string& path, bool& created);
+    // Drops the device from the registry; returns its databases.
+    std::vector<std::shared_ptr<Database>> unregisterDevice(const std::shared_ptr<Device>& device);
+    void postDeviceAdded(const std::shared_ptr<Device>& device);
+    // Registers with the multi-database pool unless registered already.
+    void registerWithMultipleConnection(const std::shared_ptr<Database>& database);
+    // Opens both files of a new database object; false (logged) when one cannot be opened.
+    bool openDatabaseFiles(const std::shared_ptr<Database>& database, bool create, const DatabaseInterruptor& interruptor);
+    // Closes both pools of the database; true when nothing failed.
+    static bool closeDatabasePools(const std::shared_ptr<Database>& database);
+    std::shared_ptr<Track> findTrackByPath(const std::shared_ptr<Database>& database, const std::string& path);
+    int getListByPath(const std::shared_ptr<Database>& database, int listType, const std::vector<std::string>& path,
+                      List& list);
+    int getOrCreateListByPath(const std::shared_ptr<Database>& database, int listType,
+                              const std::vector<std::string>& path, bool create, int position, List& list);
+
+    std::shared_ptr<zulFileFactory> m_fileFactory;
+    long long m_seed;
+    std::shared_ptr<zul::Notifier> m_notifier;
+    std::shared_ptr<MultipleDatabaseConnectionPool> m_multiplePool;
+    mutable std::mutex m_formatMutex;
+    std::string m_dateFormat;
+    std::string m_dateTimeFormat;
+    std::string m_mountRoot;
+    SchemaCreator m_schemaCreator;
+
+    std::atomic<long long> m_nextUniversalTrackId{1};
+    std::atomic<long long> m_nextUniversalListId{1};
+
+    // The registry: guarded by m_registryLock.
+    mutable std::shared_mutex m_registryLock;
+    std::vector<std::shared_ptr<Device>> m_devices;
+    std::map<std::string, std::shared_ptr<Device>> m_devicesByPath;
+    std::map<std::string, std::shared_ptr<Database>> m_mainDatabases;
+    std::map<std::string, std::shared_ptr<Database>> m_perDeviceDatabases;
+    std::map<std::string, std::shared_ptr<Database>> m_streamingDatabasesByDevice;
+    std::map<int, std::shared_ptr<Database>> m_singleDatabases;
+    // Devices whose removal waits for the registry lock.
+    std::mutex m_pendingMutex;
+    std::vector<std::shared_ptr<Device>> m_pendingRemovals;
+    std::atomic<bool> m_hasPendingRemovals{false};
+
+    std::shared_ptr<Device> m_currentDevice;  // std::atomic_load / std::atomic_store
+    std::shared_ptr<List> m_historyList;      // std::atomic_load / std::atomic_store
+    std::mutex m_historyListMutex;
+    std::mutex m_prepareListMutex;
+
+    mutable std::shared_mutex m_deviceRemovedCallbackLock;
+    std::function<void()> m_deviceRemovedCallback;
+    mutable std::shared_mutex m_corruptedCallbackLock;
+    std::function<void(const std::shared_ptr<Database>&)> m_corruptedCallback;
+    std::function<void(const std::shared_ptr<Device>&)> m_corruptedDeviceCallback;
+    std::shared_ptr<DatabaseConnectionSqliteVFS> m_vfs;
+};
+
+}  // namespace librarian

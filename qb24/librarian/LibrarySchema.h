@@ -1,0 +1,35 @@
+// The schema of the current library database files (version 1.15.0): creating the tables,
+// triggers and views of a new meta-data or performance-data file from the row classes, the
+// check of the Information row that every opened database must pass, and the list views kept
+// for readers of older schema versions. Runs on the thread that opens the connection, on that
+// one connection.
+#pragma once
+
+namespace librarian {
+
+class DatabaseConnectionInterface;
+
+// The schema version this program reads and writes.
+constexpr int kSupportedSchemaMajor = 1;
+constexpr int kSupportedSchemaMinor = 15;
+constexpr int kSupportedSchemaPatch = 0;
+// The stored schema is newer than the supported one.
+constexpr int kSchemaTooNew = 11;
+
+// Makes sure the Information row exists (created with a new random uuid and the supported
+// version when missing), carries a uuid (an empty one is replaced and written) and names a
+// schema this program can read (11 otherwise, nothing written). 0, or the failing status.
+int ensureInformationRow(DatabaseConnectionInterface& connection);
+// Creates table ListTrackList from its row class.
+int createListTrackListTable(DatabaseConnectionInterface& connection);
+// Creates the views "Playlist", "Historylist", "Preparelist" and "Crate" over List (one per
+// list type); stops at the first failure.
+int createListViews(DatabaseConnectionInterface& connection);
+// The schema of a new file, as the librarian's SchemaCreator: for the meta-data file (schema
+// type 0) the tables Track, Information (with its row), MetaData, MetaDataInteger, AlbumArt,
+// CopiedTrack and List with its two insert triggers, the list views, and the tables
+// ListTrackList, ListHierarchy and ListParentList; for the performance-data file (1) the
+// Information table and row. Only what is missing is created; the first failure is returned.
+int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType);
+
+}  // namespace librarian

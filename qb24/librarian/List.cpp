@@ -1,0 +1,268 @@
+#include "librarian/List.h"
+
+#include "librarian/Database.h"
+#include "librarian/DatabaseConnectionInterface.h"
+#include "librarian/Device.h"
+#include "librarian/EErrorCode.h"
+#include "librarian/Librarian.h"
+#include "librarian/StatementInterface.h"
+
+#include <mutex>
+
+namespace librarian {
+
+const std::string List::kTableName = "List";
+const std::string List::kId = "id";
+const std::string List::kType = "type";
+const std::string List::kTitle = "title";
+const std::string List::kPath = "path";
+const std::string List::kIsFolder = "isFolder";
+const std::string List::kTrackCount = "trackCount";
+const std::string List::kOrdering = "ordering";
+const std::string List::kIsExplicitlyExported = "isExplicitlyExported";
+const std::string List::kListTrackListTable = "ListTrackList";
+const std::string List::kListTrackListListId = "listId";
+const std::string List::kListTrackListListType = "listType";
+const std::string List::kTriggerInsertPrefix = "trigger_insert_";
+const std::string List::kTriggerUpdatePrefix = "trigger_update_";
+const std::string List::kTriggerDeletePrefix = "trigger_delete_";
+const std::string List::kTriggerAfterInsertPrefix = "trigger_after_insert_";
+const std::string List::kTriggerInsertOrderUpdatePrefix = "trigger_insert_order_update_";
+const TrackOrdering List::kDefaultTrackOrdering = {{TrackColumnPlayOrder, OrderAscending}};
+
+namespace {
+
+// Prepares sql (uncached) and runs it to its end.
+int runOnce(DatabaseConnectionInterface& connection, const std::string& sql, const std::vector<ValueVariant>& values)
+{
+    std::shared_ptr<StatementInterface> statement;
+    int rc = connection.createStatement(sql, statement);
+    if (rc != Success)
+        return rc;
+    if (!statement)
+        return NoConnection;
+    std::unique_lock<StatementInterface> lock(*statement);
+    rc = statement->bindValues(values);
+    if (rc != Success)
+        return rc;
+    return statement->execute();
+}
+
+}  // namespace
+
+List::List()
+    : id(kTableName, kId, true, true, false),
+      type(kTableName, kType, true, true, false),
+      title(kTableName, kTitle),
+      path(kTableName, kPath, true, false),
+      isFolder(kTableName, kIsFolder),
+      trackCount(kTableName, kTrackCount),
+      ordering(kTableName, kOrdering, true, false),
+      isExplicitlyExported(kTableName, kIsExplicitlyExported)
+{
+    isExplicitlyExported.setValue(false);
+    clearModifiedFlags();
+}
+
+List::~List()
+{
+    unsubscribeFromAll();
+}
+
+std::shared_ptr<List> List::create()
+{
+    return std::make_shared<List>();
+}
+
+const List::ColumnTable& List::columnTable()
+{
+    static const ColumnTable table = {
+        [](List& l) -> ValueBase& { return l.id; },
+        [](List& l) -> ValueBase& { return l.type; },
+        [](List& l) -> ValueBase& { return l.title; },
+        [](List& l) -> ValueBase& { return l.path; },
+        [](List& l) -> ValueBase& { return l.isFolder; },
+        [](List& l) -> ValueBase& { return l.trackCount; },
+        [](List& l) -> ValueBase& { return l.ordering; },
+        [](List& l) -> ValueBase& { return l.isExplicitlyExported; },
+    };
+    return table;
+}
+
+void List::fillPath()
+{
+    if (path.getValue().empty())
+        path.setValue(title.getValue() + ";");
+}
+
+int List::insert(DatabaseConnectionInterface& connection)
+{
+    fillPath();
+    const std::shared_ptr<Database> database = connection.getDatabase();
+    if (!database)
+        return kStorageDatabaseGone;
+    setDatabase(database);
+    return insertRow(connection);
+}
+
+void List::setDatabase(const std::shared_ptr<Database>& database)
+{
+    m_database = database;
+    if (!database)
+        return;
+    m_databaseType = database->getType();
+    if (!m_librarian.lock())
+        m_librarian = database->getLibrarian();
+}
+
+void List::setLibrarian(const std::shared_ptr<Librarian>& librarian, int databaseType)
+{
+    m_librarian = librarian;
+    m_databaseType = databaseType;
+}
+
+void List::copyValuesFrom(const List& other)
+{
+    const std::size_t count = columnTable().size();
+    for (std::size_t i = 0; i < count; ++i)
+        valueAt(i)->setFromVariant(other.valueAt(i)->getVariant());
+}
+
+long long List::getUniversalId() const
+{
+    const std::shared_ptr<Database> database = m_database.lock();
+    if (!database)
+        return -1;
+    return database->getUniversalListId(id.getValue(), type.getValue());
+}
+
+int List::insertIntoDatabase()
+{
+    const std::shared_ptr<Database> database = m_database.lock();
+    if (!database)
+        return kStorageDatabaseGone;
+    const std::shared_ptr<DatabaseConnectionInterface> connection = database->getMetaDataConnection();
+    if (!connection)
+        return kNoConnectionLeased;
+    return insert(*connection);
+}
+
+int List::remove()
+{
+    const std::shared_ptr<Database> database = m_database.lock();
+    if (!database)
+        return kStorageDatabaseGone;
+    const std::shared_ptr<DatabaseConnectionInterface> connection = database->getMetaDataConnection();
+    if (!connection)
+        return kNoConnectionLeased;
+    const int rc = runOnce(*connection, "DELETE FROM " + kTableName + " WHERE " + kType + " = ? AND " + kId + " = ?",
+                           {type.getVariant(), id.getVariant()});
+    if (rc != Success)
+        return rc;
+    connection->markForCompaction();
+    return Success;
+}
+
+int List::update()
+{
+    fillPath();
+    const std::shared_ptr<Database> database = m_database.lock();
+    if (!database)
+        return kStorageDatabaseGone;
+    const std::shared_ptr<DatabaseConnectionInterface> connection = database->getMetaDataConnection();
+    if (!connection)
+        return kNoConnectionLeased;
+    const std::string key = kTableName + id.tableName() + id.columnName() + type.tableName() + type.columnName();
+    std::shared_ptr<StatementInterface> statement = connection->getCachedStatement(key, kUpdateId);
+    std::vector<ValueVariant> values;
+    std::string assignments;
+    for (const ValueBase* column : static_cast<const List&>(*this).getColumns()) {
+        if (column->isReference())
+            continue;
+        assignments += (assignments.empty() ? "" : ", ") + column->columnName() + " = ? ";
+        values.push_back(column->getVariant());
+    }
+    values.push_back(id.getVariant());
+    values.push_back(type.getVariant());
+    if (!statement) {
+        const int rc = connection->createStatement(
+            "UPDATE " + kTableName + " SET " + assignments + " WHERE " + kId + " = ?" + " AND " + kType + " = ?", statement);
+        if (rc != Success)
+            return rc;
+        if (!statement)
+            return NoConnection;
+        connection->cacheStatement(key, kUpdateId, statement);
+    }
+    int rc = Success;
+    {
+        std::unique_lock<StatementInterface> lock(*statement);
+        rc = statement->rebind(values);
+    }
+    if (rc != Success)
+        return rc;
+    clearModifiedFlags();
+    return Success;
+}
+
+int List::countTrackEntries() const
+{
+    const std::shared_ptr<Database> database = m_database.lock();
+    const std::shared_ptr<Librarian> librarian = m_librarian.lock();
+    if (!database || !librarian)
+        return 0;
+    const std::shared_ptr<DatabaseConnectionInterface> connection = database->getMetaDataConnection();
+    if (!connection)
+        return 0;
+    std::shared_ptr<StatementInterface> statement;
+    if (connection->createStatement("SELECT COUNT(" + kListTrackListListId + ") " + "FROM " + kListTrackListTable + " "
+                                        + "WHERE " + kListTrackListListId + " = ? AND " + kListTrackListListType + " = ?",
+                                    statement)
+            != Success
+        || !statement)
+        return 0;
+    std::unique_lock<StatementInterface> lock(*statement);
+    if (statement->bindValues({id.getVariant(), type.getVariant()}) != Success || statement->executeForNextResult() != Success)
+        return 0;
+    long long count = 0;
+    if (statement->getColumnInt64(0, count) != Success)
+        return 0;
+    return static_cast<int>(count);
+}
+
+void List::addDevice(const std::shared_ptr<Device>& device)
+{
+    if (!device)
+        return;
+    for (const std::weak_ptr<Device>& entry : m_devices) {
+        const std::shared_ptr<Device> held = entry.lock();
+        if (held && held->rootPath() == device->rootPath())
+            return;
+    }
+    m_devices.push_back(device);
+}
+
+int List::createOrderingTrigger(DatabaseConnectionInterface& connection)
+{
+    const std::string sql = "CREATE TRIGGER IF NOT EXISTS " + kTriggerInsertOrderUpdatePrefix + kTableName
+                            + " AFTER INSERT ON " + kTableName + " FOR EACH ROW" + " WHEN NEW." + kOrdering + " IS NULL"
+                            + " BEGIN" + "    UPDATE " + kTableName + " SET " + kOrdering + " = (SELECT IFNULL(MAX("
+                            + kOrdering + ") + 1, 1) FROM " + kTableName + " ) " + "    WHERE " + kId + " = NEW." + kId
+                            + " AND " + kType + " = NEW." + kType + ";" + " END";
+    return runOnce(connection, sql, {});
+}
+
+int List::createTrackCountTrigger(DatabaseConnectionInterface& connection)
+{
+    const std::string sql = "CREATE TRIGGER IF NOT EXISTS " + kTriggerAfterInsertPrefix + kTableName + " AFTER INSERT ON "
+                            + kTableName + " FOR EACH ROW" + " BEGIN" + "   UPDATE " + kTableName + "   SET " + kTrackCount
+                            + " = 0 " + "   WHERE " + kId + " = NEW." + kId + " AND " + kType + " = NEW." + kType + " AND "
+                            + kTrackCount + " IS NULL" + "   ;" + "END";
+    return runOnce(connection, sql, {});
+}
+
+bool connectionsShareDatabase(DatabaseConnectionInterface& first, DatabaseConnectionInterface& second)
+{
+    return first.getDatabase() == second.getDatabase();
+}
+
+}  // namespace librarian

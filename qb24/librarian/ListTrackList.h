@@ -1,0 +1,60 @@
+// librarian::ListTrackList: the row class of table ListTrackList, one row per track entry of a
+// list: the list (id and type, one composite foreign key into List), the track (local id, a
+// foreign key into Track), where the track came from and its position in the list (from 1).
+// Entries go with their list and with their track (ON DELETE CASCADE). Also the statements
+// that renumber entries. A plain object used by one thread at a time.
+#pragma once
+
+#include "librarian/List.h"
+#include "librarian/MappingClass.h"
+#include "librarian/Track.h"
+#include "librarian/Value.h"
+#include "librarian/ValueForeignKey.h"
+#include "librarian/ValueForeignKeyTuple.h"
+#include "librarian/ValuePrimaryKey.h"
+
+#include <string>
+
+namespace librarian {
+
+class ListTrackList : public MappingClass<ListTrackList>
+{
+public:
+    static const std::string kTableName;
+    static const std::string kId;
+    static const std::string kListId;
+    static const std::string kListType;
+    static const std::string kTrackId;
+    static const std::string kTrackIdInOriginDatabase;
+    static const std::string kDatabaseUuid;
+    static const std::string kTrackNumber;
+    // Statement cache ids.
+    static constexpr int kShiftTrackNumbersId = 5;
+    static constexpr int kUpdateTrackNumberId = 56;
+
+    // id NULL and marked for generation, everything else zero or empty; nothing changed.
+    ListTrackList();
+    ListTrackList(const ListTrackList& other) = default;
+    ListTrackList& operator=(const ListTrackList& other) = default;
+    ~ListTrackList() override;
+
+    static const ColumnTable& columnTable();
+
+    // Adds `amount` (negative: moves down) to the track numbers >= first of one list.
+    static int shiftTrackNumbers(DatabaseConnectionInterface& connection, long long listId, int listType, int first,
+                                 int amount);
+    // Sets the number of the entry (list, track, current number) to newNumber; an entry that
+    // does not hold currentNumber is left alone (0).
+    static int updateTrackNumber(DatabaseConnectionInterface& connection, long long listId, int listType,
+                                 long long trackId, int currentNumber, int newNumber);
+
+    ValuePrimaryKey<long long> id;
+    ValueForeignKeyTuple<long long, List> listId;
+    ValueForeignKeyTuple<int, List> listType;
+    ValueForeignKey<long long, Track> trackId;
+    Value<long long> trackIdInOriginDatabase;
+    Value<std::string> databaseUuid;
+    Value<int> trackNumber;
+};
+
+}  // namespace librarian

@@ -1,0 +1,7 @@
+#include "librarian/MultipleDatabaseConnectionInterface.h"
+
+namespace librarian {
+
+MultipleDatabaseConnectionInterface::~MultipleDatabaseConnectionInterface() = default;
+
+}  // namespace librarian

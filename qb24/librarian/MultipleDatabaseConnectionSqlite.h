@@ -1,0 +1,63 @@
+// librarian::MultipleDatabaseConnectionSqlite: one SQLite connection (the main connection, on
+// the first database's file) with the files of further databases attached under the aliases
+// "db1", "db2" ..., so that one query spans the drives. Keeps, index-aligned, a connection of
+// each database taking part and its alias. The lists are read under a shared lock from any
+// thread; attaching and detaching take it exclusively; statements run on one thread at a time.
+#pragma once
+
+#include "librarian/MultipleDatabaseConnectionInterface.h"
+
+#include <shared_mutex>
+
+namespace librarian {
+
+class MultipleDatabaseConnectionSqlite : public MultipleDatabaseConnectionInterface
+{
+public:
+    static constexpr int kDetachAttempts = 10;
+    static constexpr int kDetachPauseMs = 100;
+
+    // schemaType: 0 the databases' meta-data files, 1 their performance-data files.
+    MultipleDatabaseConnectionSqlite(LogCallback callback, std::string prefix, int schemaType);
+    ~MultipleDatabaseConnectionSqlite() override;
+
+    // DatabaseConnectionBase
+    bool isClosed() override;
+    int interrupt() override;
+    void setInterruptHeld(bool held) override;
+    int checkConnection() override;
+    int releaseDatabaseConnection() override;
+    std::string getDatabasePath() override;
+    int getConnectionType() override { return 1; }
+    int getSchemaType() override { return m_schemaType; }
+    int createStatement(const std::string& sql, std::shared_ptr<StatementInterface>& statement) override;
+    int validateStatement(const std::string& sql) override;
+    std::string escapeLikePattern(const std::string& text, std::string& escape) override;
+
+    // MultipleDatabaseConnectionInterface
+    int attachDatabase(const std::shared_ptr<Database>& database) override;
+    int attach(const std::shared_ptr<DatabaseConnectionInterface>& connection, bool force) override;
+    int detach(const std::shared_ptr<Database>& database) override;
+    int getDatabaseCount() override;
+    std::string getDatabaseAlias(int index) override;
+    std::shared_ptr<DatabaseConnectionInterface> getConnection(int index) override;
+    std::shared_ptr<DatabaseConnectionInterface> getMainConnection() override;
+    std::shared_ptr<DatabaseConnectionSqlite> getMainConnectionSqlite() override;
+    std::string getLikeEscapeCharacter() override;
+    std::vector<std::shared_ptr<DatabaseConnectionInterface>> getConnectionsOfType(int kinds) override;
+    std::vector<std::shared_ptr<DatabaseConnectionInterface>> getConnections() override;
+
+private:
+    // Statements prepared before the list changed may name detached databases or keep plain
+    // pointers to their connections: drop them from the main connection's cache.
+    void dropCachedStatements();
+
+    const int m_schemaType;
+    std::shared_ptr<DatabaseConnectionSqlite> m_mainConnection;
+    std::vector<std::shared_ptr<DatabaseConnectionInterface>> m_connections;
+    std::vector<std::string> m_aliases;
+    int m_aliasCounter = 1;
+    mutable std::shared_mutex m_lock;
+};
+
+}  // namespace librarian

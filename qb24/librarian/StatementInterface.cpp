@@ -1,0 +1,7 @@
+#include "librarian/StatementInterface.h"
+
+namespace librarian {
+
+StatementInterface::~StatementInterface() = default;
+
+}  // namespace librarian

@@ -1,0 +1,230 @@
+// librarian::Track: the row class of table Track, one row per audio file (or reference to a
+// track of another database) known to a library database. Besides its eighteen own columns a
+// row carries the track's descriptive properties, which live in the side tables MetaData and
+// MetaDataInteger under category numbers (title, artist, key, rating, dates ...), and a few
+// values outside the column table (list positions, packed mark, drive). Rows are shared by
+// std::shared_ptr between jobs, models and decks and observe the librarian's track
+// notifications; a row has no lock of its own and is written by one thread at a time.
+#pragma once
+
+#include "librarian/AlbumArt.h"
+#include "librarian/MappingClass.h"
+#include "librarian/MetaDataType.h"
+#include "librarian/SearchableValue.h"
+#include "librarian/TrackNotification.h"
+#include "librarian/Value.h"
+#include "librarian/ValueDateReferenceWithCategory.h"
+#include "librarian/ValueForeignKey.h"
+#include "librarian/ValueNullable.h"
+#include "librarian/ValuePrimaryKey.h"
+#include "librarian/ValueReferenceWithCategory.h"
+#include "librarian/ValueTimeReferenceWithCategory.h"
+#include "statemap/base/Notifier.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace librarian {
+
+class Database;
+class Librarian;
+
+// A category value whose reference mark is set (the track's key).
+template <class V>
+class ReferenceMarkedValue : public V
+{
+public:
+    ReferenceMarkedValue(std::string tableName, std::string columnName, const Value<long long>* rowKey,
+                         const std::string* referenceTable, const std::string* referenceKeyColumn,
+                         const std::string* categoryColumn, const std::string* referenceValueColumn,
+                         typename V::CategoryType category)
+        : V(std::move(tableName), std::move(columnName), rowKey, referenceTable, referenceKeyColumn, categoryColumn,
+            referenceValueColumn, category)
+    {
+        this->m_referenceMarked = true;
+    }
+    using V::operator=;
+};
+
+class Track : public MappingClass<Track>, public zul::Notifier::Observer, public std::enable_shared_from_this<Track>
+{
+public:
+    using TextCategory = ValueReferenceWithCategory<long long, MetaDataType, std::string>;
+    using FlagCategory = ValueReferenceWithCategory<long long, MetaDataType, bool>;
+    using IntegerCategory = ValueReferenceWithCategory<long long, MetaDataIntegerType, int>;
+    using IntegerFlagCategory = ValueReferenceWithCategory<long long, MetaDataIntegerType, bool>;
+    using Integer64Category = ValueReferenceWithCategory<long long, MetaDataIntegerType, long long>;
+    using DateCategory = ValueDateReferenceWithCategory<MetaDataIntegerType>;
+    using TimeCategory = ValueTimeReferenceWithCategory<MetaDataIntegerType>;
+    using ListPosition = ValueReferenceWithCategory<long long, long long, int>;
+    using PackedMark = ValueReferenceWithCategory<long long, long long, bool>;
+
+    // Table and column names, and the names of the side tables the category values use.
+    static const std::string kTableName;
+    static const std::string kId;
+    static const std::string kPlayOrder;
+    static const std::string kLength;
+    static const std::string kLengthCalculated;
+    static const std::string kBpm;
+    static const std::string kYear;
+    static const std::string kPath;
+    static const std::string kFilename;
+    static const std::string kBitrate;
+    static const std::string kBpmAnalyzed;
+    static const std::string kTrackType;
+    static const std::string kIsExternalTrack;
+    static const std::string kUuidOfExternalDatabase;
+    static const std::string kIdTrackInExternalDatabase;
+    static const std::string kIdAlbumArt;
+    static const std::string kFileBytes;
+    static const std::string kPdbImportKey;
+    static const std::string kUri;
+    static const std::string kDrive;
+    static const std::string kMetaDataTable;
+    static const std::string kMetaDataIntegerTable;
+    static const std::string kReferenceId;
+    static const std::string kReferenceType;
+    static const std::string kReferenceText;
+    static const std::string kReferenceValue;
+    static const std::string kListTrackListTable;
+    static const std::string kListTrackListTrackId;
+    static const std::string kListTrackListListId;
+    static const std::string kListTrackListTrackNumber;
+    static const std::string kCopiedTrackTable;
+    static const std::string kCopiedTrackTrackId;
+    // Statement cache id of the purge of unused album art.
+    static constexpr int kPurgeAlbumArtId = 26;
+
+    // A fresh row: id NULL and marked for generation, rating 0, key -1, trackType 1, file found,
+    // idAlbumArt -1, flag 11 false, compatibility mark 2, universal id -1; nothing changed.
+    Track();
+    // A copy of the values (each marked changed where it differs from a fresh column), the
+    // universal id, the database link, the picture and its hash; the path column of a copy is
+    // not declared unique. The copy observes nothing.
+    Track(const Track& other);
+    // Takes over the other row's values as copyValuesTo does.
+    Track& operator=(const Track& other);
+    ~Track() override;
+
+    static std::shared_ptr<Track> create();
+    static const ColumnTable& columnTable();
+
+    // The row's own insert: stores the pending picture in AlbumArt (found by its hash, or
+    // added) and sets idAlbumArt, writes the length text, inserts the row with its category
+    // values, and links the row to the connection's database with its universal id.
+    int insert(DatabaseConnectionInterface& connection) override;
+    // Loads the row with local id `localId` into `track` (its category values too) and links it
+    // to the connection's database; 9 when there is no such row.
+    static int loadById(long long localId, DatabaseConnectionInterface& connection, Track& track);
+
+    // Copies every column-table value, drive and the plain members into target; values that
+    // differ are marked changed there.
+    void copyValuesTo(Track& target) const;
+    // The same, keeping target's unsaved changes (changed columns and drive) with keepUnsaved.
+    static void takeOverValues(const Track& source, Track& target, bool keepUnsaved);
+    // Sets length, lengthCalculated (at least 1) and the length text.
+    void setLength(int seconds);
+
+    // Reactions to the librarian's track notifications.
+    void onChanged(const TrackNotification::Changed& notification);
+    void onRemoved(const TrackNotification::Removed& notification);
+    void onUniversalIdChanged(const TrackNotification::UniversalIdChanged& notification);
+    // Subscribes the three reactions on the librarian's notifier.
+    void registerForNotifications(const std::shared_ptr<Librarian>& librarian);
+
+    // Deletes the tracks whose stored path lies in `folder` (an exact, case-sensitive prefix
+    // match of folder + "/"; characters of the folder have no pattern meaning).
+    static int deleteInFolder(DatabaseConnectionInterface& connection, const std::string& folder);
+    // Deletes the tracks with these local ids, then every AlbumArt row no track uses any more.
+    static int deleteTracks(DatabaseConnectionInterface& connection, const std::vector<long long>& ids);
+    // Stores the pending picture of each track (see insert) and sets its idAlbumArt: 0, or the
+    // first failing lookup's status.
+    static int storeAlbumArtOfTracks(DatabaseConnectionInterface& connection,
+                                     const std::vector<std::shared_ptr<Track>>& tracks);
+    int storeAlbumArt(DatabaseConnectionInterface& connection);
+
+    long long getUniversalId() const { return m_hasUniversalId ? m_universalId : -1; }
+    void setUniversalId(long long universalId);
+    std::shared_ptr<Database> getDatabase() const { return m_database.lock(); }
+    void setDatabase(const std::shared_ptr<Database>& database) { m_database = database; }
+    // False once a notification removed the track or moved it to another universal id.
+    bool isCurrent() const { return m_current.load(); }
+    const std::vector<unsigned char>& getAlbumArtImage() const { return m_albumArtImage; }
+    const std::string& getAlbumArtHash() const { return m_albumArtHash; }
+    void setAlbumArt(std::vector<unsigned char> image, std::string hash);
+
+    // Columns, in declaration order (the column table has its own order).
+    ValuePrimaryKey<long long> id;
+    SearchableValue<ValueNullable<int>> playOrder;
+    SearchableValue<ValueNullable<int>> length;
+    SearchableValue<ValueNullable<int>> bpm;
+    SearchableValue<ValueNullable<int>> year;
+    Value<std::string> path;
+    SearchableValue<Value<std::string>> filename;
+    ValueNullable<int> bitrate;
+    SearchableValue<ValueNullable<double>> bpmAnalyzed;
+    Value<int> trackType;
+    Value<bool> isExternalTrack;
+    ValueNullable<std::string> uuidOfExternalDatabase;
+    ValueNullable<long long> idTrackInExternalDatabase;
+    ValueForeignKey<long long, AlbumArt> idAlbumArt;
+    ValueNullable<long long> fileBytes;
+    SearchableValue<ValueNullable<std::string>> uri;
+    SearchableValue<TextCategory> title;
+    SearchableValue<TextCategory> artist;
+    SearchableValue<TextCategory> album;
+    SearchableValue<TextCategory> genre;
+    SearchableValue<TextCategory> comment;
+    SearchableValue<TextCategory> label;
+    SearchableValue<TextCategory> composer;
+    SearchableValue<TextCategory> remixer;
+    ReferenceMarkedValue<SearchableValue<IntegerCategory>> key;
+    SearchableValue<IntegerCategory> rating;
+    TextCategory albumArtAddress;
+    SearchableValue<TimeCategory> lastPlayed;
+    SearchableValue<FlagCategory> played;
+    SearchableValue<TextCategory> trackTypeText;
+    SearchableValue<TextCategory> furtherText17;
+    SearchableValue<FlagCategory> analyzed;
+    SearchableValue<DateCategory> dateCreated;
+    SearchableValue<DateCategory> dateAdded;
+    SearchableValue<FlagCategory> fileFound;
+    SearchableValue<IntegerFlagCategory> packedMetaDataChanged;
+    SearchableValue<IntegerFlagCategory> packedPerformanceDataChanged;
+    TimeCategory furtherTime7;
+    TimeCategory furtherTime9;
+    Integer64Category playedIndicator;
+    IntegerFlagCategory addedByBrowser;
+    // Outside the column table: the track's number in a list (category: the list id), twice.
+    SearchableValue<ListPosition> listTrackNumber;
+    SearchableValue<ListPosition> secondListTrackNumber;
+    // Outside the column table: the track has a CopiedTrack row.
+    SearchableValue<PackedMark> packed;
+    // Outside the column table: the root of the file system that holds the file.
+    SearchableValue<Value<std::string>> drive;
+    SearchableValue<IntegerCategory> controllerCompatibility;
+    ValueNullable<int> pdbImportKey;
+    // Outside the column table.
+    SearchableValue<TextCategory> furtherText14;
+    ValueNullable<int> lengthCalculated;
+    TextCategory lengthText;
+
+private:
+    explicit Track(bool uniquePath);
+    static void assignFrom(ValueBase& target, const ValueBase& source);
+
+    long long m_universalId = -1;
+    bool m_hasUniversalId = true;
+    std::atomic<bool> m_current{true};
+    std::weak_ptr<Database> m_database;
+    std::vector<unsigned char> m_albumArtImage;
+    std::string m_albumArtHash;
+};
+
+// Deletes the rows of `column`'s table whose `column` value is one of `ids` (written into the
+// statement as decimal numbers). No ids: 0, nothing run.
+int deleteWhereIn(DatabaseConnectionInterface& connection, const ValueBase& column, const std::vector<long long>& ids);
+
+}  // namespace librarian
