@@ -93,7 +93,8 @@ BENCHMARK(BM_ModifierStackBlock);
 void BM_ModifierStackBlock_baseline(benchmark::State& state)
 {
     // Read through the reader interface, as the deck reads.
-    std::shared_ptr<BeatAudioReaderBase> reader = std::make_shared<deckevents_test::ScriptedBeatReader>(TrackFrames);
+    std::shared_ptr<BeatAudioReaderBase> reader =
+        std::make_shared<deckevents_test::ScriptedBeatReader>(TrackFrames);
     reader->setBeatGrid(deckevents_test::makeGrid(120.0, 44100.0, TrackFrames));
     const double increment = 120.0 / 60.0 / 44100.0;
     double position = 0.0;
@@ -112,4 +113,4 @@ void BM_ModifierStackBlock_baseline(benchmark::State& state)
 }
 BENCHMARK(BM_ModifierStackBlock_baseline);
 
-}  // namespace
+} // namespace

@@ -81,7 +81,7 @@ void BM_ChannelChain(benchmark::State& state)
     cueMix->setStreamInfo(&info);
 
     sweep->addEffect(filter.get());
-    zul::Dsp* stages[] = {source.get(), trim.get(), equalizer.get(), cueSend.get(), meter.get(),
+    zul::Dsp* stages[] = {source.get(), trim.get(),  equalizer.get(),  cueSend.get(),   meter.get(),
                           volume.get(), sweep.get(), sideReturn.get(), crossfader.get()};
     for (unsigned i = 0; i < std::size(stages); ++i)
         chain->setDsp(stages[i], i);
@@ -121,17 +121,22 @@ void BM_ChannelChain_baseline(benchmark::State& state)
     const int frames = int(state.range(0));
     SignalSource source(frames);
     BiquadSection sections[4];
-    EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::lowCrossoverLowpass(), 250, sections[0]);
-    EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::lowCrossoverHighpass(), 250, sections[1]);
-    EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::highCrossoverLowpass(), 2500, sections[2]);
-    EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::highCrossoverHighpass(), 2500, sections[3]);
+    EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::lowCrossoverLowpass(), 250,
+                                     sections[0]);
+    EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::lowCrossoverHighpass(), 250,
+                                     sections[1]);
+    EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::highCrossoverLowpass(), 2500,
+                                     sections[2]);
+    EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::highCrossoverHighpass(), 2500,
+                                     sections[3]);
     BiquadHistory eq[4][2];
     BiquadSection lowpass;
     {
         const float k = std::tan(4000.0f * 3.141592f / kRate);
         const float a = k / 0.7f;
         const float c = 1.0f / (a + 1.0f + k * k);
-        lowpass = {k * k * c, 2.0f * k * k * c, k * k * c, -2.0f * (k * k - 1.0f) * c, -(1.0f - a + k * k) * c};
+        lowpass = {k * k * c, 2.0f * k * k * c, k * k * c, -2.0f * (k * k - 1.0f) * c,
+                   -(1.0f - a + k * k) * c};
     }
     BiquadHistory filter[2];
     std::vector<float> outL(static_cast<size_t>(frames));
@@ -161,7 +166,8 @@ void BM_ChannelChain_baseline(benchmark::State& state)
             float x[2] = {inL[i] * trim, inR[i] * trim};
             for (int c = 0; c < 2; ++c) {
                 const float low = eq[0][c].process(sections[0], x[c]);
-                const float mid = eq[2][c].process(sections[2], eq[1][c].process(sections[1], x[c]));
+                const float mid =
+                    eq[2][c].process(sections[2], eq[1][c].process(sections[1], x[c]));
                 const float high = eq[3][c].process(sections[3], x[c]);
                 x[c] = gains[0] * low - gains[1] * mid + gains[2] * high;
             }
@@ -191,4 +197,4 @@ void BM_ChannelChain_baseline(benchmark::State& state)
 BENCHMARK(BM_ChannelChain)->Arg(128)->Arg(256);
 BENCHMARK(BM_ChannelChain_baseline)->Arg(128)->Arg(256);
 
-}  // namespace
+} // namespace

@@ -40,7 +40,8 @@ public:
     SignalSource(int frames, float detune) : m_left(size_t(frames) * 64), m_right(m_left.size())
     {
         for (size_t i = 0; i < m_left.size(); ++i) {
-            m_left[i] = 0.3f * std::sin(float(i) * 0.0654f * detune) + 0.1f * std::sin(float(i) * 0.31f);
+            m_left[i] =
+                0.3f * std::sin(float(i) * 0.0654f * detune) + 0.1f * std::sin(float(i) * 0.31f);
             m_right[i] = 0.3f * std::sin(float(i) * 0.0543f * detune);
         }
     }
@@ -120,8 +121,9 @@ ChannelStages fillChannel(MixerChannel* chain, CueMix* cueMix, int frames, int i
     s.sideReturn = zul::refptr<zul::SideChainDsp>(new zul::SideChainDsp());
     s.crossfader = zul::refptr<ChannelCrossfader>(new ChannelCrossfader());
     s.sweep->addEffect(s.filter.get());
-    zul::Dsp* stages[] = {s.source.get(), s.trim.get(),  s.equalizer.get(),  s.cueSend.get(),   s.meter.get(),
-                          s.volume.get(), s.sweep.get(), s.sideReturn.get(), s.crossfader.get()};
+    zul::Dsp* stages[] = {s.source.get(),  s.trim.get(),       s.equalizer.get(),
+                          s.cueSend.get(), s.meter.get(),      s.volume.get(),
+                          s.sweep.get(),   s.sideReturn.get(), s.crossfader.get()};
     for (unsigned i = 0; i < std::size(stages); ++i)
         chain->setDsp(stages[i], i);
     s.trim->setPosition(100);
@@ -178,22 +180,23 @@ void BM_Mixer(benchmark::State& state)
 struct PlainChannel
 {
     explicit PlainChannel(int frames, int index)
-        : source(frames, 1.0f + 0.1f * float(index)),
-          outL(size_t(frames)),
-          outR(size_t(frames)),
-          sendL(size_t(frames)),
-          sendR(size_t(frames)),
-          returnL(size_t(frames)),
+        : source(frames, 1.0f + 0.1f * float(index)), outL(size_t(frames)), outR(size_t(frames)),
+          sendL(size_t(frames)), sendR(size_t(frames)), returnL(size_t(frames)),
           returnR(size_t(frames))
     {
-        EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::lowCrossoverLowpass(), 250, sections[0]);
-        EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::lowCrossoverHighpass(), 250, sections[1]);
-        EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::highCrossoverLowpass(), 2500, sections[2]);
-        EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::highCrossoverHighpass(), 2500, sections[3]);
+        EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::lowCrossoverLowpass(), 250,
+                                         sections[0]);
+        EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::lowCrossoverHighpass(), 250,
+                                         sections[1]);
+        EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::highCrossoverLowpass(), 2500,
+                                         sections[2]);
+        EqualizerCrossoverTables::lookup(EqualizerCrossoverTables::highCrossoverHighpass(), 2500,
+                                         sections[3]);
         const float k = std::tan(4000.0f * 3.141592f / kRate);
         const float a = k / 0.7f;
         const float c = 1.0f / (a + 1.0f + k * k);
-        lowpass = {k * k * c, 2.0f * k * k * c, k * k * c, -2.0f * (k * k - 1.0f) * c, -(1.0f - a + k * k) * c};
+        lowpass = {k * k * c, 2.0f * k * k * c, k * k * c, -2.0f * (k * k - 1.0f) * c,
+                   -(1.0f - a + k * k) * c};
     }
 
     void run(int frames)
@@ -207,7 +210,8 @@ struct PlainChannel
             float x[2] = {inL[i] * trim, inR[i] * trim};
             for (int c = 0; c < 2; ++c) {
                 const float low = eq[0][c].process(sections[0], x[c]);
-                const float mid = eq[2][c].process(sections[2], eq[1][c].process(sections[1], x[c]));
+                const float mid =
+                    eq[2][c].process(sections[2], eq[1][c].process(sections[1], x[c]));
                 const float high = eq[3][c].process(sections[3], x[c]);
                 x[c] = gains[0] * low - gains[1] * mid + gains[2] * high;
             }
@@ -276,7 +280,13 @@ void BM_Mixer_baseline(benchmark::State& state)
     times.report(state, frames);
 }
 
-BENCHMARK(BM_Mixer)->ArgNames({"frames", "workers"})->ArgsProduct({{128, 256}, {1, 2, 3}})->UseRealTime();
-BENCHMARK(BM_Mixer_baseline)->ArgNames({"frames", "workers"})->ArgsProduct({{128, 256}, {1, 2, 3}})->UseRealTime();
+BENCHMARK(BM_Mixer)
+    ->ArgNames({"frames", "workers"})
+    ->ArgsProduct({{128, 256}, {1, 2, 3}})
+    ->UseRealTime();
+BENCHMARK(BM_Mixer_baseline)
+    ->ArgNames({"frames", "workers"})
+    ->ArgsProduct({{128, 256}, {1, 2, 3}})
+    ->UseRealTime();
 
-}  // namespace
+} // namespace

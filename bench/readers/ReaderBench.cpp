@@ -22,7 +22,8 @@ extern "C" {
 
 namespace {
 
-struct Codec {
+struct Codec
+{
     const char* name;
     const char* file;
     QStringList arguments;
@@ -37,7 +38,8 @@ const Codec kCodecs[] = {
 };
 
 // The encoded files, made once: 30 seconds of tones and noise at 44.1 kHz, stereo.
-struct BenchFiles {
+struct BenchFiles
+{
     qbtest::TempDir dir;
     bool ok = true;
 
@@ -54,8 +56,8 @@ struct BenchFiles {
             for (int c = 0; c < 2; ++c) {
                 state = state * 1664525u + 1013904223u;
                 const double noise = double(int32_t(state >> 8) - (1 << 23)) / double(1 << 23);
-                data.samples[size_t(i) * 2 + c] =
-                    float(0.3 * std::sin(2.0 * M_PI * (220.0 + 110.0 * c) * i / 44100.0) + 0.2 * noise);
+                data.samples[size_t(i) * 2 + c] = float(
+                    0.3 * std::sin(2.0 * M_PI * (220.0 + 110.0 * c) * i / 44100.0) + 0.2 * noise);
             }
         }
         ok = qbtest::WavFile::write(dir.filePath("bench.wav"), data);
@@ -63,7 +65,8 @@ struct BenchFiles {
             if (codec.arguments.isEmpty())
                 continue;
             QProcess ffmpeg;
-            ffmpeg.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y", "-i", dir.filePath("bench.wav")} +
+            ffmpeg.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y", "-i",
+                                               dir.filePath("bench.wav")} +
                                        codec.arguments + QStringList{dir.filePath(codec.file)});
             ok = ok && ffmpeg.waitForFinished(300000) && ffmpeg.exitCode() == 0;
         }
@@ -151,4 +154,4 @@ void BM_ReaderDecode_baseline(benchmark::State& state)
 }
 BENCHMARK(BM_ReaderDecode_baseline)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -122,6 +122,10 @@ BENCHMARK_TEMPLATE(BM_RingWriteRead_baseline, 72)->Name("BM_RingWriteRead_baseli
 BENCHMARK_TEMPLATE(BM_RingWriteRead, 48)->Name("BM_RingWriteRead/48");
 BENCHMARK_TEMPLATE(BM_RingWriteRead_baseline, 48)->Name("BM_RingWriteRead_baseline/48");
 BENCHMARK_TEMPLATE(BM_RingTransfer, 72)->Name("BM_RingTransfer/72")->UseRealTime();
-BENCHMARK_TEMPLATE(BM_RingTransfer_baseline, 72)->Name("BM_RingTransfer_baseline/72")->UseRealTime();
+BENCHMARK_TEMPLATE(BM_RingTransfer_baseline, 72)
+    ->Name("BM_RingTransfer_baseline/72")
+    ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_RingTransfer, 48)->Name("BM_RingTransfer/48")->UseRealTime();
-BENCHMARK_TEMPLATE(BM_RingTransfer_baseline, 48)->Name("BM_RingTransfer_baseline/48")->UseRealTime();
+BENCHMARK_TEMPLATE(BM_RingTransfer_baseline, 48)
+    ->Name("BM_RingTransfer_baseline/48")
+    ->UseRealTime();

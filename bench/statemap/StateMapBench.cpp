@@ -62,7 +62,8 @@ std::vector<std::string> benchPaths(int count)
     std::vector<std::string> paths;
     paths.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        paths.push_back("/Didiro/Deck" + std::to_string(i % 4 + 1) + "/Control" + std::to_string(i) + "/Value");
+        paths.push_back("/Didiro/Deck" + std::to_string(i % 4 + 1) + "/Control" +
+                        std::to_string(i) + "/Value");
     return paths;
 }
 
@@ -71,7 +72,8 @@ void BM_PropertySet(benchmark::State& st)
 {
     Tree tree;
     Property* p = tree.map->getProperty("/Didiro/Deck1/Tempo");
-    const State values[2] = {State::createIntegerWithValue(1, 0, 10), State::createIntegerWithValue(2, 0, 10)};
+    const State values[2] = {State::createIntegerWithValue(1, 0, 10),
+                             State::createIntegerWithValue(2, 0, 10)};
     p->set(values[0], true);
     std::vector<zul::refptr<CountingObserver>> observers;
     for (int i = 0; i < st.range(0); ++i) {
@@ -146,4 +148,4 @@ void BM_PathLookup_baseline(benchmark::State& st)
 }
 BENCHMARK(BM_PathLookup_baseline)->Arg(1000)->Arg(10000);
 
-}  // namespace
+} // namespace

@@ -30,7 +30,8 @@ constexpr double kSpeed = 1.25;
 constexpr int kSeconds = 60;
 
 // The track, written once: tones and a little noise, 48 kHz stereo.
-struct BenchTrack {
+struct BenchTrack
+{
     BenchTrack()
     {
         data.sampleRate = kRate;
@@ -43,8 +44,10 @@ struct BenchTrack {
             state = state * 1664525u + 1013904223u;
             const double t = double(i) / kRate;
             const float noise = float(int32_t(state >> 9) - (1 << 22)) / float(1 << 22);
-            data.samples[size_t(2 * i)] = float(0.3 * std::sin(2 * M_PI * 220.0 * t) + 0.05 * noise);
-            data.samples[size_t(2 * i + 1)] = float(0.3 * std::sin(2 * M_PI * 330.0 * t) + 0.05 * noise);
+            data.samples[size_t(2 * i)] =
+                float(0.3 * std::sin(2 * M_PI * 220.0 * t) + 0.05 * noise);
+            data.samples[size_t(2 * i + 1)] =
+                float(0.3 * std::sin(2 * M_PI * 330.0 * t) + 0.05 * noise);
         }
         path = dir.filePath("bench48k.wav");
         qbtest::WavFile::write(path, data);
@@ -71,7 +74,8 @@ void BM_StreamChainKeyLock(benchmark::State& state)
     }
     ElastiqueSampleProvider* face = &source;
     auto fader = std::make_shared<ElastiqueFader>(face, std::make_unique<ElastiqueReader>(face, 2));
-    BeatAudioReader reader(&source, BeatGrid::createForTrack(kRate, double(source.lengthInFrames())), fader);
+    BeatAudioReader reader(&source,
+                           BeatGrid::createForTrack(kRate, double(source.lengthInFrames())), fader);
     reader.setSampleRate(double(kRate));
     reader.setMuted(false);
     fader->requestedSpeed = kSpeed;
@@ -137,4 +141,4 @@ void BM_StreamChainKeyLock_baseline(benchmark::State& state)
 }
 BENCHMARK(BM_StreamChainKeyLock_baseline)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -17,8 +17,8 @@ public:
     ~AbstractDeck() override;
 
     // Creates the four properties (none registered; "Layer" observed when `observeLayer`).
-    void createProperties(const QStringList& decks, const QStringList& layers, const QString& activeDeck,
-                          const QString& passiveDeck, bool observeLayer);
+    void createProperties(const QStringList& decks, const QStringList& layers,
+                          const QString& activeDeck, const QString& passiveDeck, bool observeLayer);
 
     Property* decksProperty() const { return m_decks.get(); }
     Property* activeDeckProperty() const { return m_activeDeck.get(); }

@@ -47,8 +47,8 @@ void addQmlImportPaths(QQmlEngine* engine);
 // Fills "UserDataDir" (appDataUserPath), "StateDirectory" (its "State") and "BRELLIXLibrary":
 // "Korvel Library" in the user-data folder on a player or console configuration, else in the
 // user's music folder. Creates the folders that are missing.
-void addFolderPaths(AppPathTable& table, const QString& userFileFolder,
-                    const QString& organisation, bool playerOrConsole);
+void addFolderPaths(AppPathTable& table, const QString& userFileFolder, const QString& organisation,
+                    bool playerOrConsole);
 
 // Tells whether a file opens for reading.
 using FileProbe = std::function<bool(const QString& path)>;
@@ -57,7 +57,8 @@ using FileProbe = std::function<bool(const QString& path)>;
 // reading, else "vfs:/Devices/KnownDevices.xml" when that opens, else the first path anyway.
 // Without a probe the files are opened with QFile (which reaches "vfs:" paths once their
 // handler is installed).
-QString knownDeviceListPath(const QString& configurationName, const FileProbe& opensForReading = {});
+QString knownDeviceListPath(const QString& configurationName,
+                            const FileProbe& opensForReading = {});
 
 // The folders that may hold content, in the order they are to be watched: the table's
 // "BrellixContent" (left out while it is empty), the program folder's "Content", its

@@ -2,7 +2,6 @@
 
 AutoPlayControl::AutoPlayControl(StateNode* parent, StateMap* stateMap, LibrarianController*)
     : RefcountedStateNode(parent, "AutoPlay", stateMap)
-{
-}
+{}
 
 AutoPlayControl::~AutoPlayControl() = default;

@@ -10,6 +10,7 @@ class StateMap;
 class AutoPlayControl : public RefcountedStateNode
 {
 public:
-    AutoPlayControl(StateNode* parent, StateMap* stateMap, LibrarianController* librarianController);
+    AutoPlayControl(StateNode* parent, StateMap* stateMap,
+                    LibrarianController* librarianController);
     ~AutoPlayControl() override;
 };

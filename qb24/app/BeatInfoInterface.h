@@ -13,4 +13,4 @@ public:
     ~BeatInfoInterface() override = default;
 };
 
-}  // namespace networkService
+} // namespace networkService

@@ -8,8 +8,8 @@ namespace networkService {
 BeatInfoSender::BeatInfoSender(zulNetworkExchange::Network* network)
 {
     if (network) {
-        m_hostEnumerator = new zulNetworkExchange::HostEnumerator(zul::refptr<zulNetworkExchange::Network>(network),
-                                                                  {QStringLiteral("BeatInfo")}, 0);
+        m_hostEnumerator = new zulNetworkExchange::HostEnumerator(
+            zul::refptr<zulNetworkExchange::Network>(network), {QStringLiteral("BeatInfo")}, 0);
     }
 }
 
@@ -25,4 +25,4 @@ void BeatInfoSender::setBeatInfoInterfaces(const std::vector<zul::refptr<BeatInf
     m_decks = decks;
 }
 
-}  // namespace networkService
+} // namespace networkService

@@ -14,7 +14,7 @@
 namespace zulNetworkExchange {
 class HostEnumerator;
 class Network;
-}  // namespace zulNetworkExchange
+} // namespace zulNetworkExchange
 
 namespace networkService {
 
@@ -32,7 +32,10 @@ public:
     ~BeatInfoSender() override;
 
     void setBeatInfoInterfaces(const std::vector<zul::refptr<BeatInfoInterface>>& decks);
-    const std::vector<zul::refptr<BeatInfoInterface>>& beatInfoInterfaces() const { return m_decks; }
+    const std::vector<zul::refptr<BeatInfoInterface>>& beatInfoInterfaces() const
+    {
+        return m_decks;
+    }
     void resizeBeatRecords(size_t count) { m_records.resize(count); }
     size_t beatRecordCount() const { return m_records.size(); }
     zulNetworkExchange::HostEnumerator* hostEnumerator() const { return m_hostEnumerator; }
@@ -44,4 +47,4 @@ private:
     zulNetworkExchange::HostEnumerator* m_hostEnumerator = nullptr;
 };
 
-}  // namespace networkService
+} // namespace networkService

@@ -12,7 +12,8 @@ class BeatInfoSender;
 class BeatInfoSenderControl : public RefcountedStateNode
 {
 public:
-    BeatInfoSenderControl(StateNode* parent, StateMap* stateMap, networkService::BeatInfoSender* sender);
+    BeatInfoSenderControl(StateNode* parent, StateMap* stateMap,
+                          networkService::BeatInfoSender* sender);
     ~BeatInfoSenderControl() override;
 
     networkService::BeatInfoSender* sender() const { return m_sender; }

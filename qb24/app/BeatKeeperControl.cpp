@@ -5,7 +5,6 @@
 BeatKeeperControl::BeatKeeperControl(StateNode* parent, StateMap* stateMap,
                                      const std::vector<zul::refptr<DeckControl>>&, SyncControl*)
     : RefcountedStateNode(parent, "BeatKeeper", stateMap)
-{
-}
+{}
 
 BeatKeeperControl::~BeatKeeperControl() = default;

@@ -14,7 +14,7 @@ class SyncControl;
 class BeatKeeperControl : public RefcountedStateNode
 {
 public:
-    BeatKeeperControl(StateNode* parent, StateMap* stateMap, const std::vector<zul::refptr<DeckControl>>& decks,
-                      SyncControl* syncControl);
+    BeatKeeperControl(StateNode* parent, StateMap* stateMap,
+                      const std::vector<zul::refptr<DeckControl>>& decks, SyncControl* syncControl);
     ~BeatKeeperControl() override;
 };

@@ -44,278 +44,295 @@ constexpr int kIdleIntervalMs = 40;
 constexpr int kNetworkWaitRounds = 10;
 constexpr int kNetworkWaitMs = 500;
 
-bool twoStateOf(StateMap* map, const char* path) {
-  zul::refptr<Property> property = map ? map->findProperty(path) : zul::refptr<Property>();
-  zul::refptr<TwoStateTranslator> twoState =
-      property ? property->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
-  return twoState && twoState->state();
+bool twoStateOf(StateMap* map, const char* path)
+{
+    zul::refptr<Property> property = map ? map->findProperty(path) : zul::refptr<Property>();
+    zul::refptr<TwoStateTranslator> twoState =
+        property ? property->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
+    return twoState && twoState->state();
 }
 
 // Reports probes that stopped answering; runs on the freeze checker's thread.
 void reportFreeze(const QList<zulFreezeDetector::ProbePtr>& probes,
-                  const zul::weakptr<StateMap>& weakMap) {
-  zul::refptr<StateMap> map = weakMap.lock();
-  qCritical().noquote() << probes.size() << "probes have frozen:";
-  for (const zulFreezeDetector::ProbePtr& probe : probes)
-    qCritical() << "*" << (probe ? probe->objectName() : QString());
-  if (twoStateOf(map.get(), "/Client/Preferences/CrashOnFreeze"))
-    qFatal("Terminating application due to freeze");
+                  const zul::weakptr<StateMap>& weakMap)
+{
+    zul::refptr<StateMap> map = weakMap.lock();
+    qCritical().noquote() << probes.size() << "probes have frozen:";
+    for (const zulFreezeDetector::ProbePtr& probe : probes)
+        qCritical() << "*" << (probe ? probe->objectName() : QString());
+    if (twoStateOf(map.get(), "/Client/Preferences/CrashOnFreeze"))
+        qFatal("Terminating application due to freeze");
 }
 
 // Windows off screen have no stacking order to change.
-void raiseWindow(QWindow* window) {
-  const QString platform = QGuiApplication::platformName();
-  if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-    window->raise();
+void raiseWindow(QWindow* window)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        window->raise();
 }
 
-}  // namespace
+} // namespace
 
 BrellixApp::BrellixApp() : QObject(nullptr) {}
 
-void BrellixApp::report(const char* text, float value) {
-  if (m_progress)
-    m_progress->setProgress(
-        QCoreApplication::translate("BrellixApp", text, "Splash screen progress message"), value);
+void BrellixApp::report(const char* text, float value)
+{
+    if (m_progress)
+        m_progress->setProgress(
+            QCoreApplication::translate("BrellixApp", text, "Splash screen progress message"),
+            value);
 }
 
-void BrellixApp::createProbes() {
-  zulFreezeDetector::Controller* detector = zulFreezeDetector::Controller::instance();
-  m_mainProbe = detector->createTimerProbe(QStringLiteral("Main"));
-  if (CommandLineArgumentParser::isOptionSet(QStringLiteral("freezeCheckThreadPools"))) {
-    m_asyncSingleProbe =
-        detector->createThreadPoolProbe(QStringLiteral("AsyncSingleProbe"), serialThreadPool());
-    m_mainThreadPoolProbe = detector->createThreadPoolProbe(QStringLiteral("MainThreadPoolProbe"),
-                                                            QThreadPool::globalInstance());
-  }
-}
-
-void BrellixApp::setUp() {
-  // B1: the translator factory and the one state map; this thread is its idle thread.
-  m_stateMap = new BrellixStateMap(new BrellixTranslatorFactory);
-  m_stateMap->setIdleThread(QThread::currentThreadId());
-  StateMap* map = m_stateMap.get();
-
-  // B2: the device configuration.
-  if (!loadConfigurationText(QStringLiteral(":/Configuration.txt"), map, QString()))
-    qFatal("Configuration file could not be loaded");
-
-  // B3: with "aaa" the debug controller would switch the logging categories through "/Debug/...";
-  // it plugs in here.
-
-  // B4
-  if (CommandLineArgumentParser::isOptionSet(QStringLiteral("dumpBigLog"))) {
-    qCritical() << "Dumping big 16 MB log file";
-    const QString line = QStringLiteral("tutae").repeated(1024);
-    for (int block = 0; block < 16; ++block) {
-      for (int i = 0; i < 204; ++i)
-        qCritical().noquote() << line;
+void BrellixApp::createProbes()
+{
+    zulFreezeDetector::Controller* detector = zulFreezeDetector::Controller::instance();
+    m_mainProbe = detector->createTimerProbe(QStringLiteral("Main"));
+    if (CommandLineArgumentParser::isOptionSet(QStringLiteral("freezeCheckThreadPools"))) {
+        m_asyncSingleProbe =
+            detector->createThreadPoolProbe(QStringLiteral("AsyncSingleProbe"), serialThreadPool());
+        m_mainThreadPoolProbe = detector->createThreadPoolProbe(
+            QStringLiteral("MainThreadPoolProbe"), QThreadPool::globalInstance());
     }
-  }
-
-  // B5, B8: unit discovery and the network exchange.
-  setUpNetwork();
-
-  // B6
-  m_jobController = new JobController(map);
-
-  // B7: the progress sink (the splash screen when the configuration wants one).
-  if (Configuration::flag(map, "SplashScreen") &&
-      !CommandLineArgumentParser::isOptionSet(QStringLiteral("noSplashScreen")))
-    m_progress = new BrellixSplashScreen;
-  else
-    m_progress = new ProgressManager;
-
-  // B9, B10: folders and files.
-  addFolderPaths(m_pathTable, appUserFileFolder(), QCoreApplication::organizationName(),
-                 Configuration::isPlayerOrConsole(map));
-  report("Initializing File System", 0.1f);
-  // The packed-resource file system ("vfs:" paths) plugs in here.
-  m_pathTable[kKnownDeviceListKey] =
-      knownDeviceListPath(Configuration::name(map)).toUtf8().toStdString();
-
-  // B11, B12: the device host.
-  report("Creating Host", 0.2f);
-  m_host = HostInterface::create(m_pathTable, map);
-  report("Initializing Host", 0.3f);
-  if (m_host)
-    m_host->init(applicationVersion());
-
-  // B13 - B15: the client and the didiro.
-  report("Creating Client", 0.4f);
-  zul::refptr<BrellixClient> client(
-      new BrellixClient(m_host.get(), map, m_network.get(), m_jobController.get()));
-  report("Initializing Client", 0.5f);
-  client->init(m_progress);
-  report("Initializing Didiro", 0.6f);
-  client->initDidiro();
-
-  // B16, B17: the main window and its user interface.
-  report("Creating Graphical User Interface", 0.7f);
-  m_gui = new BrellixGUI(map, nullptr, m_jobController.get(), nullptr, client->didiro(),
-                         std::shared_ptr<librarian::Librarian>(), &m_network);
-  m_gui->setUpContextObjects();
-  report("Initializing Graphical User Interface", 0.8f);
-  m_gui->loadBrellixUI();
-  QCoreApplication::processEvents();
-  if (!m_gui->qmlErrorString().isEmpty())
-    qCWarning(lcBrellix).noquote() << "The user interface has QML errors:" << m_gui->qmlErrorString();
-  if (m_gui->rootObject())
-    qCInfo(lcBrellix).noquote() << "User interface loaded:" << m_gui->source().toString();
-  report("Complete", 1.0f);
-
-  // B19: show the window as the saved state says.
-  if (!m_gui->isVisible())
-    m_gui->show();
-  raiseWindow(m_gui.get());
-  m_gui->onToggleFullScreen(twoStateOf(map, "/GUI/FullScreenActive"));
-
-  // B20: the library's sub-controllers are told that start-up is complete here.
-
-  // B21
-  if (auto* splash = dynamic_cast<BrellixSplashScreen*>(m_progress)) {
-    raiseWindow(splash);
-    splash->close();
-  }
-
-  // B22, B23
-  client->initControllers();
-  m_client = client;
-  if (m_host)
-    m_host->setClient(m_client.get());
-
-  // B24
-  m_idleTimer.setInterval(kIdleIntervalMs);
-  connect(&m_idleTimer, &QTimer::timeout, this, &BrellixApp::idle);
-  m_idleTimer.start();
-
-  // B25
-  if (CommandLineArgumentParser::isOptionSet(QStringLiteral("simulateMixer")))
-    setUpMixerSimulator();
-
-  // B26
-  m_setUpComplete = true;
-  qCInfo(lcBrellix) << "Start-up complete";
-
-  // B27
-  startFreezeChecker();
-  delete m_progress;
-  m_progress = nullptr;
 }
 
-void BrellixApp::setUpNetwork() {
-  if (!isNetworkEnabled())
-    return;
-  // Unit discovery and the network exchange (with the services "StateMap", "Broadcast",
-  // "Syncing", "TimeSynchronization", "BeatInfo" and "FileTransfer") plug in here and fill
-  // m_network; until they do the player runs as with the network disabled.
-}
+void BrellixApp::setUp()
+{
+    // B1: the translator factory and the one state map; this thread is its idle thread.
+    m_stateMap = new BrellixStateMap(new BrellixTranslatorFactory);
+    m_stateMap->setIdleThread(QThread::currentThreadId());
+    StateMap* map = m_stateMap.get();
 
-void BrellixApp::setUpMixerSimulator() {
-  StateMap* map = m_stateMap.get();
-  m_mixerSimulator = new MixerSimulator(map);
-  const int channels =
-      CommandLineArgumentParser::optionValue(QStringLiteral("simulateMixer")).toInt();
-  qCInfo(lcBrellix) << "Mixer Simulator started with" << channels << "channels";
-  if (channels < 1 || channels > 4)
-    qFatal("Wrong number of simulated mixer channels specified ( must be between 1 and 4 )");
-  m_mixerSimulator->createProperty(
-      "NumberOfChannels", State::createIntegerWithValue(channels, channels, channels), 0);
-  for (int channel = 1; channel <= channels; ++channel) {
-    const std::string name = "ChannelAssignment" + std::to_string(channel);
-    m_mixerSimulator->addChannelAssignment(
-        m_mixerSimulator->createProperty(name, State::createEmptyString(), 0));
-  }
-}
+    // B2: the device configuration.
+    if (!loadConfigurationText(QStringLiteral(":/Configuration.txt"), map, QString()))
+        qFatal("Configuration file could not be loaded");
 
-void BrellixApp::startFreezeChecker() {
-  zulFreezeDetector::Controller* detector = zulFreezeDetector::Controller::instance();
-  const zul::weakptr<StateMap> map(m_stateMap.get());
-  detector->setFreezeCallback(
-      [map](const QList<zulFreezeDetector::ProbePtr>& probes) { reportFreeze(probes, map); });
-  detector->start();
-  if (QThread* thread = detector->checkerThread())
-    thread->setPriority(QThread::TimeCriticalPriority);
-}
+    // B3: with "aaa" the debug controller would switch the logging categories through "/Debug/...";
+    // it plugs in here.
 
-void BrellixApp::idle() {
-  ++m_idleTicks;
-  if (m_mainProbe)
-    m_mainProbe->ping();
-  if (m_host && m_host->hasDeviceManager())
-    m_host->idle();
-  if (m_client)
-    m_client->idle();
-  if (m_gui)
-    m_gui->idle();
-  if (m_idleTicks == 1) {
-    qCInfo(lcBrellix) << "First idle tick";
-    quitAfterStartIfAsked();
-  }
-}
-
-void BrellixApp::quitAfterStartIfAsked() {
-  const QString name = qEnvironmentVariable(kQuitAfterStartVariable);
-  if (name.isEmpty())
-    return;
-  QuitReasons::Reason reason = QuitReasons::Poweroff;
-  if (!QuitReasons::fromName(name, &reason)) {
-    qCWarning(lcBrellix) << "Unknown quit reason in" << kQuitAfterStartVariable << name;
-    return;
-  }
-  requestQuit(m_stateMap.get(), reason);
-}
-
-void BrellixApp::onNumberOfDirectorySocketsChanged(int numberOfDirectorySockets) {
-  if (numberOfDirectorySockets > g_largestDirectorySockets.load()) {
-    g_largestDirectorySockets.store(numberOfDirectorySockets);
-    qCInfo(lcBrellixNetwork) << "Number of directory sockets changed:" << numberOfDirectorySockets;
-  }
-  if (!m_numberOfDirectorySocketsProperty)
-    return;
-  if (zul::refptr<IntegerTranslator> integer =
-          m_numberOfDirectorySocketsProperty->translatorAs<IntegerTranslator>())
-    integer->setUnnormalized(numberOfDirectorySockets);
-}
-
-BrellixApp::~BrellixApp() {
-  // The freeze report reads the state map; it stops before the parts go.
-  zulFreezeDetector::Controller::instance()->setFreezeCallback({});
-  // 1: the job controller.
-  m_jobController.reset();
-  // 2: the controller devices' MIDI ports and the assignments controller go here.
-  // 3: the audio device.
-  if (m_host)
-    m_host->stopAudioDevice();
-  // 4: running analyses are stopped here.
-  // 5: the didiro saves its state.
-  if (m_client && m_client->didiro()) {
-    if (zul::refptr<Property> save = m_stateMap->findProperty("/Didiro/SaveState")) {
-      if (zul::refptr<TwoStateTranslator> trigger = save->translatorAs<TwoStateTranslator>()) {
-        trigger->setState(true);
-        trigger->setState(false);
-      }
+    // B4
+    if (CommandLineArgumentParser::isOptionSet(QStringLiteral("dumpBigLog"))) {
+        qCritical() << "Dumping big 16 MB log file";
+        const QString line = QStringLiteral("tutae").repeated(1024);
+        for (int block = 0; block < 16; ++block) {
+            for (int i = 0; i < 204; ++i)
+                qCritical().noquote() << line;
+        }
     }
-  }
-  // 6 - 8
-  m_idleTimer.stop();
-  m_host.reset();
-  if (m_gui)
-    m_gui->hide();
-  m_gui.reset();
-  // 9, 10: the packed-resource file system and unit discovery stop here.
-  // 11 - 13
-  m_client.reset();
-  m_stateMap.reset();
-  m_mixerSimulator.reset();
-  // 14: wait for the last holders of the network object.
-  if (m_network) {
-    zul::weakptr<zulNetworkExchange::Network> network(m_network);
-    m_network.reset();
-    for (int round = 0; round < kNetworkWaitRounds && !network.expired(); ++round) {
-      qCDebug(lcNetwork) << "Waiting for end of network operations ...";
-      QThread::msleep(kNetworkWaitMs);
+
+    // B5, B8: unit discovery and the network exchange.
+    setUpNetwork();
+
+    // B6
+    m_jobController = new JobController(map);
+
+    // B7: the progress sink (the splash screen when the configuration wants one).
+    if (Configuration::flag(map, "SplashScreen") &&
+        !CommandLineArgumentParser::isOptionSet(QStringLiteral("noSplashScreen")))
+        m_progress = new BrellixSplashScreen;
+    else
+        m_progress = new ProgressManager;
+
+    // B9, B10: folders and files.
+    addFolderPaths(m_pathTable, appUserFileFolder(), QCoreApplication::organizationName(),
+                   Configuration::isPlayerOrConsole(map));
+    report("Initializing File System", 0.1f);
+    // The packed-resource file system ("vfs:" paths) plugs in here.
+    m_pathTable[kKnownDeviceListKey] =
+        knownDeviceListPath(Configuration::name(map)).toUtf8().toStdString();
+
+    // B11, B12: the device host.
+    report("Creating Host", 0.2f);
+    m_host = HostInterface::create(m_pathTable, map);
+    report("Initializing Host", 0.3f);
+    if (m_host)
+        m_host->init(applicationVersion());
+
+    // B13 - B15: the client and the didiro.
+    report("Creating Client", 0.4f);
+    zul::refptr<BrellixClient> client(
+        new BrellixClient(m_host.get(), map, m_network.get(), m_jobController.get()));
+    report("Initializing Client", 0.5f);
+    client->init(m_progress);
+    report("Initializing Didiro", 0.6f);
+    client->initDidiro();
+
+    // B16, B17: the main window and its user interface.
+    report("Creating Graphical User Interface", 0.7f);
+    m_gui = new BrellixGUI(map, nullptr, m_jobController.get(), nullptr, client->didiro(),
+                           std::shared_ptr<librarian::Librarian>(), &m_network);
+    m_gui->setUpContextObjects();
+    report("Initializing Graphical User Interface", 0.8f);
+    m_gui->loadBrellixUI();
+    QCoreApplication::processEvents();
+    if (!m_gui->qmlErrorString().isEmpty())
+        qCWarning(lcBrellix).noquote()
+            << "The user interface has QML errors:" << m_gui->qmlErrorString();
+    if (m_gui->rootObject())
+        qCInfo(lcBrellix).noquote() << "User interface loaded:" << m_gui->source().toString();
+    report("Complete", 1.0f);
+
+    // B19: show the window as the saved state says.
+    if (!m_gui->isVisible())
+        m_gui->show();
+    raiseWindow(m_gui.get());
+    m_gui->onToggleFullScreen(twoStateOf(map, "/GUI/FullScreenActive"));
+
+    // B20: the library's sub-controllers are told that start-up is complete here.
+
+    // B21
+    if (auto* splash = dynamic_cast<BrellixSplashScreen*>(m_progress)) {
+        raiseWindow(splash);
+        splash->close();
     }
-  }
-  delete m_progress;
+
+    // B22, B23
+    client->initControllers();
+    m_client = client;
+    if (m_host)
+        m_host->setClient(m_client.get());
+
+    // B24
+    m_idleTimer.setInterval(kIdleIntervalMs);
+    connect(&m_idleTimer, &QTimer::timeout, this, &BrellixApp::idle);
+    m_idleTimer.start();
+
+    // B25
+    if (CommandLineArgumentParser::isOptionSet(QStringLiteral("simulateMixer")))
+        setUpMixerSimulator();
+
+    // B26
+    m_setUpComplete = true;
+    qCInfo(lcBrellix) << "Start-up complete";
+
+    // B27
+    startFreezeChecker();
+    delete m_progress;
+    m_progress = nullptr;
+}
+
+void BrellixApp::setUpNetwork()
+{
+    if (!isNetworkEnabled())
+        return;
+    // Unit discovery and the network exchange (with the services "StateMap", "Broadcast",
+    // "Syncing", "TimeSynchronization", "BeatInfo" and "FileTransfer") plug in here and fill
+    // m_network; until they do the player runs as with the network disabled.
+}
+
+void BrellixApp::setUpMixerSimulator()
+{
+    StateMap* map = m_stateMap.get();
+    m_mixerSimulator = new MixerSimulator(map);
+    const int channels =
+        CommandLineArgumentParser::optionValue(QStringLiteral("simulateMixer")).toInt();
+    qCInfo(lcBrellix) << "Mixer Simulator started with" << channels << "channels";
+    if (channels < 1 || channels > 4)
+        qFatal("Wrong number of simulated mixer channels specified ( must be between 1 and 4 )");
+    m_mixerSimulator->createProperty(
+        "NumberOfChannels", State::createIntegerWithValue(channels, channels, channels), 0);
+    for (int channel = 1; channel <= channels; ++channel) {
+        const std::string name = "ChannelAssignment" + std::to_string(channel);
+        m_mixerSimulator->addChannelAssignment(
+            m_mixerSimulator->createProperty(name, State::createEmptyString(), 0));
+    }
+}
+
+void BrellixApp::startFreezeChecker()
+{
+    zulFreezeDetector::Controller* detector = zulFreezeDetector::Controller::instance();
+    const zul::weakptr<StateMap> map(m_stateMap.get());
+    detector->setFreezeCallback(
+        [map](const QList<zulFreezeDetector::ProbePtr>& probes) { reportFreeze(probes, map); });
+    detector->start();
+    if (QThread* thread = detector->checkerThread())
+        thread->setPriority(QThread::TimeCriticalPriority);
+}
+
+void BrellixApp::idle()
+{
+    ++m_idleTicks;
+    if (m_mainProbe)
+        m_mainProbe->ping();
+    if (m_host && m_host->hasDeviceManager())
+        m_host->idle();
+    if (m_client)
+        m_client->idle();
+    if (m_gui)
+        m_gui->idle();
+    if (m_idleTicks == 1) {
+        qCInfo(lcBrellix) << "First idle tick";
+        quitAfterStartIfAsked();
+    }
+}
+
+void BrellixApp::quitAfterStartIfAsked()
+{
+    const QString name = qEnvironmentVariable(kQuitAfterStartVariable);
+    if (name.isEmpty())
+        return;
+    QuitReasons::Reason reason = QuitReasons::Poweroff;
+    if (!QuitReasons::fromName(name, &reason)) {
+        qCWarning(lcBrellix) << "Unknown quit reason in" << kQuitAfterStartVariable << name;
+        return;
+    }
+    requestQuit(m_stateMap.get(), reason);
+}
+
+void BrellixApp::onNumberOfDirectorySocketsChanged(int numberOfDirectorySockets)
+{
+    if (numberOfDirectorySockets > g_largestDirectorySockets.load()) {
+        g_largestDirectorySockets.store(numberOfDirectorySockets);
+        qCInfo(lcBrellixNetwork) << "Number of directory sockets changed:"
+                                 << numberOfDirectorySockets;
+    }
+    if (!m_numberOfDirectorySocketsProperty)
+        return;
+    if (zul::refptr<IntegerTranslator> integer =
+            m_numberOfDirectorySocketsProperty->translatorAs<IntegerTranslator>())
+        integer->setUnnormalized(numberOfDirectorySockets);
+}
+
+BrellixApp::~BrellixApp()
+{
+    // The freeze report reads the state map; it stops before the parts go.
+    zulFreezeDetector::Controller::instance()->setFreezeCallback({});
+    // 1: the job controller.
+    m_jobController.reset();
+    // 2: the controller devices' MIDI ports and the assignments controller go here.
+    // 3: the audio device.
+    if (m_host)
+        m_host->stopAudioDevice();
+    // 4: running analyses are stopped here.
+    // 5: the didiro saves its state.
+    if (m_client && m_client->didiro()) {
+        if (zul::refptr<Property> save = m_stateMap->findProperty("/Didiro/SaveState")) {
+            if (zul::refptr<TwoStateTranslator> trigger =
+                    save->translatorAs<TwoStateTranslator>()) {
+                trigger->setState(true);
+                trigger->setState(false);
+            }
+        }
+    }
+    // 6 - 8
+    m_idleTimer.stop();
+    m_host.reset();
+    if (m_gui)
+        m_gui->hide();
+    m_gui.reset();
+    // 9, 10: the packed-resource file system and unit discovery stop here.
+    // 11 - 13
+    m_client.reset();
+    m_stateMap.reset();
+    m_mixerSimulator.reset();
+    // 14: wait for the last holders of the network object.
+    if (m_network) {
+        zul::weakptr<zulNetworkExchange::Network> network(m_network);
+        m_network.reset();
+        for (int round = 0; round < kNetworkWaitRounds && !network.expired(); ++round) {
+            qCDebug(lcNetwork) << "Waiting for end of network operations ...";
+            QThread::msleep(kNetworkWaitMs);
+        }
+    }
+    delete m_progress;
 }

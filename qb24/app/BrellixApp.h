@@ -28,61 +28,62 @@ namespace zulNetworkExchange {
 class Network;
 }
 
-class BrellixApp : public QObject {
-  Q_OBJECT
+class BrellixApp : public QObject
+{
+    Q_OBJECT
 
- public:
-  // Environment variable naming a quit reason ("Reboot", "TestApp" ...): when set, the first
-  // idle tick after start-up requests the quit with that reason, as the user interface would.
-  // Lets scripts and tests run the player through start-up and an orderly quit unattended.
-  static constexpr const char* kQuitAfterStartVariable = "QB24_QUIT_AFTER_START";
+public:
+    // Environment variable naming a quit reason ("Reboot", "TestApp" ...): when set, the first
+    // idle tick after start-up requests the quit with that reason, as the user interface would.
+    // Lets scripts and tests run the player through start-up and an orderly quit unattended.
+    static constexpr const char* kQuitAfterStartVariable = "QB24_QUIT_AFTER_START";
 
-  BrellixApp();
-  ~BrellixApp() override;
+    BrellixApp();
+    ~BrellixApp() override;
 
-  // Creates the freeze probes of the main thread (and, with "freezeCheckThreadPools", of the
-  // serial and global thread pools).
-  void createProbes();
-  // The set-up sequence; once.
-  void setUp();
+    // Creates the freeze probes of the main thread (and, with "freezeCheckThreadPools", of the
+    // serial and global thread pools).
+    void createProbes();
+    // The set-up sequence; once.
+    void setUp();
 
-  BrellixStateMap* stateMap() const { return m_stateMap.get(); }
-  BrellixClient* client() const { return m_client.get(); }
-  BrellixGUI* gui() const { return m_gui.get(); }
-  bool isSetUpComplete() const { return m_setUpComplete; }
-  QTimer* idleTimer() { return &m_idleTimer; }
-  const AppPathTable& pathTable() const { return m_pathTable; }
-  // Number of idle ticks run so far.
-  quint64 idleTicks() const { return m_idleTicks; }
+    BrellixStateMap* stateMap() const { return m_stateMap.get(); }
+    BrellixClient* client() const { return m_client.get(); }
+    BrellixGUI* gui() const { return m_gui.get(); }
+    bool isSetUpComplete() const { return m_setUpComplete; }
+    QTimer* idleTimer() { return &m_idleTimer; }
+    const AppPathTable& pathTable() const { return m_pathTable; }
+    // Number of idle ticks run so far.
+    quint64 idleTicks() const { return m_idleTicks; }
 
- public slots:
-  // The 40 ms idle tick.
-  void idle();
-  // Mirrors the network's directory-socket count into "/Network/NumberOfDirectorySockets".
-  void onNumberOfDirectorySocketsChanged(int numberOfDirectorySockets);
+public slots:
+    // The 40 ms idle tick.
+    void idle();
+    // Mirrors the network's directory-socket count into "/Network/NumberOfDirectorySockets".
+    void onNumberOfDirectorySocketsChanged(int numberOfDirectorySockets);
 
- private:
-  void report(const char* text, float value);
-  void setUpNetwork();
-  void setUpMixerSimulator();
-  void startFreezeChecker();
-  void quitAfterStartIfAsked();
+private:
+    void report(const char* text, float value);
+    void setUpNetwork();
+    void setUpMixerSimulator();
+    void startFreezeChecker();
+    void quitAfterStartIfAsked();
 
-  zul::refptr<HostInterface> m_host;
-  zul::refptr<BrellixClient> m_client;
-  zul::refptr<BrellixGUI> m_gui;
-  QTimer m_idleTimer;
-  zul::refptr<Property> m_numberOfDirectorySocketsProperty;
-  zul::refptr<Property> m_networkIdProperty;
-  bool m_setUpComplete = false;
-  IProgressInterface* m_progress = nullptr;
-  zul::refptr<BrellixStateMap> m_stateMap;
-  zul::refptr<zulNetworkExchange::Network> m_network;
-  zul::refptr<JobController> m_jobController;
-  zul::refptr<MixerSimulator> m_mixerSimulator;
-  std::shared_ptr<zulFreezeDetector::Probe> m_mainProbe;
-  std::shared_ptr<zulFreezeDetector::Probe> m_asyncSingleProbe;
-  std::shared_ptr<zulFreezeDetector::Probe> m_mainThreadPoolProbe;
-  AppPathTable m_pathTable;
-  quint64 m_idleTicks = 0;
+    zul::refptr<HostInterface> m_host;
+    zul::refptr<BrellixClient> m_client;
+    zul::refptr<BrellixGUI> m_gui;
+    QTimer m_idleTimer;
+    zul::refptr<Property> m_numberOfDirectorySocketsProperty;
+    zul::refptr<Property> m_networkIdProperty;
+    bool m_setUpComplete = false;
+    IProgressInterface* m_progress = nullptr;
+    zul::refptr<BrellixStateMap> m_stateMap;
+    zul::refptr<zulNetworkExchange::Network> m_network;
+    zul::refptr<JobController> m_jobController;
+    zul::refptr<MixerSimulator> m_mixerSimulator;
+    std::shared_ptr<zulFreezeDetector::Probe> m_mainProbe;
+    std::shared_ptr<zulFreezeDetector::Probe> m_asyncSingleProbe;
+    std::shared_ptr<zulFreezeDetector::Probe> m_mainThreadPoolProbe;
+    AppPathTable m_pathTable;
+    quint64 m_idleTicks = 0;
 };

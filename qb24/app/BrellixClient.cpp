@@ -44,187 +44,203 @@ namespace {
 
 constexpr int kMemoryRange = 16777216;
 
-QString selectedText(const zul::refptr<Property>& property) {
-  if (!property)
-    return QString();
-  zul::refptr<StringListTranslator> list = property->translatorAs<StringListTranslator>();
-  return list ? list->string() : QString();
+QString selectedText(const zul::refptr<Property>& property)
+{
+    if (!property)
+        return QString();
+    zul::refptr<StringListTranslator> list = property->translatorAs<StringListTranslator>();
+    return list ? list->string() : QString();
 }
 
-int selectedIndex(const zul::refptr<Property>& property) {
-  if (!property)
-    return -1;
-  zul::refptr<StringListTranslator> list = property->translatorAs<StringListTranslator>();
-  return list ? list->index() : -1;
+int selectedIndex(const zul::refptr<Property>& property)
+{
+    if (!property)
+        return -1;
+    zul::refptr<StringListTranslator> list = property->translatorAs<StringListTranslator>();
+    return list ? list->index() : -1;
 }
 
-void setInteger(const zul::refptr<Property>& property, int value) {
-  if (!property)
-    return;
-  if (zul::refptr<IntegerTranslator> integer = property->translatorAs<IntegerTranslator>())
-    integer->setUnnormalized(value);
+void setInteger(const zul::refptr<Property>& property, int value)
+{
+    if (!property)
+        return;
+    if (zul::refptr<IntegerTranslator> integer = property->translatorAs<IntegerTranslator>())
+        integer->setUnnormalized(value);
 }
 
-int integerValue(const zul::refptr<Property>& property) {
-  if (!property)
-    return 0;
-  zul::refptr<IntegerTranslator> integer = property->translatorAs<IntegerTranslator>();
-  return integer ? integer->unnormalizedValue() : 0;
+int integerValue(const zul::refptr<Property>& property)
+{
+    if (!property)
+        return 0;
+    zul::refptr<IntegerTranslator> integer = property->translatorAs<IntegerTranslator>();
+    return integer ? integer->unnormalizedValue() : 0;
 }
 
-bool twoStateValue(const zul::refptr<Property>& property) {
-  if (!property)
-    return false;
-  zul::refptr<TwoStateTranslator> twoState = property->translatorAs<TwoStateTranslator>();
-  return twoState && twoState->state();
+bool twoStateValue(const zul::refptr<Property>& property)
+{
+    if (!property)
+        return false;
+    zul::refptr<TwoStateTranslator> twoState = property->translatorAs<TwoStateTranslator>();
+    return twoState && twoState->state();
 }
 
-}  // namespace
+} // namespace
 
-// ---- Construction ----------------------------------------------------------------------------------
+// ---- Construction
+// ----------------------------------------------------------------------------------
 
 BrellixClient::BrellixClient(HostInterface* host, StateMap* stateMap,
                              zulNetworkExchange::Network* network, JobController* jobController)
-    : QObject(nullptr),
-      RefcountedStateNode(nullptr, "Client", stateMap),
-      m_host(host),
-      m_stateMap(stateMap),
-      m_audioInfo(new BrellixAudioInfo{44100, 1024}),
-      m_jobController(jobController) {
-  m_cueChannel = Configuration::flag(stateMap, "CueChannel");
-  m_zoneOut = Configuration::flag(stateMap, "ZoneOut");
-  m_recorderWithoutInternalMixer = Configuration::flag(stateMap, "Recorder") &&
-                                   !Configuration::flag(stateMap, "InternalMixerMode");
-  m_numberOfDecks = Configuration::numberOfDecks(stateMap);
-  if (network)
-    m_networkHolder = new zulNetworkExchange::NetworkHolder(zul::refptr<zulNetworkExchange::Network>(network));
+    : QObject(nullptr), RefcountedStateNode(nullptr, "Client", stateMap), m_host(host),
+      m_stateMap(stateMap), m_audioInfo(new BrellixAudioInfo{44100, 1024}),
+      m_jobController(jobController)
+{
+    m_cueChannel = Configuration::flag(stateMap, "CueChannel");
+    m_zoneOut = Configuration::flag(stateMap, "ZoneOut");
+    m_recorderWithoutInternalMixer = Configuration::flag(stateMap, "Recorder") &&
+                                     !Configuration::flag(stateMap, "InternalMixerMode");
+    m_numberOfDecks = Configuration::numberOfDecks(stateMap);
+    if (network)
+        m_networkHolder = new zulNetworkExchange::NetworkHolder(
+            zul::refptr<zulNetworkExchange::Network>(network));
 }
 
-zulNetworkExchange::Network* BrellixClient::network() const {
-  return m_networkHolder ? m_networkHolder->network().get() : nullptr;
+zulNetworkExchange::Network* BrellixClient::network() const
+{
+    return m_networkHolder ? m_networkHolder->network().get() : nullptr;
 }
 
-// ---- Initialisation ------------------------------------------------------------------------------
+// ---- Initialisation
+// ------------------------------------------------------------------------------
 
-void BrellixClient::init(IProgressInterface* progress) {
-  Q_UNUSED(progress);
-  StateMap* map = m_stateMap.get();
-  const QString programFolder = QDir::cleanPath(QCoreApplication::applicationDirPath());
+void BrellixClient::init(IProgressInterface* progress)
+{
+    Q_UNUSED(progress);
+    StateMap* map = m_stateMap.get();
+    const QString programFolder = QDir::cleanPath(QCoreApplication::applicationDirPath());
 
-  // Locations: the user-data folder, the state folder, then the other locations.
-  m_locationControl = new LocationControl(this, map);
-  addChild(m_locationControl.get());
-  m_locationControl->setUserDataFolder(appDataUserPath(QCoreApplication::applicationName(),
-                                                       QCoreApplication::organizationName()));
-  zul::refptr<Property> statePath =
-      m_locationControl->createProperty("StatePath", State::createEmptyString(), 0);
-  if (zul::refptr<StringTranslator> text = statePath->translatorAs<StringTranslator>())
-    text->setString(m_locationControl->resolvePath(QDir(), QStringLiteral("State"), true));
-  m_locationControl->init(programFolder);
+    // Locations: the user-data folder, the state folder, then the other locations.
+    m_locationControl = new LocationControl(this, map);
+    addChild(m_locationControl.get());
+    m_locationControl->setUserDataFolder(
+        appDataUserPath(QCoreApplication::applicationName(), QCoreApplication::organizationName()));
+    zul::refptr<Property> statePath =
+        m_locationControl->createProperty("StatePath", State::createEmptyString(), 0);
+    if (zul::refptr<StringTranslator> text = statePath->translatorAs<StringTranslator>())
+        text->setString(m_locationControl->resolvePath(QDir(), QStringLiteral("State"), true));
+    m_locationControl->init(programFolder);
 
-  // Client state: registered properties created from here on take their saved values.
-  {
-    zul::refptr<StateDeSerializer> reader(new StateDeSerializer(m_stateMap, applicationVersion()));
-    const QString file = locationDirectory(map, QStringLiteral("StatePath"))
-                             .filePath(QString::fromLatin1(kStateFileName));
-    const QJsonObject document = QFile::exists(file) ? reader->readJsonFile(file) : QJsonObject();
-    reader->setDocument(document);
-    map->setDeSerializer(reader);
-  }
+    // Client state: registered properties created from here on take their saved values.
+    {
+        zul::refptr<StateDeSerializer> reader(
+            new StateDeSerializer(m_stateMap, applicationVersion()));
+        const QString file = locationDirectory(map, QStringLiteral("StatePath"))
+                                 .filePath(QString::fromLatin1(kStateFileName));
+        const QJsonObject document =
+            QFile::exists(file) ? reader->readJsonFile(file) : QJsonObject();
+        reader->setDocument(document);
+        map->setDeSerializer(reader);
+    }
 
-  m_timer = new BrellixTimer(map, m_numberOfDecks);
-  m_preferencesControl = new PreferencesControl(this, map, m_timer.get());
-  addChild(m_preferencesControl.get());
+    m_timer = new BrellixTimer(map, m_numberOfDecks);
+    m_preferencesControl = new PreferencesControl(this, map, m_timer.get());
+    addChild(m_preferencesControl.get());
 
-  if (m_networkHolder)
-    m_remoteStateAdapter = new StateMapNetworkAdapter(m_stateMap, m_networkHolder);
+    if (m_networkHolder)
+        m_remoteStateAdapter = new StateMapNetworkAdapter(m_stateMap, m_networkHolder);
 
-  initFiles();
+    initFiles();
 
-  m_quit = createProperty("Quit", State::makeTwoState(false, false, "", "", true), 0);
+    m_quit = createProperty("Quit", State::makeTwoState(false, false, "", "", true), 0);
 
-  m_audioDevices = hostProperty("/Host/AudioDevices");
-  m_bufferSizes = hostProperty("/Host/AudioDeviceBufferSizes");
-  m_sampleRates = hostProperty("/Host/AudioDeviceSampleRates");
-  m_upSampleRates = hostProperty("/Host/AudioDeviceUpSampleRates");
+    m_audioDevices = hostProperty("/Host/AudioDevices");
+    m_bufferSizes = hostProperty("/Host/AudioDeviceBufferSizes");
+    m_sampleRates = hostProperty("/Host/AudioDeviceSampleRates");
+    m_upSampleRates = hostProperty("/Host/AudioDeviceUpSampleRates");
 
-  m_audioInfo->sampleRate = sampleRateFromText(selectedText(m_sampleRates));
-  const uint32_t maximumBuffer = m_host ? m_host->maximumBufferSize() : m_audioInfo->bufferSize;
-  const uint32_t bufferEntry = selectedText(m_bufferSizes).trimmed().toUInt();
-  // A buffer of 0 frames (no entry) keeps the size the record was made with.
-  if (bufferEntry > 0)
-    m_audioInfo->bufferSize = std::min(bufferEntry, maximumBuffer);
+    m_audioInfo->sampleRate = sampleRateFromText(selectedText(m_sampleRates));
+    const uint32_t maximumBuffer = m_host ? m_host->maximumBufferSize() : m_audioInfo->bufferSize;
+    const uint32_t bufferEntry = selectedText(m_bufferSizes).trimmed().toUInt();
+    // A buffer of 0 frames (no entry) keeps the size the record was made with.
+    if (bufferEntry > 0)
+        m_audioInfo->bufferSize = std::min(bufferEntry, maximumBuffer);
 
-  createOutputLists();
+    createOutputLists();
 
-  m_audioDevices->addObserver(this);
-  m_bufferSizes->addObserver(this);
-  m_sampleRates->addObserver(this);
-  // The selections as created (or restored from the state file) are in force from the first block.
-  m_masterOutputIndex = selectedIndex(m_masterOutput);
-  m_cueOutputIndex = selectedIndex(m_cueOutput);
-  publishOutputSelection();
+    m_audioDevices->addObserver(this);
+    m_bufferSizes->addObserver(this);
+    m_sampleRates->addObserver(this);
+    // The selections as created (or restored from the state file) are in force from the first
+    // block.
+    m_masterOutputIndex = selectedIndex(m_masterOutput);
+    m_cueOutputIndex = selectedIndex(m_cueOutput);
+    publishOutputSelection();
 
-  m_memoryUsed = createProperty("MemoryUsed",
-                                State::createIntegerWithValue(0, -kMemoryRange, kMemoryRange), 0);
-  m_memoryPeak = createProperty("MemoryPeak",
-                                State::createIntegerWithValue(0, -kMemoryRange, kMemoryRange), 0);
-  createProperty("Shift", State::makeTwoState(false, false, "NotPressed", "Pressed", true), 0);
+    m_memoryUsed = createProperty("MemoryUsed",
+                                  State::createIntegerWithValue(0, -kMemoryRange, kMemoryRange), 0);
+    m_memoryPeak = createProperty("MemoryPeak",
+                                  State::createIntegerWithValue(0, -kMemoryRange, kMemoryRange), 0);
+    createProperty("Shift", State::makeTwoState(false, false, "NotPressed", "Pressed", true), 0);
 
-  // The mixer link; the network's host reports reach it once unit discovery is built.
-  m_mixerLinkController = new KorvelConnectController(this, map);
+    // The mixer link; the network's host reports reach it once unit discovery is built.
+    m_mixerLinkController = new KorvelConnectController(this, map);
 
-  if (m_zoneOut) {
-    m_zoneOutActiveProperty = m_stateMap->getProperty("/Client/Librarian/ZoneOut/Active");
-    m_zoneOutActiveProperty->addObserver(this);
-  }
+    if (m_zoneOut) {
+        m_zoneOutActiveProperty = m_stateMap->getProperty("/Client/Librarian/ZoneOut/Active");
+        m_zoneOutActiveProperty->addObserver(this);
+    }
 }
 
-zul::refptr<Property> BrellixClient::hostProperty(const char* path) {
-  return zul::refptr<Property>(m_stateMap->getProperty(path));
+zul::refptr<Property> BrellixClient::hostProperty(const char* path)
+{
+    return zul::refptr<Property>(m_stateMap->getProperty(path));
 }
 
-void BrellixClient::createOutputLists() {
-  const QStringList names = outputPairNames(m_host ? m_host->outputChannelCount() : -1);
-  m_masterOutput = createProperty("MasterOutput", State::makeStringList(0, 0, names, true),
-                                  Observe | Persistent);
-  m_cueOutput = createProperty("CueOutput", State::makeStringList(0, 0, names, true),
-                               Observe | Persistent);
+void BrellixClient::createOutputLists()
+{
+    const QStringList names = outputPairNames(m_host ? m_host->outputChannelCount() : -1);
+    m_masterOutput = createProperty("MasterOutput", State::makeStringList(0, 0, names, true),
+                                    Observe | Persistent);
+    m_cueOutput =
+        createProperty("CueOutput", State::makeStringList(0, 0, names, true), Observe | Persistent);
 }
 
-void BrellixClient::initFiles() {
-  // The decoders' suffix set arrives with the track-loading subsystem; until then the list of
-  // supported file types is empty.
-  m_supportedFileTypes =
-      createProperty("SupportedFileTypes", State::makeStringList(0, 0, QStringList(), true), 0);
-  m_enablePageCacheStatistics = createProperty(
-      "EnablePageCacheStatistics", State::makeTwoState(false, false, "OFF", "ON", true), Persistent);
-  m_pageCacheStatistics =
-      createProperty("PageCacheStatistics", State::createEmptyString(), 0);
+void BrellixClient::initFiles()
+{
+    // The decoders' suffix set arrives with the track-loading subsystem; until then the list of
+    // supported file types is empty.
+    m_supportedFileTypes =
+        createProperty("SupportedFileTypes", State::makeStringList(0, 0, QStringList(), true), 0);
+    m_enablePageCacheStatistics =
+        createProperty("EnablePageCacheStatistics",
+                       State::makeTwoState(false, false, "OFF", "ON", true), Persistent);
+    m_pageCacheStatistics = createProperty("PageCacheStatistics", State::createEmptyString(), 0);
 }
 
-void BrellixClient::initDidiro() {
-  BrellixDidiroBuilder::Inputs inputs;
-  inputs.stateMap = m_stateMap.get();
-  inputs.timer = m_timer.get();
-  inputs.locationControl = m_locationControl.get();
-  inputs.sampleRates = m_sampleRates.get();
-  inputs.upSampleRates = m_upSampleRates.get();
-  inputs.bufferSizes = m_bufferSizes.get();
-  inputs.audioInfo = m_audioInfo;
-  inputs.trackDataFactory = m_trackDataFactory;
-  inputs.network = network();
-  BrellixDidiroBuilder::Result result = BrellixDidiroBuilder::build(inputs);
-  m_didiro = result.didiro;
-  m_audioDidiro.store(m_didiro.get(), std::memory_order_release);
-  // The audio callback pings the "Audio" probe; without a device host there is no callback, and
-  // the probe would be reported frozen forever.
-  if (m_host)
-    m_audioProbe = result.audioProbe;
+void BrellixClient::initDidiro()
+{
+    BrellixDidiroBuilder::Inputs inputs;
+    inputs.stateMap = m_stateMap.get();
+    inputs.timer = m_timer.get();
+    inputs.locationControl = m_locationControl.get();
+    inputs.sampleRates = m_sampleRates.get();
+    inputs.upSampleRates = m_upSampleRates.get();
+    inputs.bufferSizes = m_bufferSizes.get();
+    inputs.audioInfo = m_audioInfo;
+    inputs.trackDataFactory = m_trackDataFactory;
+    inputs.network = network();
+    BrellixDidiroBuilder::Result result = BrellixDidiroBuilder::build(inputs);
+    m_didiro = result.didiro;
+    m_audioDidiro.store(m_didiro.get(), std::memory_order_release);
+    // The audio callback pings the "Audio" probe; without a device host there is no callback, and
+    // the probe would be reported frozen forever.
+    if (m_host)
+        m_audioProbe = result.audioProbe;
 }
 
-void BrellixClient::initControllers() {
-  // The controller assignments plug in here once their subsystem exists.
+void BrellixClient::initControllers()
+{
+    // The controller assignments plug in here once their subsystem exists.
 }
 
 // ---- Audio thread ------------------------------------------------------------------------------
@@ -237,323 +253,352 @@ constexpr quint64 kIndexMask = 0xFFFFFF;
 constexpr int kCueShift = 24;
 constexpr quint64 kZoneActiveBit = quint64(1) << 48;
 
-quint64 packIndex(int index) {
-  if (index < 0)
-    return 0;
-  return std::min<quint64>(quint64(index) + 1, kIndexMask);
+quint64 packIndex(int index)
+{
+    if (index < 0)
+        return 0;
+    return std::min<quint64>(quint64(index) + 1, kIndexMask);
 }
 
-int unpackIndex(quint64 bits) {
-  return int(bits & kIndexMask) - 1;
+int unpackIndex(quint64 bits)
+{
+    return int(bits & kIndexMask) - 1;
 }
 
-}  // namespace
+} // namespace
 
-void BrellixClient::publishOutputSelection() {
-  const quint64 word = packIndex(m_masterOutputIndex) |
-                       (packIndex(m_cueOutputIndex) << kCueShift) |
-                       (m_zoneOutActive ? kZoneActiveBit : 0);
-  m_outputSelection.store(word, std::memory_order_release);
+void BrellixClient::publishOutputSelection()
+{
+    const quint64 word = packIndex(m_masterOutputIndex) |
+                         (packIndex(m_cueOutputIndex) << kCueShift) |
+                         (m_zoneOutActive ? kZoneActiveBit : 0);
+    m_outputSelection.store(word, std::memory_order_release);
 }
 
-BrellixClient::OutputSelection BrellixClient::outputSelection() const {
-  const quint64 word = m_outputSelection.load(std::memory_order_acquire);
-  OutputSelection selection;
-  selection.master = unpackIndex(word);
-  selection.cue = unpackIndex(word >> kCueShift);
-  selection.zoneActive = (word & kZoneActiveBit) != 0;
-  return selection;
+BrellixClient::OutputSelection BrellixClient::outputSelection() const
+{
+    const quint64 word = m_outputSelection.load(std::memory_order_acquire);
+    OutputSelection selection;
+    selection.master = unpackIndex(word);
+    selection.cue = unpackIndex(word >> kCueShift);
+    selection.zoneActive = (word & kZoneActiveBit) != 0;
+    return selection;
 }
 
 void BrellixClient::process(int inputCount, float* const* inputs, int outputCount,
-                            float* const* outputs, unsigned int frames) {
-  if (m_audioProbe)
-    m_audioProbe->ping();
-  if (BrellixTimer* timer = m_timer.get())
-    timer->setStreamTime(m_host ? double(m_host->blockTime()) : 0.0);
+                            float* const* outputs, unsigned int frames)
+{
+    if (m_audioProbe)
+        m_audioProbe->ping();
+    if (BrellixTimer* timer = m_timer.get())
+        timer->setStreamTime(m_host ? double(m_host->blockTime()) : 0.0);
 
-  // Every pointer array lives on this stack frame: nothing here allocates.
-  const int pairs = std::clamp(m_numberOfDecks, 0, kMaxChannelPairs);
-  float* channelOuts[2 * kMaxChannelPairs] = {};
-  float* spare[2 * kMaxChannelPairs] = {};
-  float* input[2] = {nullptr, nullptr};
-  const bool hasInputs = inputs && inputCount > 0;
-  const bool hasOutputs = outputs && outputCount > 0;
-  if (hasInputs && m_recorderWithoutInternalMixer) {
-    input[0] = inputs[0];
-    input[1] = inputCount == 1 ? inputs[0] : inputs[1];
-  }
-  const int blockFrames = int(std::min<unsigned int>(frames, unsigned(std::numeric_limits<int>::max())));
-  BrellixDidiro* didiro = m_audioDidiro.load(std::memory_order_acquire);
-
-  try {
-    if (!hasOutputs) {
-      if (hasInputs && didiro)
-        didiro->process(nullptr, nullptr, nullptr, nullptr, input, spare, spare, blockFrames);
-    } else if (didiro) {
-      const OutputSelection selection = outputSelection();
-      const int outputPairs = outputCount / 2;
-      // The pair at a selection: a mono device's one output on both sides; an index past the
-      // device's pairs wraps round; no selection (below 0) gives no pair.
-      auto pairAt = [&](int index, float** pair) {
-        pair[0] = pair[1] = nullptr;
-        if (index < 0)
-          return;
-        if (outputCount == 1) {
-          pair[0] = pair[1] = outputs[0];
-          return;
-        }
-        const int k = index % outputPairs;
-        pair[0] = outputs[2 * k];
-        pair[1] = outputs[2 * k + 1];
-      };
-      float* mainOut[2];
-      pairAt(selection.master, mainOut);
-      const int copied = std::min(outputCount, 2 * pairs);
-      for (int i = 0; i < copied; ++i)
-        channelOuts[i] = outputs[i];
-      float* cueOut[2] = {nullptr, nullptr};
-      if (m_cueChannel)
-        pairAt(selection.cue, cueOut);
-      float* zoneOut[2] = {nullptr, nullptr};
-      if (m_zoneOut) {
-        if (copied < 7) {
-          zoneOut[0] = mainOut[0];
-          zoneOut[1] = mainOut[1];
-        } else {
-          zoneOut[0] = channelOuts[6];
-          zoneOut[1] = channelOuts[7];
-          // While the zone output plays, its outputs belong to it alone.
-          if (selection.zoneActive)
-            channelOuts[6] = channelOuts[7] = nullptr;
-        }
-      }
-      didiro->process(mainOut, channelOuts, cueOut, zoneOut, input, spare, spare, blockFrames);
+    // Every pointer array lives on this stack frame: nothing here allocates.
+    const int pairs = std::clamp(m_numberOfDecks, 0, kMaxChannelPairs);
+    float* channelOuts[2 * kMaxChannelPairs] = {};
+    float* spare[2 * kMaxChannelPairs] = {};
+    float* input[2] = {nullptr, nullptr};
+    const bool hasInputs = inputs && inputCount > 0;
+    const bool hasOutputs = outputs && outputCount > 0;
+    if (hasInputs && m_recorderWithoutInternalMixer) {
+        input[0] = inputs[0];
+        input[1] = inputCount == 1 ? inputs[0] : inputs[1];
     }
-  } catch (...) {
-    // An exception must not unwind into the device host's callback; the idle tick reports it.
-    m_failedPeriods.fetch_add(1, std::memory_order_relaxed);
-  }
-  m_processedPeriods.fetch_add(1, std::memory_order_relaxed);
-  m_audioStarted.store(true, std::memory_order_relaxed);
+    const int blockFrames =
+        int(std::min<unsigned int>(frames, unsigned(std::numeric_limits<int>::max())));
+    BrellixDidiro* didiro = m_audioDidiro.load(std::memory_order_acquire);
+
+    try {
+        if (!hasOutputs) {
+            if (hasInputs && didiro)
+                didiro->process(nullptr, nullptr, nullptr, nullptr, input, spare, spare,
+                                blockFrames);
+        } else if (didiro) {
+            const OutputSelection selection = outputSelection();
+            const int outputPairs = outputCount / 2;
+            // The pair at a selection: a mono device's one output on both sides; an index past the
+            // device's pairs wraps round; no selection (below 0) gives no pair.
+            auto pairAt = [&](int index, float** pair) {
+                pair[0] = pair[1] = nullptr;
+                if (index < 0)
+                    return;
+                if (outputCount == 1) {
+                    pair[0] = pair[1] = outputs[0];
+                    return;
+                }
+                const int k = index % outputPairs;
+                pair[0] = outputs[2 * k];
+                pair[1] = outputs[2 * k + 1];
+            };
+            float* mainOut[2];
+            pairAt(selection.master, mainOut);
+            const int copied = std::min(outputCount, 2 * pairs);
+            for (int i = 0; i < copied; ++i)
+                channelOuts[i] = outputs[i];
+            float* cueOut[2] = {nullptr, nullptr};
+            if (m_cueChannel)
+                pairAt(selection.cue, cueOut);
+            float* zoneOut[2] = {nullptr, nullptr};
+            if (m_zoneOut) {
+                if (copied < 7) {
+                    zoneOut[0] = mainOut[0];
+                    zoneOut[1] = mainOut[1];
+                } else {
+                    zoneOut[0] = channelOuts[6];
+                    zoneOut[1] = channelOuts[7];
+                    // While the zone output plays, its outputs belong to it alone.
+                    if (selection.zoneActive)
+                        channelOuts[6] = channelOuts[7] = nullptr;
+                }
+            }
+            didiro->process(mainOut, channelOuts, cueOut, zoneOut, input, spare, spare,
+                            blockFrames);
+        }
+    } catch (...) {
+        // An exception must not unwind into the device host's callback; the idle tick reports it.
+        m_failedPeriods.fetch_add(1, std::memory_order_relaxed);
+    }
+    m_processedPeriods.fetch_add(1, std::memory_order_relaxed);
+    m_audioStarted.store(true, std::memory_order_relaxed);
 }
 
-bool BrellixClient::setSampleRate(int rate) {
-  m_audioInfo->sampleRate = static_cast<uint32_t>(rate);
-  BrellixDidiro* didiro = m_audioDidiro.load(std::memory_order_acquire);
-  if (!didiro)
-    return false;
-  didiro->setStreamInfo(*m_audioInfo);
-  return true;
+bool BrellixClient::setSampleRate(int rate)
+{
+    m_audioInfo->sampleRate = static_cast<uint32_t>(rate);
+    BrellixDidiro* didiro = m_audioDidiro.load(std::memory_order_acquire);
+    if (!didiro)
+        return false;
+    didiro->setStreamInfo(*m_audioInfo);
+    return true;
 }
 
-// ---- Change handler ------------------------------------------------------------------------------
+// ---- Change handler
+// ------------------------------------------------------------------------------
 
-void BrellixClient::stateChanged(Property* property) {
-  if (!property)
-    return;
-  if (property == m_audioDevices.get()) {
-    onAudioDevicesChanged(property);
-  } else if (property == m_masterOutput.get()) {
-    m_masterOutputIndex = selectedIndex(m_masterOutput);
-    publishOutputSelection();
-  } else if (property == m_cueOutput.get()) {
-    m_cueOutputIndex = selectedIndex(m_cueOutput);
-    publishOutputSelection();
-  } else if (property == m_sampleRates.get()) {
-    if (m_didiro)
-      m_audioInfo->sampleRate = sampleRateFromText(selectedText(m_sampleRates));
-  } else if (m_zoneOutActiveProperty && property == m_zoneOutActiveProperty.get()) {
-    m_zoneOutActive = twoStateValue(m_zoneOutActiveProperty);
-    publishOutputSelection();
-  }
+void BrellixClient::stateChanged(Property* property)
+{
+    if (!property)
+        return;
+    if (property == m_audioDevices.get()) {
+        onAudioDevicesChanged(property);
+    } else if (property == m_masterOutput.get()) {
+        m_masterOutputIndex = selectedIndex(m_masterOutput);
+        publishOutputSelection();
+    } else if (property == m_cueOutput.get()) {
+        m_cueOutputIndex = selectedIndex(m_cueOutput);
+        publishOutputSelection();
+    } else if (property == m_sampleRates.get()) {
+        if (m_didiro)
+            m_audioInfo->sampleRate = sampleRateFromText(selectedText(m_sampleRates));
+    } else if (m_zoneOutActiveProperty && property == m_zoneOutActiveProperty.get()) {
+        m_zoneOutActive = twoStateValue(m_zoneOutActiveProperty);
+        publishOutputSelection();
+    }
 }
 
-void BrellixClient::onAudioDevicesChanged(Property* property) {
-  zul::refptr<Property> devices(property);
-  const QString text = selectedText(devices);
-  if (text == m_audioDeviceText)
-    return;
-  m_audioDeviceText = text;
-  const int channels = m_host ? m_host->outputChannelCount() : -1;
-  if (channels < 0 || !m_masterOutput || !m_cueOutput)
-    return;
-  const int pairs = channels / 2;
-  const QStringList names = outputPairNames(channels);
-  int master = names.indexOf(selectedText(m_masterOutput));
-  if (master < 0)
-    master = 0;
-  int cue = names.indexOf(selectedText(m_cueOutput));
-  if (pairs > 0 && m_cueChannel)
-    cue = 1 % pairs;
-  m_masterOutput->setState(State::makeStringList(master, master, names, true));
-  m_cueOutput->setState(State::makeStringList(cue, cue, names, true));
+void BrellixClient::onAudioDevicesChanged(Property* property)
+{
+    zul::refptr<Property> devices(property);
+    const QString text = selectedText(devices);
+    if (text == m_audioDeviceText)
+        return;
+    m_audioDeviceText = text;
+    const int channels = m_host ? m_host->outputChannelCount() : -1;
+    if (channels < 0 || !m_masterOutput || !m_cueOutput)
+        return;
+    const int pairs = channels / 2;
+    const QStringList names = outputPairNames(channels);
+    int master = names.indexOf(selectedText(m_masterOutput));
+    if (master < 0)
+        master = 0;
+    int cue = names.indexOf(selectedText(m_cueOutput));
+    if (pairs > 0 && m_cueChannel)
+        cue = 1 % pairs;
+    m_masterOutput->setState(State::makeStringList(master, master, names, true));
+    m_cueOutput->setState(State::makeStringList(cue, cue, names, true));
 }
 
-// ---- Idle work -----------------------------------------------------------------------------------
+// ---- Idle work
+// -----------------------------------------------------------------------------------
 
-void BrellixClient::idle() {
-  reportAudioProgress();
-  ++m_idleCount;
-  if (m_idleCount <= kIdleCallsPerPass)
-    return;
-  m_idleCount = 0;
-  updatePageCacheStatistics();
-  updateMemoryMetrics();
+void BrellixClient::idle()
+{
+    reportAudioProgress();
+    ++m_idleCount;
+    if (m_idleCount <= kIdleCallsPerPass)
+        return;
+    m_idleCount = 0;
+    updatePageCacheStatistics();
+    updateMemoryMetrics();
 }
 
-void BrellixClient::reportAudioProgress() {
-  if (!m_renderReported && m_didiro && m_didiro->processingStarted()) {
-    m_renderReported = true;
-    qCInfo(lcBrellix) << "The didiro renders the audio blocks";
-  }
-  if (!m_failureReported && m_failedPeriods.load(std::memory_order_relaxed) > 0) {
-    m_failureReported = true;
-    qCCritical(lcBrellix) << "The didiro failed to process an audio block; the block was dropped";
-  }
+void BrellixClient::reportAudioProgress()
+{
+    if (!m_renderReported && m_didiro && m_didiro->processingStarted()) {
+        m_renderReported = true;
+        qCInfo(lcBrellix) << "The didiro renders the audio blocks";
+    }
+    if (!m_failureReported && m_failedPeriods.load(std::memory_order_relaxed) > 0) {
+        m_failureReported = true;
+        qCCritical(lcBrellix)
+            << "The didiro failed to process an audio block; the block was dropped";
+    }
 }
 
-void BrellixClient::updatePageCacheStatistics() {
-  // The figures come from the network file system's page cache; without one (file sharing not
-  // built or disabled) the statistics text stays empty.
+void BrellixClient::updatePageCacheStatistics()
+{
+    // The figures come from the network file system's page cache; without one (file sharing not
+    // built or disabled) the statistics text stays empty.
 }
 
-int BrellixClient::memoryUsedFromStatus(const QByteArray& status) {
-  static const QRegularExpression vmSize(QStringLiteral("VmSize:\\s*([0-9]*)\\s*([a-zA-Z]*)"));
-  QTextStream in(status);
-  while (!in.atEnd()) {
-    const QString line = in.readLine();
-    if (!line.startsWith(QLatin1String("VmSize:")))
-      continue;
-    const QRegularExpressionMatch match = vmSize.match(line);
-    if (!match.hasMatch() || match.capturedStart() != 0)
-      continue;
-    if (match.captured(2) != QLatin1String("kB"))
-      return 0;
-    // 64-bit: a process with a large address space (sanitizers reserve terabytes) would not fit.
-    const qint64 kilobytes = match.captured(1).toLongLong();
-    const qint64 megabytes = (kilobytes + 512) / 1024;
-    return static_cast<int>(std::min<qint64>(megabytes, std::numeric_limits<int>::max()));
-  }
-  return 0;
-}
-
-void BrellixClient::updateMemoryMetrics() {
-  int used = 0;
-  // The process's own status: a real kernel file, never under the data root.
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (status.open(QIODevice::ReadOnly))
-    used = memoryUsedFromStatus(status.readAll());
-  applyMemoryFigure(used);
-}
-
-bool BrellixClient::applyMemoryFigure(int used) {
-  setInteger(m_memoryUsed, used);
-  if (integerValue(m_memoryPeak) >= used)
-    return false;
-  setInteger(m_memoryPeak, used);
-  if (used <= m_memoryThreshold)
-    return false;
-  qWarning() << "void BrellixClient::updateMemoryMetrics()"
-             << "MEMORY WARNING: Memory exceeded a Threshold; Current:" << used << "MB";
-  m_memoryThreshold += 100;
-  return true;
-}
-
-// ---- Drive slots ---------------------------------------------------------------------------------
-
-int BrellixClient::driveSlotForId(const QString& id) const {
-  for (int slot = 1;; ++slot) {
-    const std::string idPath = "/Configuration/USBSlot/" + std::to_string(slot) + "/Id";
-    if (!m_stateMap->findProperty(idPath))
-      return 0;
-    const QString slotId = m_stateMap->getValue(idPath).toString();
-    if (!slotId.isEmpty() && id.contains(slotId))
-      return slot;
-  }
-}
-
-int BrellixClient::deviceTypeForId(const QString& id) const {
-  const int slot = driveSlotForId(id);
-  if (slot == 0)
+int BrellixClient::memoryUsedFromStatus(const QByteArray& status)
+{
+    static const QRegularExpression vmSize(QStringLiteral("VmSize:\\s*([0-9]*)\\s*([a-zA-Z]*)"));
+    QTextStream in(status);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (!line.startsWith(QLatin1String("VmSize:")))
+            continue;
+        const QRegularExpressionMatch match = vmSize.match(line);
+        if (!match.hasMatch() || match.capturedStart() != 0)
+            continue;
+        if (match.captured(2) != QLatin1String("kB"))
+            return 0;
+        // 64-bit: a process with a large address space (sanitizers reserve terabytes) would not
+        // fit.
+        const qint64 kilobytes = match.captured(1).toLongLong();
+        const qint64 megabytes = (kilobytes + 512) / 1024;
+        return static_cast<int>(std::min<qint64>(megabytes, std::numeric_limits<int>::max()));
+    }
     return 0;
-  return m_stateMap->getValue("/Configuration/USBSlot/" + std::to_string(slot) + "/Type")
-      .toString()
-      .trimmed()
-      .toInt();
 }
 
-QString BrellixClient::labelForId(const QString& id) const {
-  const int slot = driveSlotForId(id);
-  if (slot == 0)
-    return QString();
-  return m_stateMap->getValue("/Configuration/USBSlot/" + std::to_string(slot) + "/Label")
-      .toString();
+void BrellixClient::updateMemoryMetrics()
+{
+    int used = 0;
+    // The process's own status: a real kernel file, never under the data root.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        used = memoryUsedFromStatus(status.readAll());
+    applyMemoryFigure(used);
+}
+
+bool BrellixClient::applyMemoryFigure(int used)
+{
+    setInteger(m_memoryUsed, used);
+    if (integerValue(m_memoryPeak) >= used)
+        return false;
+    setInteger(m_memoryPeak, used);
+    if (used <= m_memoryThreshold)
+        return false;
+    qWarning() << "void BrellixClient::updateMemoryMetrics()"
+               << "MEMORY WARNING: Memory exceeded a Threshold; Current:" << used << "MB";
+    m_memoryThreshold += 100;
+    return true;
+}
+
+// ---- Drive slots
+// ---------------------------------------------------------------------------------
+
+int BrellixClient::driveSlotForId(const QString& id) const
+{
+    for (int slot = 1;; ++slot) {
+        const std::string idPath = "/Configuration/USBSlot/" + std::to_string(slot) + "/Id";
+        if (!m_stateMap->findProperty(idPath))
+            return 0;
+        const QString slotId = m_stateMap->getValue(idPath).toString();
+        if (!slotId.isEmpty() && id.contains(slotId))
+            return slot;
+    }
+}
+
+int BrellixClient::deviceTypeForId(const QString& id) const
+{
+    const int slot = driveSlotForId(id);
+    if (slot == 0)
+        return 0;
+    return m_stateMap->getValue("/Configuration/USBSlot/" + std::to_string(slot) + "/Type")
+        .toString()
+        .trimmed()
+        .toInt();
+}
+
+QString BrellixClient::labelForId(const QString& id) const
+{
+    const int slot = driveSlotForId(id);
+    if (slot == 0)
+        return QString();
+    return m_stateMap->getValue("/Configuration/USBSlot/" + std::to_string(slot) + "/Label")
+        .toString();
 }
 
 // ---- Helpers -----------------------------------------------------------------------------------
 
-QStringList BrellixClient::outputPairNames(int channels) {
-  QStringList names;
-  if (channels < 0)
+QStringList BrellixClient::outputPairNames(int channels)
+{
+    QStringList names;
+    if (channels < 0)
+        return names;
+    const int pairs = channels / 2;
+    if (pairs >= 1) {
+        for (int k = 1; k <= pairs; ++k)
+            names << QStringLiteral("Audio Output %1/%2").arg(2 * k - 1).arg(2 * k);
+    } else if (channels == 1) {
+        names << QStringLiteral("Audio Output 1");
+    } else {
+        names << QStringLiteral("No Output channels available");
+    }
     return names;
-  const int pairs = channels / 2;
-  if (pairs >= 1) {
-    for (int k = 1; k <= pairs; ++k)
-      names << QStringLiteral("Audio Output %1/%2").arg(2 * k - 1).arg(2 * k);
-  } else if (channels == 1) {
-    names << QStringLiteral("Audio Output 1");
-  } else {
-    names << QStringLiteral("No Output channels available");
-  }
-  return names;
 }
 
-QString BrellixClient::dateFormatFor(const QString& format) {
-  const int day = format.indexOf(QLatin1Char('d'));
-  const int month = format.indexOf(QLatin1Char('M'));
-  if (day < 0 || month < 0 || day < month)
-    return QStringLiteral("%d/%m/%Y");
-  return QStringLiteral("%m/%d/%Y");
+QString BrellixClient::dateFormatFor(const QString& format)
+{
+    const int day = format.indexOf(QLatin1Char('d'));
+    const int month = format.indexOf(QLatin1Char('M'));
+    if (day < 0 || month < 0 || day < month)
+        return QStringLiteral("%d/%m/%Y");
+    return QStringLiteral("%m/%d/%Y");
 }
 
-uint32_t BrellixClient::sampleRateFromText(const QString& text) {
-  const uint32_t rate = text.trimmed().toUInt();
-  return rate == 0 ? kFallbackSampleRate : rate;
+uint32_t BrellixClient::sampleRateFromText(const QString& text)
+{
+    const uint32_t rate = text.trimmed().toUInt();
+    return rate == 0 ? kFallbackSampleRate : rate;
 }
 
-// ---- Destruction -----------------------------------------------------------------------------------
+// ---- Destruction
+// -----------------------------------------------------------------------------------
 
-BrellixClient::~BrellixClient() {
-  // No change notification may reach the handler once the members start to go.
-  if (m_zoneOutActiveProperty)
-    m_zoneOutActiveProperty->removeObserver(this);
-  if (m_audioDevices)
-    m_audioDevices->removeObserver(this);
-  if (m_bufferSizes)
-    m_bufferSizes->removeObserver(this);
-  if (m_sampleRates)
-    m_sampleRates->removeObserver(this);
+BrellixClient::~BrellixClient()
+{
+    // No change notification may reach the handler once the members start to go.
+    if (m_zoneOutActiveProperty)
+        m_zoneOutActiveProperty->removeObserver(this);
+    if (m_audioDevices)
+        m_audioDevices->removeObserver(this);
+    if (m_bufferSizes)
+        m_bufferSizes->removeObserver(this);
+    if (m_sampleRates)
+        m_sampleRates->removeObserver(this);
 
-  qCDebug(lcBrellix) << "Waiting for Thread Pools to clear ...";
-  // Library tasks queued on the serial pool (track saves, history entries) run to the end before
-  // the library goes; only the global pool's not yet started short queries are dropped.
-  QThreadPool::globalInstance()->clear();
-  serialThreadPool()->waitForDone(-1);
-  QThreadPool::globalInstance()->waitForDone(-1);
-  qCDebug(lcBrellix) << "Done.";
+    qCDebug(lcBrellix) << "Waiting for Thread Pools to clear ...";
+    // Library tasks queued on the serial pool (track saves, history entries) run to the end before
+    // the library goes; only the global pool's not yet started short queries are dropped.
+    QThreadPool::globalInstance()->clear();
+    serialThreadPool()->waitForDone(-1);
+    QThreadPool::globalInstance()->waitForDone(-1);
+    qCDebug(lcBrellix) << "Done.";
 
-  if (m_stateMap && m_locationControl) {
-    const QString file = locationDirectory(m_stateMap.get(), QStringLiteral("StatePath"))
-                             .filePath(QString::fromLatin1(kStateFileName));
-    zul::refptr<StateSerializer> writer(new StateSerializer(m_stateMap, nullptr));
-    if (!writer->writeFile(file, QStringList{QStringLiteral("/Client/")}, applicationVersion()))
-      qCWarning(lcBrellix) << "Could not write the client state to" << file;
-  }
+    if (m_stateMap && m_locationControl) {
+        const QString file = locationDirectory(m_stateMap.get(), QStringLiteral("StatePath"))
+                                 .filePath(QString::fromLatin1(kStateFileName));
+        zul::refptr<StateSerializer> writer(new StateSerializer(m_stateMap, nullptr));
+        if (!writer->writeFile(file, QStringList{QStringLiteral("/Client/")}, applicationVersion()))
+            qCWarning(lcBrellix) << "Could not write the client state to" << file;
+    }
 
-  m_audioDidiro.store(nullptr, std::memory_order_release);
-  m_didiro.reset();
-  delete m_audioInfo;
-  m_audioInfo = nullptr;
-
+    m_audioDidiro.store(nullptr, std::memory_order_release);
+    m_didiro.reset();
+    delete m_audioInfo;
+    m_audioInfo = nullptr;
 }

@@ -39,16 +39,13 @@ namespace {
 constexpr double kStallThreshold = 5.0;
 // Buffer size the didiro works with once a stream is known.
 constexpr uint32_t kDidiroBufferSize = 512;
-}  // namespace
+} // namespace
 
-BrellixDidiro::BrellixDidiro(StateMap* stateMap, BrellixTimer* timer, zulDeviceManager* deviceManager,
-                             LocationControl* locationControl)
+BrellixDidiro::BrellixDidiro(StateMap* stateMap, BrellixTimer* timer,
+                             zulDeviceManager* deviceManager, LocationControl* locationControl)
     : QObject(nullptr),
-      RefcountedStateNode(nullptr, "Didiro", stateMap),
-      BrellixTimer::TimeReceiver(timer),
-      m_timer(timer),
-      m_deviceManager(deviceManager),
-      m_locationControl(locationControl),
+      RefcountedStateNode(nullptr, "Didiro", stateMap), BrellixTimer::TimeReceiver(timer),
+      m_timer(timer), m_deviceManager(deviceManager), m_locationControl(locationControl),
       m_numberOfDecks(Configuration::numberOfDecks(stateMap))
 {
     m_syncUpdater = new zul::SyncUpdater;
@@ -75,8 +72,9 @@ BrellixDidiro::BrellixDidiro(StateMap* stateMap, BrellixTimer* timer, zulDeviceM
     // A state file saved under another configuration is never applied.
     const QString configuration = Configuration::name(stateMap);
     m_configurationProperty = createProperty("Configuration", State::makeString(configuration), 0);
-    auto configurationText = m_configurationProperty ? m_configurationProperty->translatorAs<StringTranslator>()
-                                                     : zul::refptr<StringTranslator>();
+    auto configurationText = m_configurationProperty
+                                 ? m_configurationProperty->translatorAs<StringTranslator>()
+                                 : zul::refptr<StringTranslator>();
     if (configurationText && configurationText->string() != configuration) {
         if (auto* reader = dynamic_cast<StateDeSerializer*>(m_savedState.get())) {
             reader->reset();
@@ -86,9 +84,11 @@ BrellixDidiro::BrellixDidiro(StateMap* stateMap, BrellixTimer* timer, zulDeviceM
         configurationText->setString(configuration);
     }
     // Two-state values whose off text is "Yes" and on text "No".
-    m_initializedProperty = createProperty("BrellixInitialized", State::makeTwoState(false, false, "Yes", "No", true),
-                                           Observe | Persistent);
-    m_midiPanicProperty = createProperty("MidiPanic", State::makeTwoState(false, false, "Yes", "No", true), 0);
+    m_initializedProperty =
+        createProperty("BrellixInitialized", State::makeTwoState(false, false, "Yes", "No", true),
+                       Observe | Persistent);
+    m_midiPanicProperty =
+        createProperty("MidiPanic", State::makeTwoState(false, false, "Yes", "No", true), 0);
     createProperty("BlockEffectUpdates", State::makeTwoState(false, false, "Yes", "No", true), 0);
 
     if (m_timer)

@@ -41,7 +41,7 @@ class zulDeviceManager;
 namespace networkService {
 class BeatInfoSender;
 class NetworkTimeController;
-}  // namespace networkService
+} // namespace networkService
 namespace zul {
 class SyncUpdater;
 }
@@ -71,8 +71,8 @@ public:
     // calls, the mixer's stream settings when a longer block than before arrives, the mixer's
     // process routine on the device buffers (pairs as Mixer::process), and the block's duration
     // on the didiro timer (or the fallback clock's request for blocks above 0.1 s).
-    void process(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut, float** input,
-                 float** cueIn, float** spare, int frames);
+    void process(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut,
+                 float** input, float** cueIn, float** spare, int frames);
     bool processingStarted() const { return m_processingStarted.load(); }
     // The didiro idle tick (every 35 ms once the idle timer runs): flash states, then, once the
     // controls exist, the mixer chains' idle work and the timer's deferred calls and receivers.

@@ -77,7 +77,7 @@ State pingState()
     return state;
 }
 
-}  // namespace
+} // namespace
 
 BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
 {
@@ -129,18 +129,20 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     if (Configuration::isZULDJ(map)) {
         if (auto types = zul::refptr<Property>(map->getProperty("/Client/SupportedFileTypes"))
                              ->translatorAs<StringListTranslator>()) {
-            for (QLatin1String type :
-                 {QmlConstants::kFileExtensionJsonClipDeckSet, QmlConstants::kFileExtensionClipDeckSet,
-                  QmlConstants::kFileExtensionJsonDrumDeckSet, QmlConstants::kFileExtensionDrumDeckSet})
+            for (QLatin1String type : {QmlConstants::kFileExtensionJsonClipDeckSet,
+                                       QmlConstants::kFileExtensionClipDeckSet,
+                                       QmlConstants::kFileExtensionJsonDrumDeckSet,
+                                       QmlConstants::kFileExtensionDrumDeckSet})
                 types->addEntry(type);
         }
     }
 
     // 4. Control-state nodes.
     pump();
-    didiro->controlStates = zul::refptr<RefcountedStateNode>(new RefcountedStateNode(node, "ControlStates", map));
-    didiro->faderControlStates =
-        zul::refptr<RefcountedStateNode>(new RefcountedStateNode(node, "ControlStatesForFaders", map));
+    didiro->controlStates =
+        zul::refptr<RefcountedStateNode>(new RefcountedStateNode(node, "ControlStates", map));
+    didiro->faderControlStates = zul::refptr<RefcountedStateNode>(
+        new RefcountedStateNode(node, "ControlStatesForFaders", map));
 
     // 5. Room for the decks; the number of quick cues.
     pump();
@@ -152,21 +154,22 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     didiro->trackDataFactory = in.trackDataFactory;
 
     // 7. Mixer.
-    didiro->mixerControl = zul::refptr<MixerControl>(
-        new MixerControl(node, map, in.locationControl));
+    didiro->mixerControl =
+        zul::refptr<MixerControl>(new MixerControl(node, map, in.locationControl));
     didiro->mixer = didiro->mixerControl->mixer();
     didiro->mixer->setSampleRate(didiro->sampleRate());
 
     // 8. Auto-play.
-    didiro->autoPlayControl = zul::refptr<AutoPlayControl>(new AutoPlayControl(node, map, in.librarianController));
+    didiro->autoPlayControl =
+        zul::refptr<AutoPlayControl>(new AutoPlayControl(node, map, in.librarianController));
 
     // 9. The decks.
     zul::refptr<ITrackDataFactory> trackDataFactory = in.trackDataFactory;
     for (int k = 0; k < numberOfDecks; ++k) {
         pump();
-        zul::refptr<DeckControl> deck(new DeckControl(trackDataFactory, in.locationControl,
-                                                      didiro->mixerControl.get(), didiro->autoPlayControl.get(),
-                                                      node, k, map, in.timer, in.deviceManager));
+        zul::refptr<DeckControl> deck(new DeckControl(
+            trackDataFactory, in.locationControl, didiro->mixerControl.get(),
+            didiro->autoPlayControl.get(), node, k, map, in.timer, in.deviceManager));
         didiro->deckControls.push_back(deck);
         node->addChild(deck.get());
     }
@@ -207,7 +210,8 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     // 15. The didiro's own properties.
     pump();
     didiro->mixerModeProperty = node->createProperty(
-        "MixerMode", State::makeTwoState(true, true, "External", "Internal", false), StateNode::Persistent);
+        "MixerMode", State::makeTwoState(true, true, "External", "Internal", false),
+        StateNode::Persistent);
     didiro->saveStateProperty =
         node->createProperty("SaveState", State::makeActionTrigger("", ""), StateNode::Observe);
 
@@ -218,9 +222,12 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     // 17. Known controllers are set up automatically when the preferences ask for it.
     pump();
     {
-        zul::refptr<Property> autoSetup = map->findProperty("/Client/Preferences/AutoSetupKnownDevices");
-        zul::refptr<Property> autoDetect = map->findProperty("/Didiro/ControllerDevicesControl/AutoDetect");
-        auto setupOn = autoSetup ? autoSetup->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
+        zul::refptr<Property> autoSetup =
+            map->findProperty("/Client/Preferences/AutoSetupKnownDevices");
+        zul::refptr<Property> autoDetect =
+            map->findProperty("/Didiro/ControllerDevicesControl/AutoDetect");
+        auto setupOn = autoSetup ? autoSetup->translatorAs<TwoStateTranslator>()
+                                 : zul::refptr<TwoStateTranslator>();
         if (setupOn && setupOn->state() && autoDetect && autoDetect->translator()) {
             if (auto trigger = autoDetect->translatorAs<TwoStateTranslator>())
                 trigger->setState(true);
@@ -234,7 +241,8 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     // 20. Sync.
     didiro->syncControl = zul::refptr<SyncControl>(
         new SyncControl(node, map, didiro->deckControls, didiro->audibleTimeCalculators));
-    didiro->syncControl->createDeckSyncActions(didiro->syncUpdater(), in.timer, didiro->mixerControl.get());
+    didiro->syncControl->createDeckSyncActions(didiro->syncUpdater(), in.timer,
+                                               didiro->mixerControl.get());
 
     // 21. Deck doubling.
     didiro->deckDoubleControl = zul::refptr<DeckDoubleControl>(
@@ -268,20 +276,22 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     // 27. The deck count, from its initial state.
     didiro->deckCountProperty = node->createProperty(
         "DeckCount",
-        State::createIntegerWithValue(numberOfDecks, 1, std::max(1, static_cast<int>(didiro->deckControls.size()))),
+        State::createIntegerWithValue(numberOfDecks, 1,
+                                      std::max(1, static_cast<int>(didiro->deckControls.size()))),
         StateNode::Persistent);
 
     // 28. Network tempo and beat services.
     if (in.network) {
-        didiro->networkTimeController =
-            zul::refptr<networkService::NetworkTimeController>(new networkService::NetworkTimeController(in.network));
-        didiro->beatInfoSender =
-            zul::refptr<networkService::BeatInfoSender>(new networkService::BeatInfoSender(in.network));
+        didiro->networkTimeController = zul::refptr<networkService::NetworkTimeController>(
+            new networkService::NetworkTimeController(in.network));
+        didiro->beatInfoSender = zul::refptr<networkService::BeatInfoSender>(
+            new networkService::BeatInfoSender(in.network));
         didiro->beatInfoSender->setBeatInfoInterfaces(beatInfo);
         didiro->beatInfoSender->resizeBeatRecords(beatInfo.size());
         didiro->beatInfoSenderControl = zul::refptr<BeatInfoSenderControl>(
             new BeatInfoSenderControl(node, map, didiro->beatInfoSender.get()));
-        if (zulNetworkExchange::HostEnumerator* enumerator = didiro->beatInfoSender->hostEnumerator())
+        if (zulNetworkExchange::HostEnumerator* enumerator =
+                didiro->beatInfoSender->hostEnumerator())
             enumerator->start();
     }
 
@@ -292,8 +302,8 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     // 30. Instant doubling.
     for (const auto& deck : didiro->deckControls) {
         zul::refptr<InstantDoubleControl> instantDouble(
-            new InstantDoubleControl(deck.get(), map, deck->deckIndex(), deck->timer(), in.network, in.deviceManager,
-                                     didiro->beatInfoSenderControl.get()));
+            new InstantDoubleControl(deck.get(), map, deck->deckIndex(), deck->timer(), in.network,
+                                     in.deviceManager, didiro->beatInfoSenderControl.get()));
         deck->setInstantDoubleControl(instantDouble);
         instantDouble->setBeatInfoInterfaces(beatInfo);
         if (Deck* current = deck->currentDeck())
@@ -323,7 +333,8 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     didiro->legacyControl = zul::refptr<LegacyControl>(new LegacyControl(node, map));
     for (int k = 1; k <= numberOfDecks; ++k) {
         const std::string deckPath = "/Didiro/Deck" + std::to_string(k);
-        map->getRedirectProperty(deckPath + "/Track/CurrentBPM")->redirect(deckPath + "/CurrentBPM");
+        map->getRedirectProperty(deckPath + "/Track/CurrentBPM")
+            ->redirect(deckPath + "/CurrentBPM");
     }
 
     // 34.-35.
@@ -332,6 +343,7 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
 
     // 36.-37.
     result.didiro = didiro;
-    result.audioProbe = zulFreezeDetector::Controller::instance()->createProbe(QStringLiteral("Audio"));
+    result.audioProbe =
+        zulFreezeDetector::Controller::instance()->createProbe(QStringLiteral("Audio"));
     return result;
 }

@@ -3,13 +3,14 @@
 #include <QImage>
 
 BrellixFileIconProvider::BrellixFileIconProvider()
-    : QQuickImageProvider(QQuickImageProvider::Texture, QQmlImageProviderBase::ForceAsynchronousImageLoading)
-{
-}
+    : QQuickImageProvider(QQuickImageProvider::Texture,
+                          QQmlImageProviderBase::ForceAsynchronousImageLoading)
+{}
 
 BrellixFileIconProvider::~BrellixFileIconProvider() = default;
 
-QQuickTextureFactory* BrellixFileIconProvider::requestTexture(const QString&, QSize* size, const QSize&)
+QQuickTextureFactory* BrellixFileIconProvider::requestTexture(const QString&, QSize* size,
+                                                              const QSize&)
 {
     if (size)
         *size = QSize();

@@ -10,5 +10,6 @@ public:
     BrellixFileIconProvider();
     ~BrellixFileIconProvider() override;
 
-    QQuickTextureFactory* requestTexture(const QString& id, QSize* size, const QSize& requestedSize) override;
+    QQuickTextureFactory* requestTexture(const QString& id, QSize* size,
+                                         const QSize& requestedSize) override;
 };

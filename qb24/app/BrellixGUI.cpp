@@ -69,9 +69,18 @@ const char* const kIgnoredMessages[] = {
 
 // Fonts of units that are neither player nor console.
 const char* const kFonts[] = {
-    ":/Helvetica-LT-Condensed-Medium", ":/Helvetica-LT-Condensed-Bold", ":/Helvetica-Neue-UltraLight",
-    ":/NimbusSanD-Medium", ":/NimbusSanD-Bold", ":/NimbusSanDBlaCon", ":/NimbusSanDExt", ":/NimbusSanDBla",
-    ":/Roboto-Light", ":/Roboto-Regular", ":/Roboto-Medium", ":/Oswald-Regular",
+    ":/Helvetica-LT-Condensed-Medium",
+    ":/Helvetica-LT-Condensed-Bold",
+    ":/Helvetica-Neue-UltraLight",
+    ":/NimbusSanD-Medium",
+    ":/NimbusSanD-Bold",
+    ":/NimbusSanDBlaCon",
+    ":/NimbusSanDExt",
+    ":/NimbusSanDBla",
+    ":/Roboto-Light",
+    ":/Roboto-Regular",
+    ":/Roboto-Medium",
+    ":/Oswald-Regular",
 };
 
 // Power-supply files of the unit.
@@ -88,37 +97,43 @@ QString readFirstLine(const QString& unitPath)
 
 bool twoStateOf(const zul::refptr<Property>& property)
 {
-    auto t = property ? property->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
+    auto t =
+        property ? property->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
     return t && t->state();
 }
 
 void setTwoState(const zul::refptr<Property>& property, bool value)
 {
-    if (auto t = property ? property->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>())
+    if (auto t = property ? property->translatorAs<TwoStateTranslator>()
+                          : zul::refptr<TwoStateTranslator>())
         t->setState(value);
 }
 
 void setText(const zul::refptr<Property>& property, const QString& text)
 {
-    if (auto t = property ? property->translatorAs<StringTranslator>() : zul::refptr<StringTranslator>())
+    if (auto t =
+            property ? property->translatorAs<StringTranslator>() : zul::refptr<StringTranslator>())
         t->setString(text);
 }
 
 QString textOf(const zul::refptr<Property>& property)
 {
-    auto t = property ? property->translatorAs<StringTranslator>() : zul::refptr<StringTranslator>();
+    auto t =
+        property ? property->translatorAs<StringTranslator>() : zul::refptr<StringTranslator>();
     return t ? t->string() : QString();
 }
 
 int entriesOf(Property* property)
 {
-    auto t = property ? property->translatorAs<StringListTranslator>() : zul::refptr<StringListTranslator>();
+    auto t = property ? property->translatorAs<StringListTranslator>()
+                      : zul::refptr<StringListTranslator>();
     return t ? t->numEntries() : 0;
 }
 
-}  // namespace
+} // namespace
 
-BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianController, JobController* jobController,
+BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianController,
+                       JobController* jobController,
                        NetworkApplicationVersionObserver* versionObserver, BrellixDidiro* didiro,
                        std::shared_ptr<librarian::Librarian> library,
                        zul::refptr<zulNetworkExchange::Network>* network)
@@ -176,10 +191,12 @@ BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianControl
     if (playerOrConsole) {
         createDeckNodes();
         const QStringList styles{QStringLiteral("Default"), QStringLiteral("Comfortable")};
-        const int style = std::max(0, static_cast<int>(styles.indexOf(
-                                          map ? map->getValue("/Configuration/DefaultSongListLayoutStyle").toString()
-                                              : QString())));
-        createProperty("SongListLayoutStyle", State::makeStringList(style, style, styles, false), Persistent);
+        const int style = std::max(
+            0, static_cast<int>(styles.indexOf(
+                   map ? map->getValue("/Configuration/DefaultSongListLayoutStyle").toString()
+                       : QString())));
+        createProperty("SongListLayoutStyle", State::makeStringList(style, style, styles, false),
+                       Persistent);
     } else {
         for (const char* font : kFonts)
             QFontDatabase::addApplicationFont(QString::fromLatin1(font));
@@ -212,8 +229,8 @@ BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianControl
     m_dialogFolder = QSettings().value(QStringLiteral("DialogFolder"), QDir::homePath()).toString();
 
     for (int n = 1; n <= m_numberOfDecks; ++n) {
-        for (const char* name :
-             {"TrackDeckEditBPM", "TrackDeckEditLoopIn", "TrackDeckEditLoopOut", "ShowCueEdit", "ShowKeyChangeBar"}) {
+        for (const char* name : {"TrackDeckEditBPM", "TrackDeckEditLoopIn", "TrackDeckEditLoopOut",
+                                 "ShowCueEdit", "ShowKeyChangeBar"}) {
             createProperty(name + std::to_string(n),
                            State::makeTwoState(false, false, "Invisible", "Visible", false), 0);
         }
@@ -257,7 +274,8 @@ BrellixGUI::~BrellixGUI()
     const QString statePath = guiStateFilePath();
     if (map && !statePath.isEmpty()) {
         StateSerializer writer(map, nullptr);
-        if (!writer.writeFile(statePath, {QString::fromStdString(getPath() + "/")}, applicationVersion()))
+        if (!writer.writeFile(statePath, {QString::fromStdString(getPath() + "/")},
+                              applicationVersion()))
             qCWarning(lcBrellixGui) << "The GUI state could not be written to" << statePath;
     }
     setSource(QUrl());
@@ -286,8 +304,9 @@ QString BrellixGUI::guiStateFilePath() const
     return QDir(folder).filePath(QString::fromLatin1(kGuiStateFileName));
 }
 
-zul::refptr<Property> BrellixGUI::createTwoState(const char* name, const char* offText, const char* onText,
-                                                 bool value, bool observe, bool persistent)
+zul::refptr<Property> BrellixGUI::createTwoState(const char* name, const char* offText,
+                                                 const char* onText, bool value, bool observe,
+                                                 bool persistent)
 {
     return createProperty(name, State::makeTwoState(value, value, offText, onText, false),
                           (observe ? int(Observe) : 0) | (persistent ? int(Persistent) : 0));
@@ -308,9 +327,11 @@ void BrellixGUI::createGuiProperties()
     m_forceTooltips = createTwoState("ForceTooltips", "No", "Yes", false, true, true);
     m_tooltipsEnabled = twoStateOf(m_tooltipMode);
     m_showTrackInfo = createTwoState("ShowTrackInfo", "Visible", "Invisible", false, false, false);
-    m_showPreferences = createTwoState("ShowPreferences", "Visible", "Invisible", false, false, false);
+    m_showPreferences =
+        createTwoState("ShowPreferences", "Visible", "Invisible", false, false, false);
     m_showAbout = createTwoState("ShowAbout", "Visible", "Invisible", false, false, false);
-    m_showQuickPreferences = createTwoState("ShowQuickPreferences", "Visible", "Invisible", false, false, false);
+    m_showQuickPreferences =
+        createTwoState("ShowQuickPreferences", "Visible", "Invisible", false, false, false);
     m_showDeviceView = createTwoState("ShowDeviceView", "Visible", "Hidden", true, false, true);
     m_showPrepareArea = createTwoState("ShowPrepareArea", "Visible", "Hidden", true, false, true);
     m_showFilterBoxes = createTwoState("ShowFilterBoxes", "No", "Yes", true, false, true);
@@ -320,10 +341,12 @@ void BrellixGUI::createGuiProperties()
     m_showStreamingView = createTwoState("ShowStreamingView", "Hide", "Show", false, false, false);
     if (Configuration::flag(map.get(), "HasMainMenu"))
         createTwoState("ShowMainMenu", "Hide", "Show", false, false, false);
-    if (Configuration::isLT05(map.get()) || Configuration::isLT09(map.get()) || Configuration::isQB31(map.get())) {
+    if (Configuration::isLT05(map.get()) || Configuration::isLT09(map.get()) ||
+        Configuration::isQB31(map.get())) {
         createProperty("MainViewLayouts",
                        State::makeStringList(0, 0,
-                                             {QStringLiteral("VerticalWaveforms"), QStringLiteral("HorizontalWaveforms")},
+                                             {QStringLiteral("VerticalWaveforms"),
+                                              QStringLiteral("HorizontalWaveforms")},
                                              false),
                        Persistent);
         rootContext()->setContextProperty(QStringLiteral("MainViewLayoutsVerticalWaveforms"),
@@ -332,9 +355,12 @@ void BrellixGUI::createGuiProperties()
                                           QStringLiteral("HorizontalWaveforms"));
     }
     createTwoState("SongEditMode", "No", "Yes", false, true, false);
-    m_ejectDatabaseSource = createTwoState("EjectDatabaseSource", "Visible", "Invisible", false, false, false);
-    m_askToLoadProfile = createProperty("AskToLoadProfile", State::makeActionTrigger("Idle", "Trigger"), 0);
-    m_finishedLoadingProfile = createProperty("FinshedLoadingProfile", State::makeActionTrigger("", ""), 0);
+    m_ejectDatabaseSource =
+        createTwoState("EjectDatabaseSource", "Visible", "Invisible", false, false, false);
+    m_askToLoadProfile =
+        createProperty("AskToLoadProfile", State::makeActionTrigger("Idle", "Trigger"), 0);
+    m_finishedLoadingProfile =
+        createProperty("FinshedLoadingProfile", State::makeActionTrigger("", ""), 0);
     m_qmlWarnings = createProperty("QmlWarnings", State::createEmptyString(), 0);
     if (map)
         m_devices = zul::refptr<Property>(map->getProperty(kDevicesPath));
@@ -342,11 +368,14 @@ void BrellixGUI::createGuiProperties()
                                             entriesOf(m_devices.get()) != 1, true, false);
     m_recordingView = createTwoState("RecordingView", "Visible", "Invisible", false, true, false);
     m_showGigTimer = createTwoState("ShowGigTimer", "Visible", "Invisible", false, false, false);
-    m_loopRegionDragMode = createTwoState("LoopRegionDragMode", "Visible", "Invisible", false, true, false);
+    m_loopRegionDragMode =
+        createTwoState("LoopRegionDragMode", "Visible", "Invisible", false, true, false);
     m_uiLoadingTime = createProperty(
-        "UILoadingTime", State::createIntegerWithValue(0, -kUiLoadingTimeLimit, kUiLoadingTimeLimit), 0);
-    m_fullScreenActive = createTwoState("FullScreenActive", "No", "Yes",
-                                        Configuration::flag(map.get(), "LaunchFullScreen"), true, true);
+        "UILoadingTime",
+        State::createIntegerWithValue(0, -kUiLoadingTimeLimit, kUiLoadingTimeLimit), 0);
+    m_fullScreenActive =
+        createTwoState("FullScreenActive", "No", "Yes",
+                       Configuration::flag(map.get(), "LaunchFullScreen"), true, true);
     m_showFirmwareUpdateAvailable =
         createProperty("ShowFirmwareUpdateAvailable", State::makeActionTrigger("", ""), 0);
     createProperty("ShowRemoteDeckPicker", State::makeActionTrigger("", ""), 0);
@@ -373,7 +402,8 @@ void BrellixGUI::createDeckNodes()
         }
     } else {
         for (int i = 1; i <= n; ++i) {
-            zul::refptr<SingleLayeredDeck> deck(new SingleLayeredDeck(m_decks.get(), nodeName(i), map.get(), i));
+            zul::refptr<SingleLayeredDeck> deck(
+                new SingleLayeredDeck(m_decks.get(), nodeName(i), map.get(), i));
             m_decks->addChild(deck.get());
             m_decks->addDeck(deck.get());
         }
@@ -430,7 +460,8 @@ QUrl BrellixGUI::mainQmlUrl() const
     return m_skin ? m_skin->mainQmlUrl() : QUrl();
 }
 
-// ---- Loading -------------------------------------------------------------------------------------
+// ---- Loading
+// -------------------------------------------------------------------------------------
 
 void BrellixGUI::loadBrellixUI()
 {
@@ -459,8 +490,9 @@ void BrellixGUI::loadQml(const QUrl& url)
         onQmlError(errors(), true);
     // The library facade's device search starts here once the library controllers exist.
 
-    setTitle(QCoreApplication::instance() ? QCoreApplication::instance()->property("ApplicationDisplayName").toString()
-                                          : QString());
+    setTitle(QCoreApplication::instance()
+                 ? QCoreApplication::instance()->property("ApplicationDisplayName").toString()
+                 : QString());
     const QRect centred = centredGeometry();
     QSettings settings;
     if (settings.contains(QStringLiteral("Geometry")) || !centred.isNull()) {
@@ -472,7 +504,8 @@ void BrellixGUI::loadQml(const QUrl& url)
     show();
     if (auto t = m_uiLoadingTime ? m_uiLoadingTime->translatorAs<IntegerTranslator>()
                                  : zul::refptr<IntegerTranslator>()) {
-        t->setUnnormalized(static_cast<int>(std::min<qint64>(elapsed.elapsed(), kUiLoadingTimeLimit)));
+        t->setUnnormalized(
+            static_cast<int>(std::min<qint64>(elapsed.elapsed(), kUiLoadingTimeLimit)));
     }
 }
 
@@ -481,7 +514,8 @@ void BrellixGUI::reloadQml()
     QUrl url = m_pendingUrl;
     m_pendingUrl.clear();
     if (url.isEmpty())
-        url = (m_accessAllAreas && !m_qmlErrorString.isEmpty()) ? tables::qmlErrorView() : mainQmlUrl();
+        url = (m_accessAllAreas && !m_qmlErrorString.isEmpty()) ? tables::qmlErrorView()
+                                                                : mainQmlUrl();
     setSource(QUrl());
     engine()->clearComponentCache();
     loadQml(url);
@@ -527,7 +561,8 @@ QString BrellixGUI::qmlErrorString()
     return m_qmlErrorString;
 }
 
-// ---- Tooltips ------------------------------------------------------------------------------------
+// ---- Tooltips
+// ------------------------------------------------------------------------------------
 
 QQuickItem* BrellixGUI::getTooltipItem()
 {
@@ -553,7 +588,8 @@ zulNetworkExchange::HostModel* BrellixGUI::getHostModel()
     return m_hostModel;
 }
 
-// ---- Run-time behaviour --------------------------------------------------------------------------
+// ---- Run-time behaviour
+// --------------------------------------------------------------------------
 
 void BrellixGUI::stateChanged(Property* property)
 {
@@ -570,7 +606,8 @@ void BrellixGUI::stateChanged(Property* property)
         saveGeometry();
         saveWindowState();
         QCoreApplication* app = QCoreApplication::instance();
-        qCDebug(lcBrellixGui) << "Starting quit timer: " << QThread::currentThread() << (app ? app->thread() : nullptr);
+        qCDebug(lcBrellixGui) << "Starting quit timer: " << QThread::currentThread()
+                              << (app ? app->thread() : nullptr);
         if (app && QThread::currentThread() != app->thread())
             qCWarning(lcBrellixGui) << "Quit was called from thread other then main thread!";
         // The timer belongs to the application's thread even when the quit comes from another.
@@ -631,8 +668,12 @@ void BrellixGUI::onWindowStateChanged(Qt::WindowState newState)
 {
     const Qt::WindowStates next(newState);
     const Qt::WindowStates last = m_lastSeenWindowState;
-    const auto isFull = [](Qt::WindowStates s) { return s == Qt::WindowStates(Qt::WindowFullScreen); };
-    const auto isNormal = [](Qt::WindowStates s) { return s == Qt::WindowStates(Qt::WindowNoState); };
+    const auto isFull = [](Qt::WindowStates s) {
+        return s == Qt::WindowStates(Qt::WindowFullScreen);
+    };
+    const auto isNormal = [](Qt::WindowStates s) {
+        return s == Qt::WindowStates(Qt::WindowNoState);
+    };
     if (isFull(next) || isFull(last))
         emit isFullScreenChanged();
     if (next == last)
@@ -681,8 +722,10 @@ void BrellixGUI::readPowerStatus()
     PowerStatusMonitorPrivate* d = m_powerStatusControl.monitor()->d();
     const QString battery = QString::fromLatin1(kBatteryFolder);
     const QString ac = QString::fromLatin1(kAcFolder);
-    const bool hasBattery = readFirstLine(battery + QStringLiteral("present")) == QLatin1String("1");
-    const bool charging = readFirstLine(battery + QStringLiteral("status")) == QLatin1String("Charging");
+    const bool hasBattery =
+        readFirstLine(battery + QStringLiteral("present")) == QLatin1String("1");
+    const bool charging =
+        readFirstLine(battery + QStringLiteral("status")) == QLatin1String("Charging");
     const bool onAc = readFirstLine(ac + QStringLiteral("online")) == QLatin1String("1");
     bool ok = false;
     const int capacity = readFirstLine(battery + QStringLiteral("capacity")).toInt(&ok);

@@ -40,7 +40,7 @@ class Librarian;
 namespace zulNetworkExchange {
 class HostModel;
 class Network;
-}  // namespace zulNetworkExchange
+} // namespace zulNetworkExchange
 
 class BrellixGUI : public BrellixQuickView, public StateNode
 {
@@ -52,9 +52,9 @@ public:
     // versionObserver and didiro may be null (their subsystems plug in here); library may be
     // empty; network points at the application's network reference (which may hold null) or is
     // null itself.
-    BrellixGUI(StateMap* stateMap, LibrarianController* librarianController, JobController* jobController,
-               NetworkApplicationVersionObserver* versionObserver, BrellixDidiro* didiro,
-               std::shared_ptr<librarian::Librarian> library,
+    BrellixGUI(StateMap* stateMap, LibrarianController* librarianController,
+               JobController* jobController, NetworkApplicationVersionObserver* versionObserver,
+               BrellixDidiro* didiro, std::shared_ptr<librarian::Librarian> library,
                zul::refptr<zulNetworkExchange::Network>* network);
     // Writes "BrellixGuiState.json", empties the view and releases the child nodes.
     ~BrellixGUI() override;
@@ -126,8 +126,8 @@ private:
     void saveGeometry();
     void saveWindowState();
     QString guiStateFilePath() const;
-    zul::refptr<Property> createTwoState(const char* name, const char* offText, const char* onText, bool value,
-                                         bool observe, bool persistent);
+    zul::refptr<Property> createTwoState(const char* name, const char* offText, const char* onText,
+                                         bool value, bool observe, bool persistent);
 
     QString m_dialogFolder;
     zul::refptr<Property> m_ecoMode;

@@ -3,14 +3,15 @@
 #include <QImage>
 
 BrellixImageProvider::BrellixImageProvider(std::shared_ptr<librarian::Librarian> library)
-    : QQuickImageProvider(QQuickImageProvider::Texture, QQmlImageProviderBase::ForceAsynchronousImageLoading),
+    : QQuickImageProvider(QQuickImageProvider::Texture,
+                          QQmlImageProviderBase::ForceAsynchronousImageLoading),
       m_library(std::move(library))
-{
-}
+{}
 
 BrellixImageProvider::~BrellixImageProvider() = default;
 
-QQuickTextureFactory* BrellixImageProvider::requestTexture(const QString&, QSize* size, const QSize&)
+QQuickTextureFactory* BrellixImageProvider::requestTexture(const QString&, QSize* size,
+                                                           const QSize&)
 {
     if (size)
         *size = QSize();

@@ -17,7 +17,8 @@ public:
     explicit BrellixImageProvider(std::shared_ptr<librarian::Librarian> library);
     ~BrellixImageProvider() override;
 
-    QQuickTextureFactory* requestTexture(const QString& id, QSize* size, const QSize& requestedSize) override;
+    QQuickTextureFactory* requestTexture(const QString& id, QSize* size,
+                                         const QSize& requestedSize) override;
 
 private:
     std::shared_ptr<librarian::Librarian> m_library;

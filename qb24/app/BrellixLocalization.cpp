@@ -6,8 +6,7 @@
 
 BrellixLocalization::BrellixLocalization(StateNode* parent, StateMap* stateMap)
     : StateNode(parent, "Localization", stateMap, StateNode::AddToParent)
-{
-}
+{}
 
 BrellixLocalization::~BrellixLocalization() = default;
 

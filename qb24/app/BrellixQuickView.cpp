@@ -19,7 +19,7 @@
 namespace {
 // X11's key symbol of the power-off key.
 constexpr quint32 kPowerOffKeySym = 0x1008FF2A;
-}  // namespace
+} // namespace
 
 BrellixQuickView::BrellixQuickView() : QQuickView(static_cast<QWindow*>(nullptr))
 {
@@ -51,9 +51,11 @@ BrellixQuickView::~BrellixQuickView()
 
 QRect BrellixQuickView::centredGeometry(const QRect& available, const QSize& size)
 {
-    const int x = std::max(available.left(), available.left() + (available.width() - size.width()) / 2);
-    const int y = std::max(available.top(),
-                           available.top() + (available.height() - size.height()) / 2 + available.top() / 2);
+    const int x =
+        std::max(available.left(), available.left() + (available.width() - size.width()) / 2);
+    const int y =
+        std::max(available.top(),
+                 available.top() + (available.height() - size.height()) / 2 + available.top() / 2);
     return QRect(QPoint(x, y), size);
 }
 

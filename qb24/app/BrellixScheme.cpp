@@ -16,7 +16,8 @@ void BrellixScheme::setSkinDirectory(const QString& skinDirectory)
         m_skinDirectory = skinDirectory;
     QStringList names;
     const QDir schemes(QDir(m_skinDirectory).filePath(QStringLiteral("Schemes")));
-    for (const QString& file : schemes.entryList({QStringLiteral("*.scheme")}, QDir::Files, QDir::Name))
+    for (const QString& file :
+         schemes.entryList({QStringLiteral("*.scheme")}, QDir::Files, QDir::Name))
         names.append(file.left(file.size() - int(sizeof(".scheme") - 1)));
     m_schemes = names;
 }

@@ -18,12 +18,13 @@
 
 namespace {
 const char* const kScriptedPath = "/GUI/Scripted";
-}  // namespace
+} // namespace
 
-BrellixScriptRoot::BrellixScriptRoot(StateMap* stateMap, BrellixGUI* mainWindow, ITrackDataFactory* trackDataFactory)
-    : QObject(nullptr), m_stateMap(stateMap), m_mainWindow(mainWindow), m_trackDataFactory(trackDataFactory)
-{
-}
+BrellixScriptRoot::BrellixScriptRoot(StateMap* stateMap, BrellixGUI* mainWindow,
+                                     ITrackDataFactory* trackDataFactory)
+    : QObject(nullptr), m_stateMap(stateMap), m_mainWindow(mainWindow),
+      m_trackDataFactory(trackDataFactory)
+{}
 
 BrellixScriptRoot::~BrellixScriptRoot()
 {
@@ -47,7 +48,8 @@ void BrellixScriptRoot::setJobController(JobController* controller)
     emit jobControllerChanged();
 }
 
-void BrellixScriptRoot::setNetworkApplicationVersionObserver(NetworkApplicationVersionObserver* observer)
+void BrellixScriptRoot::setNetworkApplicationVersionObserver(
+    NetworkApplicationVersionObserver* observer)
 {
     if (observer == m_versionObserver)
         return;
@@ -67,23 +69,25 @@ bool BrellixScriptRoot::createProperty(const QString& path, bool persistent, int
     if (!map)
         return false;
     if (path.contains(QLatin1Char('/'))) {
-        qCWarning(lcBrellixGui)
-            << QStringLiteral("The path %1 could not be created, all properties have to start with /GUI/Scripted/!")
-                   .arg(path);
+        qCWarning(lcBrellixGui) << QStringLiteral("The path %1 could not be created, all "
+                                                  "properties have to start with /GUI/Scripted/!")
+                                       .arg(path);
         return false;
     }
     const QString fullPath = QStringLiteral("%1/%2").arg(QLatin1String(kScriptedPath), path);
     Property* property = map->getProperty(fullPath.toStdString());
     if (property->getType() != -1) {
-        qCWarning(lcBrellixGui)
-            << QStringLiteral("The path %1 could not be created because it already exists").arg(fullPath);
+        qCWarning(lcBrellixGui) << QStringLiteral(
+                                       "The path %1 could not be created because it already exists")
+                                       .arg(fullPath);
         return false;
     }
     zul::refptr<TranslatorFactory> factory = map->translatorFactory();
     const State initial = factory ? factory->createDefaultState(type) : State();
     if (!initial.isValid()) {
-        qCWarning(lcBrellixGui)
-            << QStringLiteral("Couldn't create state of type %1 for path %2").arg(type).arg(fullPath);
+        qCWarning(lcBrellixGui) << QStringLiteral("Couldn't create state of type %1 for path %2")
+                                       .arg(type)
+                                       .arg(fullPath);
         return false;
     }
     // The main window's "/GUI/Scripted" node owns the scripted properties.
@@ -91,7 +95,8 @@ bool BrellixScriptRoot::createProperty(const QString& path, bool persistent, int
     if (!scripted)
         return false;
     m_mainWindow->withGuiState([&] {
-        scripted->createProperty(path.toStdString(), initial, persistent ? int(StateNode::Persistent) : 0);
+        scripted->createProperty(path.toStdString(), initial,
+                                 persistent ? int(StateNode::Persistent) : 0);
     });
     return true;
 }
@@ -125,7 +130,8 @@ QObjColorProperty* BrellixScriptRoot::getColorProperty(const QString& path)
     auto it = m_colorProperties.constFind(property);
     if (it != m_colorProperties.constEnd())
         return it.value().get();
-    zul::refptr<QObjColorProperty> wrapper(new QObjColorProperty(zul::refptr<Property>(property), nullptr));
+    zul::refptr<QObjColorProperty> wrapper(
+        new QObjColorProperty(zul::refptr<Property>(property), nullptr));
     QQmlEngine::setObjectOwnership(wrapper.get(), QQmlEngine::CppOwnership);
     m_colorProperties.insert(property, wrapper);
     return wrapper.get();
@@ -138,8 +144,9 @@ QString BrellixScriptRoot::version()
 
 QString BrellixScriptRoot::applicationId()
 {
-    return QCoreApplication::instance() ? QCoreApplication::instance()->property("ApplicationID").toString()
-                                        : QString();
+    return QCoreApplication::instance()
+               ? QCoreApplication::instance()->property("ApplicationID").toString()
+               : QString();
 }
 
 QString BrellixScriptRoot::configurationName()

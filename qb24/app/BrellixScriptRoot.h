@@ -28,10 +28,12 @@ class StateMap;
 class BrellixScriptRoot : public QObject, public Property::Observer, public zul::refcounted
 {
     Q_OBJECT
-    Q_PROPERTY(PowerStatusControl* powerStatusControl READ powerStatusControl NOTIFY powerStatusControlChanged)
+    Q_PROPERTY(PowerStatusControl* powerStatusControl READ powerStatusControl NOTIFY
+                   powerStatusControlChanged)
 
 public:
-    BrellixScriptRoot(StateMap* stateMap, BrellixGUI* mainWindow, ITrackDataFactory* trackDataFactory);
+    BrellixScriptRoot(StateMap* stateMap, BrellixGUI* mainWindow,
+                      ITrackDataFactory* trackDataFactory);
     ~BrellixScriptRoot() override;
 
     // Setters of the main window (not for QML).
@@ -42,7 +44,10 @@ public:
     PowerStatusControl* powerStatusControl() const { return m_powerStatusControl; }
     LibrarianController* librarianController() const { return m_librarianController; }
     JobController* jobController() const { return m_jobController; }
-    NetworkApplicationVersionObserver* networkApplicationVersionObserver() const { return m_versionObserver; }
+    NetworkApplicationVersionObserver* networkApplicationVersionObserver() const
+    {
+        return m_versionObserver;
+    }
 
 signals:
     void librarianControllerChanged();

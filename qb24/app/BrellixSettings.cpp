@@ -2,9 +2,7 @@
 
 #include <QSettings>
 
-BrellixSettings::BrellixSettings(QObject* parent) : QObject(parent)
-{
-}
+BrellixSettings::BrellixSettings(QObject* parent) : QObject(parent) {}
 
 QVariant BrellixSettings::getValue(const QString& key, const QVariant& defaultVlaue)
 {

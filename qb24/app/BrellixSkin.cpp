@@ -24,8 +24,9 @@ const char* const kSkinsVariable = "BRELLIX_GUI_SKINS_DIRECTORY";
 QStringList subdirectories(const QDir& dir)
 {
     QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     return names;
 }
 
@@ -38,16 +39,20 @@ QStringList subdirectories(const QDir& dir)
 
 QString settingSkin()
 {
-    return QSettings().value(QStringLiteral("Skin"), QString::fromLatin1(BrellixSkin::kDefaultSkin)).toString();
+    return QSettings()
+        .value(QStringLiteral("Skin"), QString::fromLatin1(BrellixSkin::kDefaultSkin))
+        .toString();
 }
 
-}  // namespace
+} // namespace
 
 BrellixSkin::BrellixSkin(StateNode* parent, StateMap* stateMap)
-    : QObject(nullptr), StateNode(parent, "Skin", stateMap, StateNode::AddToParent), m_stateMap(stateMap)
+    : QObject(nullptr), StateNode(parent, "Skin", stateMap, StateNode::AddToParent),
+      m_stateMap(stateMap)
 {
     registerAppResources();
-    m_scheme = zul::refptr<BrellixScheme>(new BrellixScheme(this, stateMap, skinDirectory().path()));
+    m_scheme =
+        zul::refptr<BrellixScheme>(new BrellixScheme(this, stateMap, skinDirectory().path()));
 }
 
 BrellixSkin::~BrellixSkin()
@@ -95,14 +100,16 @@ QDir BrellixSkin::skinDirectory() const
         return QDir(base.filePath(name));
     if (candidates.contains(QString::fromLatin1(kDefaultSkin)))
         return QDir(base.filePath(QString::fromLatin1(kDefaultSkin)));
-    fatalNoSkin(QT_TRANSLATE_NOOP("FatalWarning", "The Application was not able to find any skins!!!"));
+    fatalNoSkin(
+        QT_TRANSLATE_NOOP("FatalWarning", "The Application was not able to find any skins!!!"));
 }
 
 QUrl BrellixSkin::mainQmlUrl() const
 {
     const QString file = QDir::cleanPath(skinDirectory().filePath(QStringLiteral("main.qml")));
     if (!QFileInfo::exists(file))
-        fatalNoSkin(QT_TRANSLATE_NOOP("FatalWarning", "The Application was not able to find any skin!!!"));
+        fatalNoSkin(
+            QT_TRANSLATE_NOOP("FatalWarning", "The Application was not able to find any skin!!!"));
     if (file.startsWith(QLatin1Char(':')))
         return QUrl(QStringLiteral("qrc") + file);
     return QUrl::fromLocalFile(file);

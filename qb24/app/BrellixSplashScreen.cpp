@@ -24,8 +24,9 @@ BrellixSplashScreen::~BrellixSplashScreen() = default;
 
 QString BrellixSplashScreen::version()
 {
-    return QCoreApplication::instance() ? QCoreApplication::instance()->property("VersionRevision").toString()
-                                        : QString();
+    return QCoreApplication::instance()
+               ? QCoreApplication::instance()->property("VersionRevision").toString()
+               : QString();
 }
 
 void BrellixSplashScreen::statusMsgChangedNotification()

@@ -5,11 +5,12 @@
 
 #include "statemap/base/Thread.h"
 
-class BrellixThreadInitializer : public zul::Thread::ThreadInitializer {
- public:
-  BrellixThreadInitializer() = default;
-  ~BrellixThreadInitializer() override = default;
+class BrellixThreadInitializer : public zul::Thread::ThreadInitializer
+{
+public:
+    BrellixThreadInitializer() = default;
+    ~BrellixThreadInitializer() override = default;
 
-  void threadStarted(int initializerTag) override;
-  void threadFinished(int initializerTag) override;
+    void threadStarted(int initializerTag) override;
+    void threadFinished(int initializerTag) override;
 };

@@ -9,7 +9,7 @@
 namespace {
 const char* const kViewPath = "/GUI/Views/View";
 const char* const kSwitches[] = {"ShowMixer", "ShowPads", "ShowFx"};
-}  // namespace
+} // namespace
 
 BrellixView::BrellixView(StateNode* parent, const std::string& name, StateMap* stateMap)
     : StateNode(parent, name, stateMap, StateNode::AddToParent)

@@ -15,15 +15,21 @@ BrellixViews::BrellixViews(StateNode* parent, StateMap* stateMap)
     m_default->createProperties(true);
     const QStringList names{QString::fromStdString(m_default->getName()),
                             QString::fromStdString(m_collapsed->getName())};
-    m_view = createProperty("View", State::makeStringList(0, 0, names, false), Observe | Persistent);
+    m_view =
+        createProperty("View", State::makeStringList(0, 0, names, false), Observe | Persistent);
     if (stateMap) {
-        m_loopRegionDragMode = zul::refptr<Property>(stateMap->getProperty("/GUI/LoopRegionDragMode"));
+        m_loopRegionDragMode =
+            zul::refptr<Property>(stateMap->getProperty("/GUI/LoopRegionDragMode"));
         m_loopRegionDragMode->addObserver(this);
-        m_showMixer = zul::refptr<RedirectProperty>(stateMap->getRedirectProperty("/GUI/Views/ShowMixer"));
-        m_showPads = zul::refptr<RedirectProperty>(stateMap->getRedirectProperty("/GUI/Views/ShowPads"));
-        m_showFx = zul::refptr<RedirectProperty>(stateMap->getRedirectProperty("/GUI/Views/ShowFx"));
+        m_showMixer =
+            zul::refptr<RedirectProperty>(stateMap->getRedirectProperty("/GUI/Views/ShowMixer"));
+        m_showPads =
+            zul::refptr<RedirectProperty>(stateMap->getRedirectProperty("/GUI/Views/ShowPads"));
+        m_showFx =
+            zul::refptr<RedirectProperty>(stateMap->getRedirectProperty("/GUI/Views/ShowFx"));
     }
-    auto list = m_view ? m_view->translatorAs<StringListTranslator>() : zul::refptr<StringListTranslator>();
+    auto list =
+        m_view ? m_view->translatorAs<StringListTranslator>() : zul::refptr<StringListTranslator>();
     const int index = list ? list->index() : -1;
     if (index == 0)
         m_default->activate();

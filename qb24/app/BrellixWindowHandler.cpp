@@ -2,9 +2,7 @@
 
 #include "app/BrellixWindowHandlerHandle.h"
 
-BrellixWindowHandler::BrellixWindowHandler(QObject* parent) : QObject(parent)
-{
-}
+BrellixWindowHandler::BrellixWindowHandler(QObject* parent) : QObject(parent) {}
 
 BrellixWindowHandler::~BrellixWindowHandler()
 {
@@ -13,8 +11,8 @@ BrellixWindowHandler::~BrellixWindowHandler()
     m_handles.clear();
 }
 
-BrellixWindowHandlerHandle* BrellixWindowHandler::addHandle(QScreen* screen, QWindow* window, int location,
-                                                            int visibility)
+BrellixWindowHandlerHandle* BrellixWindowHandler::addHandle(QScreen* screen, QWindow* window,
+                                                            int location, int visibility)
 {
     auto* handle = new BrellixWindowHandlerHandle(this, screen, window, location, visibility);
     m_handles.append(handle);

@@ -25,7 +25,8 @@ public:
     ~BrellixWindowHandler() override;
 
     // Adds a handle for the window (owned by the handler) and returns it.
-    BrellixWindowHandlerHandle* addHandle(QScreen* screen, QWindow* window, int location, int visibility);
+    BrellixWindowHandlerHandle* addHandle(QScreen* screen, QWindow* window, int location,
+                                          int visibility);
     const QList<BrellixWindowHandlerHandle*>& handles() const { return m_handles; }
 
 private:

@@ -12,7 +12,8 @@ class BrellixWindowHandlerHandle : public QObject
     Q_OBJECT
 
 public:
-    BrellixWindowHandlerHandle(QObject* handler, QScreen* screen, QWindow* window, int location, int visibility);
+    BrellixWindowHandlerHandle(QObject* handler, QScreen* screen, QWindow* window, int location,
+                               int visibility);
 
     QScreen* screen = nullptr;
     QWindow* window = nullptr;

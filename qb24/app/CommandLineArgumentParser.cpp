@@ -9,10 +9,11 @@
 
 namespace {
 
-struct OptionSpec {
-  const char* name;
-  const char* valueName;  // empty for a switch
-  const char* description;
+struct OptionSpec
+{
+    const char* name;
+    const char* valueName; // empty for a switch
+    const char* description;
 };
 
 // Declaration order is part of the help text; keep it.
@@ -52,80 +53,88 @@ const OptionSpec kOptions[] = {
 std::mutex g_lookupMutex;
 std::atomic<CommandLineArgumentParser*> g_published{nullptr};
 
-CommandLineArgumentParser* publishedParser() {
-  if (CommandLineArgumentParser* known = g_published.load(std::memory_order_acquire))
-    return known;
-  std::lock_guard<std::mutex> lock(g_lookupMutex);
-  if (CommandLineArgumentParser* known = g_published.load(std::memory_order_relaxed))
-    return known;
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app)
-    return nullptr;
-  auto* found = app->property(CommandLineArgumentParser::kApplicationProperty)
-                    .value<CommandLineArgumentParser*>();
-  if (found)
-    g_published.store(found, std::memory_order_release);
-  return found;
+CommandLineArgumentParser* publishedParser()
+{
+    if (CommandLineArgumentParser* known = g_published.load(std::memory_order_acquire))
+        return known;
+    std::lock_guard<std::mutex> lock(g_lookupMutex);
+    if (CommandLineArgumentParser* known = g_published.load(std::memory_order_relaxed))
+        return known;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    auto* found = app->property(CommandLineArgumentParser::kApplicationProperty)
+                      .value<CommandLineArgumentParser*>();
+    if (found)
+        g_published.store(found, std::memory_order_release);
+    return found;
 }
 
-}  // namespace
+} // namespace
 
 CommandLineArgumentParser::CommandLineArgumentParser(QObject* parent) : QObject(parent) {}
 
-CommandLineArgumentParser::~CommandLineArgumentParser() {
-  std::lock_guard<std::mutex> lock(g_lookupMutex);
-  CommandLineArgumentParser* self = this;
-  g_published.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
-  if (QCoreApplication* app = QCoreApplication::instance()) {
-    if (app->property(kApplicationProperty).value<CommandLineArgumentParser*>() == this)
-      app->setProperty(kApplicationProperty, QVariant());
-  }
+CommandLineArgumentParser::~CommandLineArgumentParser()
+{
+    std::lock_guard<std::mutex> lock(g_lookupMutex);
+    CommandLineArgumentParser* self = this;
+    g_published.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        if (app->property(kApplicationProperty).value<CommandLineArgumentParser*>() == this)
+            app->setProperty(kApplicationProperty, QVariant());
+    }
 }
 
-void CommandLineArgumentParser::configureAndParse(const QStringList& arguments) {
-  if (m_parsed)
-    return;
-  m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  const QCommandLineOption versionOption = m_parser.addVersionOption();
-  for (const QString& name : versionOption.names())
-    m_declaredNames.insert(name);
-  for (const OptionSpec& spec : kOptions) {
-    const QString name = QString::fromLatin1(spec.name);
-    m_parser.addOption(QCommandLineOption(name, QString::fromLatin1(spec.description),
-                                          QString::fromLatin1(spec.valueName), QString()));
-    m_declaredNames.insert(name);
-  }
-  // Unknown options and missing values are not errors for this program.
-  (void)m_parser.parse(arguments);
-  m_parsed = true;
+void CommandLineArgumentParser::configureAndParse(const QStringList& arguments)
+{
+    if (m_parsed)
+        return;
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption versionOption = m_parser.addVersionOption();
+    for (const QString& name : versionOption.names())
+        m_declaredNames.insert(name);
+    for (const OptionSpec& spec : kOptions) {
+        const QString name = QString::fromLatin1(spec.name);
+        m_parser.addOption(QCommandLineOption(name, QString::fromLatin1(spec.description),
+                                              QString::fromLatin1(spec.valueName), QString()));
+        m_declaredNames.insert(name);
+    }
+    // Unknown options and missing values are not errors for this program.
+    (void)m_parser.parse(arguments);
+    m_parsed = true;
 }
 
-void CommandLineArgumentParser::publish() {
-  qRegisterMetaType<CommandLineArgumentParser*>();
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app)
-    return;
-  std::lock_guard<std::mutex> lock(g_lookupMutex);
-  app->setProperty(kApplicationProperty, QVariant::fromValue(this));
-  g_published.store(this, std::memory_order_release);
+void CommandLineArgumentParser::publish()
+{
+    qRegisterMetaType<CommandLineArgumentParser*>();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    std::lock_guard<std::mutex> lock(g_lookupMutex);
+    app->setProperty(kApplicationProperty, QVariant::fromValue(this));
+    g_published.store(this, std::memory_order_release);
 }
 
-bool CommandLineArgumentParser::isSet(const QString& name) const {
-  return m_parsed && m_declaredNames.contains(name) && m_parser.isSet(name);
+bool CommandLineArgumentParser::isSet(const QString& name) const
+{
+    return m_parsed && m_declaredNames.contains(name) && m_parser.isSet(name);
 }
 
-QString CommandLineArgumentParser::value(const QString& name) const {
-  if (!m_parsed || !m_declaredNames.contains(name))
-    return QString();
-  return m_parser.value(name);
+QString CommandLineArgumentParser::value(const QString& name) const
+{
+    if (!m_parsed || !m_declaredNames.contains(name))
+        return QString();
+    return m_parser.value(name);
 }
 
-bool CommandLineArgumentParser::isOptionSet(const QString& name) {
-  const CommandLineArgumentParser* parser = publishedParser();
-  return parser && parser->isSet(name);
+bool CommandLineArgumentParser::isOptionSet(const QString& name)
+{
+    const CommandLineArgumentParser* parser = publishedParser();
+    return parser && parser->isSet(name);
 }
 
-QString CommandLineArgumentParser::optionValue(const QString& name) {
-  const CommandLineArgumentParser* parser = publishedParser();
-  return parser ? parser->value(name) : QString();
+QString CommandLineArgumentParser::optionValue(const QString& name)
+{
+    const CommandLineArgumentParser* parser = publishedParser();
+    return parser ? parser->value(name) : QString();
 }

@@ -12,20 +12,19 @@
 namespace {
 // The tempo limit when the preferences give none.
 constexpr float kDefaultTempoMaxLimit = 150.0f;
-}  // namespace
+} // namespace
 
-DeckControl::DeckControl(zul::refptr<ITrackDataFactory>&, LocationControl*, MixerControl* mixerControl,
-                         AutoPlayControl*, StateNode* parent, int deckIndex, StateMap* stateMap,
-                         BrellixTimer* timer, zulDeviceManager*)
+DeckControl::DeckControl(zul::refptr<ITrackDataFactory>&, LocationControl*,
+                         MixerControl* mixerControl, AutoPlayControl*, StateNode* parent,
+                         int deckIndex, StateMap* stateMap, BrellixTimer* timer, zulDeviceManager*)
     : RefcountedStateNode(parent, "Deck" + std::to_string(deckIndex + 1), stateMap),
-      m_deckIndex(deckIndex),
-      m_mixerControl(mixerControl),
-      m_timer(timer)
+      m_deckIndex(deckIndex), m_mixerControl(mixerControl), m_timer(timer)
 {
     m_play = createProperty("Play", State::makeTwoState(false, false, "Pause", "Play", false),
                             Observe | Force | Listed);
-    m_playState = createProperty("PlayState", State::makeTwoState(false, false, "Pause", "Play", false),
-                                 Force | SecondAttribute);
+    m_playState =
+        createProperty("PlayState", State::makeTwoState(false, false, "Pause", "Play", false),
+                       Force | SecondAttribute);
 
     // The deck's tempo: 120 within 0 to twice the tempo limit of the preferences.
     float limit = kDefaultTempoMaxLimit;
@@ -39,13 +38,15 @@ DeckControl::DeckControl(zul::refptr<ITrackDataFactory>&, LocationControl*, Mixe
     }
     const float bpm = 120.0f / (2.0f * limit);
     m_currentBpm = createProperty(
-        "CurrentBPM", State::makeNormalizedFloat("%.1f", 0, nullptr, bpm, bpm, 0.0f, 2.0f * limit, 0.0f), Force);
+        "CurrentBPM",
+        State::makeNormalizedFloat("%.1f", 0, nullptr, bpm, bpm, 0.0f, 2.0f * limit, 0.0f), Force);
 
     m_trackDeck = zul::refptr<TrackDeckControl>(new TrackDeckControl(this, deckIndex, stateMap));
     addChild(m_trackDeck.get());
     // The play state of the active player.
     if (stateMap) {
-        m_playStateSource = zul::refptr<Property>(stateMap->getProperty(getPath() + "/Track/PlayPauseLEDState"));
+        m_playStateSource =
+            zul::refptr<Property>(stateMap->getProperty(getPath() + "/Track/PlayPauseLEDState"));
         m_playStateSource->addObserver(this);
     }
 }
@@ -72,8 +73,10 @@ void DeckControl::stateChanged(Property* property)
         return;
     if (m_playStateSource && property == m_playStateSource.get()) {
         auto source = m_playStateSource->translatorAs<TwoStateTranslator>();
-        auto play = m_play ? m_play->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
-        auto state = m_playState ? m_playState->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
+        auto play =
+            m_play ? m_play->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
+        auto state = m_playState ? m_playState->translatorAs<TwoStateTranslator>()
+                                 : zul::refptr<TwoStateTranslator>();
         if (!source || !play || !state)
             return;
         const bool s = source->state();
@@ -92,7 +95,8 @@ void DeckControl::stateChanged(Property* property)
         auto source = m_playStateSource ? m_playStateSource->translatorAs<TwoStateTranslator>()
                                         : zul::refptr<TwoStateTranslator>();
         zul::refptr<Property> pressProperty = getProperty("Track/PlayPause");
-        auto press = pressProperty ? pressProperty->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
+        auto press = pressProperty ? pressProperty->translatorAs<TwoStateTranslator>()
+                                   : zul::refptr<TwoStateTranslator>();
         if (!play || !source || !press)
             return;
         // One press and release of the transport when the wish differs from the play state.

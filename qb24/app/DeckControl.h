@@ -28,8 +28,9 @@ class DeckControl : public RefcountedStateNode, public networkService::BeatInfoI
 {
 public:
     DeckControl(zul::refptr<ITrackDataFactory>& trackDataFactory, LocationControl* locationControl,
-                MixerControl* mixerControl, AutoPlayControl* autoPlayControl, StateNode* parent, int deckIndex,
-                StateMap* stateMap, BrellixTimer* timer, zulDeviceManager* deviceManager);
+                MixerControl* mixerControl, AutoPlayControl* autoPlayControl, StateNode* parent,
+                int deckIndex, StateMap* stateMap, BrellixTimer* timer,
+                zulDeviceManager* deviceManager);
     ~DeckControl() override;
 
     int deckIndex() const { return m_deckIndex; }
@@ -40,10 +41,19 @@ public:
     // The track deck control; null when the deck is of another type.
     zul::refptr<TrackDeckControl> getTrackDeckControl() const { return m_trackDeck; }
 
-    const std::vector<SampleRateReceiver*>& sampleRateReceivers() const { return m_sampleRateReceivers; }
-    void addSampleRateReceiver(SampleRateReceiver* receiver) { m_sampleRateReceivers.push_back(receiver); }
+    const std::vector<SampleRateReceiver*>& sampleRateReceivers() const
+    {
+        return m_sampleRateReceivers;
+    }
+    void addSampleRateReceiver(SampleRateReceiver* receiver)
+    {
+        m_sampleRateReceivers.push_back(receiver);
+    }
 
-    zul::refptr<InstantDoubleControl> instantDoubleControl() const { return m_instantDoubleControl; }
+    zul::refptr<InstantDoubleControl> instantDoubleControl() const
+    {
+        return m_instantDoubleControl;
+    }
     void setInstantDoubleControl(const zul::refptr<InstantDoubleControl>& control);
 
     // Property::Observer: "Play" presses the track deck's "PlayPause" when it differs from the

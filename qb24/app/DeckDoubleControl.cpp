@@ -5,7 +5,6 @@
 DeckDoubleControl::DeckDoubleControl(StateNode* parent, StateMap* stateMap, SyncControl*,
                                      const std::vector<zul::refptr<DeckControl>>&)
     : RefcountedStateNode(parent, "DeckDouble", stateMap)
-{
-}
+{}
 
 DeckDoubleControl::~DeckDoubleControl() = default;

@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-Decks::Decks(StateNode* parent, StateMap* stateMap) : StateNode(parent, "Decks", stateMap, StateNode::AddToParent)
+Decks::Decks(StateNode* parent, StateMap* stateMap)
+    : StateNode(parent, "Decks", stateMap, StateNode::AddToParent)
 {
     m_decks = createProperty("Decks", State::makeStringList(QStringList()), 0);
     m_activeDecks = createProperty("ActiveDecks", State::makeStringList(QStringList()), 0);
@@ -82,8 +83,9 @@ void Decks::collectStrings(const std::vector<zul::refptr<Property>>& properties,
 void Decks::stateChanged(Property* property)
 {
     auto in = [property](const std::vector<zul::refptr<Property>>& list) {
-        return std::any_of(list.begin(), list.end(),
-                           [property](const zul::refptr<Property>& p) { return p.get() == property; });
+        return std::any_of(list.begin(), list.end(), [property](const zul::refptr<Property>& p) {
+            return p.get() == property;
+        });
     };
     if (in(m_deckLists)) {
         collectStrings(m_deckLists, m_decks.get());

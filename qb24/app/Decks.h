@@ -34,7 +34,8 @@ public:
 
     // Sets the target's entries to the texts of the properties (a string gives its text, a string
     // list all its entries) when they differ.
-    static void collectStrings(const std::vector<zul::refptr<Property>>& properties, Property* target);
+    static void collectStrings(const std::vector<zul::refptr<Property>>& properties,
+                               Property* target);
 
 private:
     zul::refptr<Property> m_decks;

@@ -8,8 +8,8 @@
 
 #include <string>
 
-DoubleLayeredDeck::DoubleLayeredDeck(StateNode* parent, const std::string& name, StateMap* stateMap, int deckA,
-                                     int deckB)
+DoubleLayeredDeck::DoubleLayeredDeck(StateNode* parent, const std::string& name, StateMap* stateMap,
+                                     int deckA, int deckB)
     : AbstractDeck(parent, name, stateMap), m_deckA(deckA), m_deckB(deckB)
 {
     createProperties({QString::number(deckA), QString::number(deckB)}, {m_layerA, m_layerBName},
@@ -37,9 +37,10 @@ void DoubleLayeredDeck::stateChanged(Property* property)
         return;
     if (m_layer && property == m_layer.get()) {
         auto layer = m_layer->translatorAs<StringListTranslator>();
-        auto active = m_activeDeck ? m_activeDeck->translatorAs<StringTranslator>() : zul::refptr<StringTranslator>();
-        auto passive =
-            m_passiveDeck ? m_passiveDeck->translatorAs<StringTranslator>() : zul::refptr<StringTranslator>();
+        auto active = m_activeDeck ? m_activeDeck->translatorAs<StringTranslator>()
+                                   : zul::refptr<StringTranslator>();
+        auto passive = m_passiveDeck ? m_passiveDeck->translatorAs<StringTranslator>()
+                                     : zul::refptr<StringTranslator>();
         if (!layer || !active || !passive)
             return;
         const QString text = layer->string();
@@ -47,7 +48,8 @@ void DoubleLayeredDeck::stateChanged(Property* property)
             active->setString(QString::number(m_deckA));
             passive->setString(QString::number(m_deckB));
         } else if (text == m_layerBName) {
-            auto layerB = m_layerB ? m_layerB->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
+            auto layerB = m_layerB ? m_layerB->translatorAs<TwoStateTranslator>()
+                                   : zul::refptr<TwoStateTranslator>();
             if (layerB && layerB->state()) {
                 active->setString(QString::number(m_deckB));
                 passive->setString(QString::number(m_deckA));
@@ -59,8 +61,10 @@ void DoubleLayeredDeck::stateChanged(Property* property)
     }
     if (m_layerB && property == m_layerB.get()) {
         auto layerB = m_layerB->translatorAs<TwoStateTranslator>();
-        auto decks = m_decks ? m_decks->translatorAs<StringListTranslator>() : zul::refptr<StringListTranslator>();
-        auto layer = m_layer ? m_layer->translatorAs<StringListTranslator>() : zul::refptr<StringListTranslator>();
+        auto decks = m_decks ? m_decks->translatorAs<StringListTranslator>()
+                             : zul::refptr<StringListTranslator>();
+        auto layer = m_layer ? m_layer->translatorAs<StringListTranslator>()
+                             : zul::refptr<StringListTranslator>();
         if (!decks || !layer)
             return;
         if (layerB && layerB->state()) {

@@ -8,7 +8,8 @@
 class DoubleLayeredDeck : public AbstractDeck
 {
 public:
-    DoubleLayeredDeck(StateNode* parent, const std::string& name, StateMap* stateMap, int deckA, int deckB);
+    DoubleLayeredDeck(StateNode* parent, const std::string& name, StateMap* stateMap, int deckA,
+                      int deckB);
     ~DoubleLayeredDeck() override;
 
     // Observes "/Client/Preferences/LayerB" (its current value applies at once).

@@ -19,7 +19,8 @@ bool EmbeddedShortcutFilter::eventFilter(QObject* watched, QEvent* event)
     const QKeySequence sequence = static_cast<QShortcutEvent*>(event)->key();
     static const QList<QKeySequence> find = QKeySequence::keyBindings(QKeySequence::Find);
     if (find.contains(sequence) || sequence == QKeySequence(Qt::Key_Tab) ||
-        sequence == QKeySequence(Qt::SHIFT + Qt::Key_Tab) || sequence == QKeySequence(Qt::Key_Backtab))
+        sequence == QKeySequence(Qt::SHIFT + Qt::Key_Tab) ||
+        sequence == QKeySequence(Qt::Key_Backtab))
         return false;
     return true;
 }

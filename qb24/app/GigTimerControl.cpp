@@ -2,7 +2,6 @@
 
 GigTimerControl::GigTimerControl(StateNode* parent, StateMap* stateMap)
     : RefcountedStateNode(parent, "GigTimer", stateMap)
-{
-}
+{}
 
 GigTimerControl::~GigTimerControl() = default;

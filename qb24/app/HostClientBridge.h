@@ -12,32 +12,33 @@
 
 class BrellixClient;
 
-class HostClientBridge : public zulClient {
- public:
-  HostClientBridge() = default;
-  ~HostClientBridge() override;
+class HostClientBridge : public zulClient
+{
+public:
+    HostClientBridge() = default;
+    ~HostClientBridge() override;
 
-  HostClientBridge(const HostClientBridge&) = delete;
-  HostClientBridge& operator=(const HostClientBridge&) = delete;
+    HostClientBridge(const HostClientBridge&) = delete;
+    HostClientBridge& operator=(const HostClientBridge&) = delete;
 
-  // Attaches `client` (null detaches). Idle thread.
-  void attach(BrellixClient* client);
-  BrellixClient* client() const { return m_client.load(); }
-  // Blocks handed to a client so far (any thread).
-  unsigned long long blocksForwarded() const { return m_blocks.load(std::memory_order_relaxed); }
+    // Attaches `client` (null detaches). Idle thread.
+    void attach(BrellixClient* client);
+    BrellixClient* client() const { return m_client.load(); }
+    // Blocks handed to a client so far (any thread).
+    unsigned long long blocksForwarded() const { return m_blocks.load(std::memory_order_relaxed); }
 
-  // zulClient: without an attached client a block stays as the host left it (silent) and a new
-  // rate is not taken over (the host asks again before the next block).
-  void process(zulDevice* device, int inputCount, float* const* inputs, int outputCount,
-               float* const* outputs, unsigned int frames) override;
-  void midiReceived(zulDevice* device, int count, const zulMidiMessage* messages) override;
-  bool setSampleRate(unsigned int rate) override;
+    // zulClient: without an attached client a block stays as the host left it (silent) and a new
+    // rate is not taken over (the host asks again before the next block).
+    void process(zulDevice* device, int inputCount, float* const* inputs, int outputCount,
+                 float* const* outputs, unsigned int frames) override;
+    void midiReceived(zulDevice* device, int count, const zulMidiMessage* messages) override;
+    bool setSampleRate(unsigned int rate) override;
 
- private:
-  // Counts the callbacks inside the client, so that attach can wait for them to leave.
-  class Use;
+private:
+    // Counts the callbacks inside the client, so that attach can wait for them to leave.
+    class Use;
 
-  std::atomic<BrellixClient*> m_client{nullptr};
-  std::atomic<int> m_callsInside{0};
-  std::atomic<unsigned long long> m_blocks{0};
+    std::atomic<BrellixClient*> m_client{nullptr};
+    std::atomic<int> m_callsInside{0};
+    std::atomic<unsigned long long> m_blocks{0};
 };

@@ -19,37 +19,38 @@
 class BrellixClient;
 class StateMap;
 
-class HostInterface : public zul::refcounted {
- public:
-  using Factory =
-      std::function<zul::refptr<HostInterface>(const AppPathTable& pathTable, StateMap* stateMap)>;
+class HostInterface : public zul::refcounted
+{
+public:
+    using Factory = std::function<zul::refptr<HostInterface>(const AppPathTable& pathTable,
+                                                             StateMap* stateMap)>;
 
-  // Installs the factory the start-up sequence uses (an empty one: no host).
-  static void setFactory(Factory factory);
-  // A new host from the installed factory; null without one.
-  static zul::refptr<HostInterface> create(const AppPathTable& pathTable, StateMap* stateMap);
+    // Installs the factory the start-up sequence uses (an empty one: no host).
+    static void setFactory(Factory factory);
+    // A new host from the installed factory; null without one.
+    static zul::refptr<HostInterface> create(const AppPathTable& pathTable, StateMap* stateMap);
 
-  ~HostInterface() override = default;
+    ~HostInterface() override = default;
 
-  // Builds the device manager and the devices, and starts the audio stream.
-  virtual void init(const QString& version) = 0;
-  // Whether the host has a device manager (the idle work and the output lists need one).
-  virtual bool hasDeviceManager() const = 0;
-  // The host's share of the application idle tick: device enumerators' idle work, pending
-  // device-list changes and the audio-thread load property.
-  virtual void idle() = 0;
-  // The largest audio buffer the devices take (frames).
-  virtual unsigned int maximumBufferSize() const = 0;
-  // Output channels of the current output device; -1 when there is no output device.
-  virtual int outputChannelCount() const = 0;
-  // The path-table entry of `key` handed over at creation; empty when missing.
-  virtual std::string pathTableEntry(const std::string& key) const = 0;
-  // The client the audio callback calls (null detaches it). Any thread may be the audio thread
-  // afterwards.
-  virtual void setClient(BrellixClient* client) = 0;
-  // Stops the audio device (teardown).
-  virtual void stopAudioDevice() = 0;
-  // Time of the audio block being processed (nanoseconds of the host's block clock); 0 when the
-  // host keeps none. Audio thread, from inside the client's process.
-  virtual int64_t blockTime() const { return 0; }
+    // Builds the device manager and the devices, and starts the audio stream.
+    virtual void init(const QString& version) = 0;
+    // Whether the host has a device manager (the idle work and the output lists need one).
+    virtual bool hasDeviceManager() const = 0;
+    // The host's share of the application idle tick: device enumerators' idle work, pending
+    // device-list changes and the audio-thread load property.
+    virtual void idle() = 0;
+    // The largest audio buffer the devices take (frames).
+    virtual unsigned int maximumBufferSize() const = 0;
+    // Output channels of the current output device; -1 when there is no output device.
+    virtual int outputChannelCount() const = 0;
+    // The path-table entry of `key` handed over at creation; empty when missing.
+    virtual std::string pathTableEntry(const std::string& key) const = 0;
+    // The client the audio callback calls (null detaches it). Any thread may be the audio thread
+    // afterwards.
+    virtual void setClient(BrellixClient* client) = 0;
+    // Stops the audio device (teardown).
+    virtual void stopAudioDevice() = 0;
+    // Time of the audio block being processed (nanoseconds of the host's block clock); 0 when the
+    // host keeps none. Audio thread, from inside the client's process.
+    virtual int64_t blockTime() const { return 0; }
 };

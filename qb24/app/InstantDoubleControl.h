@@ -20,13 +20,15 @@ class Network;
 class InstantDoubleControl : public RefcountedStateNode
 {
 public:
-    InstantDoubleControl(StateNode* deckNode, StateMap* stateMap, int deckIndex, BrellixTimer* timer,
-                         zulNetworkExchange::Network* network, zulDeviceManager* deviceManager,
+    InstantDoubleControl(StateNode* deckNode, StateMap* stateMap, int deckIndex,
+                         BrellixTimer* timer, zulNetworkExchange::Network* network,
+                         zulDeviceManager* deviceManager,
                          BeatInfoSenderControl* beatInfoSenderControl);
     ~InstantDoubleControl() override;
 
     int deckIndex() const { return m_deckIndex; }
-    void setBeatInfoInterfaces(const std::vector<zul::refptr<networkService::BeatInfoInterface>>& decks)
+    void
+    setBeatInfoInterfaces(const std::vector<zul::refptr<networkService::BeatInfoInterface>>& decks)
     {
         m_decks = decks;
     }

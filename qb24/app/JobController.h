@@ -9,13 +9,14 @@
 
 class StateMap;
 
-class JobController : public zul::refcounted {
- public:
-  explicit JobController(StateMap* stateMap);
-  ~JobController() override;
+class JobController : public zul::refcounted
+{
+public:
+    explicit JobController(StateMap* stateMap);
+    ~JobController() override;
 
-  StateMap* stateMap() const { return m_stateMap.get(); }
+    StateMap* stateMap() const { return m_stateMap.get(); }
 
- private:
-  zul::refptr<StateMap> m_stateMap;
+private:
+    zul::refptr<StateMap> m_stateMap;
 };

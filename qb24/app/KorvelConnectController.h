@@ -10,25 +10,26 @@
 #include <QObject>
 #include <QString>
 
-class KorvelConnectController : public QObject, public StateNode {
-  Q_OBJECT
+class KorvelConnectController : public QObject, public StateNode
+{
+    Q_OBJECT
 
- public:
-  // The model name a mixer announces on the network.
-  static constexpr const char* kMixerModelName = "VX-T4400Kestra";
+public:
+    // The model name a mixer announces on the network.
+    static constexpr const char* kMixerModelName = "VX-T4400Kestra";
 
-  // Node "KorvelConnect" under parent, added to it.
-  KorvelConnectController(zul::INode* parent, StateMap* map);
-  ~KorvelConnectController() override;
+    // Node "KorvelConnect" under parent, added to it.
+    KorvelConnectController(zul::INode* parent, StateMap* map);
+    ~KorvelConnectController() override;
 
-  // A unit appeared: its name and UUID text. A mixer sets "MixerUuid".
-  void onHostAdded(const QString& name, const QString& uuid);
-  // A unit went: clears "MixerUuid" when it held that unit's UUID.
-  void onHostRemoved(const QString& uuid);
+    // A unit appeared: its name and UUID text. A mixer sets "MixerUuid".
+    void onHostAdded(const QString& name, const QString& uuid);
+    // A unit went: clears "MixerUuid" when it held that unit's UUID.
+    void onHostRemoved(const QString& uuid);
 
-  QString mixerUuid() const;
+    QString mixerUuid() const;
 
- private:
-  zul::refptr<Property> m_startConnectTo;
-  zul::refptr<Property> m_mixerUuid;
+private:
+    zul::refptr<Property> m_startConnectTo;
+    zul::refptr<Property> m_mixerUuid;
 };

@@ -1,7 +1,7 @@
 #include "app/LegacyControl.h"
 
-LegacyControl::LegacyControl(StateNode* parent, StateMap* stateMap) : RefcountedStateNode(parent, "", stateMap)
-{
-}
+LegacyControl::LegacyControl(StateNode* parent, StateMap* stateMap)
+    : RefcountedStateNode(parent, "", stateMap)
+{}
 
 LegacyControl::~LegacyControl() = default;

@@ -17,29 +17,31 @@ MainContext::MainContext(int& argcRef, char** argvRef) : argc(argcRef), argv(arg
 
 MainContext::~MainContext() = default;
 
-int MainContext::run() {
-  HighPerformanceTimerDebug lifetime(QStringLiteral("Lifetime"));
-  auto* app = new BrellixApp;
-  QThread::currentThread()->setObjectName(QStringLiteral("Main Thread"));
-  app->createProbes();
-  registerBrellixQmlTypes();
-  app->setUp();
+int MainContext::run()
+{
+    HighPerformanceTimerDebug lifetime(QStringLiteral("Lifetime"));
+    auto* app = new BrellixApp;
+    QThread::currentThread()->setObjectName(QStringLiteral("Main Thread"));
+    app->createProbes();
+    registerBrellixQmlTypes();
+    app->setUp();
 
-  if (application && app->stateMap())
-    application->setQuitProperty(app->stateMap()->getProperty("/Client/Quit"));
+    if (application && app->stateMap())
+        application->setQuitProperty(app->stateMap()->getProperty("/Client/Quit"));
 
-  int result = 0;
-  {
-    const TerminationSignals terminationSignals;
-    result = QApplication::exec();
-  }
+    int result = 0;
+    {
+        const TerminationSignals terminationSignals;
+        result = QApplication::exec();
+    }
 
-  qCInfo(lcBrellix) << "Brellix shutting down...";
-  if (zul::GarbageCollection* collector = zul::GarbageCollection::instance())
-    collector->stop();
-  delete app;
-  if (application)
-    application->setQuitProperty(nullptr);
-  qCInfo(lcBrellix).noquote() << "Brellix shut down." << QStringLiteral("Return code %1").arg(result);
-  return result;
+    qCInfo(lcBrellix) << "Brellix shutting down...";
+    if (zul::GarbageCollection* collector = zul::GarbageCollection::instance())
+        collector->stop();
+    delete app;
+    if (application)
+        application->setQuitProperty(nullptr);
+    qCInfo(lcBrellix).noquote() << "Brellix shut down."
+                                << QStringLiteral("Return code %1").arg(result);
+    return result;
 }

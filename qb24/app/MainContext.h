@@ -10,21 +10,22 @@
 class BrellixApplication;
 class BrellixThreadInitializer;
 
-class MainContext {
- public:
-  MainContext(int& argc, char** argv);
-  ~MainContext();
+class MainContext
+{
+public:
+    MainContext(int& argc, char** argv);
+    ~MainContext();
 
-  MainContext(const MainContext&) = delete;
-  MainContext& operator=(const MainContext&) = delete;
+    MainContext(const MainContext&) = delete;
+    MainContext& operator=(const MainContext&) = delete;
 
-  // The run step: names the main thread, registers the QML types, sets the player up, runs the
-  // main loop and shuts down. Returns the main loop's result.
-  int run();
+    // The run step: names the main thread, registers the QML types, sets the player up, runs the
+    // main loop and shuts down. Returns the main loop's result.
+    int run();
 
-  zul::refptr<BrellixThreadInitializer> threadInitializer;
-  BrellixApplication* application = nullptr;
-  int& argc;
-  char** argv;
-  CommandLineArgumentParser parser;
+    zul::refptr<BrellixThreadInitializer> threadInitializer;
+    BrellixApplication* application = nullptr;
+    int& argc;
+    char** argv;
+    CommandLineArgumentParser parser;
 };

@@ -7,14 +7,14 @@
 
 MasterControl::MasterControl(StateNode* parent, StateMap* stateMap, BrellixTimer*,
                              const std::vector<zul::refptr<DeckControl>>& decks)
-    : RefcountedStateNode(parent, "Master", stateMap),
-      m_decks(decks),
+    : RefcountedStateNode(parent, "Master", stateMap), m_decks(decks),
       m_numberOfDecks(Configuration::numberOfDecks(stateMap))
 {
     // 120 BPM within 0 to 1000.
-    m_masterTempo = createProperty("MasterTempo",
-                                   State::makeNormalizedFloat("%.2f", 0, nullptr, 0.12f, 0.12f, 0.0f, 1000.0f, 0.0f),
-                                   Persistent);
+    m_masterTempo = createProperty(
+        "MasterTempo",
+        State::makeNormalizedFloat("%.2f", 0, nullptr, 0.12f, 0.12f, 0.0f, 1000.0f, 0.0f),
+        Persistent);
     m_masterDeck = m_numberOfDecks;
 }
 

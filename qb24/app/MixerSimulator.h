@@ -13,19 +13,20 @@
 #include <mutex>
 #include <vector>
 
-class MixerSimulator : public QObject, public RefcountedStateNode {
-  Q_OBJECT
+class MixerSimulator : public QObject, public RefcountedStateNode
+{
+    Q_OBJECT
 
- public:
-  explicit MixerSimulator(StateMap* map);
-  ~MixerSimulator() override;
+public:
+    explicit MixerSimulator(StateMap* map);
+    ~MixerSimulator() override;
 
-  // Holds and observes one channel's assignment text.
-  void addChannelAssignment(const zul::refptr<Property>& channel);
+    // Holds and observes one channel's assignment text.
+    void addChannelAssignment(const zul::refptr<Property>& channel);
 
-  void stateChanged(Property* property) override;
+    void stateChanged(Property* property) override;
 
- private:
-  std::mutex m_mutex;
-  std::vector<zul::refptr<Property>> m_channels;
+private:
+    std::mutex m_mutex;
+    std::vector<zul::refptr<Property>> m_channels;
 };

@@ -23,4 +23,4 @@ private:
     zulNetworkExchange::Network* m_network;
 };
 
-}  // namespace networkService
+} // namespace networkService

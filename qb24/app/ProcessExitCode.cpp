@@ -6,12 +6,14 @@ namespace {
 
 std::atomic<int> g_exitCode{0};
 
-}  // namespace
+} // namespace
 
-int processExitCode() {
-  return g_exitCode.load();
+int processExitCode()
+{
+    return g_exitCode.load();
 }
 
-void setProcessExitCode(int exitCode) {
-  g_exitCode.store(exitCode);
+void setProcessExitCode(int exitCode)
+{
+    g_exitCode.store(exitCode);
 }

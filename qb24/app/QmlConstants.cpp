@@ -10,7 +10,7 @@ enum class When { Context, Always, LayerModes };
 struct Constant
 {
     const char* name;
-    const char* text;  // null: an integer
+    const char* text; // null: an integer
     int number;
     When when;
 };
@@ -92,7 +92,7 @@ const Constant kConstants[] = {
     {"PreferencesTabDebug", "Debug", 0, When::Context},
 };
 
-}  // namespace
+} // namespace
 
 void setQmlConstants(QQmlContext* context, bool layerViewModes)
 {

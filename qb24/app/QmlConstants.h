@@ -15,7 +15,7 @@ constexpr QLatin1String kFileExtensionDrumDeckSet(".drumset");
 constexpr QLatin1String kFileExtensionJsonClipDeckSet(".jclipset");
 constexpr QLatin1String kFileExtensionClipDeckSet(".clipset");
 
-}  // namespace QmlConstants
+} // namespace QmlConstants
 
 // Sets the constants on `context` (nothing without one); the layer view modes only when
 // `layerViewModes` is true.

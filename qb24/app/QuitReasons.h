@@ -10,25 +10,26 @@
 
 class StateMap;
 
-class QuitReasons {
-  Q_GADGET
+class QuitReasons
+{
+    Q_GADGET
 
- public:
-  enum Reason {
-    Poweroff = 0,
-    Reboot = 1,
-    UpdateFromLoader = 2,
-    UpdateFromFile = 3,
-    UpdateFirmware = 4,
-    TestApp = 5,
-    ControllerMode = 6,
-  };
-  Q_ENUM(Reason)
+public:
+    enum Reason {
+        Poweroff = 0,
+        Reboot = 1,
+        UpdateFromLoader = 2,
+        UpdateFromFile = 3,
+        UpdateFirmware = 4,
+        TestApp = 5,
+        ControllerMode = 6,
+    };
+    Q_ENUM(Reason)
 
-  // The reason's name as spelled in the enumeration; empty outside 0 to 6.
-  static QString name(int reason);
-  // The reason of a name (exact spelling); false when the name is none of them.
-  static bool fromName(const QString& name, Reason* reason);
+    // The reason's name as spelled in the enumeration; empty outside 0 to 6.
+    static QString name(int reason);
+    // The reason of a name (exact spelling); false when the name is none of them.
+    static bool fromName(const QString& name, Reason* reason);
 };
 
 // The current quit reason (Poweroff at start).

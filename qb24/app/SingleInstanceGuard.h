@@ -11,30 +11,31 @@
 // The SHA-1 of the UTF-8 bytes of base followed by those of salt, as 40 lower-case hex digits.
 QString deriveInstanceKey(const QString& base, const QString& salt);
 
-class SingleInstanceGuard {
- public:
-  // Keys derived from baseKey with the semaphore and shared-memory suffixes; clears a segment
-  // left behind by a crashed instance.
-  explicit SingleInstanceGuard(const QString& baseKey);
-  ~SingleInstanceGuard();
+class SingleInstanceGuard
+{
+public:
+    // Keys derived from baseKey with the semaphore and shared-memory suffixes; clears a segment
+    // left behind by a crashed instance.
+    explicit SingleInstanceGuard(const QString& baseKey);
+    ~SingleInstanceGuard();
 
-  SingleInstanceGuard(const SingleInstanceGuard&) = delete;
-  SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
+    SingleInstanceGuard(const SingleInstanceGuard&) = delete;
+    SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
-  // Whether another process holds the segment (false when this guard holds it).
-  bool isAnotherInstanceRunning();
-  // Creates the segment; false when another instance runs or the segment cannot be created.
-  bool claim();
-  // Gives the segment up.
-  void release();
+    // Whether another process holds the segment (false when this guard holds it).
+    bool isAnotherInstanceRunning();
+    // Creates the segment; false when another instance runs or the segment cannot be created.
+    bool claim();
+    // Gives the segment up.
+    void release();
 
-  QString semaphoreKey() const { return m_semaphoreKey; }
-  QString sharedMemoryKey() const { return m_sharedMemoryKey; }
+    QString semaphoreKey() const { return m_semaphoreKey; }
+    QString sharedMemoryKey() const { return m_sharedMemoryKey; }
 
- private:
-  QString m_baseKey;
-  QString m_semaphoreKey;
-  QString m_sharedMemoryKey;
-  QSharedMemory m_sharedMemory;
-  QSystemSemaphore m_semaphore;
+private:
+    QString m_baseKey;
+    QString m_semaphoreKey;
+    QString m_sharedMemoryKey;
+    QSharedMemory m_sharedMemory;
+    QSystemSemaphore m_semaphore;
 };

@@ -15,14 +15,17 @@ namespace {
 class EmptyImageResponse : public QQuickImageResponse
 {
 public:
-    EmptyImageResponse() { QTimer::singleShot(0, this, [this] { emit finished(); }); }
+    EmptyImageResponse()
+    {
+        QTimer::singleShot(0, this, [this] { emit finished(); });
+    }
     QQuickTextureFactory* textureFactory() const override
     {
         return QQuickTextureFactory::textureFactoryForImage(QImage());
     }
 };
 
-}  // namespace
+} // namespace
 
 StreamingImageProvider::StreamingImageProvider() = default;
 

@@ -13,7 +13,8 @@ public:
     StreamingImageProvider();
     ~StreamingImageProvider() override;
 
-    QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
+    QQuickImageResponse* requestImageResponse(const QString& id,
+                                              const QSize& requestedSize) override;
 
     // The folder of downloaded pictures: the streaming data folder followed by "/images".
     static QString imagesPath();

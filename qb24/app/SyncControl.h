@@ -26,12 +26,14 @@ class Network;
 class SyncControl : public RefcountedStateNode
 {
 public:
-    SyncControl(StateNode* parent, StateMap* stateMap, const std::vector<zul::refptr<DeckControl>>& decks,
+    SyncControl(StateNode* parent, StateMap* stateMap,
+                const std::vector<zul::refptr<DeckControl>>& decks,
                 const std::vector<zul::refptr<DeckAudibleTimeCalculator>>& calculators);
     ~SyncControl() override;
 
     // Creates "SetDeckToSyncMaster", "UnSync" and "SyncAll" under each "/Didiro/Deck%1/".
-    void createDeckSyncActions(zul::SyncUpdater* syncUpdater, BrellixTimer* timer, MixerControl* mixerControl);
+    void createDeckSyncActions(zul::SyncUpdater* syncUpdater, BrellixTimer* timer,
+                               MixerControl* mixerControl);
     // With a network, keeps a network sync part; without one, drops it.
     void createNetworkSync(zulNetworkExchange::Network* network,
                            networkService::NetworkTimeController* timeController);

@@ -13,4 +13,4 @@ public:
     ~SyncUpdater() override = default;
 };
 
-}  // namespace zul
+} // namespace zul

@@ -8,16 +8,17 @@
 
 class QSocketNotifier;
 
-class TerminationSignals : public QObject {
-  Q_OBJECT
+class TerminationSignals : public QObject
+{
+    Q_OBJECT
 
- public:
-  // Installs the handlers; the previous ones come back when the object goes.
-  explicit TerminationSignals(QObject* parent = nullptr);
-  ~TerminationSignals() override;
+public:
+    // Installs the handlers; the previous ones come back when the object goes.
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
 
- private:
-  void onSignal();
+private:
+    void onSignal();
 
-  QSocketNotifier* m_notifier = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
 };

@@ -15,7 +15,7 @@ State normalizedPosition()
 {
     return State::makeNormalizedFloat("%.2f %%", 0, nullptr, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
 }
-}  // namespace
+} // namespace
 
 TrackDeckControl::TrackDeckControl(StateNode* deckNode, int deckIndex, StateMap* stateMap)
     : RefcountedStateNode(deckNode, "Track", stateMap), m_deckIndex(deckIndex)
@@ -35,7 +35,8 @@ TrackDeckControl::TrackDeckControl(StateNode* deckNode, int deckIndex, StateMap*
     m_playPause = keep("PlayPause", State::createHoldButton(false, false, "Down", "Up", false),
                        kObserve | kForce | kPersistent);
     m_playPauseLed =
-        keep("PlayPauseLEDState", State::makeTwoState(false, false, "On", "Off", false), kForce | kPersistent);
+        keep("PlayPauseLEDState", State::makeTwoState(false, false, "On", "Off", false),
+             kForce | kPersistent);
     keep("PlayPosition", normalizedPosition(), kForce);
     // Time display.
     keep("SongPosition", normalizedPosition(), 0);
@@ -70,7 +71,8 @@ void TrackDeckControl::stateChanged(Property* property)
     if (!m_playPause || property != m_playPause.get())
         return;
     auto press = m_playPause->translatorAs<TwoStateTranslator>();
-    auto led = m_playPauseLed ? m_playPauseLed->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
+    auto led = m_playPauseLed ? m_playPauseLed->translatorAs<TwoStateTranslator>()
+                              : zul::refptr<TwoStateTranslator>();
     // A press toggles the play state; releases do nothing.
     if (press && led && press->state())
         led->setState(!led->state());

@@ -16,8 +16,8 @@ public:
     struct PortSpec
     {
         std::string name;
-        unsigned int capabilities = 0;  // SND_SEQ_PORT_CAP_*
-        unsigned int type = 0;          // SND_SEQ_PORT_TYPE_*
+        unsigned int capabilities = 0; // SND_SEQ_PORT_CAP_*
+        unsigned int type = 0;         // SND_SEQ_PORT_TYPE_*
         int midiChannels = 0;
         bool timestamping = false;
         bool timestampReal = false;

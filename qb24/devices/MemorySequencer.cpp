@@ -71,7 +71,7 @@ bool isVariable(const snd_seq_event_t& event)
     return (event.flags & SND_SEQ_EVENT_LENGTH_MASK) == SND_SEQ_EVENT_LENGTH_VARIABLE;
 }
 
-}  // namespace
+} // namespace
 
 struct MemorySequencer::State
 {
@@ -156,8 +156,8 @@ struct MemorySequencer::State
         c->second.ports.erase(port);
         std::vector<Connection> dropped;
         auto touches = [&](const Connection& k) {
-            return (k.senderClient == client && k.senderPort == port)
-                || (k.destClient == client && k.destPort == port);
+            return (k.senderClient == client && k.senderPort == port) ||
+                   (k.destClient == client && k.destPort == port);
         };
         for (const Connection& k : connections) {
             if (touches(k))
@@ -199,8 +199,7 @@ class MemoryClient : public AlsaSequencerClient
 public:
     MemoryClient(std::shared_ptr<MemorySequencer::State> state, int id, bool blocking)
         : m_state(std::move(state)), m_id(id), m_blocking(blocking)
-    {
-    }
+    {}
 
     ~MemoryClient() override
     {
@@ -262,8 +261,8 @@ public:
         const PortRecord* dest = m_state->port(s.destClient, s.destPort);
         if (!sender || !dest)
             return -EINVAL;
-        if (!(sender->capabilities & SND_SEQ_PORT_CAP_SUBS_READ)
-            || !(dest->capabilities & SND_SEQ_PORT_CAP_SUBS_WRITE))
+        if (!(sender->capabilities & SND_SEQ_PORT_CAP_SUBS_READ) ||
+            !(dest->capabilities & SND_SEQ_PORT_CAP_SUBS_WRITE))
             return -EPERM;
         const Connection connection{s.senderClient, s.senderPort, s.destClient, s.destPort};
         if (find(connection) != m_state->connections.end())
@@ -399,11 +398,11 @@ private:
 
     std::vector<Connection>::iterator find(const Connection& k)
     {
-        return std::find_if(m_state->connections.begin(), m_state->connections.end(),
-                            [&](const Connection& c) {
-                                return c.senderClient == k.senderClient && c.senderPort == k.senderPort
-                                    && c.destClient == k.destClient && c.destPort == k.destPort;
-                            });
+        return std::find_if(
+            m_state->connections.begin(), m_state->connections.end(), [&](const Connection& c) {
+                return c.senderClient == k.senderClient && c.senderPort == k.senderPort &&
+                       c.destClient == k.destClient && c.destPort == k.destPort;
+            });
     }
 
     QueueRecord* ownQueue(int queue)
@@ -421,12 +420,9 @@ private:
     StoredEvent m_current;
 };
 
-}  // namespace
+} // namespace
 
-MemorySequencer::MemorySequencer()
-    : m_state(std::make_shared<State>())
-{
-}
+MemorySequencer::MemorySequencer() : m_state(std::make_shared<State>()) {}
 
 MemorySequencer::~MemorySequencer() = default;
 
@@ -498,8 +494,8 @@ int MemorySequencer::deliver(const snd_seq_event& event)
     int received = 0;
     if (event.dest.client == SND_SEQ_ADDRESS_SUBSCRIBERS) {
         for (const Connection& k : m_state->connections) {
-            if (k.senderClient == event.source.client && k.senderPort == event.source.port
-                && m_state->push(k.destClient, k.destPort, event))
+            if (k.senderClient == event.source.client && k.senderPort == event.source.port &&
+                m_state->push(k.destClient, k.destPort, event))
                 ++received;
         }
         return received;

@@ -8,8 +8,7 @@
 
 #include <cerrno>
 
-MidiEventParser::MidiEventParser(std::size_t bufferSize)
-    : m_bufferSize(bufferSize)
+MidiEventParser::MidiEventParser(std::size_t bufferSize) : m_bufferSize(bufferSize)
 {
     snd_midi_event_t* parser = nullptr;
     const int result = snd_midi_event_new(bufferSize, &parser);

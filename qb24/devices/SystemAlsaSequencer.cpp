@@ -130,7 +130,7 @@ private:
     snd_seq_t* m_seq;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<AlsaSequencerClient> SystemAlsaSequencer::open(int streams, int mode, int* error)
 {

@@ -47,7 +47,7 @@ void setDefaultQueueTempo(AlsaSequencerClient& seq, int queue)
     seq.drainOutput();
 }
 
-}  // namespace
+} // namespace
 
 class midiInDevice::Implementation
 {
@@ -112,8 +112,8 @@ midiInDevice::midiInDevice(const std::string& name, int remoteClient, int remote
 
     const int queue = d->seq->allocNamedQueue(name + " Input Queue");
     if (queue < 0) {
-        qCWarning(lcMidiIn()) << "Couldn't allocate queue for" << name.c_str() << "because:"
-                              << snd_strerror(queue);
+        qCWarning(lcMidiIn()) << "Couldn't allocate queue for" << name.c_str()
+                              << "because:" << snd_strerror(queue);
         return;
     }
     d->queue = queue;
@@ -215,11 +215,11 @@ bool midiInDevice::Implementation::openPort()
 
     unsigned int capabilities = 0;
     const unsigned int readable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
-    if (seq->portCapabilities(remoteClient, remotePort, &capabilities) < 0
-        || (capabilities & readable) != readable) {
+    if (seq->portCapabilities(remoteClient, remotePort, &capabilities) < 0 ||
+        (capabilities & readable) != readable) {
         qCWarning(lcMidiIn()).nospace()
-            << "Invalid client id/port id specified: " << name.c_str() << ", client id: "
-            << remoteClient << ", port id: " << remotePort;
+            << "Invalid client id/port id specified: " << name.c_str()
+            << ", client id: " << remoteClient << ", port id: " << remotePort;
         return false;
     }
 
@@ -233,8 +233,8 @@ bool midiInDevice::Implementation::openPort()
     spec.timestampQueue = queue;
     const int port = seq->createPort(spec);
     if (port < 0) {
-        qCWarning(lcMidiIn()) << "Couldn't create input port:" << name.c_str() << "because:"
-                              << snd_strerror(port);
+        qCWarning(lcMidiIn()) << "Couldn't create input port:" << name.c_str()
+                              << "because:" << snd_strerror(port);
         return false;
     }
     ownPort = port;
@@ -246,8 +246,8 @@ bool midiInDevice::Implementation::openPort()
     subscription.destPort = port;
     const int subscribeResult = seq->subscribePort(subscription);
     if (subscribeResult < 0) {
-        qCWarning(lcMidiIn()) << "Couldn't subscribe port:" << name.c_str() << "because:"
-                              << snd_strerror(subscribeResult);
+        qCWarning(lcMidiIn()) << "Couldn't subscribe port:" << name.c_str()
+                              << "because:" << snd_strerror(subscribeResult);
         seq->deletePort(port);
         ownPort = kNoAddress;
         return false;
@@ -333,7 +333,9 @@ void midiInDevice::Implementation::run()
     // The sequencer's descriptors, then the wake-up pipe.
     const int count = std::max(0, seq->pollDescriptorsCount(POLLIN));
     std::vector<pollfd> descriptors(std::size_t(count) + 1);
-    const int filled = count > 0 ? std::max(0, seq->pollDescriptors(descriptors.data(), unsigned(count), POLLIN)) : 0;
+    const int filled =
+        count > 0 ? std::max(0, seq->pollDescriptors(descriptors.data(), unsigned(count), POLLIN))
+                  : 0;
     descriptors.resize(std::size_t(filled) + 1);
     pollfd& pipeEntry = descriptors.back();
     pipeEntry.fd = wakeupPipe[0];
@@ -361,8 +363,8 @@ void midiInDevice::Implementation::run()
                 continue;
             // Waiting on the pipe alone keeps a broken descriptor from spinning this real-time
             // thread; close() still wakes it.
-            qCWarning(lcMidiIn()) << "Stopped reading MIDI input of" << name.c_str() << "because:"
-                                  << std::strerror(errno);
+            qCWarning(lcMidiIn()) << "Stopped reading MIDI input of" << name.c_str()
+                                  << "because:" << std::strerror(errno);
             sequencerUsable = false;
             continue;
         }
@@ -387,8 +389,8 @@ void midiInDevice::Implementation::handleEvent(int result, snd_seq_event_t* even
 {
     if (result < 0 || !event) {
         if (result != -EAGAIN) {
-            qCWarning(lcMidiIn()) << "Couldn't read midi event with:" << name.c_str() << "because:"
-                                  << snd_strerror(result);
+            qCWarning(lcMidiIn()) << "Couldn't read midi event with:" << name.c_str()
+                                  << "because:" << snd_strerror(result);
         }
         return;
     }
@@ -398,14 +400,12 @@ void midiInDevice::Implementation::handleEvent(int result, snd_seq_event_t* even
         const snd_seq_connect_t& c = event->data.connect;
         qCInfo(lcMidiIn()).nospace()
             << (event->type == SND_SEQ_EVENT_PORT_SUBSCRIBED ? "Port subscribed: ("
-                                                              : "Port unsubscribed: (")
+                                                             : "Port unsubscribed: (")
             << int(c.sender.client) << ":" << int(c.sender.port) << ") -> (" << int(c.dest.client)
             << ":" << int(c.dest.port) << ")";
         return;
     }
-    default:
-        decode(event, parser, buffer);
-        return;
+    default: decode(event, parser, buffer); return;
     }
 }
 
@@ -449,7 +449,8 @@ void midiInDevice::Implementation::decode(snd_seq_event_t* event, MidiEventParse
     buffer.bytes.resize(held + space);
     long decoded = -EINVAL;
     if (parser.handle())
-        decoded = snd_midi_event_decode(parser.handle(), buffer.bytes.data() + held, long(space), event);
+        decoded =
+            snd_midi_event_decode(parser.handle(), buffer.bytes.data() + held, long(space), event);
     if (decoded < 1) {
         buffer.bytes.resize(held);
         qCWarning(lcMidiIn()) << "Event decoding failed, see std::err for more info";

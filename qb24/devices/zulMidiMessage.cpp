@@ -7,7 +7,7 @@ int highNibble(const std::vector<unsigned char>& bytes)
     return bytes.empty() ? -1 : (bytes[0] >> 4);
 }
 
-}  // namespace
+} // namespace
 
 zulMidiMessage::zulMidiMessage(const unsigned char* data, std::size_t length)
 {

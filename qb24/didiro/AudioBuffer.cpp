@@ -5,8 +5,7 @@
 
 namespace zul {
 
-AudioBuffer::AudioBuffer(int channelCount, int frames)
-    : m_channelCount(std::max(channelCount, 0))
+AudioBuffer::AudioBuffer(int channelCount, int frames) : m_channelCount(std::max(channelCount, 0))
 {
     allocate(std::max(frames, 0));
 }
@@ -53,4 +52,4 @@ void AudioBuffer::addStereo(float* const* destination, const float* const* sourc
     }
 }
 
-}  // namespace zul
+} // namespace zul

@@ -51,4 +51,4 @@ private:
     int32_t m_channelCount = 0;
 };
 
-}  // namespace zul
+} // namespace zul

@@ -8,10 +8,9 @@
 namespace zul {
 
 AudioDelegate::AudioDelegate(const refptr<AudioBuffer>& buffer)
-    : m_buffer(buffer)
-    , m_channelCount(buffer ? buffer->channelCount() : 0)
-    , m_targetGains(new Relaxed<float>[size_t(std::max(m_channelCount, 1))])
-    , m_currentGains(new Relaxed<float>[size_t(std::max(m_channelCount, 1))])
+    : m_buffer(buffer), m_channelCount(buffer ? buffer->channelCount() : 0),
+      m_targetGains(new Relaxed<float>[size_t(std::max(m_channelCount, 1))]),
+      m_currentGains(new Relaxed<float>[size_t(std::max(m_channelCount, 1))])
 {
     for (int c = 0; c < m_channelCount; ++c) {
         m_targetGains[size_t(c)].store(1.0f);
@@ -74,4 +73,4 @@ void AudioDelegate::mixInto(int outputCount, float* const* output, int frames)
     }
 }
 
-}  // namespace zul
+} // namespace zul

@@ -44,4 +44,4 @@ private:
     Relaxed<float> m_rampStep{0.0f};
 };
 
-}  // namespace zul
+} // namespace zul

@@ -30,7 +30,7 @@ double numberOf(Property* property)
     return 0.0;
 }
 
-}  // namespace
+} // namespace
 
 // ---- TimeReceiver -------------------------------------------------------------------------------
 
@@ -44,8 +44,7 @@ BrellixTimer::TimeReceiver::~TimeReceiver()
 // ---- BrellixTimer -------------------------------------------------------------------------------
 
 BrellixTimer::BrellixTimer(StateMap* stateMap, unsigned numberOfDecks)
-    : m_stateMap(stateMap),
-      m_numberOfDecks(numberOfDecks),
+    : m_stateMap(stateMap), m_numberOfDecks(numberOfDecks),
       m_deckTempo(new zul::Relaxed<double>[numberOfDecks]),
       m_deckPlaying(new zul::Relaxed<bool>[numberOfDecks]),
       m_deckAnalysed(new zul::Relaxed<bool>[numberOfDecks]),
@@ -102,13 +101,16 @@ void BrellixTimer::attachToDidiro(QObject* didiro)
             const std::string deck = "/Didiro/Deck" + std::to_string(n);
             m_tempoProperties.push_back(observe(deck + "/CurrentBPM"));
             m_playProperties.push_back(observe(deck + "/Track/PlayPauseLEDState"));
-            m_flashProperties.push_back(zul::refptr<Property>(m_stateMap->getProperty(deck + "/Track/ButtonFlashState")));
+            m_flashProperties.push_back(
+                zul::refptr<Property>(m_stateMap->getProperty(deck + "/Track/ButtonFlashState")));
             m_analysedProperties.push_back(observe(deck + "/Track/SongAnalyzed"));
         }
         m_masterTempoProperty = observe("/Didiro/Master/MasterTempo");
         m_masterPhaseProperty = observe("/Didiro/Master/MasterPhase");
-        m_globalFlashProperty = zul::refptr<Property>(m_stateMap->getProperty("/Didiro/Master/GlobalButtonFlashState"));
-        m_fastFlashProperty = zul::refptr<Property>(m_stateMap->getProperty("/Didiro/Master/GlobalButtonFlashStateFast"));
+        m_globalFlashProperty =
+            zul::refptr<Property>(m_stateMap->getProperty("/Didiro/Master/GlobalButtonFlashState"));
+        m_fastFlashProperty = zul::refptr<Property>(
+            m_stateMap->getProperty("/Didiro/Master/GlobalButtonFlashStateFast"));
         for (Property* flash : {m_globalFlashProperty.get(), m_fastFlashProperty.get()}) {
             if (flash)
                 flash->setState(State::makeTwoState(false, false, "Off", "On", false));

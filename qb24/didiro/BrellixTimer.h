@@ -129,7 +129,7 @@ private:
     struct Request
     {
         TimeReceiver* receiver;
-        int operation;  // 0 add, 1 remove
+        int operation; // 0 add, 1 remove
     };
     void queueRequest(TimeReceiver* receiver, int operation);
     void applyRequest(const Request& request);
@@ -150,7 +150,7 @@ private:
     std::unique_ptr<zul::Relaxed<bool>[]> m_deckPlaying;
     std::unique_ptr<zul::Relaxed<bool>[]> m_deckAnalysed;
     std::unique_ptr<zul::Relaxed<bool>[]> m_deckFlash;
-    std::unique_ptr<zul::Relaxed<double>[]> m_beatCounters;  // N + 1, the master last
+    std::unique_ptr<zul::Relaxed<double>[]> m_beatCounters; // N + 1, the master last
     zul::Relaxed<double> m_masterTempo{0.0};
     zul::Relaxed<int> m_masterPhaseIndex{0};
     zul::Relaxed<bool> m_globalFlash{false};

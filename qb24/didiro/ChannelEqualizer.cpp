@@ -6,9 +6,8 @@
 #include <algorithm>
 
 ChannelEqualizer::ChannelEqualizer()
-    : m_scratch(new float[size_t(4 * ScratchFrames)]())
-    , m_isolator(new ChannelEqualizerISO())
-    , m_normal(new ChannelEqualizerNorm())
+    : m_scratch(new float[size_t(4 * ScratchFrames)]()), m_isolator(new ChannelEqualizerISO()),
+      m_normal(new ChannelEqualizerNorm())
 {
     m_typeFade.setCoefficient(1.0f / (sampleRate() * 0.01f));
 }
@@ -40,9 +39,7 @@ int ChannelEqualizer::process(int inputCount, float** input, int outputCount, fl
     case Mode::Isolator:
         m_isolator->run(input[0], input[1], output[0], output[1], frameCount);
         break;
-    case Mode::Normal:
-        m_normal->run(input[0], input[1], output[0], output[1], frameCount);
-        break;
+    case Mode::Normal: m_normal->run(input[0], input[1], output[0], output[1], frameCount); break;
     case Mode::Crossfade:
         for (int done = 0; done < frameCount; done += ScratchFrames) {
             float* in[2] = {input[0] + done, input[1] + done};

@@ -80,8 +80,8 @@ void ChannelEqualizerISO::run(const float* inLeft, const float* inRight, float* 
     const BiquadSection s3 = m_sections[HighHighpass];
     const float* in[2] = {inLeft, inRight};
     float* out[2] = {outLeft, outRight};
-    const bool steady = m_gains[Low].isSettled() && m_gains[Unused].isSettled()
-                        && m_gains[Mid].isSettled() && m_gains[High].isSettled();
+    const bool steady = m_gains[Low].isSettled() && m_gains[Unused].isSettled() &&
+                        m_gains[Mid].isSettled() && m_gains[High].isSettled();
     if (steady) {
         const float gl = m_gains[Low].current();
         const float gm = m_gains[Mid].current();
@@ -116,8 +116,8 @@ void ChannelEqualizerISO::run(const float* inLeft, const float* inRight, float* 
         for (int c = 0; c < 2; ++c) {
             const float v = in[c][i];
             const float low = m_history[LowLowpass][c].process(s0, v);
-            const float mid = m_history[HighLowpass][c].process(
-                s2, m_history[LowHighpass][c].process(s1, v));
+            const float mid =
+                m_history[HighLowpass][c].process(s2, m_history[LowHighpass][c].process(s1, v));
             const float high = m_history[HighHighpass][c].process(s3, v);
             out[c][i] = gl * low - gm * mid + gh * high;
         }

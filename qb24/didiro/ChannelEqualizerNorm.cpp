@@ -67,7 +67,8 @@ BiquadSection ChannelEqualizerNorm::design(int band, float gainDb, float hz, flo
 
 void ChannelEqualizerNorm::redesign(int band)
 {
-    m_sections[band] = design(band, m_gainDb[band].current(), m_frequency[band].load(), sampleRate());
+    m_sections[band] =
+        design(band, m_gainDb[band].current(), m_frequency[band].load(), sampleRate());
 }
 
 void ChannelEqualizerNorm::setStreamInfo(yqStreamInfo* info)

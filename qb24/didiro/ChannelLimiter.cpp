@@ -35,9 +35,9 @@ const std::vector<float>& dbToGainTable()
     return table;
 }
 
-constexpr float kLevelScale = 0.089132175f;  // 1 / (high - low)
+constexpr float kLevelScale = 0.089132175f; // 1 / (high - low)
 
-}  // namespace
+} // namespace
 
 ChannelLimiter::ChannelLimiter()
 {

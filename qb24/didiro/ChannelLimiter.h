@@ -17,8 +17,8 @@ public:
     // Entries of the two conversion tables and their ranges.
     static constexpr int LevelTableSize = 32768;
     static constexpr int GainTableSize = 1024;
-    static constexpr float LevelTableLow = 8.913e-4f;    // about -61 dB
-    static constexpr float LevelTableHigh = 11.220185f;  // about +21 dB
+    static constexpr float LevelTableLow = 8.913e-4f;   // about -61 dB
+    static constexpr float LevelTableHigh = 11.220185f; // about +21 dB
     // The delay lines hold the look-ahead of rates up to this one.
     static constexpr float MaxSampleRate = 384000.0f;
 

@@ -3,10 +3,8 @@
 #include <cmath>
 
 ChannelMeter::ChannelMeter()
-    : m_leftPeak(44100.0f, releaseFor(44100.0f))
-    , m_rightPeak(44100.0f, releaseFor(44100.0f))
-{
-}
+    : m_leftPeak(44100.0f, releaseFor(44100.0f)), m_rightPeak(44100.0f, releaseFor(44100.0f))
+{}
 
 ChannelMeter::~ChannelMeter() = default;
 

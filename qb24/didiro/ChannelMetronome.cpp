@@ -12,8 +12,7 @@
 #include <exception>
 
 ChannelMetronome::ChannelMetronome()
-    : m_connector(new zul::SyncInfoyqStreamInfoConnector())
-    , m_ownInfo(new yqStreamInfo())
+    : m_connector(new zul::SyncInfoyqStreamInfoConnector()), m_ownInfo(new yqStreamInfo())
 {
     deriveClick();
 }
@@ -132,7 +131,8 @@ int ChannelMetronome::process(int inputCount, float** input, int outputCount, fl
     const yqStreamInfo& info = *m_ownInfo;
     const int n = frameCount;
     // The position one sample back, in half beats; w is the next half-beat boundary.
-    const double position = info.getPosition() - info.getOriginPosition() - info.getBeatsPerSample();
+    const double position =
+        info.getPosition() - info.getOriginPosition() - info.getBeatsPerSample();
     const double h = 2.0 * position;
     const double below = std::floor(h);
     const double frac = h - below;
@@ -143,8 +143,8 @@ int ChannelMetronome::process(int inputCount, float** input, int outputCount, fl
     const long long w = (long long)(below) + 1;
     const double denominator = info.timeSignatureDenominator;
     const double numerator = info.timeSignatureNumerator;
-    const long long beatStep =
-        std::max<long long>(1, denominator >= 1.0 && denominator <= 8.0 ? 8 / (long long)denominator : 1);
+    const long long beatStep = std::max<long long>(
+        1, denominator >= 1.0 && denominator <= 8.0 ? 8 / (long long)denominator : 1);
     const long long barStep = std::max<long long>(
         1, std::isfinite(numerator / denominator) ? (long long)(numerator / denominator * 8.0) : 1);
 

@@ -24,7 +24,8 @@ ChannelRecorder::~ChannelRecorder()
     closeFile();
 }
 
-// ---- Audio thread --------------------------------------------------------------------------------
+// ---- Audio thread
+// --------------------------------------------------------------------------------
 
 int ChannelRecorder::process(int inputCount, float** input, int outputCount, float** output,
                              int frameCount, int* blockContext, int startFrame)
@@ -36,8 +37,8 @@ int ChannelRecorder::process(int inputCount, float** input, int outputCount, flo
 
     // Announce the access before looking at the state, so that stop() can wait for it.
     m_audioBusy.fetch_add(1);
-    if (m_state.load() == Recording && frameCount > 0 && inputCount > 0 && input
-        && !m_overflow.load(std::memory_order_relaxed)) {
+    if (m_state.load() == Recording && frameCount > 0 && inputCount > 0 && input &&
+        !m_overflow.load(std::memory_order_relaxed)) {
         RecorderRing* ring = m_ring.get();
         const uint64_t sampleBytes = uint64_t(frameCount) * 4u * uint64_t(inputCount);
         if (!ring || sampleBytes + kBlockHeaderSize > ring->freeSpace()) {
@@ -70,7 +71,8 @@ int ChannelRecorder::process(int inputCount, float** input, int outputCount, flo
     return 0;
 }
 
-// ---- Control --------------------------------------------------------------------------------------
+// ---- Control
+// --------------------------------------------------------------------------------------
 
 QString ChannelRecorder::path() const
 {
@@ -174,7 +176,7 @@ void ChannelRecorder::pause()
     // A block the audio thread was queueing when the state changed is finished first.
     while (m_audioBusy.load() != 0)
         std::this_thread::yield();
-    zul::Thread::stop();  // the writer drains the ring once more before it ends
+    zul::Thread::stop(); // the writer drains the ring once more before it ends
 }
 
 void ChannelRecorder::stop()
@@ -197,7 +199,8 @@ void ChannelRecorder::closeFile()
         m_file.close();
 }
 
-// ---- Writer thread ---------------------------------------------------------------------------------
+// ---- Writer thread
+// ---------------------------------------------------------------------------------
 
 void ChannelRecorder::run()
 {
@@ -244,9 +247,9 @@ bool ChannelRecorder::drain()
         uint8_t header[kBlockHeaderSize];
         m_ring->peek(header, kBlockHeaderSize);
         const uint32_t sampleBytes = qFromLittleEndian<quint32>(header + 4);
-        if (qFromLittleEndian<quint32>(header) != kBlockMagic
-            || uint64_t(sampleBytes) + kBlockHeaderSize > fill
-            || uint64_t(sampleBytes) + kBlockHeaderSize > m_block.size())
+        if (qFromLittleEndian<quint32>(header) != kBlockMagic ||
+            uint64_t(sampleBytes) + kBlockHeaderSize > fill ||
+            uint64_t(sampleBytes) + kBlockHeaderSize > m_block.size())
             return false;
         m_ring->take(m_block.data(), sampleBytes + kBlockHeaderSize);
         if (!writePendingBlock() && !split())
@@ -265,9 +268,8 @@ bool ChannelRecorder::writePendingBlock()
         return false;
     const int frames = int(samples / uint32_t(channels));
     const qint64 position = m_file.pos();
-    if (position < 0
-        || uint64_t(position) + uint64_t(frames) * RecorderWavWriter::kBytesPerFrame
-               > m_maximumFileSize.load())
+    if (position < 0 || uint64_t(position) + uint64_t(frames) * RecorderWavWriter::kBytesPerFrame >
+                            m_maximumFileSize.load())
         return false;
     const float* data = reinterpret_cast<const float*>(m_block.data() + kBlockHeaderSize);
     const float* planes[2] = {data, data + (channels > 1 ? frames : 0)};

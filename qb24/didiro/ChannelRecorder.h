@@ -44,7 +44,7 @@ public:
     // ---- zul::Dsp (audio thread) ----------------------------------------------------------------
     // Queues the inputs (planar float) into the ring while recording; passes them on to the output.
     int process(int inputCount, float** input, int outputCount, float** output, int frameCount,
-                 int* blockContext, int startFrame) override;
+                int* blockContext, int startFrame) override;
     void idle() override {}
     void syncChanged(int, double) override {}
 

@@ -2,10 +2,7 @@
 
 #include "didiro/DspChain.h"
 
-ChannelSweepFx::ChannelSweepFx()
-    : m_effects(new zul::DspChain())
-{
-}
+ChannelSweepFx::ChannelSweepFx() : m_effects(new zul::DspChain()) {}
 
 ChannelSweepFx::~ChannelSweepFx() = default;
 

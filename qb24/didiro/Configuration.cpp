@@ -30,7 +30,7 @@ bool nameIs(StateMap* map, const QString& model)
     return value(map, "Name").toString() == model;
 }
 
-}  // namespace
+} // namespace
 
 bool Configuration::flag(StateMap* map, const char* key)
 {
@@ -52,42 +52,114 @@ unsigned Configuration::defaultBufferSize(StateMap* map)
     return value(map, "DefaultBufferSize").toString().toUInt();
 }
 
-bool Configuration::internalMixerMode(StateMap* map) { return flag(map, "InternalMixerMode"); }
-bool Configuration::hasMixer(StateMap* map) { return flag(map, "HasMixer"); }
-bool Configuration::preview(StateMap* map) { return flag(map, "Preview"); }
-bool Configuration::limiter(StateMap* map) { return flag(map, "Limiter"); }
-bool Configuration::zoneOut(StateMap* map) { return flag(map, "ZoneOut"); }
-bool Configuration::recorder(StateMap* map) { return flag(map, "Recorder"); }
-bool Configuration::autoAnalysisEnabled(StateMap* map) { return flag(map, "AutoAnalysisEnabled"); }
-bool Configuration::vtr6100Support(StateMap* map) { return flag(map, "VTR6100Support"); }
-bool Configuration::indicatePlayed(StateMap* map) { return flag(map, "IndicatePlayed"); }
-bool Configuration::console(StateMap* map) { return flag(map, "Console"); }
-bool Configuration::player(StateMap* map) { return flag(map, "Player"); }
+bool Configuration::internalMixerMode(StateMap* map)
+{
+    return flag(map, "InternalMixerMode");
+}
+bool Configuration::hasMixer(StateMap* map)
+{
+    return flag(map, "HasMixer");
+}
+bool Configuration::preview(StateMap* map)
+{
+    return flag(map, "Preview");
+}
+bool Configuration::limiter(StateMap* map)
+{
+    return flag(map, "Limiter");
+}
+bool Configuration::zoneOut(StateMap* map)
+{
+    return flag(map, "ZoneOut");
+}
+bool Configuration::recorder(StateMap* map)
+{
+    return flag(map, "Recorder");
+}
+bool Configuration::autoAnalysisEnabled(StateMap* map)
+{
+    return flag(map, "AutoAnalysisEnabled");
+}
+bool Configuration::vtr6100Support(StateMap* map)
+{
+    return flag(map, "VTR6100Support");
+}
+bool Configuration::indicatePlayed(StateMap* map)
+{
+    return flag(map, "IndicatePlayed");
+}
+bool Configuration::console(StateMap* map)
+{
+    return flag(map, "Console");
+}
+bool Configuration::player(StateMap* map)
+{
+    return flag(map, "Player");
+}
 
 bool Configuration::isPlayerOrConsole(StateMap* map)
 {
     return player(map) || console(map);
 }
 
-bool Configuration::quantizeIncludesOffState(StateMap* map) { return flag(map, "QuantizeIncludesOffState"); }
-bool Configuration::hideBrowserOnTrackLoad(StateMap* map) { return flag(map, "HideBrowserOnTrackLoad"); }
-bool Configuration::rampDownTimePerLayer(StateMap* map) { return flag(map, "RampDownTimePerLayer"); }
-bool Configuration::rampDownTimePerDeck(StateMap* map) { return flag(map, "RampDownTimePerDeck"); }
-bool Configuration::hasDeckLayers(StateMap* map) { return flag(map, "HasDeckLayers"); }
+bool Configuration::quantizeIncludesOffState(StateMap* map)
+{
+    return flag(map, "QuantizeIncludesOffState");
+}
+bool Configuration::hideBrowserOnTrackLoad(StateMap* map)
+{
+    return flag(map, "HideBrowserOnTrackLoad");
+}
+bool Configuration::rampDownTimePerLayer(StateMap* map)
+{
+    return flag(map, "RampDownTimePerLayer");
+}
+bool Configuration::rampDownTimePerDeck(StateMap* map)
+{
+    return flag(map, "RampDownTimePerDeck");
+}
+bool Configuration::hasDeckLayers(StateMap* map)
+{
+    return flag(map, "HasDeckLayers");
+}
 
 unsigned Configuration::numberOfDecks(StateMap* map)
 {
     return value(map, "NumberOfDecks").toString().toUInt();
 }
 
-bool Configuration::meter(StateMap* map) { return flag(map, "Meter"); }
-bool Configuration::forceGlobalMaster(StateMap* map) { return flag(map, "ForceGlobalMaster"); }
-bool Configuration::lockDeckType(StateMap* map) { return flag(map, "LockDeckType"); }
-bool Configuration::channelVolumeControl(StateMap* map) { return flag(map, "ChannelVolumeControl"); }
-bool Configuration::cueChannel(StateMap* map) { return flag(map, "CueChannel"); }
-bool Configuration::sweepFx(StateMap* map) { return flag(map, "SweepFx"); }
-QString Configuration::skin(StateMap* map) { return value(map, "Skin").toString(); }
-QString Configuration::name(StateMap* map) { return value(map, "Name").toString(); }
+bool Configuration::meter(StateMap* map)
+{
+    return flag(map, "Meter");
+}
+bool Configuration::forceGlobalMaster(StateMap* map)
+{
+    return flag(map, "ForceGlobalMaster");
+}
+bool Configuration::lockDeckType(StateMap* map)
+{
+    return flag(map, "LockDeckType");
+}
+bool Configuration::channelVolumeControl(StateMap* map)
+{
+    return flag(map, "ChannelVolumeControl");
+}
+bool Configuration::cueChannel(StateMap* map)
+{
+    return flag(map, "CueChannel");
+}
+bool Configuration::sweepFx(StateMap* map)
+{
+    return flag(map, "SweepFx");
+}
+QString Configuration::skin(StateMap* map)
+{
+    return value(map, "Skin").toString();
+}
+QString Configuration::name(StateMap* map)
+{
+    return value(map, "Name").toString();
+}
 
 // Function-local statics: initialised once, thread-safely, from the map of the first call.
 bool Configuration::isQB31(StateMap* map)

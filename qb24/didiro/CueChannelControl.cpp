@@ -4,8 +4,7 @@
 
 CueChannelControl::CueChannelControl(StateNode* parent, StateMap* stateMap, CueChannel* chain)
     : RefcountedStateNode(parent, "Cue", stateMap), m_chain(chain)
-{
-}
+{}
 
 CueChannelControl::~CueChannelControl() = default;
 

@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-CueMix::CueMix(int receiveBufferCount)
-    : zul::SideChainDsp(receiveBufferCount)
-{
-}
+CueMix::CueMix(int receiveBufferCount) : zul::SideChainDsp(receiveBufferCount) {}
 
 CueMix::~CueMix() = default;
 
@@ -53,8 +50,8 @@ void CueMix::snapGains()
     m_rampingGains.store(false);
 }
 
-int CueMix::process(int inputCount, float** input, int outputCount, float** output,
-                    int frameCount, int*, int)
+int CueMix::process(int inputCount, float** input, int outputCount, float** output, int frameCount,
+                    int*, int)
 {
     if (inputCount != 2 || outputCount != 2 || !input || !output || frameCount <= 0)
         return 0;

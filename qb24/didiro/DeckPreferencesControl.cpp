@@ -5,9 +5,11 @@
 DeckPreferencesControl::DeckPreferencesControl(zul::INode* parent, StateMap* map)
     : RefcountedStateNode(parent, "DeckPreferences", map)
 {
-    createProperty("SkipProtection", PreferenceStates::twoState(false, "No", "Yes"), Persistent | Observe);
+    createProperty("SkipProtection", PreferenceStates::twoState(false, "No", "Yes"),
+                   Persistent | Observe);
     createProperty("RelativeModeBehaviour",
-                   PreferenceStates::twoState(false, "Normal", "Absolute Rotation Angle"), Persistent | Observe);
+                   PreferenceStates::twoState(false, "Normal", "Absolute Rotation Angle"),
+                   Persistent | Observe);
 }
 
 DeckPreferencesControl::~DeckPreferencesControl() = default;

@@ -29,11 +29,12 @@ QStringList& registrations()
     return list;
 }
 
-}  // namespace
+} // namespace
 
 QString withRecordingSuffix(const QString& name)
 {
-    return name.endsWith(RecordingFileSuffix, Qt::CaseSensitive) ? name : name + RecordingFileSuffix;
+    return name.endsWith(RecordingFileSuffix, Qt::CaseSensitive) ? name
+                                                                 : name + RecordingFileSuffix;
 }
 
 void addDoubleRegistration(const QString& entry)
@@ -54,4 +55,4 @@ QStringList doubleRegistrations()
     return registrations();
 }
 
-}  // namespace DidiroConstants
+} // namespace DidiroConstants

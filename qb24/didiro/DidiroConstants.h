@@ -9,16 +9,16 @@
 
 namespace DidiroConstants {
 
-extern const QString LayerViewModeDynamic;   // "Dynamic"
-extern const QString LayerViewMode2Decks;    // "2 Decks"
-extern const QString LayerViewMode4Decks;    // "4 Decks"
-extern const QString RecordingsFolderName;   // "Sessions"
-extern const QString RecordingFileSuffix;    // ".wav"
-extern const QString ZeroRecordingTime;      // "00:00:00"
-extern const QString EmptyPadColor;          // "transparent"
-extern const QString DefaultSliceColor;      // "#FFFFFF"
-extern const QString ITunesLibraryFileName;  // "iTunes Music Library.xml"
-extern const QString ITunesLibraryFileNameAlternative;  // "iTunes Library.xml"
+extern const QString LayerViewModeDynamic;             // "Dynamic"
+extern const QString LayerViewMode2Decks;              // "2 Decks"
+extern const QString LayerViewMode4Decks;              // "4 Decks"
+extern const QString RecordingsFolderName;             // "Sessions"
+extern const QString RecordingFileSuffix;              // ".wav"
+extern const QString ZeroRecordingTime;                // "00:00:00"
+extern const QString EmptyPadColor;                    // "transparent"
+extern const QString DefaultSliceColor;                // "#FFFFFF"
+extern const QString ITunesLibraryFileName;            // "iTunes Music Library.xml"
+extern const QString ITunesLibraryFileNameAlternative; // "iTunes Library.xml"
 
 // The name with the recording suffix appended unless it already ends with it (case-sensitive).
 QString withRecordingSuffix(const QString& name);
@@ -29,4 +29,4 @@ void addDoubleRegistration(const QString& entry);
 void removeDoubleRegistration(const QString& entry);
 QStringList doubleRegistrations();
 
-}  // namespace DidiroConstants
+} // namespace DidiroConstants

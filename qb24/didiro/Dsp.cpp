@@ -51,4 +51,4 @@ void Dsp::passThrough(float** input, float** output, int frameCount, int startFr
     }
 }
 
-}  // namespace zul
+} // namespace zul

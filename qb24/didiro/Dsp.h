@@ -20,8 +20,8 @@ class Dsp : public virtual refcounted
 public:
     // Bits of the per-block word that a chain passes to every stage.
     enum BlockContextFlag : int {
-        InputSilent = 1,        // the signal entering the stage is silence
-        SkippedForSilence = 2,  // a stage skipped the block because of that
+        InputSilent = 1,       // the signal entering the stage is silence
+        SkippedForSilence = 2, // a stage skipped the block because of that
     };
 
     Dsp();
@@ -89,4 +89,4 @@ private:
     Relaxed<bool> m_bypassRequested{false};
 };
 
-}  // namespace zul
+} // namespace zul

@@ -18,7 +18,7 @@ namespace zul {
 namespace {
 constexpr uint8_t kWalking = 0x80;
 constexpr int kMaxChannels = 8;
-}  // namespace
+} // namespace
 
 template <class List>
 void DspChain::Published<List>::publish(List copy)
@@ -50,10 +50,7 @@ const List& DspChain::Published<List>::acquire()
     return lists[index];
 }
 
-DspChain::DspChain()
-    : m_scratch(new AudioBuffer(2, 1024))
-{
-}
+DspChain::DspChain() : m_scratch(new AudioBuffer(2, 1024)) {}
 
 DspChain::~DspChain()
 {
@@ -212,8 +209,8 @@ bool DspChain::prepareIfNeeded(Dsp* stage, Slot& slot)
     if (!stage->streamInfo()) {
         slot.needsStreamInfo = 1;
     } else if (enabled && !slot.seenEnabled && info) {
-        prepare = stage->sampleRate() != info->getSampleRate()
-                  || info->getBlockSize() < stage->preparedBlockSize();
+        prepare = stage->sampleRate() != info->getSampleRate() ||
+                  info->getBlockSize() < stage->preparedBlockSize();
     }
     slot.seenEnabled = enabled ? 1 : 0;
     if ((prepare || slot.needsStreamInfo) && info) {
@@ -323,4 +320,4 @@ void DspChain::reserve(int maxFrames)
     }
 }
 
-}  // namespace zul
+} // namespace zul

@@ -29,10 +29,10 @@ public:
     // survives publications and the replacement of the stage at that index.
     struct Slot
     {
-        uint8_t seenBypassRequest = 0;  // the stage's bypass request as last read
-        uint8_t seenEnabled = 0;        // the stage's enabled flag as last read
-        uint8_t appliedBypass = 0;      // the bypass state the chain has finished switching to
-        uint8_t needsStreamInfo = 0;    // prepare the stage before it next runs
+        uint8_t seenBypassRequest = 0; // the stage's bypass request as last read
+        uint8_t seenEnabled = 0;       // the stage's enabled flag as last read
+        uint8_t appliedBypass = 0;     // the bypass state the chain has finished switching to
+        uint8_t needsStreamInfo = 0;   // prepare the stage before it next runs
     };
 
     DspChain();
@@ -93,8 +93,8 @@ private:
         void release() { readState.store(uint8_t(readState.load() & 1)); }
     };
 
-    int processSlice(int inputCount, float** input, int outputCount, float** output,
-                     int frameCount, int* blockContext, int startFrame);
+    int processSlice(int inputCount, float** input, int outputCount, float** output, int frameCount,
+                     int* blockContext, int startFrame);
     // Prepares the stage with the chain's stream description when it never had one or was just
     // re-enabled under another rate or a smaller block; records its enabled flag.
     bool prepareIfNeeded(Dsp* stage, Slot& slot);
@@ -111,4 +111,4 @@ private:
     Relaxed<bool> m_clearOwnOutput{true};
 };
 
-}  // namespace zul
+} // namespace zul

@@ -50,12 +50,9 @@ void DualFilterDidiro::chooseSampleStep()
 float DualFilterDidiro::processSample(int channel, float x)
 {
     switch (m_step) {
-    case Step::LowpassOnly:
-        return m_lowpassHistory[channel].process(m_lowpass, x);
-    case Step::HighpassOnly:
-        return m_highpassHistory[channel].process(m_highpass, x);
-    case Step::Crossfade:
-        break;
+    case Step::LowpassOnly: return m_lowpassHistory[channel].process(m_lowpass, x);
+    case Step::HighpassOnly: return m_highpassHistory[channel].process(m_highpass, x);
+    case Step::Crossfade: break;
     }
     const float lp = m_lowpassHistory[channel].process(m_lowpass, x);
     const float hp = m_highpassHistory[channel].process(m_highpass, x);

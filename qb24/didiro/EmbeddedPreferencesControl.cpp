@@ -8,10 +8,11 @@ EmbeddedPreferencesControl::EmbeddedPreferencesControl(zul::INode* parent, State
     : RefcountedStateNode(parent, "", map)
 {
     using P = PreferenceStates;
-    m_screenBrightness = createProperty(
-        "ScreenBrightness",
-        P::list(3, 3, {QStringLiteral("Low"), QStringLiteral("Mid"), QStringLiteral("High"), QStringLiteral("Max")}),
-        Persistent);
+    m_screenBrightness = createProperty("ScreenBrightness",
+                                        P::list(3, 3,
+                                                {QStringLiteral("Low"), QStringLiteral("Mid"),
+                                                 QStringLiteral("High"), QStringLiteral("Max")}),
+                                        Persistent);
     m_layerB = createProperty("LayerB", P::twoState(true, "Off", "On"), Persistent);
 
     const std::string colors = "/Client/Preferences/Profile/Application/PlayerColor";
@@ -24,7 +25,8 @@ EmbeddedPreferencesControl::EmbeddedPreferencesControl(zul::INode* parent, State
             }
         }
         for (int deck = 1; deck <= 2; ++deck)
-            m_deckColors.emplace_back(map->getProperty("/Didiro/Deck" + std::to_string(deck) + "/Color"));
+            m_deckColors.emplace_back(
+                map->getProperty("/Didiro/Deck" + std::to_string(deck) + "/Color"));
         const std::string base = getPath();
         if (RedirectProperty* a = map->getRedirectProperty(base + "/PlayerJogColorA"))
             a->redirect("/Didiro/Deck1/Color");
@@ -35,14 +37,19 @@ EmbeddedPreferencesControl::EmbeddedPreferencesControl(zul::INode* parent, State
             zul::refptr<Property> color(map->getProperty(colors + std::to_string(n)));
             color->addObserver(this);
             m_playerColors.push_back(color);
-            m_deckColors.emplace_back(map->getProperty("/Didiro/Deck" + std::to_string(n) + "/Color"));
+            m_deckColors.emplace_back(
+                map->getProperty("/Didiro/Deck" + std::to_string(n) + "/Color"));
         }
         createProperty("LayerViewMode",
-                       P::list(0, 0, {QStringLiteral("Dynamic"), QStringLiteral("2 Decks"), QStringLiteral("4 Decks")}),
+                       P::list(0, 0,
+                               {QStringLiteral("Dynamic"), QStringLiteral("2 Decks"),
+                                QStringLiteral("4 Decks")}),
                        0);
     }
     createProperty("Player",
-                   P::list(0, 0, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}),
+                   P::list(0, 0,
+                           {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                            QStringLiteral("4")}),
                    Persistent | Observe);
     createProperty("CoreDumpEnabled", P::twoState(true, "Off", "On"), Persistent | Observe);
     createProperty("RecordAndPlayEnabled", P::twoState(false, "Off", "On"), Persistent);

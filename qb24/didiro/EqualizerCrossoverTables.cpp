@@ -39,7 +39,7 @@ int indexFor(double value)
     return int(std::lround(v * 18.0));
 }
 
-}  // namespace
+} // namespace
 
 BiquadSection EqualizerCrossoverTables::designLowpass(unsigned hz)
 {

@@ -23,4 +23,4 @@ BiquadSection FilterRbjHighpass::compute() const
     return {-b1 * 0.5f, b1, -b1 * 0.5f, 2.0f * cw * c, -(1.0f - alpha) * c};
 }
 
-}  // namespace zulFilter
+} // namespace zulFilter

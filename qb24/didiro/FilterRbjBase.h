@@ -44,4 +44,4 @@ public:
     BiquadSection compute() const override;
 };
 
-}  // namespace zulFilter
+} // namespace zulFilter

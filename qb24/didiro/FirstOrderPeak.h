@@ -16,7 +16,8 @@ public:
 class FirstOrderPeak : public EnvelopeInterface
 {
 public:
-    FirstOrderPeak(float sampleRate, float release) : m_sampleRate(sampleRate), m_release(release) {}
+    FirstOrderPeak(float sampleRate, float release) : m_sampleRate(sampleRate), m_release(release)
+    {}
 
     float process(float magnitude) override
     {
@@ -42,4 +43,4 @@ private:
     float m_value = 0.0f;
 };
 
-}  // namespace zulEnvelopes
+} // namespace zulEnvelopes

@@ -31,7 +31,7 @@ std::unique_ptr<QFile> open(const QString& path, QIODevice::OpenMode mode)
     return file;
 }
 
-}  // namespace
+} // namespace
 
 K7BrellixPathHandler::K7BrellixPathHandler() = default;
 K7BrellixPathHandler::~K7BrellixPathHandler() = default;
@@ -46,9 +46,11 @@ void K7BrellixPathHandler::setStateMap(StateMap* map)
     m_stateMap = zul::refptr<StateMap>(map);
 }
 
-QString K7BrellixPathHandler::replaced(const QString& path, const QString& placeholder, const char* location) const
+QString K7BrellixPathHandler::replaced(const QString& path, const QString& placeholder,
+                                       const char* location) const
 {
-    const QString folder = locationDirectory(m_stateMap.get(), QString::fromLatin1(location)).absolutePath();
+    const QString folder =
+        locationDirectory(m_stateMap.get(), QString::fromLatin1(location)).absolutePath();
     QString result = path;
     return result.replace(placeholder, folder, Qt::CaseSensitive);
 }
@@ -59,9 +61,11 @@ std::unique_ptr<QFile> K7BrellixPathHandler::openForReading(const char* path)
         return nullptr;
     const QString text = QString::fromUtf8(path);
     if (text.startsWith(QLatin1String("$ImportedAudio/")))
-        return open(replaced(text, QStringLiteral("$ImportedAudio"), "ImportedAudioPath"), QIODevice::ReadOnly);
+        return open(replaced(text, QStringLiteral("$ImportedAudio"), "ImportedAudioPath"),
+                    QIODevice::ReadOnly);
     if (text.startsWith(QLatin1String("$SampleMetaData/")))
-        return open(replaced(text, QStringLiteral("$SampleMetaData"), "SampleMetaDataPath"), QIODevice::ReadOnly);
+        return open(replaced(text, QStringLiteral("$SampleMetaData"), "SampleMetaDataPath"),
+                    QIODevice::ReadOnly);
     return open(text, QIODevice::ReadOnly);
 }
 
@@ -71,7 +75,8 @@ std::unique_ptr<QFile> K7BrellixPathHandler::openForWriting(const char* path)
         return nullptr;
     const QString text = QString::fromUtf8(path);
     if (text.startsWith(QLatin1String("$SampleMetaData/")))
-        return open(replaced(text, QStringLiteral("$SampleMetaData"), "SampleMetaDataPath"), QIODevice::WriteOnly);
+        return open(replaced(text, QStringLiteral("$SampleMetaData"), "SampleMetaDataPath"),
+                    QIODevice::WriteOnly);
     return open(text, QIODevice::WriteOnly);
 }
 
@@ -82,7 +87,8 @@ char* K7BrellixPathHandler::resolvePath(const char* path)
     const QString text = QString::fromUtf8(path);
     if (!text.startsWith(QLatin1String("$RenderedDrumLoops")))
         return nullptr;
-    const QByteArray bytes = replaced(text, QStringLiteral("$RenderedDrumLoops"), "RenderedDrumLoopsPath").toUtf8();
+    const QByteArray bytes =
+        replaced(text, QStringLiteral("$RenderedDrumLoops"), "RenderedDrumLoopsPath").toUtf8();
     char* copy = static_cast<char*>(std::malloc(size_t(bytes.size()) + 1));
     if (!copy)
         return nullptr;

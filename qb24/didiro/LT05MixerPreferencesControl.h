@@ -1,5 +1,6 @@
-// LT05MixerPreferencesControl: the mixer preferences of the LT05 variant, which adds the two microphone attenuations and the microphone-to-aux send
-// to the base set. Same threads as MixerPreferencesControl.
+// LT05MixerPreferencesControl: the mixer preferences of the LT05 variant, which adds the two
+// microphone attenuations and the microphone-to-aux send to the base set. Same threads as
+// MixerPreferencesControl.
 #pragma once
 
 #include "didiro/MixerPreferencesControl.h"

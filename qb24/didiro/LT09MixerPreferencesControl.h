@@ -1,5 +1,6 @@
-// LT09MixerPreferencesControl: the mixer preferences of the LT09 variant, which (also used for the QB31) adds the microphone attenuation and the microphone-to-aux send
-// to the base set. Same threads as MixerPreferencesControl.
+// LT09MixerPreferencesControl: the mixer preferences of the LT09 variant, which (also used for the
+// QB31) adds the microphone attenuation and the microphone-to-aux send to the base set. Same
+// threads as MixerPreferencesControl.
 #pragma once
 
 #include "didiro/MixerPreferencesControl.h"

@@ -11,7 +11,7 @@ State knob(const char* format, float value, float minimum, float maximum)
     return State::makeNormalizedFloat(format, 0, nullptr, value, value, minimum, maximum, 0.0f);
 }
 
-}  // namespace
+} // namespace
 
 LimiterControl::LimiterControl(StateNode* parent, StateMap* stateMap, ChannelLimiter* limiter)
     : RefcountedStateNode(parent, "Limiter", stateMap), m_limiter(limiter)
@@ -21,10 +21,12 @@ LimiterControl::LimiterControl(StateNode* parent, StateMap* stateMap, ChannelLim
     m_softKnee = createProperty("SoftKnee", knob("%.1f dB", 0.075f, 0.1f, 20.1f), owned);
     m_makeUpGain = createProperty("MakeUpGain", knob("%.1f dB", 0.0f, 0.0f, 40.0f), owned);
     m_release = createProperty("Release", knob("%.0f ms", 0.15f, 0.001f, 199.999f), owned);
-    m_activation = createProperty("Activation", State::makeTwoState(true, true, "Off", "On", true), owned);
+    m_activation =
+        createProperty("Activation", State::makeTwoState(true, true, "Off", "On", true), owned);
     m_gainReduction = createProperty("GainReduction", State::makeMeter(), 0);
     // The stage takes the initial or restored settings now, whether or not anything changes later.
-    for (Property* p : {m_threshold.get(), m_softKnee.get(), m_makeUpGain.get(), m_release.get(), m_activation.get()})
+    for (Property* p : {m_threshold.get(), m_softKnee.get(), m_makeUpGain.get(), m_release.get(),
+                        m_activation.get()})
         stateChanged(p);
 }
 

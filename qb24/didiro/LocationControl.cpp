@@ -12,7 +12,9 @@
 #include <QStandardPaths>
 #include <QVariant>
 
-LocationControl::LocationControl(zul::INode* parent, StateMap* map) : RefcountedStateNode(parent, "Locations", map) {}
+LocationControl::LocationControl(zul::INode* parent, StateMap* map)
+    : RefcountedStateNode(parent, "Locations", map)
+{}
 
 LocationControl::~LocationControl() = default;
 
@@ -53,8 +55,10 @@ void LocationControl::init(const QString& programFolder)
     createLocation("DatabasePath");
     auto assignment = createLocation("AssignmentPath");
     createLocation("ConstantsPath");
-    createProperty("MusicPath", State::makeString(QStandardPaths::writableLocation(QStandardPaths::MusicLocation)),
-                   Persistent | Observe);
+    createProperty(
+        "MusicPath",
+        State::makeString(QStandardPaths::writableLocation(QStandardPaths::MusicLocation)),
+        Persistent | Observe);
     createProperty("MusicFolderFound", State::makeTwoState(false, false, "No", "Yes", true),
                    Persistent | Observe | SecondAttribute);
     createLocation("VstHost32Executable", Persistent | Observe);
@@ -101,7 +105,8 @@ QString LocationControl::resolvePath(const QDir& base, const QString& name, bool
     if (create) {
         QDir folder(m_userDataFolder);
         if (!name.isEmpty() && !folder.exists(name) && !folder.mkdir(name))
-            qCritical("Could not create %s/%s!", folder.path().toUtf8().constData(), name.toUtf8().constData());
+            qCritical("Could not create %s/%s!", folder.path().toUtf8().constData(),
+                      name.toUtf8().constData());
         if (!name.isEmpty())
             folder.cd(name);
         return folder.path();
@@ -114,9 +119,11 @@ QString LocationControl::resolvePath(const QDir& base, const QString& name, bool
     for (int i = 0; i < 4; ++i)
         tree.cdUp();
     const QString userFileFolder =
-        QCoreApplication::instance() ? QCoreApplication::instance()->property("UserFileFolder").toString() : QString();
-    const QDir additional(
-        QDir::cleanPath(tree.filePath(userFileFolder + QStringLiteral("/Apps/Brellix/AdditionalFiles"))));
+        QCoreApplication::instance()
+            ? QCoreApplication::instance()->property("UserFileFolder").toString()
+            : QString();
+    const QDir additional(QDir::cleanPath(
+        tree.filePath(userFileFolder + QStringLiteral("/Apps/Brellix/AdditionalFiles"))));
     if (additional.exists() && additional.exists(name)) {
         const QString remapped = additional.filePath(name);
         qCInfo(lcBrellixLocation) << "Remapped:" << plain << "to" << remapped;

@@ -16,9 +16,10 @@ constexpr unsigned kVolumeIndex = 4;
 constexpr unsigned kLimiterIndex = 5;
 constexpr unsigned kMeterIndex = 7;
 
-}  // namespace
+} // namespace
 
-MainChannelControl::MainChannelControl(StateNode* parent, StateMap* stateMap, MainChannel* chain, StateNode* host)
+MainChannelControl::MainChannelControl(StateNode* parent, StateMap* stateMap, MainChannel* chain,
+                                       StateNode* host)
     : RefcountedStateNode(parent, "Main", stateMap), m_chain(chain), m_host(host)
 {
     if (Configuration::channelVolumeControl(stateMap)) {
@@ -45,8 +46,9 @@ MainChannelControl::MainChannelControl(StateNode* parent, StateMap* stateMap, Ma
 
 MainChannelControl::~MainChannelControl()
 {
-    for (StateNode* child : {static_cast<StateNode*>(m_meter.get()), static_cast<StateNode*>(m_limiter.get()),
-                             static_cast<StateNode*>(m_volume.get())}) {
+    for (StateNode* child :
+         {static_cast<StateNode*>(m_meter.get()), static_cast<StateNode*>(m_limiter.get()),
+          static_cast<StateNode*>(m_volume.get())}) {
         if (child)
             removeChild(child);
     }
@@ -57,7 +59,8 @@ bool MainChannelControl::limiterActive(StateMap* stateMap)
     if (!stateMap)
         return true;
     zul::refptr<Property> constant = stateMap->findProperty("/Constants/LimiterActive");
-    auto text = constant ? constant->translatorAs<StringTranslator>() : zul::refptr<StringTranslator>();
+    auto text =
+        constant ? constant->translatorAs<StringTranslator>() : zul::refptr<StringTranslator>();
     if (!text)
         return true;
     return text->string().toLower() == QLatin1String("true");

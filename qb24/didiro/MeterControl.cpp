@@ -8,7 +8,8 @@
 MeterControl::MeterControl(StateNode* parent, StateMap* stateMap, ChannelMeter* meter)
     : RefcountedStateNode(parent, "Meter", stateMap), m_meter(meter)
 {
-    m_clipped = createProperty("VolumeClipped", State::makeTwoState(false, false, "Off", "On", true), Force | Persistent);
+    m_clipped = createProperty(
+        "VolumeClipped", State::makeTwoState(false, false, "Off", "On", true), Force | Persistent);
     m_combined = createProperty("VolumeMeterCombined", State::makeMeter(), Force);
     m_levels = createProperty("VolumeMeter", State::makeMeter(), Force);
     if (stateMap) {

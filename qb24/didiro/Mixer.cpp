@@ -50,7 +50,7 @@ void offsetPair(float* const* source, float** destination, int offset)
     destination[1] = source[1] ? source[1] + offset : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 Mixer::Mixer(unsigned channelCount) : Mixer(channelCount, MaxThreads) {}
 
@@ -76,7 +76,8 @@ Mixer::Mixer(unsigned channelCount, unsigned workerCount)
     }
     for (unsigned k = 0; k < m_threadCount; ++k) {
         m_jobs[k] = std::make_shared<MixerChannelJob>();
-        m_jobs[k]->channel = zul::refptr<zul::DspChain>(m_channels[(m_channelCount - m_threadCount) + k].get());
+        m_jobs[k]->channel =
+            zul::refptr<zul::DspChain>(m_channels[(m_channelCount - m_threadCount) + k].get());
     }
     reserve(MaxBlockFrames);
 }
@@ -96,8 +97,8 @@ void Mixer::startThreads()
     for (unsigned k = 0; k < m_threadCount; ++k) {
         if (m_threads[k])
             continue;
-        m_threads[k].reset(
-            new MixerChannelThread(&m_startSemaphores[k], &m_doneSemaphores[k], workerCpu(k), m_jobs[k]));
+        m_threads[k].reset(new MixerChannelThread(&m_startSemaphores[k], &m_doneSemaphores[k],
+                                                  workerCpu(k), m_jobs[k]));
         m_threads[k]->start();
     }
 }
@@ -179,8 +180,8 @@ float** Mixer::channelPair(float** channelOuts, unsigned index) const
     return channelOuts + 2 * index;
 }
 
-void Mixer::process(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut, float** input,
-                    float** cueIn, float**, int frames)
+void Mixer::process(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut,
+                    float** input, float** cueIn, float**, int frames)
 {
     if (frames <= 0)
         return;
@@ -216,8 +217,8 @@ void Mixer::process(float** mainOut, float** channelOuts, float** cueOut, float*
     }
 }
 
-void Mixer::runBlock(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut, float** input,
-                     float** cueIn, int frames)
+void Mixer::runBlock(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut,
+                     float** input, float** cueIn, int frames)
 {
     switch (routine()) {
     case Routine::InternalMix:
@@ -274,8 +275,8 @@ void Mixer::renderCue(float** cueOut, int frames)
     addScaled(cueOut[1], cue[1], 1.0f, frames);
 }
 
-void Mixer::processInternalMix(float** mainOut, float**, float** cueOut, float** zoneOut, float**, float**,
-                               int frames)
+void Mixer::processInternalMix(float** mainOut, float**, float** cueOut, float** zoneOut, float**,
+                               float**, int frames)
 {
     if (!mainOut || !cueOut || !zoneOut)
         return;
@@ -299,8 +300,8 @@ void Mixer::processInternalMix(float** mainOut, float**, float** cueOut, float**
         renderCue(cueOut, frames);
 }
 
-void Mixer::processInternalMixUnthreaded(float** mainOut, float**, float** cueOut, float** zoneOut, float**,
-                                         float**, int frames)
+void Mixer::processInternalMixUnthreaded(float** mainOut, float**, float** cueOut, float** zoneOut,
+                                         float**, float**, int frames)
 {
     if (!mainOut || !cueOut || !zoneOut)
         return;
@@ -328,8 +329,8 @@ void Mixer::processInternalMixUnthreaded(float** mainOut, float**, float** cueOu
         renderCue(cueOut, frames);
 }
 
-void Mixer::processRouted(float**, float** channelOuts, float**, float** zoneOut, float** input, float**,
-                          int frames)
+void Mixer::processRouted(float**, float** channelOuts, float**, float** zoneOut, float** input,
+                          float**, int frames)
 {
     if (present(input))
         render(m_mainChannel.get(), input, nullptr, frames);
@@ -353,8 +354,8 @@ void Mixer::processRouted(float**, float** channelOuts, float**, float** zoneOut
         render(m_zoneChannel.get(), nullptr, zoneOut, frames);
 }
 
-void Mixer::processRoutedUnthreaded(float**, float** channelOuts, float** cueOut, float** zoneOut, float** input,
-                                    float** cueIn, int frames)
+void Mixer::processRoutedUnthreaded(float**, float** channelOuts, float** cueOut, float** zoneOut,
+                                    float** input, float** cueIn, int frames)
 {
     if (channelOuts) {
         for (unsigned c = 0; c < m_channelCount; ++c) {

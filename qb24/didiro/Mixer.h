@@ -31,7 +31,7 @@ class Mixer : public zul::refcounted
 public:
     // The process routines; the mixer control picks one when "InternalMixerMode" changes.
     enum class Routine : int {
-        InternalMixUnthreaded = 0,  // until the mode is first set
+        InternalMixUnthreaded = 0, // until the mode is first set
         InternalMix = 1,
         Routed = 2,
         RoutedUnthreaded = 3,
@@ -68,20 +68,20 @@ public:
     void reserve(int maxFrames);
 
     // The current routine on one block; any number of frames.
-    void process(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut, float** input,
-                 float** cueIn, float** spare, int frames);
+    void process(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut,
+                 float** input, float** cueIn, float** spare, int frames);
     void setRoutine(Routine routine) { m_routine.store(int(routine)); }
     Routine routine() const { return Routine(m_routine.load()); }
 
     // The routines themselves, for blocks of at most MaxBlockFrames.
     void processInternalMix(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut,
                             float** input, float** cueIn, int frames);
-    void processInternalMixUnthreaded(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut,
-                                      float** input, float** cueIn, int frames);
-    void processRouted(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut, float** input,
-                       float** cueIn, int frames);
-    void processRoutedUnthreaded(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut,
-                                 float** input, float** cueIn, int frames);
+    void processInternalMixUnthreaded(float** mainOut, float** channelOuts, float** cueOut,
+                                      float** zoneOut, float** input, float** cueIn, int frames);
+    void processRouted(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut,
+                       float** input, float** cueIn, int frames);
+    void processRoutedUnthreaded(float** mainOut, float** channelOuts, float** cueOut,
+                                 float** zoneOut, float** input, float** cueIn, int frames);
 
     // Idle thread: the chains' idle work, deck channels first, then preview, zone, cue, main.
     void idle();
@@ -102,8 +102,8 @@ public:
     void setPreviewOutputIndex(unsigned index) { m_previewOutputIndex.store(index); }
 
 private:
-    void runBlock(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut, float** input,
-                  float** cueIn, int frames);
+    void runBlock(float** mainOut, float** channelOuts, float** cueOut, float** zoneOut,
+                  float** input, float** cueIn, int frames);
     void handOff(float** channelOuts, int frames);
     void waitForWorkers();
     void renderCue(float** cueOut, int frames);

@@ -29,17 +29,17 @@ constexpr unsigned kSideChainIndex = 7;
 
 bool twoState(Property* property)
 {
-    auto t = property ? property->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
+    auto t =
+        property ? property->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
     return t && t->state();
 }
 
-}  // namespace
+} // namespace
 
 MixerChannelControl::MixerChannelControl(StateNode* parent, StateMap* stateMap, MixerChannel* chain,
                                          int channelIndex)
     : RefcountedStateNode(parent, "Channel" + std::to_string(channelIndex + 1), stateMap),
-      m_chain(chain),
-      m_channelIndex(channelIndex)
+      m_chain(chain), m_channelIndex(channelIndex)
 {
     const int on = Observe | Force | Persistent;
     m_line = createProperty("Line", State::makeTwoState(false, false, "Off", "On", true), on);
@@ -48,10 +48,12 @@ MixerChannelControl::MixerChannelControl(StateNode* parent, StateMap* stateMap, 
                               ? (Observe | Force | Persistent | Listed | SecondAttribute)
                               : 0;
     m_dspTypeProperty = createProperty(
-        "DSPType", State::makeStringList(m_dspType, 0, QStringList{"Track", "SuperLooper", "BPC"}, false),
+        "DSPType",
+        State::makeStringList(m_dspType, 0, QStringList{"Track", "SuperLooper", "BPC"}, false),
         typeFlags);
     if (stateMap) {
-        m_autoPflIndex = zul::refptr<Property>(stateMap->getProperty("/Didiro/Mixer/AutoPFLDeckIndex"));
+        m_autoPflIndex =
+            zul::refptr<Property>(stateMap->getProperty("/Didiro/Mixer/AutoPFLDeckIndex"));
         if (m_autoPflIndex)
             m_autoPflIndex->addObserver(this);
     }
@@ -129,7 +131,8 @@ void MixerChannelControl::unlockObservers()
 void MixerChannelControl::addObserver(Observer* observer)
 {
     lockObservers();
-    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+    if (observer &&
+        std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
         m_observers.push_back(observer);
     unlockObservers();
 }
@@ -137,7 +140,8 @@ void MixerChannelControl::addObserver(Observer* observer)
 void MixerChannelControl::removeObserver(Observer* observer)
 {
     lockObservers();
-    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer),
+                      m_observers.end());
     unlockObservers();
 }
 
@@ -157,10 +161,12 @@ void MixerChannelControl::setDspType(int type)
     zul::refptr<StateMap> map = stateMap();
     const std::string deck = "/Didiro/Deck" + std::to_string(m_channelIndex + 1);
     if (map && m_dspType == Track) {
-        if (auto t = zul::refptr<Property>(map->getProperty(deck + "/Track/Unload"))->translatorAs<TwoStateTranslator>())
+        if (auto t = zul::refptr<Property>(map->getProperty(deck + "/Track/Unload"))
+                         ->translatorAs<TwoStateTranslator>())
             t->setState(true);
     } else if (map && m_dspType == SuperLooper) {
-        if (auto t = zul::refptr<Property>(map->getProperty(deck + "/Sampler/GlobalStop"))->translatorAs<TwoStateTranslator>())
+        if (auto t = zul::refptr<Property>(map->getProperty(deck + "/Sampler/GlobalStop"))
+                         ->translatorAs<TwoStateTranslator>())
             t->setState(true);
     }
     if (type == SuperLooper && m_cueChain) {
@@ -218,7 +224,8 @@ void MixerChannelControl::stateChanged(Property* property)
     } else if (property == m_autoPflIndex.get()) {
         auto index = property->translatorAs<IntegerTranslator>();
         const bool want = index && index->unnormalizedValue() == m_channelIndex;
-        if (auto pfl = m_pfl ? m_pfl->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>()) {
+        if (auto pfl = m_pfl ? m_pfl->translatorAs<TwoStateTranslator>()
+                             : zul::refptr<TwoStateTranslator>()) {
             if (pfl->state() != want)
                 pfl->setState(want);
         }

@@ -22,7 +22,7 @@ namespace zul {
 class Dsp;
 class SideChainDsp;
 class SideChainSenderDsp;
-}
+} // namespace zul
 
 class MixerChannelControl : public RefcountedStateNode
 {
@@ -37,7 +37,8 @@ public:
         virtual void dspTypeChanged(int type) = 0;
     };
 
-    MixerChannelControl(StateNode* parent, StateMap* stateMap, MixerChannel* chain, int channelIndex);
+    MixerChannelControl(StateNode* parent, StateMap* stateMap, MixerChannel* chain,
+                        int channelIndex);
     ~MixerChannelControl() override;
 
     // Creates the channel strip's stages for the features the configuration names.

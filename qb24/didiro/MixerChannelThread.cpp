@@ -9,8 +9,8 @@
 #include <exception>
 #include <thread>
 
-MixerChannelThread::MixerChannelThread(QSemaphore* startSemaphore, QSemaphore* doneSemaphore, int cpu,
-                                       std::shared_ptr<MixerChannelJob> job)
+MixerChannelThread::MixerChannelThread(QSemaphore* startSemaphore, QSemaphore* doneSemaphore,
+                                       int cpu, std::shared_ptr<MixerChannelJob> job)
     : zul::Thread(5), m_startSemaphore(startSemaphore), m_doneSemaphore(doneSemaphore), m_cpu(cpu)
 {
     m_jobs.push_back(std::move(job));

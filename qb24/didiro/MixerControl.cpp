@@ -29,29 +29,34 @@ namespace {
 
 zul::refptr<TwoStateTranslator> twoStateOf(Property* property)
 {
-    return property ? property->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
+    return property ? property->translatorAs<TwoStateTranslator>()
+                    : zul::refptr<TwoStateTranslator>();
 }
 
-}  // namespace
+} // namespace
 
-MixerControl::MixerControl(StateNode* parent, StateMap* stateMap, StateNode* host, zul::Dsp* zonePlayerStage,
-                           zul::Dsp* previewStage)
+MixerControl::MixerControl(StateNode* parent, StateMap* stateMap, StateNode* host,
+                           zul::Dsp* zonePlayerStage, zul::Dsp* previewStage)
     : RefcountedStateNode(parent, "Mixer", stateMap)
 {
     const unsigned decks = Configuration::numberOfDecks(stateMap);
     if (decks > Mixer::MaxChannels)
-        qCWarning(lcBrellixDidiro) << "The mixer serves at most" << Mixer::MaxChannels << "channels, not" << decks;
+        qCWarning(lcBrellixDidiro)
+            << "The mixer serves at most" << Mixer::MaxChannels << "channels, not" << decks;
     m_channelCount = std::min(decks, Mixer::MaxChannels);
 
     m_dualFilterPoles = createProperty(
-        "DualFilterPoles", State::makeStringList(1, 1, {"1 Pole", "2 Pole", "4 Pole", "6 Pole", "8 Pole"}, false),
+        "DualFilterPoles",
+        State::makeStringList(1, 1, {"1 Pole", "2 Pole", "4 Pole", "6 Pole", "8 Pole"}, false),
         Persistent);
     m_channelLimiterEnabled =
-        createProperty("ChannelLimiterEnabled", State::makeTwoState(true, true, "Off", "On", true), Observe | Persistent);
+        createProperty("ChannelLimiterEnabled", State::makeTwoState(true, true, "Off", "On", true),
+                       Observe | Persistent);
     createProperty("CrossfaderPosition", State::createIntegerWithValue(64, 0, 127), Observe);
     createProperty("CrossfaderCurve", State::createIntegerWithValue(64, 0, 127), Observe);
     createProperty("AutoPFLDeckIndex", State::createIntegerWithValue(-1, -1, 3), Force);
-    createProperty("FxRouting", State::makeTwoState(true, true, "Pre Fader", "Post Fader", true), Persistent);
+    createProperty("FxRouting", State::makeTwoState(true, true, "Pre Fader", "Post Fader", true),
+                   Persistent);
 
     if (stateMap && Configuration::flag(stateMap, "HasDeckLayers")) {
         m_deckLayer = zul::refptr<Property>(stateMap->getProperty("/GUI/Decks/Deck/Layer"));
@@ -59,21 +64,24 @@ MixerControl::MixerControl(StateNode* parent, StateMap* stateMap, StateNode* hos
             m_deckLayer->addObserver(this);
     }
     const bool internal = Configuration::flag(stateMap, "InternalMixerMode");
-    m_internalMixerMode = createProperty(
-        "InternalMixerMode", State::makeTwoState(internal, internal, "Off", "On", true), Observe | Persistent);
+    m_internalMixerMode = createProperty("InternalMixerMode",
+                                         State::makeTwoState(internal, internal, "Off", "On", true),
+                                         Observe | Persistent);
     getMixer();
     // The property's first report may not reach this node before the property is stored.
     selectRoutine();
 
     if (Configuration::cueChannel(stateMap)) {
-        m_cueControl = zul::refptr<CueChannelControl>(new CueChannelControl(this, stateMap, m_mixer->cueChannel()));
+        m_cueControl = zul::refptr<CueChannelControl>(
+            new CueChannelControl(this, stateMap, m_mixer->cueChannel()));
         addChild(m_cueControl.get());
     }
     if (Configuration::zoneOut(stateMap)) {
         // The player's stage goes in first so that the initial "Active" (off) disables it.
         if (zonePlayerStage)
             m_mixer->zoneChannel()->setDsp(zonePlayerStage, 0);
-        m_zoneControl = zul::refptr<ZoneChannelControl>(new ZoneChannelControl(this, stateMap, m_mixer->zoneChannel()));
+        m_zoneControl = zul::refptr<ZoneChannelControl>(
+            new ZoneChannelControl(this, stateMap, m_mixer->zoneChannel()));
         addChild(m_zoneControl.get());
     }
     if (Configuration::flag(stateMap, "Preview")) {
@@ -81,14 +89,16 @@ MixerControl::MixerControl(StateNode* parent, StateMap* stateMap, StateNode* hos
         if (previewStage)
             m_previewChain->setDsp(previewStage, 0);
         if (stateMap)
-            m_previewTrackPath =
-                zul::refptr<Property>(stateMap->getProperty("/Client/Librarian/Preview/PreviewTrackPath"));
+            m_previewTrackPath = zul::refptr<Property>(
+                stateMap->getProperty("/Client/Librarian/Preview/PreviewTrackPath"));
     }
 
-    m_mainControl = zul::refptr<MainChannelControl>(new MainChannelControl(this, stateMap, m_mixer->mainChannel(), host));
+    m_mainControl = zul::refptr<MainChannelControl>(
+        new MainChannelControl(this, stateMap, m_mixer->mainChannel(), host));
     addChild(m_mainControl.get());
 
-    m_cueExclusive = createProperty("CueExclusive", State::makeTwoState(true, true, "Off", "On", true), Persistent);
+    m_cueExclusive = createProperty("CueExclusive",
+                                    State::makeTwoState(true, true, "Off", "On", true), Persistent);
     if (stateMap) {
         m_cueSolo = zul::refptr<Property>(stateMap->getProperty("/Client/Preferences/CueSolo"));
         if (auto solo = twoStateOf(m_cueSolo.get())) {
@@ -117,7 +127,8 @@ MixerControl::~MixerControl()
     }
     for (const auto& control : m_channelControls)
         removeChild(control.get());
-    for (StateNode* child : {static_cast<StateNode*>(m_mainControl.get()), static_cast<StateNode*>(m_zoneControl.get()),
+    for (StateNode* child : {static_cast<StateNode*>(m_mainControl.get()),
+                             static_cast<StateNode*>(m_zoneControl.get()),
                              static_cast<StateNode*>(m_cueControl.get())}) {
         if (child)
             removeChild(child);
@@ -171,7 +182,8 @@ void MixerControl::stateChanged(Property* property)
         if (!enabled || !map)
             return;
         for (const auto& control : m_channelControls) {
-            zul::refptr<Property> activation(map->getProperty(control->getPath() + "/Limiter/Activation"));
+            zul::refptr<Property> activation(
+                map->getProperty(control->getPath() + "/Limiter/Activation"));
             if (auto t = twoStateOf(activation.get()))
                 t->setState(enabled->state());
         }

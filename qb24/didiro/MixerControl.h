@@ -27,8 +27,8 @@ class MixerControl : public RefcountedStateNode
 public:
     // host is passed on to the main channel control; zonePlayerStage and previewStage are the
     // players' stages (null when the library side has none), used when their features exist.
-    MixerControl(StateNode* parent, StateMap* stateMap, StateNode* host, zul::Dsp* zonePlayerStage = nullptr,
-                 zul::Dsp* previewStage = nullptr);
+    MixerControl(StateNode* parent, StateMap* stateMap, StateNode* host,
+                 zul::Dsp* zonePlayerStage = nullptr, zul::Dsp* previewStage = nullptr);
     ~MixerControl() override;
 
     // The mixer, created (and its workers started) on the first call.
@@ -37,7 +37,10 @@ public:
     bool hasMixer() const { return static_cast<bool>(m_mixer); }
 
     unsigned channelCount() const { return m_channelCount; }
-    const std::vector<zul::refptr<MixerChannelControl>>& channelControls() const { return m_channelControls; }
+    const std::vector<zul::refptr<MixerChannelControl>>& channelControls() const
+    {
+        return m_channelControls;
+    }
     MixerChannelControl* channelControl(unsigned index) const;
     MainChannelControl* mainControl() const { return m_mainControl.get(); }
     CueChannelControl* cueControl() const { return m_cueControl.get(); }

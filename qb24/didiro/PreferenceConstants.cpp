@@ -17,7 +17,7 @@ const int kCompatibleIndex = int(kKeyModes.indexOf(QStringLiteral("Compatible"))
 const char* const kColourNames[12] = {"#2b84ef", "#02c63e", "#2b84ef", "#02c63e",
                                       "#2b84ef", "#02c63e", "#2b84ef", "#02c63e",
                                       "#2b84ef", "#2b84ef", "#02c63e", "#02c63e"};
-}  // namespace
+} // namespace
 
 const QString& onValue()
 {
@@ -84,4 +84,4 @@ const std::array<QColor, 12>& defaultProfileColours()
     return colours;
 }
 
-}  // namespace PreferenceConstants
+} // namespace PreferenceConstants

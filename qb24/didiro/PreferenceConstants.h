@@ -40,4 +40,4 @@ int compatibleModeIndex();
 // pairs of blue and green, then blue, blue, green, green.
 const std::array<QColor, 12>& defaultProfileColours();
 
-}  // namespace PreferenceConstants
+} // namespace PreferenceConstants

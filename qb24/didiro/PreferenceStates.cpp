@@ -28,7 +28,8 @@ State PreferenceStates::list(int index, int defaultIndex, const QStringList& ent
 State PreferenceStates::normalized(float stored, float minimum, float maximum, float grid,
                                    const char* format, int curve)
 {
-    return State::createNormalizedFloatWithCurve(format, curve, 0, stored, stored, minimum, maximum, grid);
+    return State::createNormalizedFloatWithCurve(format, curve, 0, stored, stored, minimum, maximum,
+                                                 grid);
 }
 
 QString PreferenceStates::configurationText(StateMap* map, const char* key)
@@ -41,7 +42,8 @@ QString PreferenceStates::configurationText(StateMap* map, const char* key)
 bool PreferenceStates::configurationFlag(StateMap* map, const char* key)
 {
     const QString text = configurationText(map, key).trimmed().toLower();
-    return text == QLatin1String("true") || text == QLatin1String("1") || text == QLatin1String("on");
+    return text == QLatin1String("true") || text == QLatin1String("1") ||
+           text == QLatin1String("on");
 }
 
 unsigned PreferenceStates::configurationNumber(StateMap* map, const char* key)

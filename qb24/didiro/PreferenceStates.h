@@ -18,8 +18,8 @@ public:
     static State holdButton(const char* offLabel = "Off", const char* onLabel = "On");
     static State list(int index, int defaultIndex, const QStringList& entries);
     // NormalizedFloat stored as `stored` (value and default) over minimum..maximum.
-    static State normalized(float stored, float minimum, float maximum, float grid, const char* format,
-                            int curve = 0);
+    static State normalized(float stored, float minimum, float maximum, float grid,
+                            const char* format, int curve = 0);
 
     // "/Configuration/<key>" as a flag ("true") or text.
     static bool configurationFlag(StateMap* map, const char* key);

@@ -19,18 +19,25 @@
 
 std::atomic<bool> PreferencesControl::s_crashOnFreeze{false};
 
-bool PreferencesControl::crashOnFreeze() { return s_crashOnFreeze.load(); }
-void PreferencesControl::setCrashOnFreeze(bool on) { s_crashOnFreeze.store(on); }
+bool PreferencesControl::crashOnFreeze()
+{
+    return s_crashOnFreeze.load();
+}
+void PreferencesControl::setCrashOnFreeze(bool on)
+{
+    s_crashOnFreeze.store(on);
+}
 
-std::vector<std::string> PreferencesControl::rampDownNames(bool perLayer, bool perDeck, bool deckLayers,
-                                                           unsigned decks)
+std::vector<std::string> PreferencesControl::rampDownNames(bool perLayer, bool perDeck,
+                                                           bool deckLayers, unsigned decks)
 {
     const std::string base = "RampDownTime";
     std::vector<std::string> names;
     if (perLayer) {
         for (unsigned deck = 1; deck <= decks; ++deck)
             names.push_back(base + "/Deck" + std::to_string(deck));
-    } else if (perDeck && decks / (deckLayers ? 2u : 1u) == 2u && decks % (deckLayers ? 2u : 1u) == 0u) {
+    } else if (perDeck && decks / (deckLayers ? 2u : 1u) == 2u &&
+               decks % (deckLayers ? 2u : 1u) == 0u) {
         names.push_back(base + "/DeckLeft");
         names.push_back(base + "/DeckRight");
     } else {
@@ -46,14 +53,17 @@ PreferencesControl::PreferencesControl(zul::INode* parent, StateMap* map, Brelli
     m_profiles = new ProfilesControl(this, map, timer);
     if (timer) {
         for (int i = 0; i < StepCount; ++i)
-            m_repeaters[i].reset(new Brellix::Utils::TimedRepeater(timer, [this, i] { step(Step(i)); }));
+            m_repeaters[i].reset(
+                new Brellix::Utils::TimedRepeater(timer, [this, i] { step(Step(i)); }));
     }
 
     add("AutoSetupKnownDevices", P::twoState(true, "Off", "On"), 4);
     add("CueExclusive", P::twoState(true, "No", "Yes"), 5);
     add("ResetSpeedOnFileLoad", P::twoState(true, "No", "Yes"), 5);
     add("AutoGain", P::twoState(P::configurationFlag(map, "AutoGain"), "Off", "On"), 6);
-    add("Tooltips", P::list(0, 0, {QStringLiteral("Full"), QStringLiteral("Adjust"), QStringLiteral("Off")}), 5);
+    add("Tooltips",
+        P::list(0, 0, {QStringLiteral("Full"), QStringLiteral("Adjust"), QStringLiteral("Off")}),
+        5);
     add("TransportMode", P::twoState(false, "Normal", "Reverse"), 5);
     add("QuantizeTo16th", P::twoState(true, "No", "Yes"), 5);
     add("QuickloopSize", P::twoState(false, "Bar", "Beat"), 5);
@@ -61,18 +71,24 @@ PreferencesControl::PreferencesControl(zul::INode* parent, StateMap* map, Brelli
     add("SearchITunes", P::twoState(true, "No", "Yes"), 5);
     add("SearchIPod", P::twoState(true, "No", "Yes"), 5);
     add("DefaultLoopStretchMethod",
-        P::list(0, 0, {QStringLiteral("ElastiquePro"), QStringLiteral("Drums/Perc"), QStringLiteral("Solo/Voice")}), 4);
+        P::list(0, 0,
+                {QStringLiteral("ElastiquePro"), QStringLiteral("Drums/Perc"),
+                 QStringLiteral("Solo/Voice")}),
+        4);
     add("MusicalStyle", P::list(0, 0, QStringList()), 5);
     add("TempoMinLimit", P::normalized(30.0f, 30.0f, 30.0f, 1.0f, "%.1f"), 4);
     add("TempoMaxLimit", P::normalized(250.0f, 250.0f, 250.0f, 1.0f, "%.1f"), 4);
     m_resetSampleCounter = add("ResetSampleCounter", State::makeActionTrigger("Idle", "Reset"), 3);
-    m_sampleCounter = add("SampleCounter", State::createIntegerWithValue(0, -16777216, 16777216), 5);
+    m_sampleCounter =
+        add("SampleCounter", State::createIntegerWithValue(0, -16777216, 16777216), 5);
     QStringList nine;
     for (int i = 1; i <= 9; ++i)
         nine << QString::number(i);
     add("ScratchSensivity", P::list(4, 4, nine), 5);
-    m_nudgeSensitivity = add("NudgeSensitivity", P::list(2, 2, {QStringLiteral("Low"), QStringLiteral("Mid"),
-                                                                QStringLiteral("Norm"), QStringLiteral("High")}),
+    m_nudgeSensitivity = add("NudgeSensitivity",
+                             P::list(2, 2,
+                                     {QStringLiteral("Low"), QStringLiteral("Mid"),
+                                      QStringLiteral("Norm"), QStringLiteral("High")}),
                              4);
     add("MCOutputPhaseOffset", P::normalized(0.5f, -1.0f, 1.0f, 0.0f, "%.3f"), 5);
     add("MCInputPhaseOffset", P::normalized(0.5f, -1.0f, 1.0f, 0.0f, "%.3f"), 5);
@@ -83,33 +99,43 @@ PreferencesControl::PreferencesControl(zul::INode* parent, StateMap* map, Brelli
     m_mbcOutput = add("MBCOutputCompensation", State::createIntegerWithValue(0, -300, 300), 5);
     m_holdButtons[MbcOutputUp] = add("MBCOutputCompensationIncrease", P::holdButton(), 1);
     m_holdButtons[MbcOutputDown] = add("MBCOutputCompensationDecrease", P::holdButton(), 1);
-    add("AutoBufferSizeCompensation", P::list(0, 0, {QStringLiteral("Yes"), QStringLiteral("No")}), 4);
+    add("AutoBufferSizeCompensation", P::list(0, 0, {QStringLiteral("Yes"), QStringLiteral("No")}),
+        4);
     add("SendMIDIBeatFlash", P::twoState(true, "Off", "On"), 4);
     m_tolerance = add("DrumDeckQuantTolerance", P::normalized(0.6f, 0.02f, 50.0f, 1.0f, "%.1f"), 4);
     m_holdButtons[ToleranceUp] = add("DrumDeckQuantToleranceIncrease", P::holdButton(), 1);
     m_holdButtons[ToleranceDown] = add("DrumDeckQuantToleranceDecrease", P::holdButton(), 1);
     add("ShowSyncMasterStatus", P::list(0, 0, {QStringLiteral("Off"), QStringLiteral("On")}), 4);
-    add("AutoAnalysis", P::twoState(P::configurationFlag(map, "AutoAnalysisEnabled"), "Off", "On"), 4);
-    add("PlatterSpeedTolerance", P::list(0, 0, {QStringLiteral("Low"), QStringLiteral("Medium"),
-                                                QStringLiteral("High"), QStringLiteral("Very High")}),
+    add("AutoAnalysis", P::twoState(P::configurationFlag(map, "AutoAnalysisEnabled"), "Off", "On"),
+        4);
+    add("PlatterSpeedTolerance",
+        P::list(0, 0,
+                {QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High"),
+                 QStringLiteral("Very High")}),
         4);
     add("WheelStoppedMovingTime", P::normalized(0.05f, 0.0f, 1000.0f, 0.0f, "%.2f %%"), 2);
     add("DeviceWithMotorizedPlattersConnected", P::twoState(false, "Off", "On"), 6);
-    add("TimestretchMode", P::list(1, 1, {QStringLiteral("Mobile"), QStringLiteral("Efficient"), QStringLiteral("Pro")}),
+    add("TimestretchMode",
+        P::list(1, 1,
+                {QStringLiteral("Mobile"), QStringLiteral("Efficient"), QStringLiteral("Pro")}),
         4);
     {
-        const QStringList ranges = {QStringLiteral("2"),  QStringLiteral("4"),  QStringLiteral("6"),
-                                    QStringLiteral("8"),  QStringLiteral("10"), QStringLiteral("12"),
-                                    QStringLiteral("16"), QStringLiteral("25"), QStringLiteral("50"),
-                                    QStringLiteral("100")};
-        add("AvailableSpeedRanges", SelectableStringListTranslator::makeState(ranges, 1, 1, {3, 6, 8, 9}, false), 5);
+        const QStringList ranges = {
+            QStringLiteral("2"),  QStringLiteral("4"),  QStringLiteral("6"),  QStringLiteral("8"),
+            QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("16"), QStringLiteral("25"),
+            QStringLiteral("50"), QStringLiteral("100")};
+        add("AvailableSpeedRanges",
+            SelectableStringListTranslator::makeState(ranges, 1, 1, {3, 6, 8, 9}, false), 5);
     }
     add("FullScreenStyle", P::list(1, 1, {QStringLiteral("Game"), QStringLiteral("OS X")}), 4);
     add("EnableAutoPFLSelect", P::twoState(false, "No", "Yes"), 4);
     add("ImportSeratoData", P::twoState(true, "No", "Yes"), 4);
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    add("ITunesLibraryXmlPath", State::makeString(music + QStringLiteral("/iTunes/") + QStringLiteral("iTunes Music Library.xml")), 4);
+    add("ITunesLibraryXmlPath",
+        State::makeString(music + QStringLiteral("/iTunes/") +
+                          QStringLiteral("iTunes Music Library.xml")),
+        4);
     add("IntegrateITunesLibrary", P::twoState(true, "Off", "On"), 4);
     add("IntegrateSeratoLibrary", P::twoState(true, "Off", "On"), 4);
     add("TraktorNmlPath", State::makeString(documents + QStringLiteral("/Native Instruments/")), 4);
@@ -119,9 +145,10 @@ PreferencesControl::PreferencesControl(zul::INode* parent, StateMap* map, Brelli
     add("VTR6100Compatibility", P::twoState(false, "Off", "On"), 4);
     add("SyncToExternal", P::twoState(P::isPlayerOrConsole(map), "Off", "On"), 6);
     const int rampFlags = P::configurationFlag(map, "StoreRampDownTime") ? 4 : 0;
-    for (const std::string& name :
-         rampDownNames(P::configurationFlag(map, "RampDownTimePerLayer"), P::configurationFlag(map, "RampDownTimePerDeck"),
-                       P::configurationFlag(map, "HasDeckLayers"), P::configurationNumber(map, "NumberOfDecks")))
+    for (const std::string& name : rampDownNames(P::configurationFlag(map, "RampDownTimePerLayer"),
+                                                 P::configurationFlag(map, "RampDownTimePerDeck"),
+                                                 P::configurationFlag(map, "HasDeckLayers"),
+                                                 P::configurationNumber(map, "NumberOfDecks")))
         add(name.c_str(), P::normalized(0.0f, 0.0f, 7.0f, 0.1f, "%.1fs", 5), rampFlags);
     m_crashOnFreeze = add("CrashOnFreeze", P::twoState(true, "Off", "On"), 5);
     m_resetAll = add("ResetAll", State::makeActionTrigger("Reset", "Idle"), 1);

@@ -39,12 +39,21 @@ public:
     static void setCrashOnFreeze(bool on);
 
     // The names of the ramp-down properties for a configuration, e.g. "RampDownTime/DeckLeft".
-    static std::vector<std::string> rampDownNames(bool perLayer, bool perDeck, bool deckLayers, unsigned decks);
+    static std::vector<std::string> rampDownNames(bool perLayer, bool perDeck, bool deckLayers,
+                                                  unsigned decks);
 
     void stateChanged(Property* property) override;
 
 private:
-    enum Step { MbcInputUp, MbcInputDown, MbcOutputUp, MbcOutputDown, ToleranceUp, ToleranceDown, StepCount };
+    enum Step {
+        MbcInputUp,
+        MbcInputDown,
+        MbcOutputUp,
+        MbcOutputDown,
+        ToleranceUp,
+        ToleranceDown,
+        StepCount
+    };
 
     zul::refptr<Property> add(const char* name, const State& initial, int flags);
     void step(Step which);

@@ -27,30 +27,67 @@ const char* const ProfilePreferencesControl::kDefaultColorB = "#02c63e";
 namespace {
 
 // Properties reset by resetToDefaults, in order ("Name" and the colours are handled apart).
-const char* const kResetOrder[] = {
-    "DefaultPlayBackPosition", "TrackEndWarningTime", "OnAirMode", "LockPlayingDeck", "NeedleLock",
-    "KeyDisplayMode", "QuantizeToGrid", "LoopOutMode", "CueToLoopIn", "SyncMode", "SyncButtonAction",
-    "PitchBendAction", "AutoPlay", "BpmTolerance", "KeyCompatibility", "DefaultSpeedRange",
-    "DefaultLoopSize", "BPMRange", "TimeDisplayMode", "PadLock", "PausedHotCueBehaviour", "PlatterMode",
-    "DisplayFileName"};
+const char* const kResetOrder[] = {"DefaultPlayBackPosition",
+                                   "TrackEndWarningTime",
+                                   "OnAirMode",
+                                   "LockPlayingDeck",
+                                   "NeedleLock",
+                                   "KeyDisplayMode",
+                                   "QuantizeToGrid",
+                                   "LoopOutMode",
+                                   "CueToLoopIn",
+                                   "SyncMode",
+                                   "SyncButtonAction",
+                                   "PitchBendAction",
+                                   "AutoPlay",
+                                   "BpmTolerance",
+                                   "KeyCompatibility",
+                                   "DefaultSpeedRange",
+                                   "DefaultLoopSize",
+                                   "BPMRange",
+                                   "TimeDisplayMode",
+                                   "PadLock",
+                                   "PausedHotCueBehaviour",
+                                   "PlatterMode",
+                                   "DisplayFileName"};
 
 // Properties copied into the "User" set, in order (the colours follow).
-const char* const kCopyOrder[] = {
-    "Name", "DefaultPlayBackPosition", "TrackEndWarningTime", "LockPlayingDeck", "KeyDisplayMode",
-    "QuantizeToGrid", "LoopOutMode", "CueToLoopIn", "SyncMode", "SyncButtonAction", "PitchBendAction",
-    "BpmTolerance", "KeyCompatibility", "DefaultSpeedRange", "DefaultLoopSize", "BPMRange", "NeedleLock",
-    "AutoPlay", "OnAirMode", "PadLock", "DisplayFileName"};
+const char* const kCopyOrder[] = {"Name",
+                                  "DefaultPlayBackPosition",
+                                  "TrackEndWarningTime",
+                                  "LockPlayingDeck",
+                                  "KeyDisplayMode",
+                                  "QuantizeToGrid",
+                                  "LoopOutMode",
+                                  "CueToLoopIn",
+                                  "SyncMode",
+                                  "SyncButtonAction",
+                                  "PitchBendAction",
+                                  "BpmTolerance",
+                                  "KeyCompatibility",
+                                  "DefaultSpeedRange",
+                                  "DefaultLoopSize",
+                                  "BPMRange",
+                                  "NeedleLock",
+                                  "AutoPlay",
+                                  "OnAirMode",
+                                  "PadLock",
+                                  "DisplayFileName"};
 
 QString playerColorName(int player, const char* side)
 {
     return QStringLiteral("PlayerColor%1%2").arg(player).arg(QLatin1String(side));
 }
 
-QString consoleColorName(int player) { return QStringLiteral("PlayerColor%1").arg(player); }
+QString consoleColorName(int player)
+{
+    return QStringLiteral("PlayerColor%1").arg(player);
+}
 
 const char* consoleDefault(int player)
 {
-    return player <= 2 ? ProfilePreferencesControl::kDefaultColorA : ProfilePreferencesControl::kDefaultColorB;
+    return player <= 2 ? ProfilePreferencesControl::kDefaultColorA
+                       : ProfilePreferencesControl::kDefaultColorB;
 }
 
 // Copies the value of one property into another of the same kind.
@@ -76,59 +113,76 @@ void copyValue(Property* from, Property* to)
     }
 }
 
-}  // namespace
+} // namespace
 
 ProfilePreferencesControl::ProfilePreferencesControl(const std::string& name, zul::INode* parent,
                                                      StateMap* map, BrellixTimer* timer)
     : RefcountedStateNode(parent, name, map), m_name(name), m_timer(timer)
 {
     if (timer) {
-        m_increaseRepeater.reset(new Brellix::Utils::TimedRepeater(timer, [this] { stepWarningTime(true); }));
-        m_decreaseRepeater.reset(new Brellix::Utils::TimedRepeater(timer, [this] { stepWarningTime(false); }));
+        m_increaseRepeater.reset(
+            new Brellix::Utils::TimedRepeater(timer, [this] { stepWarningTime(true); }));
+        m_decreaseRepeater.reset(
+            new Brellix::Utils::TimedRepeater(timer, [this] { stepWarningTime(false); }));
     }
     m_serializer = new StateSerializer(zul::refptr<StateMap>(map), nullptr);
-    m_deserializer = new StateDeSerializer(zul::refptr<StateMap>(map), QCoreApplication::applicationVersion());
+    m_deserializer =
+        new StateDeSerializer(zul::refptr<StateMap>(map), QCoreApplication::applicationVersion());
 
     using P = PreferenceStates;
     m_nameProperty = create("Name", State::createEmptyString());
-    create("DefaultPlayBackPosition", P::list(0, 0, {QStringLiteral("Start"), QStringLiteral("First Cue"),
-                                                      QStringLiteral("Last Position")}));
-    m_warningTime = create("TrackEndWarningTime", P::normalized(0.25f, 0.0f, 120.0f, 1.0f, "%.0f s"));
+    create("DefaultPlayBackPosition", P::list(0, 0,
+                                              {QStringLiteral("Start"), QStringLiteral("First Cue"),
+                                               QStringLiteral("Last Position")}));
+    m_warningTime =
+        create("TrackEndWarningTime", P::normalized(0.25f, 0.0f, 120.0f, 1.0f, "%.0f s"));
     m_increaseWarningTime = create("IncrementTrackEndWarningTime", P::holdButton(), Observe);
     m_decreaseWarningTime = create("DecrementTrackEndWarningTime", P::holdButton(), Observe);
     create("OnAirMode", P::twoState(false, "Off", "On"));
     create("LockPlayingDeck", P::twoState(false, "Off", "On"));
     create("NeedleLock", P::twoState(false, "Off", "On"));
-    create("KeyDisplayMode", P::list(0, 0, {QStringLiteral("Classic"), QStringLiteral("Classic Flat"),
-                                             QStringLiteral("Open Key"), QStringLiteral("Camelot")}));
+    create("KeyDisplayMode", P::list(0, 0,
+                                     {QStringLiteral("Classic"), QStringLiteral("Classic Flat"),
+                                      QStringLiteral("Open Key"), QStringLiteral("Camelot")}));
     create("ColorizeKey", P::twoState(true, "Off", "On"));
     create("QuantizeToGrid", P::twoState(true, "Off", "On"));
     create("LoopOutMode", P::list(0, 0, {QStringLiteral("Exit"), QStringLiteral("Reloop")}));
     create("CueToLoopIn", P::twoState(false, "Off", "On"));
     create("SyncMode", P::list(1, 1, {QStringLiteral("Tempo"), QStringLiteral("Tempo & Phase")}));
-    create("SyncButtonAction", P::list(0, 0, {QStringLiteral("Sync"), QStringLiteral("Sync Lock")}));
-    create("PitchBendAction", P::list(0, 0, {QStringLiteral("Nudge"), QStringLiteral("Pitch Bend")}));
+    create("SyncButtonAction",
+           P::list(0, 0, {QStringLiteral("Sync"), QStringLiteral("Sync Lock")}));
+    create("PitchBendAction",
+           P::list(0, 0, {QStringLiteral("Nudge"), QStringLiteral("Pitch Bend")}));
     create("AutoPlay", P::twoState(false, "Off", "On"));
     create("BpmTolerance", P::normalized(0.1f, 0.0f, 10.0f, 0.1f, "%.1f %%"));
     create("KeyCompatibility", P::twoState(false, "Off", "On"));
-    create("DefaultSpeedRange",
-           P::list(3, 3, {QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("8"),
-                          QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("16"), QStringLiteral("25"),
-                          QStringLiteral("50"), QStringLiteral("100")}));
+    create(
+        "DefaultSpeedRange",
+        P::list(3, 3,
+                {QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("8"),
+                 QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("16"),
+                 QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("100")}));
     create("DefaultLoopSize",
-           P::list(7, 7, {QStringLiteral("1/32"), QStringLiteral("1/16"), QStringLiteral("1/8"),
-                          QStringLiteral("1/4"), QStringLiteral("1/2"), QStringLiteral("1"), QStringLiteral("2"),
-                          QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("16"), QStringLiteral("32")}));
-    create("BPMRange", P::list(2, 2, {QStringLiteral("58-115"), QStringLiteral("68-135"),
-                                      QStringLiteral("78-155"), QStringLiteral("88-175"),
-                                      QStringLiteral("98-195")}));
+           P::list(7, 7,
+                   {QStringLiteral("1/32"), QStringLiteral("1/16"), QStringLiteral("1/8"),
+                    QStringLiteral("1/4"), QStringLiteral("1/2"), QStringLiteral("1"),
+                    QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8"),
+                    QStringLiteral("16"), QStringLiteral("32")}));
+    create("BPMRange",
+           P::list(2, 2,
+                   {QStringLiteral("58-115"), QStringLiteral("68-135"), QStringLiteral("78-155"),
+                    QStringLiteral("88-175"), QStringLiteral("98-195")}));
     for (int player = 1; player <= 4; ++player) {
-        create(playerColorName(player, "A").toUtf8().constData(), State::createColor(QColor(kDefaultColorA)));
-        create(playerColorName(player, "B").toUtf8().constData(), State::createColor(QColor(kDefaultColorB)));
+        create(playerColorName(player, "A").toUtf8().constData(),
+               State::createColor(QColor(kDefaultColorA)));
+        create(playerColorName(player, "B").toUtf8().constData(),
+               State::createColor(QColor(kDefaultColorB)));
     }
     for (int player = 1; player <= 4; ++player)
-        create(consoleColorName(player).toUtf8().constData(), State::createColor(QColor(consoleDefault(player))));
-    create("TimeDisplayMode", P::list(0, 0, {QStringLiteral("Elapsed"), QStringLiteral("Remaining")}));
+        create(consoleColorName(player).toUtf8().constData(),
+               State::createColor(QColor(consoleDefault(player))));
+    create("TimeDisplayMode",
+           P::list(0, 0, {QStringLiteral("Elapsed"), QStringLiteral("Remaining")}));
     create("PadLock", P::twoState(false, "Off", "On"));
     create("DisplayFileName", P::twoState(false, "Off", "On"));
     create("RemoteStartStop", P::twoState(false, "Off", "On"));
@@ -145,7 +199,8 @@ ProfilePreferencesControl::~ProfilePreferencesControl()
     m_increaseRepeater.reset();
 }
 
-zul::refptr<Property> ProfilePreferencesControl::create(const char* name, const State& initial, int flags)
+zul::refptr<Property> ProfilePreferencesControl::create(const char* name, const State& initial,
+                                                        int flags)
 {
     zul::refptr<Property> p = createProperty(name, initial, flags);
     m_properties.emplace_back(QString::fromUtf8(name), p);
@@ -161,7 +216,10 @@ zul::refptr<Property> ProfilePreferencesControl::property(const QString& name) c
     return zul::refptr<Property>();
 }
 
-std::string ProfilePreferencesControl::setPath() const { return getPath(); }
+std::string ProfilePreferencesControl::setPath() const
+{
+    return getPath();
+}
 
 void ProfilePreferencesControl::setProfileName(const QString& name)
 {
@@ -173,7 +231,8 @@ void ProfilePreferencesControl::setProfileName(const QString& name)
 
 QString ProfilePreferencesControl::profileName() const
 {
-    auto t = m_nameProperty ? m_nameProperty->translatorAs<StringTranslator>() : zul::refptr<StringTranslator>();
+    auto t = m_nameProperty ? m_nameProperty->translatorAs<StringTranslator>()
+                            : zul::refptr<StringTranslator>();
     return t ? t->string() : QString();
 }
 
@@ -236,13 +295,15 @@ bool ProfilePreferencesControl::loadFromFile(const QString& path)
     bool applied = false;
     zul::refptr<StateMap> map = stateMap();
     if (!path.isEmpty() && map) {
-        const QJsonObject document = QFileInfo::exists(path) ? m_deserializer->readJsonFile(path) : QJsonObject();
+        const QJsonObject document =
+            QFileInfo::exists(path) ? m_deserializer->readJsonFile(path) : QJsonObject();
         const QJsonObject data = document.value(QStringLiteral("data")).toObject();
         if (data.contains(QStringLiteral("User"))) {
             const QJsonObject user = data.value(QStringLiteral("User")).toObject();
             map->setDeSerializer(m_deserializer);
             if (m_deserializer->setDocument(document)) {
-                applied = m_deserializer->applyNodeObject(user, QString::fromStdString(setPath()) + QLatin1Char('/'));
+                applied = m_deserializer->applyNodeObject(user, QString::fromStdString(setPath()) +
+                                                                    QLatin1Char('/'));
             }
             m_deserializer->reset();
             map->setDeSerializer(zul::refptr<StateDeSerializerBase>());
@@ -252,7 +313,8 @@ bool ProfilePreferencesControl::loadFromFile(const QString& path)
     }
     // The load may have rebuilt the child list from the file: names it had before stay.
     zul::refptr<Property> children = childrenProperty();
-    auto list = children ? children->translatorAs<ChildListTranslator>() : zul::refptr<ChildListTranslator>();
+    auto list = children ? children->translatorAs<ChildListTranslator>()
+                         : zul::refptr<ChildListTranslator>();
     if (list) {
         for (const std::string& name : before) {
             if (!childListContains(name))
@@ -279,7 +341,8 @@ void ProfilePreferencesControl::stateChanged(Property* changed)
     if (!increase && !decrease)
         return;
     auto button = changed->translatorAs<TwoStateTranslator>();
-    Brellix::Utils::TimedRepeater* repeater = increase ? m_increaseRepeater.get() : m_decreaseRepeater.get();
+    Brellix::Utils::TimedRepeater* repeater =
+        increase ? m_increaseRepeater.get() : m_decreaseRepeater.get();
     if (!button || !repeater)
         return;
     if (button->state())

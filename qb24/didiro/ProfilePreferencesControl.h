@@ -22,10 +22,11 @@ class StateSerializer;
 class ProfilePreferencesControl : public RefcountedStateNode
 {
 public:
-    static const char* const kDefaultColorA;  // "#2b84ef"
-    static const char* const kDefaultColorB;  // "#02c63e"
+    static const char* const kDefaultColorA; // "#2b84ef"
+    static const char* const kDefaultColorB; // "#02c63e"
 
-    ProfilePreferencesControl(const std::string& name, zul::INode* parent, StateMap* map, BrellixTimer* timer);
+    ProfilePreferencesControl(const std::string& name, zul::INode* parent, StateMap* map,
+                              BrellixTimer* timer);
     ~ProfilePreferencesControl() override;
 
     const std::string& setName() const { return m_name; }

@@ -15,15 +15,16 @@ ProfileStorage::ProfileStorage(StateMap* map) : m_map(map) {}
 
 bool ProfileStorage::isValidProfileName(const QString& name)
 {
-    return SafeFileNames::isPlainFileName(name + kSuffix) && SafeFileNames::isPlainFileName(name)
-           && !name.trimmed().isEmpty();
+    return SafeFileNames::isPlainFileName(name + kSuffix) && SafeFileNames::isPlainFileName(name) &&
+           !name.trimmed().isEmpty();
 }
 
 QString ProfileStorage::profilesFolder()
 {
     if (!m_folder.isEmpty() || !m_map)
         return m_folder;
-    QString folder = QDir::toNativeSeparators(m_map->getValue("/Client/Locations/UserProfilesLocation").toString());
+    QString folder = QDir::toNativeSeparators(
+        m_map->getValue("/Client/Locations/UserProfilesLocation").toString());
     if (!folder.isEmpty() && !QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         folder.clear();
     m_folder = folder;

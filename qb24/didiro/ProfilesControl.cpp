@@ -22,23 +22,28 @@ ProfilesControl::ProfilesControl(zul::INode* parent, StateMap* map, BrellixTimer
 {
     m_application = new ProfilePreferencesControl("Application", this, map, timer);
     m_user = new ProfilePreferencesControl("User", this, map, timer);
-    m_fillProfileOnDeviceChange = PreferenceStates::configurationFlag(map, "FillProfileOnDeviceChange");
+    m_fillProfileOnDeviceChange =
+        PreferenceStates::configurationFlag(map, "FillProfileOnDeviceChange");
 
     if (map) {
-        m_devices = zul::refptr<Property>(map->getProperty("/Client/Librarian/DevicesController/Devices"));
-        m_currentDevice = zul::refptr<Property>(map->getProperty("/Client/Librarian/DevicesController/CurrentDevice"));
+        m_devices =
+            zul::refptr<Property>(map->getProperty("/Client/Librarian/DevicesController/Devices"));
+        m_currentDevice = zul::refptr<Property>(
+            map->getProperty("/Client/Librarian/DevicesController/CurrentDevice"));
         m_ejectionRollback = zul::refptr<Property>(
             map->getProperty("/Client/Librarian/DevicesController/EjectionRollbackInProgress"));
-        m_currentDeviceName =
-            zul::refptr<Property>(map->getProperty("/Client/Librarian/DevicesController/CurrentDeviceName"));
+        m_currentDeviceName = zul::refptr<Property>(
+            map->getProperty("/Client/Librarian/DevicesController/CurrentDeviceName"));
         m_askToLoadProfile = zul::refptr<Property>(map->getProperty("/GUI/AskToLoadProfile"));
-        m_finishedLoadingProfile = zul::refptr<Property>(map->getProperty("/GUI/FinshedLoadingProfile"));
+        m_finishedLoadingProfile =
+            zul::refptr<Property>(map->getProperty("/GUI/FinshedLoadingProfile"));
         m_currentDeviceName->addObserver(this);
         m_askToLoadProfile->addObserver(this);
     }
 
     auto action = [] { return State::makeActionTrigger("Idle", "Trigger"); };
-    m_fixedDeviceProperty = createProperty("FixedDevice", State::createEmptyString(), Observe | Force);
+    m_fixedDeviceProperty =
+        createProperty("FixedDevice", State::createEmptyString(), Observe | Force);
     m_editDevicePath = createProperty("EditDevicePath", State::createEmptyString(), Observe);
     QStringList entries;
     entries << deviceName() << m_storage.profileNames();
@@ -51,7 +56,8 @@ ProfilesControl::ProfilesControl(zul::INode* parent, StateMap* map, BrellixTimer
     m_saveApplicationProfile = createProperty("SaveApplicationProfile", action(), Observe | Force);
     m_loadApplicationProfile = createProperty("LoadApplicationProfile", action(), Observe | Force);
     m_showLoadDialog = createProperty("ShowLoadDialog", action(), Force);
-    m_editProfileName = createProperty("EditProfileName", State::createEmptyString(), Observe | Force);
+    m_editProfileName =
+        createProperty("EditProfileName", State::createEmptyString(), Observe | Force);
 
     addChild(m_application.get());
 
@@ -67,7 +73,8 @@ ProfilesControl::~ProfilesControl()
         m_askToLoadProfile->removeObserver(this);
 }
 
-// ---- Helpers ----------------------------------------------------------------------------------------
+// ---- Helpers
+// ----------------------------------------------------------------------------------------
 
 QString ProfilesControl::text(const zul::refptr<Property>& property) const
 {
@@ -117,7 +124,8 @@ QString ProfilesControl::deviceProfilePath() const
         drive = text(m_currentDevice);
     if (drive.isEmpty() || !SafeFileNames::isSafeDirectoryPath(drive))
         return QString();
-    return drive + QStringLiteral("/Korvel Library") + QStringLiteral("/") + QStringLiteral("user.profile");
+    return drive + QStringLiteral("/Korvel Library") + QStringLiteral("/") +
+           QStringLiteral("user.profile");
 }
 
 void ProfilesControl::setCurrentProfileName(const QString& name)
@@ -132,14 +140,16 @@ void ProfilesControl::setCurrentProfileName(const QString& name)
 
 void ProfilesControl::updateProfileList(int index)
 {
-    auto list = m_profileList ? m_profileList->translatorAs<StringListTranslator>() : zul::refptr<StringListTranslator>();
+    auto list = m_profileList ? m_profileList->translatorAs<StringListTranslator>()
+                              : zul::refptr<StringListTranslator>();
     if (!list)
         return;
     QStringList entries;
     entries << deviceName() << m_storage.profileNames();
     int selected = 0;
     if (index < 0) {
-        if (list->string() == m_currentName && list->index() >= 0 && list->index() < entries.size()) {
+        if (list->string() == m_currentName && list->index() >= 0 &&
+            list->index() < entries.size()) {
             selected = list->index();
         } else {
             selected = std::max(0, int(entries.indexOf(stripDeviceSuffix(m_currentName))));
@@ -160,7 +170,8 @@ void ProfilesControl::saveCurrentProfile()
         m_user->saveToFile(m_storage.profileFilePath(m_currentName));
 }
 
-// ---- Reactions ---------------------------------------------------------------------------------------
+// ---- Reactions
+// ---------------------------------------------------------------------------------------
 
 void ProfilesControl::onListChanged()
 {

@@ -38,27 +38,30 @@ bool ignoredControllerChange(Property* property)
     return external && external->lastChangeType() > 4;
 }
 
-}  // namespace
+} // namespace
 
 RecorderControl::RecorderControl(zul::INode* parent, StateMap* map, ChannelRecorder* recorder)
     : QObject(nullptr), RefcountedStateNode(parent, "Recorder", map), m_recorder(recorder)
 {
-    m_playerMode = configurationFlag(map, "/Configuration/Player")
-                   || configurationFlag(map, "/Configuration/Console");
+    m_playerMode = configurationFlag(map, "/Configuration/Player") ||
+                   configurationFlag(map, "/Configuration/Console");
 
     m_on = createProperty("On", State::makeTwoState(false, false, "Off", "On", true), Observe);
     m_recordTime = createProperty("RecordTime", State::makeString("00:00:00"), 0);
-    m_recordTimeDecimals = createProperty("RecordTimeDecimals", State::createIntegerWithValue(0, 0, 9), 0);
+    m_recordTimeDecimals =
+        createProperty("RecordTimeDecimals", State::createIntegerWithValue(0, 0, 9), 0);
     m_warningDiskSpace =
         createProperty("WarningDiskSpace", State::makeTwoState(false, false, "No", "Yes", true), 0);
-    m_criticalDiskSpace =
-        createProperty("CriticalDiskSpace", State::makeTwoState(false, false, "No", "Yes", true), 0);
+    m_criticalDiskSpace = createProperty("CriticalDiskSpace",
+                                         State::makeTwoState(false, false, "No", "Yes", true), 0);
     m_fileName = createProperty("FileName", State::createEmptyString(), 0);
-    m_active = createProperty("Active", State::makeTwoState(false, false, "Inactive", "Active", true), 0);
+    m_active =
+        createProperty("Active", State::makeTwoState(false, false, "Inactive", "Active", true), 0);
     m_abort = createProperty("Abort", State::makeActionTrigger("Abort", "Do not abort"), Observe);
-    m_blockedByStreaming =
-        createProperty("BlockedByStreaming", State::makeTwoState(false, false, "No", "Yes", true), 0);
-    m_decksBlockedByStreaming = createProperty("DecksBlockedByStreaming", State::createEmptyString(), 0);
+    m_blockedByStreaming = createProperty("BlockedByStreaming",
+                                          State::makeTwoState(false, false, "No", "Yes", true), 0);
+    m_decksBlockedByStreaming =
+        createProperty("DecksBlockedByStreaming", State::createEmptyString(), 0);
 
     m_onFilter = new SimpleFilter(true);
     if (m_on)
@@ -73,7 +76,8 @@ RecorderControl::RecorderControl(zul::INode* parent, StateMap* map, ChannelRecor
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &RecorderControl::onAboutToQuit);
     if (m_recorder) {
-        connect(m_recorder.get(), &ChannelRecorder::recordSplit, this, &RecorderControl::onRecordSplit);
+        connect(m_recorder.get(), &ChannelRecorder::recordSplit, this,
+                &RecorderControl::onRecordSplit);
         connect(m_recorder.get(), &ChannelRecorder::error, this, &RecorderControl::onRecorderError);
     }
 }
@@ -86,7 +90,8 @@ RecorderControl::~RecorderControl()
         m_recordingDevices->removeObserver(this);
 }
 
-// ---- Small helpers --------------------------------------------------------------------------------
+// ---- Small helpers
+// --------------------------------------------------------------------------------
 
 void RecorderControl::setString(const zul::refptr<Property>& property, const QString& text)
 {
@@ -118,7 +123,8 @@ QString RecorderControl::chosenDevice() const
 {
     if (!m_recordingDevices)
         return QString();
-    zul::refptr<StringListTranslator> list = m_recordingDevices->translatorAs<StringListTranslator>();
+    zul::refptr<StringListTranslator> list =
+        m_recordingDevices->translatorAs<StringListTranslator>();
     if (!list || list->index() <= 0)
         return QString();
     return list->string();
@@ -168,14 +174,16 @@ uint64_t RecorderControl::availableBytes() const
     return m_availableBytes;
 }
 
-// ---- Operations ------------------------------------------------------------------------------------
+// ---- Operations
+// ------------------------------------------------------------------------------------
 
 bool RecorderControl::isRecordingDeviceChosen() const
 {
     QMutexLocker locker(&m_controlLock);
     if (!m_recordingDevices)
         return false;
-    zul::refptr<StringListTranslator> list = m_recordingDevices->translatorAs<StringListTranslator>();
+    zul::refptr<StringListTranslator> list =
+        m_recordingDevices->translatorAs<StringListTranslator>();
     return list && list->index() != 0;
 }
 
@@ -184,7 +192,8 @@ bool RecorderControl::selectSingleRecordingDevice()
     QMutexLocker locker(&m_controlLock);
     if (!m_recordingDevices)
         return false;
-    zul::refptr<StringListTranslator> list = m_recordingDevices->translatorAs<StringListTranslator>();
+    zul::refptr<StringListTranslator> list =
+        m_recordingDevices->translatorAs<StringListTranslator>();
     if (!list || list->numEntries() != 2)
         return false;
     if (list->index() != 0)
@@ -205,7 +214,8 @@ void RecorderControl::startRecording()
         const QString device = chosenDevice();
         // The drive's path comes from a property: only a plain absolute path is used.
         if (device.isEmpty() || !SafeFileNames::isSafeDirectoryPath(device)) {
-            m_errorMessage = QStringLiteral("Unable to create destination directory on the selected device");
+            m_errorMessage =
+                QStringLiteral("Unable to create destination directory on the selected device");
             return;
         }
         m_destinationRoot = QDir::cleanPath(device);
@@ -215,16 +225,18 @@ void RecorderControl::startRecording()
     } else {
         m_spacePath = QDir(QDir::tempPath()).absolutePath();
         m_destinationRoot = m_spacePath;
-        const QString name = QStringLiteral("Session_")
-                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))
-                             + QStringLiteral(".wav");
+        const QString name =
+            QStringLiteral("Session_") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
+            QStringLiteral(".wav");
         // Two recordings in the same second must not share (and truncate) one file.
         file = SafeFileNames::makeUniqueFileName(QFileInfo(QDir(m_spacePath).filePath(name)), 0,
                                                  QLatin1Char('_'));
     }
 
     if (!QDir().mkpath(file.absolutePath())) {
-        m_errorMessage = QStringLiteral("Unable to create destination directory on the selected device");
+        m_errorMessage =
+            QStringLiteral("Unable to create destination directory on the selected device");
         return;
     }
 
@@ -235,7 +247,8 @@ void RecorderControl::startRecording()
             started = m_recorder->startRecording(file.absoluteFilePath());
     }
     if (!started) {
-        m_errorMessage = QStringLiteral("Unable to start recording; could not open file for writing.");
+        m_errorMessage =
+            QStringLiteral("Unable to start recording; could not open file for writing.");
         return;
     }
     m_currentFile = file;
@@ -269,11 +282,13 @@ void RecorderControl::saveRecording()
             if (name == m_currentFile.fileName()) {
                 // The generated name unchanged: nothing to rename.
             } else if (SafeFileNames::isPlainFileName(name)) {
-                target = SafeFileNames::makeUniqueFileName(QFileInfo(QDir(oldFolder).filePath(name)), 0,
-                                                           QLatin1Char('_'));
+                target = SafeFileNames::makeUniqueFileName(
+                    QFileInfo(QDir(oldFolder).filePath(name)), 0, QLatin1Char('_'));
             } else {
-                texts << QStringLiteral("\"%1\" is not a valid file name; the recording keeps the name \"%2\".")
-                             .arg(name, m_currentFile.fileName());
+                texts
+                    << QStringLiteral(
+                           "\"%1\" is not a valid file name; the recording keeps the name \"%2\".")
+                           .arg(name, m_currentFile.fileName());
             }
         }
     } else if (m_saveFileChooser) {
@@ -294,7 +309,8 @@ void RecorderControl::saveRecording()
     for (const QString& entry : qAsConst(m_partFiles)) {
         QString newPart = entry;
         newPart.replace(partPrefix, newBase);
-        texts << SafeFileNames::moveFile(QDir(newFolder).filePath(newPart), QDir(oldFolder).filePath(entry));
+        texts << SafeFileNames::moveFile(QDir(newFolder).filePath(newPart),
+                                         QDir(oldFolder).filePath(entry));
     }
     texts.removeAll(QString());
     if (!texts.isEmpty())
@@ -315,8 +331,9 @@ void RecorderControl::discardRecording(bool removeFiles)
         }
         // Empty folders of the recording go, up to (not including) the destination's root.
         QDir dir(folder);
-        while (!m_destinationRoot.isEmpty() && SafeFileNames::isInside(m_destinationRoot, dir.absolutePath())
-               && QDir::cleanPath(dir.absolutePath()) != QDir::cleanPath(m_destinationRoot)) {
+        while (!m_destinationRoot.isEmpty() &&
+               SafeFileNames::isInside(m_destinationRoot, dir.absolutePath()) &&
+               QDir::cleanPath(dir.absolutePath()) != QDir::cleanPath(m_destinationRoot)) {
             const QString path = dir.absolutePath();
             if (!dir.cdUp() || !dir.rmdir(path))
                 break;
@@ -324,7 +341,8 @@ void RecorderControl::discardRecording(bool removeFiles)
     }
     setString(m_recordTime, QStringLiteral("00:00:00"));
     if (m_recordTimeDecimals) {
-        if (zul::refptr<IntegerTranslator> t = m_recordTimeDecimals->translatorAs<IntegerTranslator>())
+        if (zul::refptr<IntegerTranslator> t =
+                m_recordTimeDecimals->translatorAs<IntegerTranslator>())
             t->setUnnormalized(0);
     }
     setString(m_fileName, QString());
@@ -344,7 +362,8 @@ void RecorderControl::checkFreeSpace()
     if (m_spacePath.isEmpty() || statvfs(path.constData(), &info) != 0) {
         const int code = m_spacePath.isEmpty() ? ENOENT : errno;
         m_capacity = m_freeBytes = m_availableBytes = 0;
-        qCWarning(lcStatemap).noquote() << "system" << "- Error [" << code << "]: " << std::strerror(code);
+        qCWarning(lcStatemap).noquote() << "system"
+                                        << "- Error [" << code << "]: " << std::strerror(code);
         return;
     }
     m_capacity = uint64_t(info.f_blocks) * info.f_frsize;
@@ -375,21 +394,23 @@ void RecorderControl::applyAvailableSpace(uint64_t available)
         if (flag(m_criticalDiskSpace))
             return;
         QString name;
-        if (zul::refptr<StringTranslator> t = m_fileName ? m_fileName->translatorAs<StringTranslator>()
-                                                        : zul::refptr<StringTranslator>())
+        if (zul::refptr<StringTranslator> t = m_fileName
+                                                  ? m_fileName->translatorAs<StringTranslator>()
+                                                  : zul::refptr<StringTranslator>())
             name = t->string();
         m_recorder->stop();
         updateActive();
-        m_errorMessage = QStringLiteral("Recording has stopped because destination drive is low on space. "
-                                        "Recording saved as \"%1\".")
-                             .arg(name);
+        m_errorMessage =
+            QStringLiteral("Recording has stopped because destination drive is low on space. "
+                           "Recording saved as \"%1\".")
+                .arg(name);
         setFlag(m_criticalDiskSpace, true);
         resetRecording();
         emit recordingFailed();
         return;
     }
-    m_errorMessage =
-        QStringLiteral("There is not enough space on this device to record. Please choose another destination.");
+    m_errorMessage = QStringLiteral(
+        "There is not enough space on this device to record. Please choose another destination.");
 }
 
 void RecorderControl::updateActive()
@@ -406,7 +427,8 @@ void RecorderControl::stopRecorderGuarded()
     m_onFilter->setAnswer(true);
 }
 
-// ---- Reactions ---------------------------------------------------------------------------------------
+// ---- Reactions
+// ---------------------------------------------------------------------------------------
 
 void RecorderControl::stateChanged(Property* property)
 {
@@ -472,8 +494,8 @@ void RecorderControl::onRecorderError(int errorNumber)
 {
     QMutexLocker locker(&m_controlLock);
     if (errorNumber == ChannelRecorder::DriveTooSlow)
-        m_errorMessage = QStringLiteral(
-            "Recording was stopped because drive speed is too slow to record. Please record to another drive.");
+        m_errorMessage = QStringLiteral("Recording was stopped because drive speed is too slow to "
+                                        "record. Please record to another drive.");
     else if (errorNumber == ChannelRecorder::WriteFailed)
         m_errorMessage = QStringLiteral("Error when writing to device.");
     if (m_recorder && m_recorder->state() != ChannelRecorder::Closed)

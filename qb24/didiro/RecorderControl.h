@@ -30,15 +30,16 @@ class RecorderControl : public QObject, public RefcountedStateNode
 
 public:
     // Free-space thresholds of the destination drive.
-    static constexpr uint64_t kWarningSpace = 524288000ull;   // 500 MiB
-    static constexpr uint64_t kCriticalSpace = 104857600ull;  // 100 MiB
+    static constexpr uint64_t kWarningSpace = 524288000ull;  // 500 MiB
+    static constexpr uint64_t kCriticalSpace = 104857600ull; // 100 MiB
 
     // Creates the properties under the parent's path + "/Recorder" (the caller adds the node to
     // its parent) and connects to the recorder.
     RecorderControl(zul::INode* parent, StateMap* map, ChannelRecorder* recorder);
     ~RecorderControl() override;
 
-    // ---- Operations of the recording view ---------------------------------------------------------
+    // ---- Operations of the recording view
+    // ---------------------------------------------------------
     bool isRecordingDeviceChosen() const;
     // With exactly one drive besides the no-drive entry: chooses it (or checks the space of the
     // chosen one) and answers true; false otherwise.
@@ -67,7 +68,8 @@ public:
     QString spacePath() const;
     uint64_t availableBytes() const;
 
-    // ---- Property::Observer -------------------------------------------------------------------------
+    // ---- Property::Observer
+    // -------------------------------------------------------------------------
     void stateChanged(Property* property) override;
 
 signals:

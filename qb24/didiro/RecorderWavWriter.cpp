@@ -11,10 +11,16 @@ namespace {
 // Frames encoded per piece; each piece starts its dither difference afresh.
 constexpr int kPieceFrames = 512;
 
-void putLe32(uint8_t* p, uint32_t v) { qToLittleEndian<quint32>(v, p); }
-void putLe16(uint8_t* p, uint16_t v) { qToLittleEndian<quint16>(v, p); }
+void putLe32(uint8_t* p, uint32_t v)
+{
+    qToLittleEndian<quint32>(v, p);
+}
+void putLe16(uint8_t* p, uint16_t v)
+{
+    qToLittleEndian<quint16>(v, p);
+}
 
-}  // namespace
+} // namespace
 
 RecorderWavWriter::RecorderWavWriter(QFile* file) : m_file(file) {}
 
@@ -37,8 +43,8 @@ bool RecorderWavWriter::open(uint32_t sampleRate)
     m_dataBytes = 0;
     if (!m_file || !m_file->isOpen())
         return false;
-    return m_file->write(reinterpret_cast<const char*>(h), kHeaderSize) == kHeaderSize
-           && m_file->flush();
+    return m_file->write(reinterpret_cast<const char*>(h), kHeaderSize) == kHeaderSize &&
+           m_file->flush();
 }
 
 double RecorderWavWriter::nextRandom()
@@ -59,7 +65,7 @@ int32_t RecorderWavWriter::encode(float x, double dither)
         return 8388607;
     if (v <= -8388608.0)
         return -8388608;
-    int32_t n = int32_t(v);  // toward zero
+    int32_t n = int32_t(v); // toward zero
     if (v < 0.0)
         n -= 1;
     return std::max(n, int32_t(-8388608));
@@ -121,8 +127,8 @@ bool RecorderWavWriter::updateDataSize()
     uint8_t chunk[8];
     std::memcpy(chunk, "data", 4);
     putLe32(chunk + 4, uint32_t(std::min<uint64_t>(m_dataBytes, 0xFFFFFFFFu)));
-    return m_file->seek(kDataHeaderPosition)
-           && m_file->write(reinterpret_cast<const char*>(chunk), 8) == 8 && m_file->seek(end);
+    return m_file->seek(kDataHeaderPosition) &&
+           m_file->write(reinterpret_cast<const char*>(chunk), 8) == 8 && m_file->seek(end);
 }
 
 bool RecorderWavWriter::close()
@@ -132,6 +138,6 @@ bool RecorderWavWriter::close()
     const qint64 end = m_file->size();
     uint8_t riff[4];
     putLe32(riff, uint32_t(std::max<qint64>(end - 8, 0)));
-    return m_file->seek(4) && m_file->write(reinterpret_cast<const char*>(riff), 4) == 4
-           && m_file->seek(end) && m_file->flush();
+    return m_file->seek(4) && m_file->write(reinterpret_cast<const char*>(riff), 4) == 4 &&
+           m_file->seek(end) && m_file->flush();
 }

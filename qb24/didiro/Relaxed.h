@@ -34,4 +34,4 @@ private:
     std::atomic<T> m_value;
 };
 
-}  // namespace zul
+} // namespace zul

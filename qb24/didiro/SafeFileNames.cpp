@@ -7,16 +7,16 @@ bool SafeFileNames::isPlainFileName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && !name.contains(QChar(0));
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QChar(0));
 }
 
 bool SafeFileNames::isSafeDirectoryPath(const QString& path)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0)))
         return false;
-    const QStringList segments = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))
-                                     .split(QLatin1Char('/'));
+    const QStringList segments =
+        QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
     for (const QString& segment : segments) {
         if (segment == QLatin1String(".."))
             return false;
@@ -42,8 +42,9 @@ QFileInfo SafeFileNames::makeUniqueFileName(const QFileInfo& file, int width, QC
     const QString base = file.completeBaseName();
     const QString suffix = file.suffix();
     for (qint64 i = 1;; ++i) {
-        const QString name = base + separator + QStringLiteral("%1").arg(i, width, 10, QLatin1Char('0'))
-                             + QLatin1Char('.') + suffix;
+        const QString name = base + separator +
+                             QStringLiteral("%1").arg(i, width, 10, QLatin1Char('0')) +
+                             QLatin1Char('.') + suffix;
         const QFileInfo candidate(dir.filePath(name));
         if (!candidate.exists())
             return candidate;

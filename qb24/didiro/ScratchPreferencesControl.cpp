@@ -31,13 +31,14 @@ const ScratchValue kValues[] = {
     {"NudgeScaling", 1.0f, 10.0f, 360.0f, "%.2f %%"},
 };
 
-}  // namespace
+} // namespace
 
 ScratchPreferencesControl::ScratchPreferencesControl(zul::INode* parent, StateMap* map)
     : RefcountedStateNode(parent, "Scratching", map)
 {
     for (const ScratchValue& v : kValues)
-        createProperty(v.name, PreferenceStates::normalized(v.stored, v.minimum, v.maximum, 0.0f, v.format),
+        createProperty(v.name,
+                       PreferenceStates::normalized(v.stored, v.minimum, v.maximum, 0.0f, v.format),
                        Observe);
 }
 

@@ -21,8 +21,9 @@ SideChainDsp::~SideChainDsp()
 
 AudioBuffer* SideChainDsp::receiveBuffer(int index) const
 {
-    return index >= 0 && index < int(m_receiveBuffers.size()) ? m_receiveBuffers[size_t(index)].get()
-                                                               : nullptr;
+    return index >= 0 && index < int(m_receiveBuffers.size())
+               ? m_receiveBuffers[size_t(index)].get()
+               : nullptr;
 }
 
 void SideChainDsp::mix(int inputCount, float* const* input, int frameCount, int receiverIndex)
@@ -122,4 +123,4 @@ void SideChainDsp::reserve(int maxFrames)
         buffer->reserve(maxFrames);
 }
 
-}  // namespace zul
+} // namespace zul

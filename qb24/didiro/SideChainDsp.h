@@ -23,9 +23,9 @@ class SideChainDsp : public Dsp
 public:
     // How a sender's block is added into a receive buffer.
     enum class MixMode : uint8_t {
-        PlainAdd,  // buffer += input
-        FadeIn,    // buffer += input x 0, 1/(n+1), 2/(n+1), ... for one block, then plain add
-        FadeOut,   // buffer += input x 1, 1 - 1/(n+1), ... for one block, then plain add
+        PlainAdd, // buffer += input
+        FadeIn,   // buffer += input x 0, 1/(n+1), 2/(n+1), ... for one block, then plain add
+        FadeOut,  // buffer += input x 1, 1 - 1/(n+1), ... for one block, then plain add
     };
 
     // receiveBufferCount receive buffers of 2 x 1024 frames (at least one).
@@ -64,4 +64,4 @@ private:
     std::vector<refptr<AudioBuffer>> m_receiveBuffers;
 };
 
-}  // namespace zul
+} // namespace zul

@@ -8,10 +8,7 @@
 
 namespace zul {
 
-SideChainSenderDsp::SideChainSenderDsp()
-    : m_sendBuffer(new AudioBuffer(2, 1024))
-{
-}
+SideChainSenderDsp::SideChainSenderDsp() : m_sendBuffer(new AudioBuffer(2, 1024)) {}
 
 SideChainSenderDsp::~SideChainSenderDsp()
 {
@@ -97,4 +94,4 @@ void SideChainSenderDsp::reserve(int maxFrames)
     m_sendBuffer->reserve(maxFrames);
 }
 
-}  // namespace zul
+} // namespace zul

@@ -52,4 +52,4 @@ private:
     refptr<AudioBuffer> m_sendBuffer;
 };
 
-}  // namespace zul
+} // namespace zul

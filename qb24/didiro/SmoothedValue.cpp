@@ -11,13 +11,10 @@ SmoothedValue::SmoothedValue(float initial)
 }
 
 SmoothedValue::SmoothedValue(const SmoothedValue& other)
-    : m_current(other.m_current.load())
-    , m_target(other.m_target.load())
-    , m_threshold(other.m_threshold.load())
-    , m_settled(other.m_settled.load())
-    , m_coefficient(other.m_coefficient.load())
-{
-}
+    : m_current(other.m_current.load()), m_target(other.m_target.load()),
+      m_threshold(other.m_threshold.load()), m_settled(other.m_settled.load()),
+      m_coefficient(other.m_coefficient.load())
+{}
 
 SmoothedValue& SmoothedValue::operator=(const SmoothedValue& other)
 {

@@ -37,10 +37,8 @@ void StereoDualFilter::FourPoleFilterStage::reset()
 
 StereoDualFilter::Filter::Filter(std::unique_ptr<zulFilter::FilterRbjBase> design,
                                  std::unique_ptr<FilterStage> stage)
-    : m_design(std::move(design))
-    , m_stage(std::move(stage))
-{
-}
+    : m_design(std::move(design)), m_stage(std::move(stage))
+{}
 
 StereoDualFilter::Filter::~Filter() = default;
 
@@ -94,9 +92,7 @@ void StereoDualFilter::Filter::takeTargets()
             m_mixTarget = 1.0f;
         break;
     case BlockMode::Steady:
-    case BlockMode::Sweeping:
-        m_blockMode = BlockMode::Sweeping;
-        break;
+    case BlockMode::Sweeping: m_blockMode = BlockMode::Sweeping; break;
     }
 }
 
@@ -106,17 +102,10 @@ void StereoDualFilter::Filter::processBlock(float* left, float* right, int frame
         return;
     takeTargets();
     switch (m_blockMode) {
-    case BlockMode::Off:
-        break;
-    case BlockMode::Fading:
-        fading(left, right, frames);
-        break;
-    case BlockMode::Steady:
-        steady(left, right, frames);
-        break;
-    case BlockMode::Sweeping:
-        sweeping(left, right, frames);
-        break;
+    case BlockMode::Off: break;
+    case BlockMode::Fading: fading(left, right, frames); break;
+    case BlockMode::Steady: steady(left, right, frames); break;
+    case BlockMode::Sweeping: sweeping(left, right, frames); break;
     }
 }
 
@@ -192,8 +181,8 @@ void StereoDualFilter::Filter::fading(float* left, float* right, int frames)
 
 StereoDualFilter::StereoDualFilter()
     : m_lowpass(std::make_unique<zulFilter::FilterRbjLowpass>(),
-                std::make_unique<FourPoleFilterStage>())
-    , m_highpass(std::make_unique<zulFilter::FilterRbjHighpass>(),
+                std::make_unique<FourPoleFilterStage>()),
+      m_highpass(std::make_unique<zulFilter::FilterRbjHighpass>(),
                  std::make_unique<TwoPoleFilterStage>())
 {
     initialise(44100.0f);

@@ -20,4 +20,4 @@ bool SyncGroup::takePhaseReset(double& beat)
     return true;
 }
 
-}  // namespace zul
+} // namespace zul

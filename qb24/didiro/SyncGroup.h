@@ -28,4 +28,4 @@ private:
     std::atomic<double> m_phaseResetBeat{0.0};
 };
 
-}  // namespace zul
+} // namespace zul

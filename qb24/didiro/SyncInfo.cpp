@@ -21,9 +21,10 @@ void SyncInfo::setCurrentBeat(double beat)
     if (!std::isfinite(beat)) {
         m_currentBeat = 0.0;
         qCCritical(lcBrellixDidiro) << "!!! _currentBeat is broken !!! ";
-        throw std::runtime_error(QStringLiteral("beatphase broken: %1")
-                                     .arg(QString::number(beat, 'g', QLocale::FloatingPointShortest))
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("beatphase broken: %1")
+                .arg(QString::number(beat, 'g', QLocale::FloatingPointShortest))
+                .toStdString());
     }
     const double bar = barLength();
     double phase = std::fmod(beat, bar);
@@ -42,4 +43,4 @@ void SyncInfo::copyFrom(const SyncInfo& other)
     setCurrentBeat(other.currentBeat());
 }
 
-}  // namespace zul
+} // namespace zul

@@ -35,4 +35,4 @@ private:
     double m_beatPhase = 0.0;
 };
 
-}  // namespace zul
+} // namespace zul

@@ -11,10 +11,7 @@
 
 namespace zul {
 
-SyncInfoyqStreamInfoConnector::SyncInfoyqStreamInfoConnector()
-    : m_syncInfo(new SyncInfo())
-{
-}
+SyncInfoyqStreamInfoConnector::SyncInfoyqStreamInfoConnector() : m_syncInfo(new SyncInfo()) {}
 
 SyncInfoyqStreamInfoConnector::~SyncInfoyqStreamInfoConnector() = default;
 
@@ -79,4 +76,4 @@ void SyncInfoyqStreamInfoConnector::applyTo(yqStreamInfo* info, ApplyMode mode, 
     info->setPosition(beat);
 }
 
-}  // namespace zul
+} // namespace zul

@@ -43,4 +43,4 @@ private:
     refptr<SyncInfo> m_syncInfo;
 };
 
-}  // namespace zul
+} // namespace zul

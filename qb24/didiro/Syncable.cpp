@@ -42,4 +42,4 @@ refptr<SyncGroup> Syncable::syncGroup() const
     return m_group.lock();
 }
 
-}  // namespace zul
+} // namespace zul

@@ -52,4 +52,4 @@ private:
     std::atomic<bool> m_phaseStopped{true};
 };
 
-}  // namespace zul
+} // namespace zul

@@ -28,4 +28,4 @@ void SyncableDspChain::reportSyncFailure(const char* text)
     qCCritical(lcBrellixDidiro) << text;
 }
 
-}  // namespace zul
+} // namespace zul

@@ -28,4 +28,4 @@ private:
     bool m_failureReported = false;
 };
 
-}  // namespace zul
+} // namespace zul

@@ -9,8 +9,7 @@ namespace Utils {
 
 TimedRepeater::TimedRepeater(BrellixTimer* timer, std::function<void()> callback)
     : BrellixTimer::TimeReceiver(timer), m_callback(std::move(callback)), m_timer(timer)
-{
-}
+{}
 
 TimedRepeater::~TimedRepeater()
 {
@@ -56,5 +55,5 @@ void TimedRepeater::tick(BrellixTimer*, double time, double)
     }
 }
 
-}  // namespace Utils
-}  // namespace Brellix
+} // namespace Utils
+} // namespace Brellix

@@ -23,8 +23,8 @@ public:
 
     bool fireOnStart = true;
     double nextDue = 0.0;
-    double interval = 0.05;     // seconds between calls after the first delay
-    double initialDelay = 1.0;  // seconds from the start to the first repeated call
+    double interval = 0.05;    // seconds between calls after the first delay
+    double initialDelay = 1.0; // seconds from the start to the first repeated call
 
 private:
     void fire();
@@ -33,5 +33,5 @@ private:
     zul::refptr<BrellixTimer> m_timer;
 };
 
-}  // namespace Utils
-}  // namespace Brellix
+} // namespace Utils
+} // namespace Brellix

@@ -11,7 +11,8 @@ VolumeControl::VolumeControl(StateNode* parent, StateMap* stateMap, int level)
     m_fader->setCurve(64);
     m_fader->setPosition(127);
     const int start = std::clamp(level, 0, 127);
-    m_level = createProperty("Level", State::createIntegerWithValue(start, 0, 127), Observe | Listed);
+    m_level =
+        createProperty("Level", State::createIntegerWithValue(start, 0, 127), Observe | Listed);
 }
 
 VolumeControl::~VolumeControl() = default;

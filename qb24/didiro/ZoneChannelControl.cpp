@@ -7,8 +7,10 @@
 ZoneChannelControl::ZoneChannelControl(StateNode* parent, StateMap* stateMap, ZoneChannel* chain)
     : RefcountedStateNode(parent, "Zone", stateMap), m_chain(chain)
 {
-    m_active = createProperty("Active", State::makeTwoState(false, false, "Off", "On", true), Observe);
-    m_sendMainMix = createProperty("SendMainMixToZoneOut", State::makeTwoState(true, true, "Off", "On", true), 0);
+    m_active =
+        createProperty("Active", State::makeTwoState(false, false, "Off", "On", true), Observe);
+    m_sendMainMix = createProperty("SendMainMixToZoneOut",
+                                   State::makeTwoState(true, true, "Off", "On", true), 0);
     // The observation may report the initial value before the handle is stored: apply it now.
     stateChanged(m_active.get());
 }

@@ -49,8 +49,8 @@ void yqStreamInfo::deriveBeatRatios()
     // A stream without a valid rate has no beat clock: no beats per sample, endless beats.
     const double rate = double(getSampleRate());
     m_beatsPerSample = (rate > 0.0 && std::isfinite(rate)) ? m_tempo / (rate * 60.0) : 0.0;
-    m_samplesPerBeat = m_beatsPerSample > 0.0 ? 1.0 / m_beatsPerSample
-                                              : std::numeric_limits<double>::infinity();
+    m_samplesPerBeat =
+        m_beatsPerSample > 0.0 ? 1.0 / m_beatsPerSample : std::numeric_limits<double>::infinity();
 }
 
 void yqStreamInfo::updateBarPosition()

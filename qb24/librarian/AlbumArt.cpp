@@ -14,7 +14,8 @@ const std::string AlbumArt::kHash = "hash";
 const std::string AlbumArt::kAlbumArt = "albumArt";
 
 AlbumArt::AlbumArt()
-    : id(kTableName, kId, true, true, false), hash(kTableName, kHash, true, false), albumArt(kTableName, kAlbumArt)
+    : id(kTableName, kId, true, true, false), hash(kTableName, kHash, true, false),
+      albumArt(kTableName, kAlbumArt)
 {
     clearModifiedFlags();
 }
@@ -31,12 +32,14 @@ const AlbumArt::ColumnTable& AlbumArt::columnTable()
     return table;
 }
 
-int AlbumArt::findIdByHash(const std::string& hash, DatabaseConnectionInterface& connection, long long& id)
+int AlbumArt::findIdByHash(const std::string& hash, DatabaseConnectionInterface& connection,
+                           long long& id)
 {
-    std::shared_ptr<StatementInterface> statement = connection.getCachedStatement(kTableName, kFindByHashId);
+    std::shared_ptr<StatementInterface> statement =
+        connection.getCachedStatement(kTableName, kFindByHashId);
     if (!statement) {
-        const int rc = connection.createStatement("SELECT " + kId + " FROM " + kTableName + " WHERE " + kHash + " = ?",
-                                                  statement);
+        const int rc = connection.createStatement(
+            "SELECT " + kId + " FROM " + kTableName + " WHERE " + kHash + " = ?", statement);
         if (rc != Success)
             return rc;
         if (!statement)
@@ -57,4 +60,4 @@ int AlbumArt::findIdByHash(const std::string& hash, DatabaseConnectionInterface&
     return rc;
 }
 
-}  // namespace librarian
+} // namespace librarian

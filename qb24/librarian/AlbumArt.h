@@ -33,11 +33,12 @@ public:
 
     // The id of the first row whose hash is `hash`: 0 with the id, 9 when no row has it, or the
     // failure of preparing, binding, stepping or reading (the id is written only on 0).
-    static int findIdByHash(const std::string& hash, DatabaseConnectionInterface& connection, long long& id);
+    static int findIdByHash(const std::string& hash, DatabaseConnectionInterface& connection,
+                            long long& id);
 
     ValuePrimaryKey<long long> id;
     Value<std::string> hash;
     Value<std::vector<unsigned char>> albumArt;
 };
 
-}  // namespace librarian
+} // namespace librarian

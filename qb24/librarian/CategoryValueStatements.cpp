@@ -28,11 +28,12 @@ int cachedStatement(DatabaseConnectionInterface& connection, const std::string& 
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int select(DatabaseConnectionInterface& connection, const std::string& key, int id,
            const std::function<std::string(DatabaseConnectionInterface&)>& buildSql,
-           const std::vector<ValueVariant>& binds, const std::vector<int>& kinds, SelectResult& result)
+           const std::vector<ValueVariant>& binds, const std::vector<int>& kinds,
+           SelectResult& result)
 {
     result = SelectResult();
     std::shared_ptr<StatementInterface> statement;
@@ -52,15 +53,17 @@ int select(DatabaseConnectionInterface& connection, const std::string& key, int 
     result.columns.resize(kinds.size());
     result.readStatus.resize(kinds.size());
     for (std::size_t i = 0; i < kinds.size(); ++i)
-        result.readStatus[i] = statement->getColumnValue(kinds[i], static_cast<int>(i), result.columns[i]);
+        result.readStatus[i] =
+            statement->getColumnValue(kinds[i], static_cast<int>(i), result.columns[i]);
     return 0;
 }
 
-int write(DatabaseConnectionInterface& connection, const std::string& key, int id, const std::string& sql,
-          const std::vector<ValueVariant>& binds)
+int write(DatabaseConnectionInterface& connection, const std::string& key, int id,
+          const std::string& sql, const std::vector<ValueVariant>& binds)
 {
     std::shared_ptr<StatementInterface> statement;
-    int rc = cachedStatement(connection, key, id, [&sql](DatabaseConnectionInterface&) { return sql; }, statement);
+    int rc = cachedStatement(
+        connection, key, id, [&sql](DatabaseConnectionInterface&) { return sql; }, statement);
     if (rc != 0)
         return rc;
     std::unique_lock<StatementInterface> lock(*statement);
@@ -70,19 +73,21 @@ int write(DatabaseConnectionInterface& connection, const std::string& key, int i
     return statement->execute();
 }
 
-}  // namespace categorystatements
-}  // namespace librarian
+} // namespace categorystatements
+} // namespace librarian
 
 namespace librarian {
 
-std::string categoryDateExpression(DatabaseConnectionInterface& connection, const std::string& column)
+std::string categoryDateExpression(DatabaseConnectionInterface& connection,
+                                   const std::string& column)
 {
     return connection.getDateDisplayExpression(column);
 }
 
-std::string categoryDateTimeExpression(DatabaseConnectionInterface& connection, const std::string& column)
+std::string categoryDateTimeExpression(DatabaseConnectionInterface& connection,
+                                       const std::string& column)
 {
     return connection.getDateTimeDisplayExpression(column);
 }
 
-}  // namespace librarian
+} // namespace librarian

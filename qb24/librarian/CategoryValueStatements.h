@@ -35,12 +35,13 @@ struct SelectResult
 // 0 (also when no row came), or the failure of preparing, binding or stepping.
 int select(DatabaseConnectionInterface& connection, const std::string& key, int id,
            const std::function<std::string(DatabaseConnectionInterface&)>& buildSql,
-           const std::vector<ValueVariant>& binds, const std::vector<int>& kinds, SelectResult& result);
+           const std::vector<ValueVariant>& binds, const std::vector<int>& kinds,
+           SelectResult& result);
 
 // The same for a statement that writes: binds and executes it once (the end of rows counts as
 // success). 0, or the first failure.
-int write(DatabaseConnectionInterface& connection, const std::string& key, int id, const std::string& sql,
-          const std::vector<ValueVariant>& binds);
+int write(DatabaseConnectionInterface& connection, const std::string& key, int id,
+          const std::string& sql, const std::vector<ValueVariant>& binds);
 
-}  // namespace categorystatements
-}  // namespace librarian
+} // namespace categorystatements
+} // namespace librarian

@@ -26,4 +26,4 @@ struct ColumnDescription
     std::string constraint;
 };
 
-}  // namespace librarian
+} // namespace librarian

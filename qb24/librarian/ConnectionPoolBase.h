@@ -28,8 +28,7 @@ public:
 
     ConnectionPoolBase(LogCallback callback, std::string prefix, int backendType)
         : LoggingObject(std::move(callback), std::move(prefix)), m_backendType(backendType)
-    {
-    }
+    {}
     ~ConnectionPoolBase() override = default;
 
     // A connection for a lease (only the lease constructors call this); null when the pool is
@@ -94,8 +93,8 @@ protected:
     }
 
     int m_backendType;
-    std::vector<ConnectionPointer> m_idle;  // owned; reused from the back
-    std::vector<T*> m_leased;               // owned by their leases
+    std::vector<ConnectionPointer> m_idle; // owned; reused from the back
+    std::vector<T*> m_leased;              // owned by their leases
     int m_outstanding = 0;
     int m_waiting = 0;
     mutable std::mutex m_mutex;
@@ -142,7 +141,8 @@ typename ConnectionPoolBase<T>::ConnectionPointer ConnectionPoolBase<T>::acquire
     try {
         connection = createConnection();
     } catch (const exception& error) {
-        log<Critical>() << "Failed to create database connection. Exception (" << error.code << "): " << error.what();
+        log<Critical>() << "Failed to create database connection. Exception (" << error.code
+                        << "): " << error.what();
     } catch (const std::exception& error) {
         log<Critical>() << "Failed to create database connection. Exception: " << error.what();
     } catch (...) {
@@ -161,8 +161,7 @@ typename ConnectionPoolBase<T>::ConnectionPointer ConnectionPoolBase<T>::acquire
 
 template <class T>
 void ConnectionPoolBase<T>::prepareConnection(T& /*connection*/)
-{
-}
+{}
 
 template <class T>
 void ConnectionPoolBase<T>::releaseConnection(ConnectionPointer& connection)
@@ -180,11 +179,14 @@ void ConnectionPoolBase<T>::releaseConnection(ConnectionPointer& connection)
         if (keep) {
             const int rc = connection->checkConnection();
             if (rc == Interrupted)
-                log<Critical>() << "Successfully cleared database connection before putting it back into the connection pool.";
+                log<Critical>() << "Successfully cleared database connection before putting it "
+                                   "back into the connection pool.";
             else if (rc == Success)
                 log<Info>() << "Cleared database connection put back into connection pool";
             else
-                log<Critical>() << "Failed to clear database before putting it back into the connection pool. Error code:" << rc;
+                log<Critical>() << "Failed to clear database before putting it back into the "
+                                   "connection pool. Error code:"
+                                << rc;
         }
     }
     // Preparing may attach or detach databases (and wait for their pools): no pool mutex held.
@@ -210,7 +212,8 @@ bool ConnectionPoolBase<T>::close()
             int rc = connection->interrupt();
             if (rc != Success) {
                 ok = false;
-                log<Critical>() << "Failure while interrupting statement execution on database connection of connection pool "
+                log<Critical>() << "Failure while interrupting statement execution on database "
+                                   "connection of connection pool "
                                 << connection->getDatabasePath() << " (error code: " << rc << ")";
             }
             rc = connection->releaseDatabaseConnection();
@@ -218,8 +221,9 @@ bool ConnectionPoolBase<T>::close()
                 rc = connection->releaseDatabaseConnection();
                 if (rc != Success) {
                     ok = false;
-                    log<Critical>() << "Failure while closing database connection of connection pool "
-                                    << connection->getDatabasePath() << " (error code: " << rc << ")";
+                    log<Critical>()
+                        << "Failure while closing database connection of connection pool "
+                        << connection->getDatabasePath() << " (error code: " << rc << ")";
                 }
             }
         }
@@ -237,11 +241,12 @@ bool ConnectionPoolBase<T>::interruptConnections()
         const int rc = connection->interrupt();
         if (rc != Success) {
             ok = false;
-            log<Critical>() << "Failure while interrupting statement execution on database connection of connection pool "
+            log<Critical>() << "Failure while interrupting statement execution on database "
+                               "connection of connection pool "
                             << connection->getDatabasePath() << " (error code: " << rc << ")";
         }
     }
     return ok;
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -27,4 +27,4 @@ const CopiedTrack::ColumnTable& CopiedTrack::columnTable()
     return table;
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -34,4 +34,4 @@ public:
     Value<long long> idOfTrackInSourceDatabase;
 };
 
-}  // namespace librarian
+} // namespace librarian

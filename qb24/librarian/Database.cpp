@@ -15,25 +15,26 @@
 
 namespace librarian {
 
-std::shared_ptr<Database> Database::create(LogCallback callback, const std::shared_ptr<Librarian>& librarian, int type,
+std::shared_ptr<Database> Database::create(LogCallback callback,
+                                           const std::shared_ptr<Librarian>& librarian, int type,
                                            std::string rootPath, int backendType)
 {
-    std::shared_ptr<Database> database(new Database(std::move(callback), librarian, type, std::move(rootPath), backendType));
+    std::shared_ptr<Database> database(
+        new Database(std::move(callback), librarian, type, std::move(rootPath), backendType));
     database->removeFileSystemDatabaseFiles();
     return database;
 }
 
-Database::Database(LogCallback callback, const std::shared_ptr<Librarian>& librarian, int type, std::string rootPath,
-                   int backendType)
-    : LoggingObject(std::move(callback), "database."),
-      m_librarian(librarian),
+Database::Database(LogCallback callback, const std::shared_ptr<Librarian>& librarian, int type,
+                   std::string rootPath, int backendType)
+    : LoggingObject(std::move(callback), "database."), m_librarian(librarian),
       m_rootPath(rootPath == ":memory:" ? std::string("memory") : std::move(rootPath)),
-      m_type(type),
-      m_backendType(backendType),
-      m_inMemory(m_rootPath == "memory")
+      m_type(type), m_backendType(backendType), m_inMemory(m_rootPath == "memory")
 {
-    m_metaDataPool = std::make_shared<DatabaseConnectionPool>(logCallback(), backendType, this, MetaDataSchema);
-    m_performanceDataPool = std::make_shared<DatabaseConnectionPool>(logCallback(), backendType, this, PerformanceDataSchema);
+    m_metaDataPool =
+        std::make_shared<DatabaseConnectionPool>(logCallback(), backendType, this, MetaDataSchema);
+    m_performanceDataPool = std::make_shared<DatabaseConnectionPool>(logCallback(), backendType,
+                                                                     this, PerformanceDataSchema);
 }
 
 Database::~Database()
@@ -56,7 +57,8 @@ Database::~Database()
 
 bool Database::isSameDatabase(const Database& other) const
 {
-    return m_rootPath == other.m_rootPath && m_usesAbsolutePaths == other.m_usesAbsolutePaths && m_type == other.m_type;
+    return m_rootPath == other.m_rootPath && m_usesAbsolutePaths == other.m_usesAbsolutePaths &&
+           m_type == other.m_type;
 }
 
 bool Database::isStreamingDatabase(const std::shared_ptr<Database>& database)
@@ -69,7 +71,8 @@ bool Database::isSeratoDatabase(const std::shared_ptr<Database>& database)
     return database && (database->getType() & SeratoDatabase) != 0;
 }
 
-bool Database::matchesTypeAndRootPath(const std::shared_ptr<Database>& database, int type, const std::string& rootPath)
+bool Database::matchesTypeAndRootPath(const std::shared_ptr<Database>& database, int type,
+                                      const std::string& rootPath)
 {
     return database && database->getType() == type && database->getRootPath() == rootPath;
 }
@@ -119,7 +122,8 @@ void Database::removeFileSystemDatabaseFiles()
         return;
     for (int schemaType : {MetaDataSchema, PerformanceDataSchema}) {
         std::error_code error;
-        std::filesystem::remove(locations::databaseFilePath(m_rootPath, FileSystemDatabase, schemaType), error);
+        std::filesystem::remove(
+            locations::databaseFilePath(m_rootPath, FileSystemDatabase, schemaType), error);
         if (error) {
             log<Warning>() << "Failed to remove filesytem database file:" << error.message();
             return;
@@ -133,15 +137,15 @@ int Database::clearContents()
     if (std::shared_ptr<DatabaseConnectionInterface> lease = getMetaDataConnection()) {
         metaDataResult = lease->clearDatabase();
         if (metaDataResult != Success)
-            log<Warning>() << "Failure while clearing meta data of database: " << lease->getDatabasePath()
-                           << " error code: " << metaDataResult;
+            log<Warning>() << "Failure while clearing meta data of database: "
+                           << lease->getDatabasePath() << " error code: " << metaDataResult;
     }
     int performanceResult = Success;
     if (std::shared_ptr<DatabaseConnectionInterface> lease = getPerformanceDataConnection()) {
         performanceResult = lease->clearDatabase();
         if (performanceResult != Success)
-            log<Warning>() << "Failure while clearing performance data of database: " << lease->getDatabasePath()
-                           << " error code: " << performanceResult;
+            log<Warning>() << "Failure while clearing performance data of database: "
+                           << lease->getDatabasePath() << " error code: " << performanceResult;
     }
     return metaDataResult != Success ? metaDataResult : performanceResult;
 }
@@ -170,7 +174,8 @@ std::shared_ptr<DatabaseConnectionInterface> Database::pinnedOrNewLease(int sche
 {
     {
         std::shared_lock<std::shared_mutex> lock(m_leaseLock);
-        const auto& leases = schemaType == MetaDataSchema ? m_metaDataLeases : m_performanceDataLeases;
+        const auto& leases =
+            schemaType == MetaDataSchema ? m_metaDataLeases : m_performanceDataLeases;
         auto it = leases.find(std::this_thread::get_id());
         if (it != leases.end())
             return it->second;
@@ -189,8 +194,9 @@ std::shared_ptr<DatabaseConnectionInterface> Database::getPerformanceDataConnect
     return pinnedOrNewLease(PerformanceDataSchema);
 }
 
-bool Database::pinThreadConnections(std::thread::id thread, const std::shared_ptr<DatabaseConnectionInterface>& metaData,
-                                    const std::shared_ptr<DatabaseConnectionInterface>& performanceData)
+bool Database::pinThreadConnections(
+    std::thread::id thread, const std::shared_ptr<DatabaseConnectionInterface>& metaData,
+    const std::shared_ptr<DatabaseConnectionInterface>& performanceData)
 {
     std::unique_lock<std::shared_mutex> lock(m_leaseLock);
     if (m_metaDataLeases.count(thread))
@@ -237,4 +243,4 @@ std::shared_ptr<Database::Transaction> Database::beginTransaction(int* result)
     return nullptr;
 }
 
-}  // namespace librarian
+} // namespace librarian

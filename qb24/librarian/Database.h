@@ -38,7 +38,8 @@ public:
     // (":memory:" makes shared in-memory files) with its meta-data pool (schema type 0) and
     // performance-data pool (1). Nothing is opened until the first lease. A file-system
     // browsing database (type 2) starts from new files: its old ones are removed here.
-    static std::shared_ptr<Database> create(LogCallback callback, const std::shared_ptr<Librarian>& librarian, int type,
+    static std::shared_ptr<Database> create(LogCallback callback,
+                                            const std::shared_ptr<Librarian>& librarian, int type,
                                             std::string rootPath, int backendType = 1);
     // Drops the pinned leases, then the pools (idle connections close), then removes the files
     // of a file-system browsing database.
@@ -62,7 +63,8 @@ public:
     // and of the streaming (32) or Serato (8) kind; of exactly `type` in exactly `rootPath`.
     static bool isStreamingDatabase(const std::shared_ptr<Database>& database);
     static bool isSeratoDatabase(const std::shared_ptr<Database>& database);
-    static bool matchesTypeAndRootPath(const std::shared_ptr<Database>& database, int type, const std::string& rootPath);
+    static bool matchesTypeAndRootPath(const std::shared_ptr<Database>& database, int type,
+                                       const std::string& rootPath);
 
     // Universal ids. getUniversalTrackId gives the id recorded for a local track id, or records
     // the next one of the librarian's counter (-1, recorded nothing, when the librarian is
@@ -85,8 +87,14 @@ public:
     // lease is skipped.
     int clearContents();
 
-    const std::shared_ptr<DatabaseConnectionPool>& getMetaDataPool() const { return m_metaDataPool; }
-    const std::shared_ptr<DatabaseConnectionPool>& getPerformanceDataPool() const { return m_performanceDataPool; }
+    const std::shared_ptr<DatabaseConnectionPool>& getMetaDataPool() const
+    {
+        return m_metaDataPool;
+    }
+    const std::shared_ptr<DatabaseConnectionPool>& getPerformanceDataPool() const
+    {
+        return m_performanceDataPool;
+    }
 
     // The calling thread's lease of the meta-data (performance-data) file: the one pinned by a
     // transaction of this thread, otherwise a new lease from the pool (which may wait for a free
@@ -116,12 +124,13 @@ private:
     RowAccess& rowAccess() const;
 
     friend class Transaction;
-    Database(LogCallback callback, const std::shared_ptr<Librarian>& librarian, int type, std::string rootPath,
-             int backendType);
+    Database(LogCallback callback, const std::shared_ptr<Librarian>& librarian, int type,
+             std::string rootPath, int backendType);
 
     std::shared_ptr<DatabaseConnectionInterface> pinnedOrNewLease(int schemaType);
     // Pins the thread's leases unless the thread has pinned ones already; true when pinned.
-    bool pinThreadConnections(std::thread::id thread, const std::shared_ptr<DatabaseConnectionInterface>& metaData,
+    bool pinThreadConnections(std::thread::id thread,
+                              const std::shared_ptr<DatabaseConnectionInterface>& metaData,
                               const std::shared_ptr<DatabaseConnectionInterface>& performanceData);
     void unpinThreadConnections(std::thread::id thread);
 
@@ -173,7 +182,10 @@ public:
     int commit();
 
     std::uint64_t identifier() const { return m_identifier; }
-    const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& connections() const { return m_connections; }
+    const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& connections() const
+    {
+        return m_connections;
+    }
 
     // The identifier of a transaction whose meta-data connection is `connection`.
     static std::uint64_t identifierOf(const DatabaseConnectionInterface* connection);
@@ -194,4 +206,4 @@ private:
     int m_result = 0;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -4,9 +4,8 @@ namespace librarian {
 
 DatabaseConnectionBase::DatabaseConnectionBase(LogCallback callback, std::string prefix)
     : LoggingObject(std::move(callback), std::move(prefix))
-{
-}
+{}
 
 DatabaseConnectionBase::~DatabaseConnectionBase() = default;
 
-}  // namespace librarian
+} // namespace librarian

@@ -40,11 +40,12 @@ public:
     // 0 meta-data database, 1 performance-data database.
     virtual int getSchemaType() = 0;
     // Prepares sql: 0 with the statement; 100 not open; 3 (or the exception's code) on failure.
-    virtual int createStatement(const std::string& sql, std::shared_ptr<StatementInterface>& statement) = 0;
+    virtual int createStatement(const std::string& sql,
+                                std::shared_ptr<StatementInterface>& statement) = 0;
     // Prepares and discards: the result of createStatement.
     virtual int validateStatement(const std::string& sql) = 0;
     // LIKE escaping of user text (escapeLikePattern); escape receives the chosen character.
     virtual std::string escapeLikePattern(const std::string& text, std::string& escape) = 0;
 };
 
-}  // namespace librarian
+} // namespace librarian

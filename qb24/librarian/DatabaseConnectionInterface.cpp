@@ -4,4 +4,4 @@ namespace librarian {
 
 DatabaseConnectionInterface::~DatabaseConnectionInterface() = default;
 
-}  // namespace librarian
+} // namespace librarian

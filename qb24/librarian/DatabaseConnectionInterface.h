@@ -32,8 +32,10 @@ public:
     virtual bool tableOrViewExists(const std::string& name) = 0;
     virtual bool triggerExists(const std::string& name) = 0;
     // CREATE TABLE from column descriptions, then createIndices.
-    virtual int createTable(const std::string& tableName, const std::vector<ColumnDescription>& columns) = 0;
-    // "CREATE INDEX IF NOT EXISTS index_<table>_<column>" for each indexed column; 10 when one fails.
+    virtual int createTable(const std::string& tableName,
+                            const std::vector<ColumnDescription>& columns) = 0;
+    // "CREATE INDEX IF NOT EXISTS index_<table>_<column>" for each indexed column; 10 when one
+    // fails.
     virtual int createIndices(const std::vector<ColumnDescription>& columns) = 0;
     virtual bool columnExists(const std::string& tableName, const std::string& columnName) = 0;
     virtual int addColumn(const std::string& tableName, const ColumnDescription& column) = 0;
@@ -51,11 +53,11 @@ public:
     virtual bool isTemporary() = 0;
 
     // Dialect texts.
-    virtual std::string getIdentifierQuote() = 0;  // a double quote
-    virtual std::string getOpeningBracket() = 0;   // "["
-    virtual std::string getClosingBracket() = 0;   // "]"
-    virtual std::string getLikeWildcard() = 0;     // "%"
-    virtual std::string getDateFormat() = 0;       // the librarian's display format
+    virtual std::string getIdentifierQuote() = 0; // a double quote
+    virtual std::string getOpeningBracket() = 0;  // "["
+    virtual std::string getClosingBracket() = 0;  // "]"
+    virtual std::string getLikeWildcard() = 0;    // "%"
+    virtual std::string getDateFormat() = 0;      // the librarian's display format
     virtual std::string getDateStorageFormat() = 0;
     virtual std::string getDateTimeFormat() = 0;
     virtual std::string getDateTimeStorageFormat() = 0;
@@ -71,8 +73,10 @@ public:
     virtual int formatDateTime(unsigned long long seconds, std::string& text) = 0;
 
     // Statement cache keyed by (key text, id). A lookup of an unknown key leaves an empty entry.
-    virtual void cacheStatement(const std::string& key, int id, const std::shared_ptr<StatementInterface>& statement) = 0;
-    virtual std::shared_ptr<StatementInterface> getCachedStatement(const std::string& key, int id) = 0;
+    virtual void cacheStatement(const std::string& key, int id,
+                                const std::shared_ptr<StatementInterface>& statement) = 0;
+    virtual std::shared_ptr<StatementInterface> getCachedStatement(const std::string& key,
+                                                                   int id) = 0;
 
     // One SQLite transaction per connection ("BEGIN IMMEDIATE TRANSACTION"); no nesting.
     virtual int beginTransaction() = 0;
@@ -108,4 +112,4 @@ public:
     virtual std::shared_ptr<DatabaseConnectionInterface> sharedFromThis() = 0;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -8,10 +8,11 @@
 
 namespace librarian {
 
-DatabaseConnectionPool::DatabaseConnectionPool(LogCallback callback, int backendType, Database* database, int schemaType)
-    : ConnectionPoolBase(std::move(callback), std::string(), backendType), m_database(database), m_schemaType(schemaType)
-{
-}
+DatabaseConnectionPool::DatabaseConnectionPool(LogCallback callback, int backendType,
+                                               Database* database, int schemaType)
+    : ConnectionPoolBase(std::move(callback), std::string(), backendType), m_database(database),
+      m_schemaType(schemaType)
+{}
 
 DatabaseConnectionPool::~DatabaseConnectionPool() = default;
 
@@ -19,8 +20,8 @@ std::string DatabaseConnectionPool::databaseFilePath() const
 {
     if (m_database->isInMemory()) {
         // One shared in-memory database per file of the database.
-        return "file:memdb-" + std::to_string(reinterpret_cast<std::uintptr_t>(m_database)) + "-"
-               + std::to_string(m_schemaType) + "?mode=memory&cache=shared";
+        return "file:memdb-" + std::to_string(reinterpret_cast<std::uintptr_t>(m_database)) + "-" +
+               std::to_string(m_schemaType) + "?mode=memory&cache=shared";
     }
     const char* fileName = databaseFileName(m_database->getType(), MetaDataSchema);
     if (!fileName)
@@ -37,7 +38,8 @@ DatabaseConnectionPool::ConnectionPointer DatabaseConnectionPool::createConnecti
     if (getBackendType() != 1)
         return nullptr;
     std::shared_ptr<Database> database = m_database->shared_from_this();
-    return std::make_shared<DatabaseConnectionSqlite>(logCallback(), m_schemaType, path, database, m_database->isInMemory());
+    return std::make_shared<DatabaseConnectionSqlite>(logCallback(), m_schemaType, path, database,
+                                                      m_database->isInMemory());
 }
 
 void DatabaseConnectionPool::prepareConnection(DatabaseConnectionInterface& connection)
@@ -49,4 +51,4 @@ void DatabaseConnectionPool::prepareConnection(DatabaseConnectionInterface& conn
     }
 }
 
-}  // namespace librarian
+} // namespace librarian

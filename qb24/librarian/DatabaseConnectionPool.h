@@ -14,7 +14,8 @@ class DatabaseConnectionPool : public ConnectionPoolBase<DatabaseConnectionInter
 {
 public:
     // database owns the pool and outlives it.
-    DatabaseConnectionPool(LogCallback callback, int backendType, Database* database, int schemaType);
+    DatabaseConnectionPool(LogCallback callback, int backendType, Database* database,
+                           int schemaType);
     ~DatabaseConnectionPool() override;
 
     // Opens a DatabaseConnectionSqlite on the database's root folder + "/" + the file of its
@@ -35,4 +36,4 @@ private:
     int m_schemaType;
 };
 
-}  // namespace librarian
+} // namespace librarian

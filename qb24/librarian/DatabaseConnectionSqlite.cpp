@@ -27,13 +27,15 @@ using namespace sqlitedialect;
 
 std::string upper(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
 }
 
 std::string lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -46,14 +48,14 @@ std::string nextMemoryDatabaseName()
     return "file:memdb" + std::to_string(g_memoryDatabaseCounter++) + "?mode=memory&cache=shared";
 }
 
-}  // namespace
+} // namespace
 
-DatabaseConnectionSqlite::DatabaseConnectionSqlite(LogCallback callback, int schemaType, std::string path,
-                                                   const std::shared_ptr<Database>& database, bool inMemory)
-    : DatabaseConnectionInterface(std::move(callback), std::string()),
-      m_path(std::move(path)),
-      m_schemaType(schemaType),
-      m_database(database)
+DatabaseConnectionSqlite::DatabaseConnectionSqlite(LogCallback callback, int schemaType,
+                                                   std::string path,
+                                                   const std::shared_ptr<Database>& database,
+                                                   bool inMemory)
+    : DatabaseConnectionInterface(std::move(callback), std::string()), m_path(std::move(path)),
+      m_schemaType(schemaType), m_database(database)
 {
     openDatabaseConnection(inMemory);
 }
@@ -95,7 +97,8 @@ bool DatabaseConnectionSqlite::openHandle(bool inMemory)
     } else {
         const std::shared_ptr<Librarian> librarian = database ? database->getLibrarian() : nullptr;
         if (!librarian) {
-            log<Critical>() << "DatabaseConnectionSqlite::openDatabaseConnection(...) > unable to retrieve Librarian from database";
+            log<Critical>() << "DatabaseConnectionSqlite::openDatabaseConnection(...) > unable to "
+                               "retrieve Librarian from database";
             throw exception(NoLibrarian, "Unable to retrieve Librarian from database");
         }
         if (!isNetworkPath(m_path)) {
@@ -108,7 +111,8 @@ bool DatabaseConnectionSqlite::openHandle(bool inMemory)
                 fs::create_directories(folder, error);
                 if (error)
                     throw exception(DirectoryCreationFailed,
-                                    "Unable to create directory: " + folder.string() + " (" + error.message() + ")");
+                                    "Unable to create directory: " + folder.string() + " (" +
+                                        error.message() + ")");
             }
         }
         useVfs = librarian->getFileFactory() != nullptr;
@@ -120,15 +124,18 @@ bool DatabaseConnectionSqlite::openHandle(bool inMemory)
     }
 
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(name.c_str(), &handle, flags, useVfs ? vfsName.c_str() : nullptr);
+    const int rc =
+        sqlite3_open_v2(name.c_str(), &handle, flags, useVfs ? vfsName.c_str() : nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
         sqlite3_close_v2(handle);
         log<Critical>() << "Failed to open connection: " << message;
         if (useVfs)
-            throw exception(OpenFailed, "Unable to open vfs connection: " + m_path + " with error " + message);
+            throw exception(OpenFailed,
+                            "Unable to open vfs connection: " + m_path + " with error " + message);
         if (!m_temporary)
-            throw exception(OpenFailed, "Unable to open database connection: " + m_path + " with error " + message);
+            throw exception(OpenFailed, "Unable to open database connection: " + m_path +
+                                            " with error " + message);
         return false;
     }
     {
@@ -160,7 +167,8 @@ void DatabaseConnectionSqlite::configureOpenedConnection()
     std::shared_ptr<StatementInterface> foreignKeys;
     rc = createStatement("PRAGMA foreign_keys = ON", foreignKeys);
     if (rc != Success) {
-        log<Critical>() << "Failed to enable foreign keys of database: " << m_path << " (Error code: " << rc << ")";
+        log<Critical>() << "Failed to enable foreign keys of database: " << m_path
+                        << " (Error code: " << rc << ")";
         return;
     }
     {
@@ -172,10 +180,10 @@ void DatabaseConnectionSqlite::configureOpenedConnection()
     if (sqlite3_busy_handler(m_handle, &sqliteBusyHandler, this) != SQLITE_OK)
         log<Critical>() << "Unable to set busy handler to database";
 
-    if (sqlite3_create_function_v2(m_handle, "REGEXP", 2, SQLITE_ANY, nullptr, &sqliteRegexpFunction, nullptr,
-                                   nullptr, nullptr)
-        != SQLITE_OK) {
-        log<Critical>() << "Database unable to inject REGEXP function. " << sqlite3_errmsg(m_handle);
+    if (sqlite3_create_function_v2(m_handle, "REGEXP", 2, SQLITE_ANY, nullptr,
+                                   &sqliteRegexpFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        log<Critical>() << "Database unable to inject REGEXP function. "
+                        << sqlite3_errmsg(m_handle);
         return;
     }
 
@@ -188,7 +196,8 @@ void DatabaseConnectionSqlite::configureOpenedConnection()
             if (m_schemaType == 0)
                 log<Critical>() << "Failed to check the existing tables of the meta data database";
             else
-                log<Critical>() << "Failed to check the existing tables of the performance database";
+                log<Critical>()
+                    << "Failed to check the existing tables of the performance database";
         }
     }
 
@@ -217,7 +226,8 @@ bool DatabaseConnectionSqlite::hasEmptySchema()
         return false;
     std::unique_lock<StatementInterface> lock(*statement);
     int count = -1;
-    if (statement->executeForNextResult() != Success || statement->getColumnInt(0, count) != Success)
+    if (statement->executeForNextResult() != Success ||
+        statement->getColumnInt(0, count) != Success)
         return false;
     return count == 0;
 }
@@ -248,7 +258,8 @@ int DatabaseConnectionSqlite::releaseDatabaseConnection()
     std::lock_guard<std::mutex> guard(m_connectionMutex);
     clearStatementCache();
     if (!m_open.load()) {
-        log<Debug>() << "Called DatabaseConnectionSqlite::releaseDatabaseConnection (" << m_path << ") which was already closed!";
+        log<Debug>() << "Called DatabaseConnectionSqlite::releaseDatabaseConnection (" << m_path
+                     << ") which was already closed!";
         return Success;
     }
     endTransactionState(true);
@@ -279,7 +290,8 @@ int DatabaseConnectionSqlite::releaseDatabaseConnection()
     if (m_handle) {
         std::lock_guard<std::mutex> handleGuard(m_handleMutex);
         if (sqlite3_close_v2(m_handle) != SQLITE_OK) {
-            log<Critical>() << "Failure while closing database " << m_path << ":" << sqlite3_errmsg(m_handle);
+            log<Critical>() << "Failure while closing database " << m_path << ":"
+                            << sqlite3_errmsg(m_handle);
             return CloseFailed;
         }
         m_handle = nullptr;
@@ -315,7 +327,8 @@ void DatabaseConnectionSqlite::setInterruptHeld(bool held)
 // ---------------------------------------------------------------------------------------------
 // Statements
 
-int DatabaseConnectionSqlite::createStatement(const std::string& sql, std::shared_ptr<StatementInterface>& statement)
+int DatabaseConnectionSqlite::createStatement(const std::string& sql,
+                                              std::shared_ptr<StatementInterface>& statement)
 {
     if (!m_open.load())
         return NotOpen;
@@ -335,13 +348,15 @@ int DatabaseConnectionSqlite::validateStatement(const std::string& sql)
     return createStatement(sql, statement);
 }
 
-void DatabaseConnectionSqlite::cacheStatement(const std::string& key, int id, const std::shared_ptr<StatementInterface>& statement)
+void DatabaseConnectionSqlite::cacheStatement(const std::string& key, int id,
+                                              const std::shared_ptr<StatementInterface>& statement)
 {
     std::lock_guard<std::mutex> guard(m_statementCacheMutex);
     m_statementCache[{key, id}] = statement;
 }
 
-std::shared_ptr<StatementInterface> DatabaseConnectionSqlite::getCachedStatement(const std::string& key, int id)
+std::shared_ptr<StatementInterface>
+DatabaseConnectionSqlite::getCachedStatement(const std::string& key, int id)
 {
     std::lock_guard<std::mutex> guard(m_statementCacheMutex);
     return m_statementCache[{key, id}];
@@ -356,7 +371,8 @@ void DatabaseConnectionSqlite::clearStatementCache()
     }
 }
 
-int DatabaseConnectionSqlite::runCachedStatement(const std::string& key, int id, const std::string& sql)
+int DatabaseConnectionSqlite::runCachedStatement(const std::string& key, int id,
+                                                 const std::string& sql)
 {
     std::shared_ptr<StatementInterface> statement = getCachedStatement(key, id);
     if (!statement) {
@@ -374,7 +390,8 @@ int DatabaseConnectionSqlite::checkConnection()
     return runCachedStatement(kStatementCacheName, kSelectOneId, "SELECT 1");
 }
 
-int DatabaseConnectionSqlite::execute(const std::string& sql, const std::vector<ValueVariant>& values)
+int DatabaseConnectionSqlite::execute(const std::string& sql,
+                                      const std::vector<ValueVariant>& values)
 {
     if (!m_open.load())
         return NotOpen;
@@ -416,7 +433,8 @@ int DatabaseConnectionSqlite::existenceQuery(const char* sql, const std::string&
     if (createStatement(sql, statement) != Success)
         return 0;
     std::unique_lock<StatementInterface> lock(*statement);
-    if (statement->bindValue(ValueVariant(name), 1) != Success || statement->executeForNextResult() != Success)
+    if (statement->bindValue(ValueVariant(name), 1) != Success ||
+        statement->executeForNextResult() != Success)
         return 0;
     int count = 0;
     return statement->getColumnInt(0, count) == Success ? count : 0;
@@ -424,25 +442,31 @@ int DatabaseConnectionSqlite::existenceQuery(const char* sql, const std::string&
 
 bool DatabaseConnectionSqlite::tableExists(const std::string& name)
 {
-    return existenceQuery("SELECT COUNT(*) FROM sqlite_master WHERE ( type='table' ) AND name=?", name) != 0;
+    return existenceQuery("SELECT COUNT(*) FROM sqlite_master WHERE ( type='table' ) AND name=?",
+                          name) != 0;
 }
 
 bool DatabaseConnectionSqlite::viewExists(const std::string& name)
 {
-    return existenceQuery("SELECT COUNT(*) FROM sqlite_master WHERE ( type='view' ) AND name=?", name) != 0;
+    return existenceQuery("SELECT COUNT(*) FROM sqlite_master WHERE ( type='view' ) AND name=?",
+                          name) != 0;
 }
 
 bool DatabaseConnectionSqlite::tableOrViewExists(const std::string& name)
 {
-    return existenceQuery("SELECT COUNT(*) FROM sqlite_master WHERE ( type='table' OR type='view' ) AND name=?", name) != 0;
+    return existenceQuery("SELECT COUNT(*) FROM sqlite_master WHERE ( type='table' OR type='view' "
+                          ") AND name=?",
+                          name) != 0;
 }
 
 bool DatabaseConnectionSqlite::triggerExists(const std::string& name)
 {
-    return existenceQuery("SELECT COUNT(*) FROM sqlite_master WHERE ( type='trigger' ) AND name=?", name) != 0;
+    return existenceQuery("SELECT COUNT(*) FROM sqlite_master WHERE ( type='trigger' ) AND name=?",
+                          name) != 0;
 }
 
-bool DatabaseConnectionSqlite::columnExists(const std::string& tableName, const std::string& columnName)
+bool DatabaseConnectionSqlite::columnExists(const std::string& tableName,
+                                            const std::string& columnName)
 {
     if (!m_open.load())
         return false;
@@ -459,7 +483,8 @@ bool DatabaseConnectionSqlite::columnExists(const std::string& tableName, const 
     return false;
 }
 
-int DatabaseConnectionSqlite::createTable(const std::string& tableName, const std::vector<ColumnDescription>& columns)
+int DatabaseConnectionSqlite::createTable(const std::string& tableName,
+                                          const std::vector<ColumnDescription>& columns)
 {
     if (!m_open.load())
         return NotOpen;
@@ -482,7 +507,8 @@ int DatabaseConnectionSqlite::createTable(const std::string& tableName, const st
                 foreignKeyClauses.push_back(column.constraint);
             } else if (!handledForeignKeyColumns.count(column.name)) {
                 foreignKeyClauses.push_back(column.constraint);
-                handledForeignKeyColumns.insert(column.foreignKeyColumns.begin(), column.foreignKeyColumns.end());
+                handledForeignKeyColumns.insert(column.foreignKeyColumns.begin(),
+                                                column.foreignKeyColumns.end());
             }
         }
         if (column.unique)
@@ -524,8 +550,9 @@ int DatabaseConnectionSqlite::createIndices(const std::vector<ColumnDescription>
     for (const ColumnDescription& column : columns) {
         if (!column.indexed)
             continue;
-        const std::string sql = "CREATE INDEX IF NOT EXISTS index_" + column.tableName + "_" + column.name + " ON "
-                                + column.tableName + " ( " + column.name + " )";
+        const std::string sql = "CREATE INDEX IF NOT EXISTS index_" + column.tableName + "_" +
+                                column.name + " ON " + column.tableName + " ( " + column.name +
+                                " )";
         std::shared_ptr<StatementInterface> statement;
         if (createStatement(sql, statement) != Success)
             continue;
@@ -537,7 +564,8 @@ int DatabaseConnectionSqlite::createIndices(const std::vector<ColumnDescription>
     return Success;
 }
 
-int DatabaseConnectionSqlite::addColumn(const std::string& tableName, const ColumnDescription& column)
+int DatabaseConnectionSqlite::addColumn(const std::string& tableName,
+                                        const ColumnDescription& column)
 {
     if (!m_open.load())
         return NotOpen;
@@ -553,8 +581,8 @@ int DatabaseConnectionSqlite::addColumn(const std::string& tableName, const Colu
         }
         return result + quote;
     };
-    const std::string sql = "ALTER TABLE " + quoteName(tableName) + " ADD COLUMN " + quoteName(column.name) + " "
-                            + column.sqlType + " " + column.constraint;
+    const std::string sql = "ALTER TABLE " + quoteName(tableName) + " ADD COLUMN " +
+                            quoteName(column.name) + " " + column.sqlType + " " + column.constraint;
     std::shared_ptr<StatementInterface> statement;
     const int rc = createStatement(sql, statement);
     if (rc != Success)
@@ -566,7 +594,8 @@ int DatabaseConnectionSqlite::addColumn(const std::string& tableName, const Colu
 // ---------------------------------------------------------------------------------------------
 // Dialect
 
-std::string DatabaseConnectionSqlite::escapeLikePattern(const std::string& text, std::string& escape)
+std::string DatabaseConnectionSqlite::escapeLikePattern(const std::string& text,
+                                                        std::string& escape)
 {
     return librarian::escapeLikePattern(text, escape);
 }
@@ -652,15 +681,18 @@ std::string DatabaseConnectionSqlite::getDateTimeStorageExpressionEnd()
 
 std::string DatabaseConnectionSqlite::getDateDisplayExpression(const std::string& column)
 {
-    return "strftime(" + quoted(getDateFormat()) + ", datetime(" + column + getDateStorageExpressionEnd();
+    return "strftime(" + quoted(getDateFormat()) + ", datetime(" + column +
+           getDateStorageExpressionEnd();
 }
 
 std::string DatabaseConnectionSqlite::getDateTimeDisplayExpression(const std::string& column)
 {
-    return "strftime(" + quoted(getDateTimeFormat()) + ", datetime(" + column + getDateStorageExpressionEnd();
+    return "strftime(" + quoted(getDateTimeFormat()) + ", datetime(" + column +
+           getDateStorageExpressionEnd();
 }
 
-std::string DatabaseConnectionSqlite::joinConcatenated(const std::vector<std::string>& parts, bool quote)
+std::string DatabaseConnectionSqlite::joinConcatenated(const std::vector<std::string>& parts,
+                                                       bool quote)
 {
     std::string result;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -676,7 +708,8 @@ int DatabaseConnectionSqlite::formatDateTime(unsigned long long seconds, std::st
     if (!m_open.load())
         return NotOpen;
     std::shared_ptr<StatementInterface> statement;
-    int rc = createStatement("SELECT " + getDateTimeDisplayExpression(std::to_string(seconds)), statement);
+    int rc = createStatement("SELECT " + getDateTimeDisplayExpression(std::to_string(seconds)),
+                             statement);
     if (rc != Success)
         return rc;
     std::unique_lock<StatementInterface> lock(*statement);
@@ -695,7 +728,8 @@ void DatabaseConnectionSqlite::endTransactionState(bool closing)
     // The flag follows SQLite: a failed END or ROLLBACK leaves the transaction open there, and
     // then it stays open here too, so that the failure is seen and the transaction still ended.
     // Closing ends it in any case.
-    const bool stillOpen = !closing && m_handle && m_open.load() && sqlite3_get_autocommit(m_handle) == 0;
+    const bool stillOpen =
+        !closing && m_handle && m_open.load() && sqlite3_get_autocommit(m_handle) == 0;
     if (m_inTransaction && !stillOpen) {
         m_inTransaction = false;
         m_transactionGateHeld = false;
@@ -750,7 +784,9 @@ int DatabaseConnectionSqlite::prepareCommit()
         return Success;
     int current = 0;
     int highest = 0;
-    if (sqlite3_db_status(m_handle, SQLITE_DBSTATUS_DEFERRED_FKS, &current, &highest, 0) == SQLITE_OK && current > 0) {
+    if (sqlite3_db_status(m_handle, SQLITE_DBSTATUS_DEFERRED_FKS, &current, &highest, 0) ==
+            SQLITE_OK &&
+        current > 0) {
         log<Warning>() << "Commit of " << m_path << " refused: unresolved foreign key constraints";
         return ConstraintViolated;
     }
@@ -759,7 +795,8 @@ int DatabaseConnectionSqlite::prepareCommit()
         return Success;
     if ((rc & 0xFF) == SQLITE_BUSY)
         return DatabaseBusy;
-    log<Critical>() << "Failed to write the changes of " << m_path << " before commit: " << sqlite3_errmsg(m_handle);
+    log<Critical>() << "Failed to write the changes of " << m_path
+                    << " before commit: " << sqlite3_errmsg(m_handle);
     return StepFailed;
 }
 
@@ -794,7 +831,8 @@ std::string DatabaseConnectionSqlite::getDatabaseUuid()
     // Not known yet (the database was still being made when this connection opened).
     std::shared_ptr<StatementInterface> uuid = getCachedStatement("Information", kUuidSelectId);
     if (!uuid) {
-        if (!tableOrViewExists("Information") || createStatement("SELECT uuid FROM Information WHERE id = ?", uuid) != Success)
+        if (!tableOrViewExists("Information") ||
+            createStatement("SELECT uuid FROM Information WHERE id = ?", uuid) != Success)
             return std::string();
         cacheStatement("Information", kUuidSelectId, uuid);
     }
@@ -815,9 +853,11 @@ DatabaseVersion DatabaseConnectionSqlite::getDatabaseVersion()
     if (!m_open.load())
         return version;
     int rc = Success;
-    std::shared_ptr<StatementInterface> statement = getCachedStatement("Information", kVersionSelectId);
+    std::shared_ptr<StatementInterface> statement =
+        getCachedStatement("Information", kVersionSelectId);
     if (!statement) {
-        rc = createStatement("SELECT schemaVersionMajor, schemaVersionMinor, schemaVersionPatch FROM Information WHERE id = ?",
+        rc = createStatement("SELECT schemaVersionMajor, schemaVersionMinor, schemaVersionPatch "
+                             "FROM Information WHERE id = ?",
                              statement);
         if (rc == Success)
             cacheStatement("Information", kVersionSelectId, statement);
@@ -838,7 +878,8 @@ DatabaseVersion DatabaseConnectionSqlite::getDatabaseVersion()
             version = read;
     }
     if (rc != Success)
-        log<Warning>() << "Failed to retrieve database version from database:" << getName() << "Error code:" << rc;
+        log<Warning>() << "Failed to retrieve database version from database:" << getName()
+                       << "Error code:" << rc;
     return version;
 }
 
@@ -846,11 +887,13 @@ int DatabaseConnectionSqlite::setDatabaseVersion(const DatabaseVersion& version)
 {
     if (!m_open.load())
         return NotOpen;
-    std::shared_ptr<StatementInterface> statement = getCachedStatement("Information", kVersionUpdateId);
+    std::shared_ptr<StatementInterface> statement =
+        getCachedStatement("Information", kVersionUpdateId);
     if (!statement) {
-        const int rc = createStatement(
-            "UPDATE Information SET schemaVersionMajor = ?, schemaVersionMinor = ?, schemaVersionPatch = ? WHERE id = ?",
-            statement);
+        const int rc =
+            createStatement("UPDATE Information SET schemaVersionMajor = ?, schemaVersionMinor = "
+                            "?, schemaVersionPatch = ? WHERE id = ?",
+                            statement);
         if (rc != Success)
             return rc;
         cacheStatement("Information", kVersionUpdateId, statement);
@@ -895,8 +938,9 @@ int DatabaseConnectionSqlite::clearDatabase()
 {
     if (!m_open.load())
         return NotOpen;
-    static const char* const kMetaDataTables[] = {"Track", "MetaData", "MetaDataInteger", "AlbumArt",
-                                                  "CopiedTrack", "ListHierarchy", "ListParentList"};
+    static const char* const kMetaDataTables[] = {"Track",         "MetaData",    "MetaDataInteger",
+                                                  "AlbumArt",      "CopiedTrack", "ListHierarchy",
+                                                  "ListParentList"};
     static const char* const kPerformanceTables[] = {"PerformanceData"};
     std::vector<const char*> tables;
     if (m_schemaType == 0)
@@ -934,7 +978,8 @@ int DatabaseConnectionSqlite::checkIntegrity()
     if (m_temporary)
         flags |= SQLITE_OPEN_URI;
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(m_openedName.c_str(), &handle, flags, useVfs ? vfsName.c_str() : nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(m_openedName.c_str(), &handle, flags, useVfs ? vfsName.c_str() : nullptr) !=
+        SQLITE_OK) {
         sqlite3_close_v2(handle);
         m_integrityCheckRunning.store(false);
         return OpenFailed;
@@ -945,7 +990,8 @@ int DatabaseConnectionSqlite::checkIntegrity()
     }
     int result = StepFailed;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &statement, nullptr) !=
+        SQLITE_OK) {
         result = PrepareFailed;
     } else if (sqlite3_step(statement) == SQLITE_ROW) {
         const unsigned char* answer = sqlite3_column_text(statement, 0);
@@ -989,15 +1035,18 @@ int DatabaseConnectionSqlite::getJournalMode(std::string& mode)
 
 int DatabaseConnectionSqlite::setJournalMode(const std::string& mode)
 {
-    static const std::set<std::string> kModes = {"delete", "truncate", "persist", "memory", "wal", "off"};
+    static const std::set<std::string> kModes = {"delete", "truncate", "persist",
+                                                 "memory", "wal",      "off"};
     if (!kModes.count(lower(mode))) {
-        log<Warning>() << "Failed to set jounal mode of database: " << m_path << " (unknown journal mode " << mode << ")";
+        log<Warning>() << "Failed to set jounal mode of database: " << m_path
+                       << " (unknown journal mode " << mode << ")";
         return PrepareFailed;
     }
     std::shared_ptr<StatementInterface> statement;
     int rc = createStatement("PRAGMA journal_mode = " + mode, statement);
     if (rc != Success) {
-        log<Warning>() << "Failed to set jounal mode of database: " << m_path << " (Error code: " << rc << ")";
+        log<Warning>() << "Failed to set jounal mode of database: " << m_path
+                       << " (Error code: " << rc << ")";
         return rc;
     }
     std::unique_lock<StatementInterface> lock(*statement);
@@ -1007,8 +1056,9 @@ int DatabaseConnectionSqlite::setJournalMode(const std::string& mode)
     std::string reported;
     statement->getColumnString(0, reported);
     if (lower(reported) != lower(mode))
-        log<Warning>() << "Failed to set jounal mode of database: " << m_path << " Journal mode is: " << reported;
+        log<Warning>() << "Failed to set jounal mode of database: " << m_path
+                       << " Journal mode is: " << reported;
     return Success;
 }
 
-}  // namespace librarian
+} // namespace librarian

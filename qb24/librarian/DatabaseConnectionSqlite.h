@@ -57,7 +57,8 @@ public:
     std::string getDatabasePath() override { return m_path; }
     int getConnectionType() override { return 1; }
     int getSchemaType() override { return m_schemaType; }
-    int createStatement(const std::string& sql, std::shared_ptr<StatementInterface>& statement) override;
+    int createStatement(const std::string& sql,
+                        std::shared_ptr<StatementInterface>& statement) override;
     int validateStatement(const std::string& sql) override;
     std::string escapeLikePattern(const std::string& text, std::string& escape) override;
 
@@ -66,7 +67,8 @@ public:
     bool viewExists(const std::string& name) override;
     bool tableOrViewExists(const std::string& name) override;
     bool triggerExists(const std::string& name) override;
-    int createTable(const std::string& tableName, const std::vector<ColumnDescription>& columns) override;
+    int createTable(const std::string& tableName,
+                    const std::vector<ColumnDescription>& columns) override;
     int createIndices(const std::vector<ColumnDescription>& columns) override;
     bool columnExists(const std::string& tableName, const std::string& columnName) override;
     int addColumn(const std::string& tableName, const ColumnDescription& column) override;
@@ -92,7 +94,8 @@ public:
     std::string getDateTimeDisplayExpression(const std::string& column) override;
     std::string joinConcatenated(const std::vector<std::string>& parts, bool quote) override;
     int formatDateTime(unsigned long long seconds, std::string& text) override;
-    void cacheStatement(const std::string& key, int id, const std::shared_ptr<StatementInterface>& statement) override;
+    void cacheStatement(const std::string& key, int id,
+                        const std::shared_ptr<StatementInterface>& statement) override;
     std::shared_ptr<StatementInterface> getCachedStatement(const std::string& key, int id) override;
     int beginTransaction() override;
     int endTransaction() override;
@@ -170,4 +173,4 @@ private:
     std::shared_ptr<DatabaseConnectionSqliteVFS> m_vfs;
 };
 
-}  // namespace librarian
+} // namespace librarian

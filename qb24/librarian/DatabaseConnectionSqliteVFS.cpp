@@ -21,8 +21,8 @@ namespace {
 
 constexpr int kAllowedNetworkFlags = 0x7D0F;
 constexpr int kAllowedLocalFlags = 0x7F1F;
-constexpr int kJournalFlags =
-    SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_SUPER_JOURNAL;
+constexpr int kJournalFlags = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_TEMP_JOURNAL |
+                              SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_SUPER_JOURNAL;
 
 // Names of the VFS objects alive in the process.
 std::mutex& registryMutex()
@@ -42,10 +42,10 @@ DatabaseConnectionSqliteVFS* self(sqlite3_vfs* vfs)
     return static_cast<DatabaseConnectionSqliteVFS*>(vfs->pAppData);
 }
 
-}  // namespace
+} // namespace
 
-DatabaseConnectionSqliteVFS::DatabaseConnectionSqliteVFS(LogCallback callback, std::shared_ptr<zulFileFactory> fileFactory,
-                                                         std::string temporaryFolder)
+DatabaseConnectionSqliteVFS::DatabaseConnectionSqliteVFS(
+    LogCallback callback, std::shared_ptr<zulFileFactory> fileFactory, std::string temporaryFolder)
     : LoggingObject(std::move(callback), std::string()), m_fileFactory(std::move(fileFactory))
 {
     m_temporaryFolder = temporaryFolder.empty()
@@ -91,14 +91,16 @@ std::string DatabaseConnectionSqliteVFS::createTemporaryFile()
     std::string pattern = m_temporaryFolder + "/sqlite-XXXXXX.tmp";
     const int fd = ::mkstemps(pattern.data(), 4);
     if (fd < 0) {
-        log<Critical>() << "Unable to create a temporary file in " << m_temporaryFolder << ": " << std::strerror(errno);
+        log<Critical>() << "Unable to create a temporary file in " << m_temporaryFolder << ": "
+                        << std::strerror(errno);
         return std::string();
     }
     ::close(fd);
     return pattern;
 }
 
-int DatabaseConnectionSqliteVFS::xOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags)
+int DatabaseConnectionSqliteVFS::xOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file,
+                                       int flags, int* outFlags)
 {
     DatabaseConnectionSqliteVFS* vfsObject = self(vfs);
     file->pMethods = nullptr;
@@ -157,7 +159,8 @@ int DatabaseConnectionSqliteVFS::xOpen(sqlite3_vfs* vfs, const char* name, sqlit
             *outFlags = handle->isWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     }
     if (opened) {
-        DatabaseConnectionSqliteVFSFile::construct(file, vfsObject->logCallback(), std::move(handle), deleteOnClose);
+        DatabaseConnectionSqliteVFSFile::construct(file, vfsObject->logCallback(),
+                                                   std::move(handle), deleteOnClose);
         return SQLITE_OK;
     }
     if (temporary)
@@ -190,13 +193,13 @@ int DatabaseConnectionSqliteVFS::xAccess(sqlite3_vfs* vfs, const char* name, int
     case SQLITE_ACCESS_READ:
         *result = factory && factory->access(name, zulFileFactory::AccessRead) ? 1 : 0;
         break;
-    default:
-        break;
+    default: break;
     }
     return SQLITE_OK;
 }
 
-int DatabaseConnectionSqliteVFS::xFullPathname(sqlite3_vfs* /*vfs*/, const char* name, int outSize, char* out)
+int DatabaseConnectionSqliteVFS::xFullPathname(sqlite3_vfs* /*vfs*/, const char* name, int outSize,
+                                               char* out)
 {
     if (outSize <= 0)
         return SQLITE_CANTOPEN;
@@ -227,4 +230,4 @@ int DatabaseConnectionSqliteVFS::xCurrentTime(sqlite3_vfs* /*vfs*/, double* juli
     return SQLITE_OK;
 }
 
-}  // namespace librarian
+} // namespace librarian

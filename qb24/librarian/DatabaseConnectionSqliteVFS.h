@@ -41,7 +41,8 @@ public:
     std::string createTemporaryFile();
 
 private:
-    static int xOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags);
+    static int xOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags,
+                     int* outFlags);
     static int xDelete(sqlite3_vfs* vfs, const char* name, int syncDir);
     static int xAccess(sqlite3_vfs* vfs, const char* name, int flags, int* result);
     static int xFullPathname(sqlite3_vfs* vfs, const char* name, int outSize, char* out);
@@ -56,4 +57,4 @@ private:
     std::string m_temporaryFolder;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -9,7 +9,8 @@ namespace {
 struct FileBlock
 {
     sqlite3_file base;
-    alignas(DatabaseConnectionSqliteVFSFile) unsigned char storage[sizeof(DatabaseConnectionSqliteVFSFile)];
+    alignas(DatabaseConnectionSqliteVFSFile) unsigned char storage[sizeof(
+        DatabaseConnectionSqliteVFSFile)];
 };
 
 DatabaseConnectionSqliteVFSFile* self(sqlite3_file* file)
@@ -75,7 +76,7 @@ int xDeviceCharacteristics(sqlite3_file* file)
 }
 
 const sqlite3_io_methods kIoMethods = {
-    1,                       // iVersion
+    1, // iVersion
     &xClose,
     &xRead,
     &xWrite,
@@ -83,38 +84,38 @@ const sqlite3_io_methods kIoMethods = {
     &xSync,
     &xFileSize,
     &xLock,
-    &xLock,                  // xUnlock sets the level the same way
+    &xLock, // xUnlock sets the level the same way
     &xCheckReservedLock,
     &xFileControl,
     &xSectorSize,
     &xDeviceCharacteristics,
-    nullptr, nullptr, nullptr, nullptr,  // no shared memory
-    nullptr, nullptr,                    // no memory mapping
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr, // no shared memory
+    nullptr,
+    nullptr, // no memory mapping
 };
 
 int toSqliteLevel(int level)
 {
     switch (level) {
-    case zulFileLock::NONE:
-        return SQLITE_LOCK_NONE;
-    case zulFileLock::SHARED:
-        return SQLITE_LOCK_SHARED;
-    case zulFileLock::RESERVED:
-        return SQLITE_LOCK_RESERVED;
-    case zulFileLock::EXCLUSIVE:
-        return SQLITE_LOCK_EXCLUSIVE;
-    default:
-        return -1;
+    case zulFileLock::NONE: return SQLITE_LOCK_NONE;
+    case zulFileLock::SHARED: return SQLITE_LOCK_SHARED;
+    case zulFileLock::RESERVED: return SQLITE_LOCK_RESERVED;
+    case zulFileLock::EXCLUSIVE: return SQLITE_LOCK_EXCLUSIVE;
+    default: return -1;
     }
 }
 
-}  // namespace
+} // namespace
 
-DatabaseConnectionSqliteVFSFile::DatabaseConnectionSqliteVFSFile(LogCallback callback, zul::refptr<zulFile> file,
+DatabaseConnectionSqliteVFSFile::DatabaseConnectionSqliteVFSFile(LogCallback callback,
+                                                                 zul::refptr<zulFile> file,
                                                                  bool deleteOnClose)
-    : LoggingObject(std::move(callback), "vfs.file"), m_file(std::move(file)), m_deleteOnClose(deleteOnClose)
-{
-}
+    : LoggingObject(std::move(callback), "vfs.file"), m_file(std::move(file)),
+      m_deleteOnClose(deleteOnClose)
+{}
 
 DatabaseConnectionSqliteVFSFile::~DatabaseConnectionSqliteVFSFile()
 {
@@ -136,17 +137,19 @@ int DatabaseConnectionSqliteVFSFile::blockSize()
     return static_cast<int>(sizeof(FileBlock));
 }
 
-void DatabaseConnectionSqliteVFSFile::construct(sqlite3_file* block, LogCallback callback, zul::refptr<zulFile> file,
-                                                bool deleteOnClose)
+void DatabaseConnectionSqliteVFSFile::construct(sqlite3_file* block, LogCallback callback,
+                                                zul::refptr<zulFile> file, bool deleteOnClose)
 {
     FileBlock* fileBlock = reinterpret_cast<FileBlock*>(block);
-    new (fileBlock->storage) DatabaseConnectionSqliteVFSFile(std::move(callback), std::move(file), deleteOnClose);
+    new (fileBlock->storage)
+        DatabaseConnectionSqliteVFSFile(std::move(callback), std::move(file), deleteOnClose);
     block->pMethods = &kIoMethods;
 }
 
 DatabaseConnectionSqliteVFSFile* DatabaseConnectionSqliteVFSFile::fromBlock(sqlite3_file* block)
 {
-    return std::launder(reinterpret_cast<DatabaseConnectionSqliteVFSFile*>(reinterpret_cast<FileBlock*>(block)->storage));
+    return std::launder(reinterpret_cast<DatabaseConnectionSqliteVFSFile*>(
+        reinterpret_cast<FileBlock*>(block)->storage));
 }
 
 int DatabaseConnectionSqliteVFSFile::read(void* buffer, int amount, sqlite3_int64 offset)
@@ -215,22 +218,12 @@ int DatabaseConnectionSqliteVFSFile::setLockLevel(int sqliteLevel)
 {
     zulFileLock::Level level = zulFileLock::NONE;
     switch (sqliteLevel) {
-    case SQLITE_LOCK_NONE:
-        level = zulFileLock::NONE;
-        break;
-    case SQLITE_LOCK_SHARED:
-        level = zulFileLock::SHARED;
-        break;
-    case SQLITE_LOCK_RESERVED:
-        level = zulFileLock::RESERVED;
-        break;
-    case SQLITE_LOCK_EXCLUSIVE:
-        level = zulFileLock::EXCLUSIVE;
-        break;
-    case SQLITE_LOCK_PENDING:
-        return SQLITE_NOTFOUND;
-    default:
-        return SQLITE_BUSY;
+    case SQLITE_LOCK_NONE: level = zulFileLock::NONE; break;
+    case SQLITE_LOCK_SHARED: level = zulFileLock::SHARED; break;
+    case SQLITE_LOCK_RESERVED: level = zulFileLock::RESERVED; break;
+    case SQLITE_LOCK_EXCLUSIVE: level = zulFileLock::EXCLUSIVE; break;
+    case SQLITE_LOCK_PENDING: return SQLITE_NOTFOUND;
+    default: return SQLITE_BUSY;
     }
     if (!m_file)
         return SQLITE_IOERR_CLOSE;
@@ -246,12 +239,14 @@ int DatabaseConnectionSqliteVFSFile::setLockLevel(int sqliteLevel)
     ++m_lockFailures;
     if (m_lockFailures <= kLockFailuresAnsweredBusy) {
         log<Critical>() << "Lock failed, but we have only had " << m_lockFailures
-                        << " so far, so we'll say BUSY instead of FAILED (level:" << zulFileLock::levelName(level) << ")";
+                        << " so far, so we'll say BUSY instead of FAILED (level:"
+                        << zulFileLock::levelName(level) << ")";
         return SQLITE_BUSY;
     }
     log<Critical>() << "File locking failed ( Error: "
-                    << (result == zulFileLock::FAILED ? "zulFileLock::LockResult::FAILED" : "") << ", file: "
-                    << m_file->path() << ", requested level:" << zulFileLock::levelName(level) << ")";
+                    << (result == zulFileLock::FAILED ? "zulFileLock::LockResult::FAILED" : "")
+                    << ", file: " << m_file->path()
+                    << ", requested level:" << zulFileLock::levelName(level) << ")";
     return SQLITE_IOERR;
 }
 
@@ -277,15 +272,13 @@ int DatabaseConnectionSqliteVFSFile::fileControl(int op, void* argument)
     }
     case SQLITE_FCNTL_BUSYHANDLER:
     case SQLITE_FCNTL_MMAP_SIZE:
-    case SQLITE_FCNTL_PDB:
-        return SQLITE_OK;
+    case SQLITE_FCNTL_PDB: return SQLITE_OK;
     case SQLITE_FCNTL_HAS_MOVED:
         if (!m_file)
             return SQLITE_IOERR_CLOSE;
         *static_cast<int*>(argument) = m_file->isReadable() ? 0 : 1;
         return SQLITE_OK;
-    default:
-        return SQLITE_NOTFOUND;
+    default: return SQLITE_NOTFOUND;
     }
 }
 
@@ -299,4 +292,4 @@ int DatabaseConnectionSqliteVFSFile::deviceCharacteristics() const
     return SQLITE_IOCAP_SEQUENTIAL | SQLITE_IOCAP_UNDELETABLE_WHEN_OPEN;
 }
 
-}  // namespace librarian
+} // namespace librarian

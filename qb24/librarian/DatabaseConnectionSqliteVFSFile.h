@@ -17,7 +17,8 @@ public:
     // Lock failures in a row that are still answered SQLITE_BUSY; the next one is an I/O error.
     static constexpr int kLockFailuresAnsweredBusy = 4;
 
-    DatabaseConnectionSqliteVFSFile(LogCallback callback, zul::refptr<zulFile> file, bool deleteOnClose);
+    DatabaseConnectionSqliteVFSFile(LogCallback callback, zul::refptr<zulFile> file,
+                                    bool deleteOnClose);
     // Closes the file and removes it when it was opened delete-on-close.
     ~DatabaseConnectionSqliteVFSFile() override;
 
@@ -26,7 +27,8 @@ public:
     // Size of the sqlite3_file block SQLite must allocate (szOsFile).
     static int blockSize();
     // Builds the object in SQLite's block and sets the method table.
-    static void construct(sqlite3_file* block, LogCallback callback, zul::refptr<zulFile> file, bool deleteOnClose);
+    static void construct(sqlite3_file* block, LogCallback callback, zul::refptr<zulFile> file,
+                          bool deleteOnClose);
     static DatabaseConnectionSqliteVFSFile* fromBlock(sqlite3_file* block);
 
     int read(void* buffer, int amount, sqlite3_int64 offset);
@@ -50,4 +52,4 @@ private:
     int m_lockFailures = 0;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -27,8 +27,8 @@ bool DatabaseInterruptor::isInterrupted() const
     return d->interrupted;
 }
 
-DatabaseInterruptorGuard::DatabaseInterruptorGuard(const DatabaseInterruptor& interruptor,
-                                                   std::shared_ptr<DatabaseConnectionBase> connection)
+DatabaseInterruptorGuard::DatabaseInterruptorGuard(
+    const DatabaseInterruptor& interruptor, std::shared_ptr<DatabaseConnectionBase> connection)
     : m_interruptor(interruptor)
 {
     std::lock_guard<std::mutex> guard(m_interruptor.d->mutex);
@@ -55,4 +55,4 @@ DatabaseInterruptorGuard::~DatabaseInterruptorGuard()
     }
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -22,7 +22,7 @@ public:
     struct Registration
     {
         std::shared_ptr<DatabaseConnectionBase> connection;
-        bool held = false;  // the interrupt hold was put on the connection
+        bool held = false; // the interrupt hold was put on the connection
     };
     std::vector<Registration> connections;
 };
@@ -48,7 +48,8 @@ private:
 class DatabaseInterruptorGuard
 {
 public:
-    DatabaseInterruptorGuard(const DatabaseInterruptor& interruptor, std::shared_ptr<DatabaseConnectionBase> connection);
+    DatabaseInterruptorGuard(const DatabaseInterruptor& interruptor,
+                             std::shared_ptr<DatabaseConnectionBase> connection);
     // Removes the most recently registered connection.
     ~DatabaseInterruptorGuard();
     DatabaseInterruptorGuard(const DatabaseInterruptorGuard&) = delete;
@@ -58,4 +59,4 @@ private:
     DatabaseInterruptor m_interruptor;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -37,7 +37,7 @@ std::shared_ptr<Track> usableTrack(const std::weak_ptr<Track>& reference)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 Database::RowAccess& Database::rowAccess() const
 {
@@ -122,4 +122,4 @@ void Database::storeInTrackCache(const std::shared_ptr<Track>& track)
     entry.reference = track;
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -10,7 +10,8 @@ namespace librarian {
 
 std::uint64_t Database::Transaction::identifierOf(const DatabaseConnectionInterface* connection)
 {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(connection)));
+    return static_cast<std::uint64_t>(
+        static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(connection)));
 }
 
 Database::Transaction::Transaction(const std::shared_ptr<Database>& database)
@@ -19,15 +20,18 @@ Database::Transaction::Transaction(const std::shared_ptr<Database>& database)
     if (!m_database)
         throw exception(NoDatabaseGiven, "Failed starting transaction");
     // The thread's leases are taken before the database's lease lock (taking one may wait).
-    const std::shared_ptr<DatabaseConnectionInterface> metaData = m_database->getMetaDataConnection();
-    const std::shared_ptr<DatabaseConnectionInterface> performanceData = m_database->getPerformanceDataConnection();
+    const std::shared_ptr<DatabaseConnectionInterface> metaData =
+        m_database->getMetaDataConnection();
+    const std::shared_ptr<DatabaseConnectionInterface> performanceData =
+        m_database->getPerformanceDataConnection();
     if (!metaData || !performanceData)
         throw exception(LeaseFailed, "Failed starting transaction");
     m_pinned = m_database->pinThreadConnections(m_thread, metaData, performanceData);
     m_librarian = m_database->getLibrarian();
     m_identifier = identifierOf(metaData.get());
 
-    for (const std::shared_ptr<DatabaseConnectionInterface>& connection : {metaData, performanceData}) {
+    for (const std::shared_ptr<DatabaseConnectionInterface>& connection :
+         {metaData, performanceData}) {
         const int rc = connection->beginTransaction();
         if (rc != Success) {
             // Nothing may stay begun when the construction fails.
@@ -88,12 +92,13 @@ int Database::Transaction::commitAll()
         if (rc != Success) {
             const int rollback = rollbackAll();
             if (rollback != Success) {
-                m_database->log<LoggingObject::Critical>() << "Committing and the attempted rollback failed (error code: "
-                                                           << rollback << ")";
+                m_database->log<LoggingObject::Critical>()
+                    << "Committing and the attempted rollback failed (error code: " << rollback
+                    << ")";
                 return rollback;
             }
-            m_database->log<LoggingObject::Critical>() << "Commit failed, changes have been rolled back (error code: " << rc
-                                                       << ")";
+            m_database->log<LoggingObject::Critical>()
+                << "Commit failed, changes have been rolled back (error code: " << rc << ")";
             return rc;
         }
     }
@@ -104,18 +109,19 @@ int Database::Transaction::commitAll()
         if (i == 0) {
             const int rollback = rollbackAll();
             if (rollback != Success) {
-                m_database->log<LoggingObject::Critical>() << "Committing and the attempted rollback failed (error code: "
-                                                           << rollback << ")";
+                m_database->log<LoggingObject::Critical>()
+                    << "Committing and the attempted rollback failed (error code: " << rollback
+                    << ")";
                 return rollback;
             }
-            m_database->log<LoggingObject::Critical>() << "Commit failed, changes have been rolled back (error code: " << rc
-                                                       << ")";
+            m_database->log<LoggingObject::Critical>()
+                << "Commit failed, changes have been rolled back (error code: " << rc << ")";
             return rc;
         }
         // Only an I/O failure gets here: the earlier files are committed and cannot be taken back.
         m_database->log<LoggingObject::Critical>()
-            << "Commit of " << m_connections[i]->getDatabasePath() << " failed (error code: " << rc << ") after "
-            << m_connections[0]->getDatabasePath() << " was committed";
+            << "Commit of " << m_connections[i]->getDatabasePath() << " failed (error code: " << rc
+            << ") after " << m_connections[0]->getDatabasePath() << " was committed";
         rollbackAll();
         return rc;
     }
@@ -131,8 +137,9 @@ int Database::Transaction::rollbackAll()
         const int rc = connection->rollbackTransaction();
         if (rc != Success && result == Success) {
             result = rc;
-            m_database->log<LoggingObject::Critical>() << "Rollback failed (" << connection->getDatabasePath()
-                                                       << ", error code: " << rc << ")";
+            m_database->log<LoggingObject::Critical>()
+                << "Rollback failed (" << connection->getDatabasePath() << ", error code: " << rc
+                << ")";
         }
     }
     return result;
@@ -149,4 +156,4 @@ void Database::Transaction::release()
     m_database.reset();
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -37,4 +37,4 @@ public:
     int patch = -1;
 };
 
-}  // namespace librarian
+} // namespace librarian

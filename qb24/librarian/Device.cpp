@@ -12,12 +12,13 @@ namespace {
 // Statement cache key and number of the "any track?" test.
 constexpr const char kHasTracksKey[] = "empty";
 constexpr int kHasTracksId = 45;
-}  // namespace
+} // namespace
 
-Device::Device(LogCallback callback, std::string rootPath, int kind, const std::shared_ptr<Librarian>& librarian)
-    : LoggingObject(std::move(callback), "device."), m_rootPath(std::move(rootPath)), m_kind(kind), m_librarian(librarian)
-{
-}
+Device::Device(LogCallback callback, std::string rootPath, int kind,
+               const std::shared_ptr<Librarian>& librarian)
+    : LoggingObject(std::move(callback), "device."), m_rootPath(std::move(rootPath)), m_kind(kind),
+      m_librarian(librarian)
+{}
 
 Device::~Device() = default;
 
@@ -62,7 +63,8 @@ std::shared_ptr<Database> Device::addDatabase(const std::shared_ptr<Database>& d
     return database;
 }
 
-int Device::getListByPath(int listType, const std::vector<std::string>& path, int databaseMask, List& list)
+int Device::getListByPath(int listType, const std::vector<std::string>& path, int databaseMask,
+                          List& list)
 {
     const std::shared_ptr<Librarian> librarian = getLibrarian();
     if (!librarian)
@@ -76,10 +78,12 @@ bool Device::hasTracks() const
         const std::shared_ptr<Database> database = weak.lock();
         if (!database)
             continue;
-        const std::shared_ptr<DatabaseConnectionInterface> lease = database->getMetaDataConnection();
+        const std::shared_ptr<DatabaseConnectionInterface> lease =
+            database->getMetaDataConnection();
         if (!lease)
             continue;
-        std::shared_ptr<StatementInterface> statement = lease->getCachedStatement(kHasTracksKey, kHasTracksId);
+        std::shared_ptr<StatementInterface> statement =
+            lease->getCachedStatement(kHasTracksKey, kHasTracksId);
         if (!statement) {
             if (lease->createStatement("SELECT id FROM Track", statement) != Success || !statement)
                 continue;
@@ -104,4 +108,4 @@ bool Device::operator==(const Device& other) const
     return mine == theirs;
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -26,7 +26,8 @@ public:
     // Kinds of device.
     enum Kind { Drive = 0, InternalLibraryFolder = 1 };
 
-    Device(LogCallback callback, std::string rootPath, int kind, const std::shared_ptr<Librarian>& librarian);
+    Device(LogCallback callback, std::string rootPath, int kind,
+           const std::shared_ptr<Librarian>& librarian);
     ~Device() override;
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -50,7 +51,8 @@ public:
 
     // The list of listType at path in the first database of the device whose kind is in
     // databaseMask and that gives a connection (Librarian::moveList); 82 when none qualifies.
-    int getListByPath(int listType, const std::vector<std::string>& path, int databaseMask, List& list);
+    int getListByPath(int listType, const std::vector<std::string>& path, int databaseMask,
+                      List& list);
 
     // Whether any database of the device holds a track ("SELECT id FROM Track" finds a row).
     bool hasTracks() const;
@@ -80,4 +82,4 @@ private:
 
 using LibrarianDevicePointer = std::shared_ptr<Device>;
 
-}  // namespace librarian
+} // namespace librarian

@@ -21,5 +21,5 @@ struct Removed
     std::shared_ptr<Device> device;
 };
 
-}  // namespace DeviceNotification
-}  // namespace librarian
+} // namespace DeviceNotification
+} // namespace librarian

@@ -13,7 +13,7 @@ std::mutex& dateTextLock()
     return lock;
 }
 
-}  // namespace
+} // namespace
 
 QString formatDurationSeconds(int seconds)
 {
@@ -21,7 +21,9 @@ QString formatDurationSeconds(int seconds)
     const int minutes = seconds / 60 - hours * 60;
     const int rest = seconds % 60;
     if (seconds < 3600)
-        return QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1:%2")
+            .arg(minutes, 2, 10, QLatin1Char('0'))
+            .arg(rest, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1:%2:%3")
         .arg(hours)
         .arg(minutes, 2, 10, QLatin1Char('0'))
@@ -62,7 +64,8 @@ QString formatByteSize(qint64 bytes, bool allowLargerUnits)
 QString formatTimestamp(quint32 seconds, const QString& format)
 {
     std::lock_guard<std::mutex> guard(dateTextLock());
-    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds), Qt::LocalTime).toString(format);
+    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds), Qt::LocalTime)
+        .toString(format);
 }
 
 QString formatDateTimeLocked(const QDateTime& dateTime, const QString& format)
@@ -71,4 +74,4 @@ QString formatDateTimeLocked(const QDateTime& dateTime, const QString& format)
     return dateTime.toString(format);
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -20,4 +20,4 @@ QString formatTimestamp(quint32 seconds, const QString& format);
 // dateTime formatted with QDateTime::toString(format).
 QString formatDateTimeLocked(const QDateTime& dateTime, const QString& format);
 
-}  // namespace librarian
+} // namespace librarian

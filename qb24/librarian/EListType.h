@@ -12,4 +12,4 @@ enum EListType : int {
     Crate = 4,
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -30,7 +30,7 @@ const std::vector<std::string>& escapeCandidates()
     return candidates;
 }
 
-}  // namespace
+} // namespace
 
 std::string escapeLikePattern(const std::string& text, std::string& escape)
 {
@@ -69,4 +69,4 @@ std::string escapeLikePattern(const std::string& text, std::string& escape)
     return result;
 }
 
-}  // namespace librarian
+} // namespace librarian

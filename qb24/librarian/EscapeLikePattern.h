@@ -14,4 +14,4 @@ namespace librarian {
 // no wildcard and is returned unchanged.
 std::string escapeLikePattern(const std::string& text, std::string& escape);
 
-}  // namespace librarian
+} // namespace librarian

@@ -24,7 +24,7 @@ const std::array<quint32, 256>& crcTable()
     return table;
 }
 
-}  // namespace
+} // namespace
 
 Crc32Result fileCrc32(QIODevice& device)
 {
@@ -44,7 +44,9 @@ Crc32Result fileCrc32(QIODevice& device)
         if (read == 0)
             break;
         for (qint64 i = 0; i < read; ++i)
-            crc = table[(crc ^ static_cast<unsigned char>(buffer[static_cast<std::size_t>(i)])) & 0xFFu] ^ (crc >> 8);
+            crc = table[(crc ^ static_cast<unsigned char>(buffer[static_cast<std::size_t>(i)])) &
+                        0xFFu] ^
+                  (crc >> 8);
     }
     device.close();
     result.valid = true;
@@ -52,4 +54,4 @@ Crc32Result fileCrc32(QIODevice& device)
     return result;
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -19,4 +19,4 @@ struct Crc32Result
 // opened or a read fails.
 Crc32Result fileCrc32(QIODevice& device);
 
-}  // namespace librarian
+} // namespace librarian

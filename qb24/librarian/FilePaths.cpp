@@ -7,8 +7,8 @@ namespace librarian {
 namespace {
 
 // Collects into `files`; answers true when the stop callback ended the collection.
-bool collectInto(const QDir& directory, const QRegExp& pattern, bool recursive, const StopCallback& stop,
-                 QSet<QString>& visited, QStringList& files)
+bool collectInto(const QDir& directory, const QRegExp& pattern, bool recursive,
+                 const StopCallback& stop, QSet<QString>& visited, QStringList& files)
 {
     // Links can lead back into a folder already being collected; each real folder is walked once.
     const QString canonical = directory.canonicalPath();
@@ -25,7 +25,8 @@ bool collectInto(const QDir& directory, const QRegExp& pattern, bool recursive, 
         if (stop && stop())
             return true;
         if (entry.isDir()) {
-            if (recursive && collectInto(QDir(entry.absoluteFilePath()), pattern, recursive, stop, visited, files))
+            if (recursive && collectInto(QDir(entry.absoluteFilePath()), pattern, recursive, stop,
+                                         visited, files))
                 return true;
         } else if (pattern.exactMatch(entry.fileName())) {
             files.append(entry.absoluteFilePath());
@@ -66,7 +67,7 @@ std::string lexicallyNormal(const std::string& path)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 QString deviceRootPathForPath(const QString& path)
 {
@@ -120,7 +121,8 @@ QRegExp supportedFileTypesRegExp(const QStringList& suffixes)
     alternatives.reserve(suffixes.size());
     for (const QString& suffix : suffixes)
         alternatives.append(QStringLiteral(".*") + QRegExp::escape(suffix) + QLatin1Char('$'));
-    return QRegExp(QLatin1Char('(') + alternatives.join(QLatin1Char('|')) + QStringLiteral(")?$"), Qt::CaseInsensitive);
+    return QRegExp(QLatin1Char('(') + alternatives.join(QLatin1Char('|')) + QStringLiteral(")?$"),
+                   Qt::CaseInsensitive);
 }
 
 QStringList collectFilesInDirectory(const QDir& directory, const QRegExp& pattern, bool recursive,
@@ -173,4 +175,4 @@ std::vector<std::string> toStdStringVector(const QStringList& list)
     return out;
 }
 
-}  // namespace librarian
+} // namespace librarian

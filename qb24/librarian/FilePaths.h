@@ -54,4 +54,4 @@ bool fileInfoPathLess(const QFileInfo& a, const QFileInfo& b);
 // The UTF-8 bytes of each string.
 std::vector<std::string> toStdStringVector(const QStringList& list);
 
-}  // namespace librarian
+} // namespace librarian

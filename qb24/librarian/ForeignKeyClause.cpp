@@ -5,16 +5,11 @@ namespace librarian {
 std::string foreignKeyActionText(EForeignKeyAction action)
 {
     switch (action) {
-    case ForeignKeyRestrict:
-        return "RESTRICT";
-    case ForeignKeySetNull:
-        return "SET NULL";
-    case ForeignKeySetDefault:
-        return "SET DEFAULT";
-    case ForeignKeyCascade:
-        return "CASCADE";
-    case ForeignKeyNoAction:
-        break;
+    case ForeignKeyRestrict: return "RESTRICT";
+    case ForeignKeySetNull: return "SET NULL";
+    case ForeignKeySetDefault: return "SET DEFAULT";
+    case ForeignKeyCascade: return "CASCADE";
+    case ForeignKeyNoAction: break;
     }
     return std::string();
 }
@@ -41,4 +36,4 @@ std::string foreignKeyClause(const std::string& column, const std::string& refer
     return clause;
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -29,4 +29,4 @@ std::string foreignKeyClause(const std::string& column, const std::string& refer
                              const std::vector<std::pair<std::string, std::string>>& companions,
                              EForeignKeyAction onDelete, EForeignKeyAction onUpdate);
 
-}  // namespace librarian
+} // namespace librarian

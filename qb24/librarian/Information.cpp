@@ -15,11 +15,11 @@ const std::string Information::kSchemaVersionMajor = "schemaVersionMajor";
 const std::string Information::kSchemaVersionMinor = "schemaVersionMinor";
 const std::string Information::kSchemaVersionPatch = "schemaVersionPatch";
 const std::string Information::kCurrentPlayedIndiciator = "currentPlayedIndiciator";
-const std::string Information::kLastRekordBoxLibraryImportReadCounter = "lastRekordBoxLibraryImportReadCounter";
+const std::string Information::kLastRekordBoxLibraryImportReadCounter =
+    "lastRekordBoxLibraryImportReadCounter";
 
 Information::Information()
-    : id(kTableName, kId, true, true, false),
-      uuid(kTableName, kUuid),
+    : id(kTableName, kId, true, true, false), uuid(kTableName, kUuid),
       schemaVersionMajor(kTableName, kSchemaVersionMajor),
       schemaVersionMinor(kTableName, kSchemaVersionMinor),
       schemaVersionPatch(kTableName, kSchemaVersionPatch),
@@ -67,8 +67,8 @@ int Information::update(DatabaseConnectionInterface& connection)
     }
     values.push_back(id.getVariant());
     if (!statement) {
-        const int rc =
-            connection.createStatement("UPDATE " + kTableName + " SET " + assignments + " WHERE " + kId + " = ?", statement);
+        const int rc = connection.createStatement(
+            "UPDATE " + kTableName + " SET " + assignments + " WHERE " + kId + " = ?", statement);
         if (rc != Success)
             return rc;
         if (!statement)
@@ -92,4 +92,4 @@ int Information::load(DatabaseConnectionInterface& connection, long long rowId)
     return loadByPrimaryKey(connection);
 }
 
-}  // namespace librarian
+} // namespace librarian

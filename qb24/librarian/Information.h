@@ -52,4 +52,4 @@ public:
     Value<int> lastRekordBoxLibraryImportReadCounter;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -6,7 +6,8 @@ namespace {
 
 // Root pitch class of each wheel position: C, Am, G, Em, D, Bm, A, F#m, E, C#m, B, G#m, F#, D#m,
 // Db, Bbm, Ab, Fm, Eb, Cm, Bb, Gm, F, Dm.
-constexpr int kWheelRoot[kKeyCount] = {0, 9, 7, 4, 2, 11, 9, 6, 4, 1, 11, 8, 6, 3, 1, 10, 8, 5, 3, 0, 10, 7, 5, 2};
+constexpr int kWheelRoot[kKeyCount] = {0, 9, 7, 4,  2, 11, 9, 6, 4,  1, 11, 8,
+                                       6, 3, 1, 10, 8, 5,  3, 0, 10, 7, 5,  2};
 // Stored index of each wheel position (the same numbers; conversions still go through it).
 constexpr int kWheelStoredIndex[kKeyCount] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                               12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
@@ -45,7 +46,7 @@ int wheelFromStored(int index)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 int keyRootPitchClass(int wheelPosition)
 {
@@ -82,9 +83,8 @@ int convertKeyIndex(int index, int from, int to)
             return position;
         return kWheelRoot[position];
     }
-    default:
-        return index;
+    default: return index;
     }
 }
 
-}  // namespace librarian
+} // namespace librarian

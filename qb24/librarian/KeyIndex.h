@@ -24,4 +24,4 @@ int convertKeyIndex(int index, int from, int to);
 // The root pitch class of a wheel position (-1 for no key or a number outside 0..23).
 int keyRootPitchClass(int wheelPosition);
 
-}  // namespace librarian
+} // namespace librarian

@@ -31,4 +31,4 @@ QString keyName(int block, int key);
 // ascending order (an empty text is contained in every name); none for a block outside 0..4.
 std::vector<int> keyNumbersMatching(int block, const QString& text);
 
-}  // namespace librarian
+} // namespace librarian

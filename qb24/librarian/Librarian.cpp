@@ -41,8 +41,8 @@ namespace {
 // Kinds kept once per librarian rather than per drive.
 bool isSingleKind(int kind)
 {
-    return kind == FileSystemDatabase || kind == ITunesDatabase || kind == TraktorDatabase || kind == StreamingDatabase
-        || kind == RekordboxDatabase;
+    return kind == FileSystemDatabase || kind == ITunesDatabase || kind == TraktorDatabase ||
+           kind == StreamingDatabase || kind == RekordboxDatabase;
 }
 
 std::string withoutTrailingSeparators(std::string path)
@@ -73,29 +73,32 @@ std::string listPathText(const std::vector<std::string>& names, std::size_t coun
 // main and Serato databases, unchanged for every other kind and for relative paths.
 std::string toDatabaseRelativePath(const std::string& path, const Database& database)
 {
-    if ((database.getType() & (FileSystemDatabase | ITunesDatabase | TraktorDatabase | StreamingDatabase | RekordboxDatabase)) != 0)
+    if ((database.getType() & (FileSystemDatabase | ITunesDatabase | TraktorDatabase |
+                               StreamingDatabase | RekordboxDatabase)) != 0)
         return path;
     if (!locations::isNetworkPath(path) && !fs::path(path).has_root_directory())
         return path;
     // "." and ".." elements are resolved first, so that every spelling of a path finds its row.
-    return fs::path(path).lexically_normal().lexically_relative(fs::path(database.getRootPath()).lexically_normal()).generic_string();
+    return fs::path(path)
+        .lexically_normal()
+        .lexically_relative(fs::path(database.getRootPath()).lexically_normal())
+        .generic_string();
 }
 
-}  // namespace
+} // namespace
 
-Librarian::Librarian(LogCallback callback, std::shared_ptr<zulFileFactory> fileFactory, long long seed,
-                     std::string temporaryFolder)
-    : LoggingObject(std::move(callback), std::string()),
-      m_fileFactory(std::move(fileFactory)),
-      m_seed(seed),
-      m_notifier(std::make_shared<zul::Notifier>()),
-      m_multiplePool(std::make_shared<MultipleDatabaseConnectionPool>(logCallback(), std::string(), 0, MetaDataSchema)),
-      m_dateFormat(locations::kDateFormat),
-      m_dateTimeFormat(locations::dateTimeFormat()),
-      m_mountRoot(withoutTrailingSeparators(platform::PlatformPaths::map(QString::fromLatin1(locations::kMountRoot)).toStdString())),
-      m_vfs(std::make_shared<DatabaseConnectionSqliteVFS>(logCallback(), m_fileFactory, std::move(temporaryFolder)))
-{
-}
+Librarian::Librarian(LogCallback callback, std::shared_ptr<zulFileFactory> fileFactory,
+                     long long seed, std::string temporaryFolder)
+    : LoggingObject(std::move(callback), std::string()), m_fileFactory(std::move(fileFactory)),
+      m_seed(seed), m_notifier(std::make_shared<zul::Notifier>()),
+      m_multiplePool(std::make_shared<MultipleDatabaseConnectionPool>(logCallback(), std::string(),
+                                                                      0, MetaDataSchema)),
+      m_dateFormat(locations::kDateFormat), m_dateTimeFormat(locations::dateTimeFormat()),
+      m_mountRoot(withoutTrailingSeparators(
+          platform::PlatformPaths::map(QString::fromLatin1(locations::kMountRoot)).toStdString())),
+      m_vfs(std::make_shared<DatabaseConnectionSqliteVFS>(logCallback(), m_fileFactory,
+                                                          std::move(temporaryFolder)))
+{}
 
 Librarian::~Librarian()
 {
@@ -172,7 +175,8 @@ std::string Librarian::getMountRoot() const
 void Librarian::setMountRoot(const std::string& mountRoot)
 {
     std::lock_guard<std::mutex> guard(m_formatMutex);
-    m_mountRoot = withoutTrailingSeparators(fs::path(mountRoot).lexically_normal().generic_string());
+    m_mountRoot =
+        withoutTrailingSeparators(fs::path(mountRoot).lexically_normal().generic_string());
 }
 
 std::string Librarian::getDeviceRootPath(const std::string& path) const
@@ -202,14 +206,18 @@ std::string Librarian::getDeviceRootPath(const std::string& path) const
         return "/";
     const std::string candidate = (mountRoot / *element).generic_string();
 
-    struct stat candidateStat {};
-    struct stat rootStat {};
+    struct stat candidateStat
+    {
+    };
+    struct stat rootStat
+    {
+    };
     const bool candidateKnown = ::stat(candidate.c_str(), &candidateStat) == 0;
     if (candidateKnown && S_ISREG(candidateStat.st_mode))
         return "/";
     // Nothing is mounted when the candidate is the file system's root itself.
-    if (candidateKnown && ::stat("/", &rootStat) == 0 && candidateStat.st_dev == rootStat.st_dev
-        && candidateStat.st_ino == rootStat.st_ino)
+    if (candidateKnown && ::stat("/", &rootStat) == 0 && candidateStat.st_dev == rootStat.st_dev &&
+        candidateStat.st_ino == rootStat.st_ino)
         return "/";
     return candidate;
 }
@@ -246,12 +254,14 @@ std::string Librarian::normalizePath(const std::string& path) const
 class Librarian::RegistryWriter
 {
 public:
-    explicit RegistryWriter(Librarian& librarian) : m_librarian(librarian), m_lock(librarian.m_registryLock)
+    explicit RegistryWriter(Librarian& librarian)
+        : m_librarian(librarian), m_lock(librarian.m_registryLock)
     {
         m_librarian.applyPendingRemovals(m_released);
     }
     // Takes the lock only when it is free at once.
-    RegistryWriter(Librarian& librarian, std::try_to_lock_t) : m_librarian(librarian), m_lock(librarian.m_registryLock, std::try_to_lock)
+    RegistryWriter(Librarian& librarian, std::try_to_lock_t)
+        : m_librarian(librarian), m_lock(librarian.m_registryLock, std::try_to_lock)
     {
         if (m_lock)
             m_librarian.applyPendingRemovals(m_released);
@@ -331,12 +341,15 @@ std::shared_ptr<Device> Librarian::getOrCreateDevice(const std::string& path, bo
     return device;
 }
 
-std::vector<std::shared_ptr<Database>> Librarian::unregisterDevice(const std::shared_ptr<Device>& device)
+std::vector<std::shared_ptr<Database>>
+Librarian::unregisterDevice(const std::shared_ptr<Device>& device)
 {
     if (!device)
         return {};
     m_devices.erase(std::remove_if(m_devices.begin(), m_devices.end(),
-                                   [&](const std::shared_ptr<Device>& listed) { return listed && *listed == *device; }),
+                                   [&](const std::shared_ptr<Device>& listed) {
+                                       return listed && *listed == *device;
+                                   }),
                     m_devices.end());
     for (auto it = m_devicesByPath.begin(); it != m_devicesByPath.end(); ++it) {
         if (it->second && *it->second == *device) {
@@ -389,7 +402,8 @@ std::shared_ptr<Device> Librarian::createDeviceForPath(const std::string& path, 
     return device;
 }
 
-std::shared_ptr<Device> Librarian::getOrCreateDeviceForPath(const std::string& path, int databaseKind)
+std::shared_ptr<Device> Librarian::getOrCreateDeviceForPath(const std::string& path,
+                                                            int databaseKind)
 {
     std::shared_ptr<Device> device;
     bool created = false;
@@ -514,7 +528,8 @@ void Librarian::setCurrentDevice(const std::shared_ptr<Device>& device)
 bool Librarian::openDatabaseFiles(const std::shared_ptr<Database>& database, bool create,
                                   const DatabaseInterruptor& interruptor)
 {
-    const std::string metaDataFile = locations::databaseFilePath(database->getRootPath(), database->getType(), MetaDataSchema);
+    const std::string metaDataFile =
+        locations::databaseFilePath(database->getRootPath(), database->getType(), MetaDataSchema);
     if (!create && !database->isInMemory() && !locations::isNetworkPath(metaDataFile)) {
         std::error_code error;
         if (!fs::exists(metaDataFile, error))
@@ -526,15 +541,18 @@ bool Librarian::openDatabaseFiles(const std::shared_ptr<Database>& database, boo
         std::shared_ptr<DatabaseConnectionInterface> lease = database->createLease(schemaType);
         if (!lease || lease->isClosed()) {
             log<Warning>() << "Unable to open database: "
-                           << locations::databaseFilePath(database->getRootPath(), database->getType(), schemaType);
+                           << locations::databaseFilePath(database->getRootPath(),
+                                                          database->getType(), schemaType);
             return false;
         }
     }
     return true;
 }
 
-std::shared_ptr<Database> Librarian::openDeviceDatabase(const std::shared_ptr<Device>& device, const std::string& folder,
-                                                        int kind, const DatabaseInterruptor& interruptor, bool create)
+std::shared_ptr<Database> Librarian::openDeviceDatabase(const std::shared_ptr<Device>& device,
+                                                        const std::string& folder, int kind,
+                                                        const DatabaseInterruptor& interruptor,
+                                                        bool create)
 {
     if (!device || !databaseFileName(kind, MetaDataSchema))
         return nullptr;
@@ -561,7 +579,8 @@ std::shared_ptr<Database> Librarian::openDeviceDatabase(const std::shared_ptr<De
     {
         RegistryWriter lock(*this);
         auto registered = m_devicesByPath.find(root);
-        if (device->isRemoved() || registered == m_devicesByPath.end() || registered->second != device) {
+        if (device->isRemoved() || registered == m_devicesByPath.end() ||
+            registered->second != device) {
             lock.unlock();
             log<Warning>() << "Device left the library while its database was opened: " << root;
             return nullptr;
@@ -580,8 +599,9 @@ std::shared_ptr<Database> Librarian::openDeviceDatabase(const std::shared_ptr<De
     return database;
 }
 
-std::shared_ptr<Database> Librarian::createDatabaseForDevice(const std::shared_ptr<Device>& device, const std::string& folder,
-                                                             bool create, const DatabaseInterruptor& interruptor)
+std::shared_ptr<Database> Librarian::createDatabaseForDevice(const std::shared_ptr<Device>& device,
+                                                             const std::string& folder, bool create,
+                                                             const DatabaseInterruptor& interruptor)
 {
     return openDeviceDatabase(device, folder, MainDatabase, interruptor, create);
 }
@@ -595,7 +615,8 @@ void Librarian::ensureDatabaseForDevice(const std::shared_ptr<Device>& device, b
         log<Warning>() << "Failed to create database for: " << device->rootPath();
 }
 
-std::shared_ptr<Database> Librarian::getOrCreateDatabaseForDatabaseRootPath(const std::string& pathOfDatabase)
+std::shared_ptr<Database>
+Librarian::getOrCreateDatabaseForDatabaseRootPath(const std::string& pathOfDatabase)
 {
     const std::string key = normalizePath(pathOfDatabase);
     std::shared_ptr<Device> device;
@@ -610,7 +631,8 @@ std::shared_ptr<Database> Librarian::getOrCreateDatabaseForDatabaseRootPath(cons
         if (!device) {
             lock.unlock();
             log<Warning>()
-                << "Librarian::getOrCreateDatabaseForDatabaseRootPath(const boost::filesystem::path& pathOfDatabase) > unable to find device for path: "
+                << "Librarian::getOrCreateDatabaseForDatabaseRootPath(const "
+                   "boost::filesystem::path& pathOfDatabase) > unable to find device for path: "
                 << key;
             return nullptr;
         }
@@ -709,7 +731,8 @@ bool Librarian::addDatabaseToMultipleConnection(const std::shared_ptr<Database>&
         return false;
     const int rc = m_multiplePool->registerDatabase(database);
     if (rc != Success) {
-        log<Warning>() << "Failed to attach database to multi-connection (error code: " << rc << ").";
+        log<Warning>() << "Failed to attach database to multi-connection (error code: " << rc
+                       << ").";
         return false;
     }
     return true;
@@ -721,7 +744,8 @@ void Librarian::registerWithMultipleConnection(const std::shared_ptr<Database>& 
         return;
     const int rc = m_multiplePool->registerDatabase(database);
     if (rc != Success && rc != AlreadyRegistered)
-        log<Warning>() << "Failed to attach database to multi-connection (error code: " << rc << ").";
+        log<Warning>() << "Failed to attach database to multi-connection (error code: " << rc
+                       << ").";
 }
 
 void Librarian::removeDatabaseFromMultipleConnection(const std::shared_ptr<Database>& database)
@@ -744,7 +768,8 @@ std::shared_ptr<MultipleDatabaseConnectionInterface> Librarian::getMultipleDatab
 
 // ---- Tracks by path ----------------------------------------------------------------------
 
-std::shared_ptr<Track> Librarian::findTrackByPath(const std::shared_ptr<Database>& database, const std::string& path)
+std::shared_ptr<Track> Librarian::findTrackByPath(const std::shared_ptr<Database>& database,
+                                                  const std::string& path)
 {
     if (!database)
         return nullptr;
@@ -753,8 +778,8 @@ std::shared_ptr<Track> Librarian::findTrackByPath(const std::shared_ptr<Database
         return nullptr;
     const std::string stored = toDatabaseRelativePath(path, *database);
     std::shared_ptr<StatementInterface> statement;
-    const std::string sql = "SELECT " + Track::kId + " FROM " + Track::kTableName + " WHERE " + Track::kPath + " = ? OR "
-        + Track::kPath + " = ? LIMIT 1";
+    const std::string sql = "SELECT " + Track::kId + " FROM " + Track::kTableName + " WHERE " +
+                            Track::kPath + " = ? OR " + Track::kPath + " = ? LIMIT 1";
     if (lease->createStatement(sql, statement) != Success || !statement)
         return nullptr;
     long long id = -1;
@@ -762,7 +787,8 @@ std::shared_ptr<Track> Librarian::findTrackByPath(const std::shared_ptr<Database
         std::unique_lock<StatementInterface> lock(*statement);
         if (statement->bindValues({stored, normalizePrivateUseCharacters(stored)}) != Success)
             return nullptr;
-        if (statement->executeForNextResult() != Success || statement->getColumnInt64(0, id) != Success)
+        if (statement->executeForNextResult() != Success ||
+            statement->getColumnInt64(0, id) != Success)
             return nullptr;
     }
     std::shared_ptr<Track> track = Track::create();
@@ -791,7 +817,8 @@ std::shared_ptr<Track> Librarian::getTrackByPathInPerDeviceDatabase(const std::s
     {
         RegistryReadLock lock(m_registryLock);
         const std::shared_ptr<Device> device = lookupDevice(path);
-        auto it = device ? m_perDeviceDatabases.find(device->rootPath()) : m_perDeviceDatabases.end();
+        auto it =
+            device ? m_perDeviceDatabases.find(device->rootPath()) : m_perDeviceDatabases.end();
         if (it != m_perDeviceDatabases.end())
             database = it->second;
     }
@@ -871,12 +898,15 @@ int Librarian::findCopiesOfTrack(const Track& track, std::vector<long long>& cop
         for (const std::shared_ptr<Database>& database : device->getDatabasePointers()) {
             if (!database || database == own)
                 continue;
-            const std::shared_ptr<DatabaseConnectionInterface> lease = database->getMetaDataConnection();
+            const std::shared_ptr<DatabaseConnectionInterface> lease =
+                database->getMetaDataConnection();
             if (!lease)
                 continue;
             std::shared_ptr<StatementInterface> statement;
-            const std::string sql = "SELECT " + Track::kId + " FROM " + Track::kTableName + " WHERE " + Track::kIsExternalTrack
-                + " = 1 AND " + Track::kIdTrackInExternalDatabase + " = ? AND " + Track::kUuidOfExternalDatabase + " = ?";
+            const std::string sql = "SELECT " + Track::kId + " FROM " + Track::kTableName +
+                                    " WHERE " + Track::kIsExternalTrack + " = 1 AND " +
+                                    Track::kIdTrackInExternalDatabase + " = ? AND " +
+                                    Track::kUuidOfExternalDatabase + " = ?";
             if (lease->createStatement(sql, statement) != Success || !statement)
                 continue;
             std::vector<long long> found;
@@ -900,8 +930,8 @@ int Librarian::findCopiesOfTrack(const Track& track, std::vector<long long>& cop
 
 // ---- Lists on devices --------------------------------------------------------------------
 
-int Librarian::getListByPath(const std::shared_ptr<Database>& database, int listType, const std::vector<std::string>& path,
-                             List& list)
+int Librarian::getListByPath(const std::shared_ptr<Database>& database, int listType,
+                             const std::vector<std::string>& path, List& list)
 {
     if (path.empty())
         return kEmptyListPath;
@@ -913,8 +943,8 @@ int Librarian::getListByPath(const std::shared_ptr<Database>& database, int list
     // The stored path text names the list and its ancestors; the parent link tells roots apart
     // from children of another list that happen to carry the same text.
     std::shared_ptr<StatementInterface> statement;
-    const std::string sql = "SELECT " + List::kId + " FROM " + List::kTableName + " WHERE " + List::kType + " = ? AND "
-        + List::kPath + " = ?";
+    const std::string sql = "SELECT " + List::kId + " FROM " + List::kTableName + " WHERE " +
+                            List::kType + " = ? AND " + List::kPath + " = ?";
     int rc = lease->createStatement(sql, statement);
     if (rc != Success || !statement)
         return rc != Success ? rc : PrepareFailed;
@@ -940,7 +970,8 @@ int Librarian::getListByPath(const std::shared_ptr<Database>& database, int list
 }
 
 int Librarian::getOrCreateListByPath(const std::shared_ptr<Database>& database, int listType,
-                                     const std::vector<std::string>& path, bool isFolder, int position, List& list)
+                                     const std::vector<std::string>& path, bool isFolder,
+                                     int position, List& list)
 {
     if (path.empty())
         return kEmptyListPath;
@@ -949,14 +980,16 @@ int Librarian::getOrCreateListByPath(const std::shared_ptr<Database>& database, 
     long long parentId = -1;
     std::vector<std::pair<long long, int>> ancestors;
     for (std::size_t depth = 1; depth <= path.size(); ++depth) {
-        const std::vector<std::string> prefix(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth));
+        const std::vector<std::string> prefix(path.begin(),
+                                              path.begin() + static_cast<std::ptrdiff_t>(depth));
         const std::string& name = path[depth - 1];
         if (name.empty() || name.find(';') != std::string::npos)
             return kEmptyListPath;
         List row;
         int rc = getListByPath(database, listType, prefix, row);
         if (rc == NoMoreRows) {
-            const std::shared_ptr<DatabaseConnectionInterface> lease = database->getMetaDataConnection();
+            const std::shared_ptr<DatabaseConnectionInterface> lease =
+                database->getMetaDataConnection();
             if (!lease)
                 return List::kNoConnectionLeased;
             row.type = listType;
@@ -1001,8 +1034,8 @@ int Librarian::getOrCreateListByPath(const std::shared_ptr<Database>& database, 
     return Success;
 }
 
-int Librarian::moveList(const std::shared_ptr<Device>& device, int listType, const std::vector<std::string>& path,
-                        int databaseMask, List& list)
+int Librarian::moveList(const std::shared_ptr<Device>& device, int listType,
+                        const std::vector<std::string>& path, int databaseMask, List& list)
 {
     if (!device)
         return kNoDevice;
@@ -1016,8 +1049,9 @@ int Librarian::moveList(const std::shared_ptr<Device>& device, int listType, con
     return kNoQualifyingDatabase;
 }
 
-int Librarian::findListOnDevice(const std::shared_ptr<Device>& device, int listType, const std::vector<std::string>& path,
-                                int databaseMask, const std::shared_ptr<List>& list)
+int Librarian::findListOnDevice(const std::shared_ptr<Device>& device, int listType,
+                                const std::vector<std::string>& path, int databaseMask,
+                                const std::shared_ptr<List>& list)
 {
     if (!device || !list)
         return kNoDevice;
@@ -1025,8 +1059,9 @@ int Librarian::findListOnDevice(const std::shared_ptr<Device>& device, int listT
     return moveList(device, listType, path, databaseMask, *list);
 }
 
-int Librarian::createListInDatabase(int listType, const std::shared_ptr<Database>& database, std::vector<std::string>& path,
-                                    bool create, int position, const std::shared_ptr<List>& list, bool makeUnique)
+int Librarian::createListInDatabase(int listType, const std::shared_ptr<Database>& database,
+                                    std::vector<std::string>& path, bool create, int position,
+                                    const std::shared_ptr<List>& list, bool makeUnique)
 {
     if (path.empty())
         return kEmptyListPath;
@@ -1037,13 +1072,15 @@ int Librarian::createListInDatabase(int listType, const std::shared_ptr<Database
     if (makeUnique) {
         const std::string base = path.back();
         List scratch;
-        for (int counter = 2; getListByPath(database, listType, path, scratch) == Success; ++counter)
+        for (int counter = 2; getListByPath(database, listType, path, scratch) == Success;
+             ++counter)
             path.back() = base + " " + std::to_string(counter);
     }
     return getOrCreateListByPath(database, listType, path, create, position, *list);
 }
 
-int Librarian::createList(int listType, std::shared_ptr<Database> database, std::vector<std::string>& path, bool create,
+int Librarian::createList(int listType, std::shared_ptr<Database> database,
+                          std::vector<std::string>& path, bool create,
                           const std::shared_ptr<List>& list, bool makeUnique)
 {
     return createListInDatabase(listType, database, path, create, -1, list, makeUnique);
@@ -1083,14 +1120,16 @@ std::shared_ptr<List> Librarian::getOrCreatePrepareList(const std::shared_ptr<De
         return nullptr;
     const std::shared_ptr<Database>& database = databases.front();
     if ((database->getType() & AllButStreaming) != 0) {
-        if (const std::shared_ptr<DatabaseConnectionInterface> lease = database->getMetaDataConnection()) {
+        if (const std::shared_ptr<DatabaseConnectionInterface> lease =
+                database->getMetaDataConnection()) {
             std::shared_ptr<StatementInterface> statement;
-            const std::string sql = "SELECT " + List::kId + " FROM " + List::kTableName + " WHERE " + List::kType
-                + " = ? ORDER BY " + List::kId;
+            const std::string sql = "SELECT " + List::kId + " FROM " + List::kTableName +
+                                    " WHERE " + List::kType + " = ? ORDER BY " + List::kId;
             long long id = -1;
             if (lease->createStatement(sql, statement) == Success && statement) {
                 std::unique_lock<StatementInterface> lock(*statement);
-                if (statement->bindValues({static_cast<int>(PrepareList)}) == Success && statement->executeForNextResult() == Success)
+                if (statement->bindValues({static_cast<int>(PrepareList)}) == Success &&
+                    statement->executeForNextResult() == Success)
                     statement->getColumnInt64(0, id);
             }
             if (id >= 0) {
@@ -1106,7 +1145,8 @@ std::shared_ptr<List> Librarian::getOrCreatePrepareList(const std::shared_ptr<De
         }
     }
     std::shared_ptr<List> list = List::create();
-    if (getOrCreateListByPath(database, PrepareList, {locations::kPrepareListTitle}, false, -1, *list) != Success) {
+    if (getOrCreateListByPath(database, PrepareList, {locations::kPrepareListTitle}, false, -1,
+                              *list) != Success) {
         log<Warning>() << "Failed to create prepare list for database " << database->getRootPath();
         return nullptr;
     }
@@ -1127,7 +1167,8 @@ bool Librarian::closeDatabasePools(const std::shared_ptr<Database>& database)
     return ok;
 }
 
-int Librarian::handleCorruptedDatabaseConnection(DatabaseConnectionInterface& connection, bool checkFirst)
+int Librarian::handleCorruptedDatabaseConnection(DatabaseConnectionInterface& connection,
+                                                 bool checkFirst)
 {
     if (checkFirst && connection.checkIntegrity() == Success)
         return 0;
@@ -1185,7 +1226,8 @@ int Librarian::handleCorruptedDatabaseConnection(DatabaseConnectionInterface& co
     return ok ? 1 : 0;
 }
 
-int Librarian::handleCorruptedDatabaseConnections(const std::vector<DatabaseConnectionInterface*>& connections)
+int Librarian::handleCorruptedDatabaseConnections(
+    const std::vector<DatabaseConnectionInterface*>& connections)
 {
     const bool checkFirst = connections.size() > 1;
     for (DatabaseConnectionInterface* connection : connections) {
@@ -1197,16 +1239,18 @@ int Librarian::handleCorruptedDatabaseConnections(const std::vector<DatabaseConn
     return 0;
 }
 
-void Librarian::setCorruptedDatabaseCallback(std::function<void(const std::shared_ptr<Database>&)> callback)
+void Librarian::setCorruptedDatabaseCallback(
+    std::function<void(const std::shared_ptr<Database>&)> callback)
 {
     std::unique_lock<std::shared_mutex> lock(m_corruptedCallbackLock);
     m_corruptedCallback = std::move(callback);
 }
 
-void Librarian::setCorruptedDeviceCallback(std::function<void(const std::shared_ptr<Device>&)> callback)
+void Librarian::setCorruptedDeviceCallback(
+    std::function<void(const std::shared_ptr<Device>&)> callback)
 {
     std::unique_lock<std::shared_mutex> lock(m_corruptedCallbackLock);
     m_corruptedDeviceCallback = std::move(callback);
 }
 
-}  // namespace librarian
+} // namespace librarian

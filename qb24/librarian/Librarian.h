@@ -49,9 +49,9 @@ class Librarian : public LoggingObject, public std::enable_shared_from_this<Libr
 {
 public:
     // Result codes of the device and list operations.
-    static constexpr int kNoDevice = 50;            // findListOnDevice without a device
-    static constexpr int kNoCurrentMainDatabase = 57;  // no current device or no main database on it
-    static constexpr int kNoQualifyingDatabase = 82;   // no database of the device matches the mask
+    static constexpr int kNoDevice = 50;              // findListOnDevice without a device
+    static constexpr int kNoCurrentMainDatabase = 57; // no current device or no main database on it
+    static constexpr int kNoQualifyingDatabase = 82;  // no database of the device matches the mask
     static constexpr int kEmptyListPath = 90;
     static constexpr int kNoDatabase = 22;
 
@@ -136,7 +136,8 @@ public:
     // The main database (kind 1) of the drive that holds pathOfDatabase, opened (created when
     // absent) in its "/Korvel Library" folder and registered on first request; empty when it
     // cannot be opened (logged; never replaced by another database).
-    std::shared_ptr<Database> getOrCreateDatabaseForDatabaseRootPath(const std::string& pathOfDatabase);
+    std::shared_ptr<Database>
+    getOrCreateDatabaseForDatabaseRootPath(const std::string& pathOfDatabase);
     // The Serato database (kind 8) of the drive that holds path; empty when it has none.
     std::shared_ptr<Database> getPerDeviceDatabase(const std::string& path);
     // kind 1: the main database of path's drive; 2, 4, 16, 32, 64: the single database of that
@@ -148,11 +149,14 @@ public:
     // `create` is set or they exist) and registers it with the device, the librarian's maps and
     // the multi-database pool. An opened database of that kind and folder is reused. Empty, with
     // the failure logged, when the files cannot be opened or the device left the library.
-    std::shared_ptr<Database> openDeviceDatabase(const std::shared_ptr<Device>& device, const std::string& folder, int kind,
-                                                 const DatabaseInterruptor& interruptor, bool create = true);
+    std::shared_ptr<Database> openDeviceDatabase(const std::shared_ptr<Device>& device,
+                                                 const std::string& folder, int kind,
+                                                 const DatabaseInterruptor& interruptor,
+                                                 bool create = true);
     // The main database of a device in folder (see openDeviceDatabase).
-    std::shared_ptr<Database> createDatabaseForDevice(const std::shared_ptr<Device>& device, const std::string& folder,
-                                                      bool create, const DatabaseInterruptor& interruptor);
+    std::shared_ptr<Database> createDatabaseForDevice(const std::shared_ptr<Device>& device,
+                                                      const std::string& folder, bool create,
+                                                      const DatabaseInterruptor& interruptor);
     // A device without databases gets its main database in "/Korvel Library" (create as above);
     // a failure is logged as "Failed to create database for: " + the device's root path.
     void ensureDatabaseForDevice(const std::shared_ptr<Device>& device, bool create);
@@ -166,7 +170,10 @@ public:
     void cleanUpFileSystemDatabase();
 
     // ---- Multi-database connections over every registered database.
-    const std::shared_ptr<MultipleDatabaseConnectionPool>& getMultipleDatabaseConnectionPool() const { return m_multiplePool; }
+    const std::shared_ptr<MultipleDatabaseConnectionPool>& getMultipleDatabaseConnectionPool() const
+    {
+        return m_multiplePool;
+    }
     // Registers the database with the multi-database pool; false (logged) when refused.
     bool addDatabaseToMultipleConnection(const std::shared_ptr<Database>& database);
     // Takes the database out of the multi-database pool (idle connections are dropped).
@@ -198,17 +205,19 @@ public:
     // device whose kind shares a bit with databaseMask and that gives a connection, read into
     // list; 82 when no database qualifies, 50 without device. findListOnDevice also records the
     // device in the list's device list (once per root path).
-    int moveList(const std::shared_ptr<Device>& device, int listType, const std::vector<std::string>& path,
-                 int databaseMask, List& list);
-    int findListOnDevice(const std::shared_ptr<Device>& device, int listType, const std::vector<std::string>& path,
-                         int databaseMask, const std::shared_ptr<List>& list);
+    int moveList(const std::shared_ptr<Device>& device, int listType,
+                 const std::vector<std::string>& path, int databaseMask, List& list);
+    int findListOnDevice(const std::shared_ptr<Device>& device, int listType,
+                         const std::vector<std::string>& path, int databaseMask,
+                         const std::shared_ptr<List>& list);
     // Gets or (with create) makes the list of listType at path in database, filling list and
     // subscribing it to track-count changes: 90 for an empty path, 22 without database. With
     // makeUnique a taken last name X becomes "X 2", "X 3" ... first (path is changed).
-    int createListInDatabase(int listType, const std::shared_ptr<Database>& database, std::vector<std::string>& path,
-                             bool create, int position, const std::shared_ptr<List>& list, bool makeUnique);
-    int createList(int listType, std::shared_ptr<Database> database, std::vector<std::string>& path, bool create,
-                   const std::shared_ptr<List>& list, bool makeUnique);
+    int createListInDatabase(int listType, const std::shared_ptr<Database>& database,
+                             std::vector<std::string>& path, bool create, int position,
+                             const std::shared_ptr<List>& list, bool makeUnique);
+    int createList(int listType, std::shared_ptr<Database> database, std::vector<std::string>& path,
+                   bool create, const std::shared_ptr<List>& list, bool makeUnique);
     // The history list of this session, named `name`, in the current device's main database:
     // 0 when it exists or was made, 57 without current device or main database, else the code of
     // the list creation (a later call tries again).
@@ -230,10 +239,12 @@ public:
     int handleCorruptedDatabaseConnection(DatabaseConnectionInterface& connection, bool checkFirst);
     // Runs the above for each connection (checkFirst when there are several) and stops at the
     // first nonzero answer.
-    int handleCorruptedDatabaseConnections(const std::vector<DatabaseConnectionInterface*>& connections);
+    int handleCorruptedDatabaseConnections(
+        const std::vector<DatabaseConnectionInterface*>& connections);
     // Called after a corrupted database was taken down (outside every library lock but the
     // callback's own): with the database, and with the device that left the library.
-    void setCorruptedDatabaseCallback(std::function<void(const std::shared_ptr<Database>&)> callback);
+    void
+    setCorruptedDatabaseCallback(std::function<void(const std::shared_ptr<Database>&)> callback);
     void setCorruptedDeviceCallback(std::function<void(const std::shared_ptr<Device>&)> callback);
 
 private:
@@ -254,14 +265,17 @@ private:
     // Registers with the multi-database pool unless registered already.
     void registerWithMultipleConnection(const std::shared_ptr<Database>& database);
     // Opens both files of a new database object; false (logged) when one cannot be opened.
-    bool openDatabaseFiles(const std::shared_ptr<Database>& database, bool create, const DatabaseInterruptor& interruptor);
+    bool openDatabaseFiles(const std::shared_ptr<Database>& database, bool create,
+                           const DatabaseInterruptor& interruptor);
     // Closes both pools of the database; true when nothing failed.
     static bool closeDatabasePools(const std::shared_ptr<Database>& database);
-    std::shared_ptr<Track> findTrackByPath(const std::shared_ptr<Database>& database, const std::string& path);
-    int getListByPath(const std::shared_ptr<Database>& database, int listType, const std::vector<std::string>& path,
-                      List& list);
+    std::shared_ptr<Track> findTrackByPath(const std::shared_ptr<Database>& database,
+                                           const std::string& path);
+    int getListByPath(const std::shared_ptr<Database>& database, int listType,
+                      const std::vector<std::string>& path, List& list);
     int getOrCreateListByPath(const std::shared_ptr<Database>& database, int listType,
-                              const std::vector<std::string>& path, bool create, int position, List& list);
+                              const std::vector<std::string>& path, bool create, int position,
+                              List& list);
 
     std::shared_ptr<zulFileFactory> m_fileFactory;
     long long m_seed;
@@ -289,8 +303,8 @@ private:
     std::vector<std::shared_ptr<Device>> m_pendingRemovals;
     std::atomic<bool> m_hasPendingRemovals{false};
 
-    std::shared_ptr<Device> m_currentDevice;  // std::atomic_load / std::atomic_store
-    std::shared_ptr<List> m_historyList;      // std::atomic_load / std::atomic_store
+    std::shared_ptr<Device> m_currentDevice; // std::atomic_load / std::atomic_store
+    std::shared_ptr<List> m_historyList;     // std::atomic_load / std::atomic_store
     std::mutex m_historyListMutex;
     std::mutex m_prepareListMutex;
 
@@ -302,4 +316,4 @@ private:
     std::shared_ptr<DatabaseConnectionSqliteVFS> m_vfs;
 };
 
-}  // namespace librarian
+} // namespace librarian

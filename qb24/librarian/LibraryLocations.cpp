@@ -38,7 +38,7 @@ std::string pathRelativeToMountRoot(const std::string& path, const std::string& 
     auto pi = p.begin();
     for (auto ri = root.begin(); ri != root.end(); ++ri, ++pi) {
         if (ri->empty())
-            continue;  // a trailing separator of the root
+            continue; // a trailing separator of the root
         if (pi == p.end() || *pi != *ri)
             return path;
     }
@@ -74,5 +74,5 @@ QString findRekordboxExport(const QString& driveRoot)
     return QString();
 }
 
-}  // namespace locations
-}  // namespace librarian
+} // namespace locations
+} // namespace librarian

@@ -39,7 +39,8 @@ std::string databaseFilePath(const std::string& folder, int type, int schemaType
 
 // A database path made relative to the mount root ("/media/USB1/x" gives "USB1/x"); a network
 // path, and a path outside the mount root, are returned unchanged.
-std::string pathRelativeToMountRoot(const std::string& path, const std::string& mountRoot = kMountRoot);
+std::string pathRelativeToMountRoot(const std::string& path,
+                                    const std::string& mountRoot = kMountRoot);
 
 // The candidate locations of a drive's Rekordbox device export, relative to the drive's root,
 // in the order they are tried.
@@ -49,5 +50,5 @@ QString rekordboxExportAlternativePath();
 // drive); empty when there is none.
 QString findRekordboxExport(const QString& driveRoot);
 
-}  // namespace locations
-}  // namespace librarian
+} // namespace locations
+} // namespace librarian

@@ -40,10 +40,11 @@ bool isReadableVersion(int major, int minor, int patch)
 {
     if (major == kSupportedSchemaMajor)
         return true;
-    return major <= kSupportedSchemaMajor && minor <= kSupportedSchemaMinor && patch <= kSupportedSchemaPatch;
+    return major <= kSupportedSchemaMajor && minor <= kSupportedSchemaMinor &&
+           patch <= kSupportedSchemaPatch;
 }
 
-}  // namespace
+} // namespace
 
 int ensureInformationRow(DatabaseConnectionInterface& connection)
 {
@@ -64,7 +65,8 @@ int ensureInformationRow(DatabaseConnectionInterface& connection)
         information.uuid.setValue(newUuid());
         write = true;
     }
-    if (!isReadableVersion(information.schemaVersionMajor.getValue(), information.schemaVersionMinor.getValue(),
+    if (!isReadableVersion(information.schemaVersionMajor.getValue(),
+                           information.schemaVersionMinor.getValue(),
                            information.schemaVersionPatch.getValue()))
         return kSchemaTooNew;
     if (write)
@@ -81,8 +83,8 @@ int createListTrackListTable(DatabaseConnectionInterface& connection)
 int createListViews(DatabaseConnectionInterface& connection)
 {
     const std::string idAndTitle = List::kId + ", " + List::kTitle;
-    const std::string crateColumns = List::kId + " AS " + List::kId + ", " + List::kTitle + " AS " + List::kTitle + ", "
-                                     + List::kPath + " AS " + List::kPath;
+    const std::string crateColumns = List::kId + " AS " + List::kId + ", " + List::kTitle + " AS " +
+                                     List::kTitle + ", " + List::kPath + " AS " + List::kPath;
     const struct
     {
         const std::string& name;
@@ -95,8 +97,9 @@ int createListViews(DatabaseConnectionInterface& connection)
         {kCrateView, crateColumns, Crate},
     };
     for (const auto& view : views) {
-        const std::string sql = "CREATE VIEW IF NOT EXISTS " + view.name + " AS " + "SELECT " + view.columns + " FROM "
-                                + List::kTableName + " WHERE " + List::kType + " = " + std::to_string(view.type);
+        const std::string sql = "CREATE VIEW IF NOT EXISTS " + view.name + " AS " + "SELECT " +
+                                view.columns + " FROM " + List::kTableName + " WHERE " +
+                                List::kType + " = " + std::to_string(view.type);
         const int rc = connection.execute(sql, {});
         if (rc != Success)
             return rc;
@@ -139,4 +142,4 @@ int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType)
     return Success;
 }
 
-}  // namespace librarian
+} // namespace librarian

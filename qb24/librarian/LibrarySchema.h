@@ -32,4 +32,4 @@ int createListViews(DatabaseConnectionInterface& connection);
 // Information table and row. Only what is missing is created; the first failure is returned.
 int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType);
 
-}  // namespace librarian
+} // namespace librarian

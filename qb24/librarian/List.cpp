@@ -33,7 +33,8 @@ const TrackOrdering List::kDefaultTrackOrdering = {{TrackColumnPlayOrder, OrderA
 namespace {
 
 // Prepares sql (uncached) and runs it to its end.
-int runOnce(DatabaseConnectionInterface& connection, const std::string& sql, const std::vector<ValueVariant>& values)
+int runOnce(DatabaseConnectionInterface& connection, const std::string& sql,
+            const std::vector<ValueVariant>& values)
 {
     std::shared_ptr<StatementInterface> statement;
     int rc = connection.createStatement(sql, statement);
@@ -48,15 +49,12 @@ int runOnce(DatabaseConnectionInterface& connection, const std::string& sql, con
     return statement->execute();
 }
 
-}  // namespace
+} // namespace
 
 List::List()
-    : id(kTableName, kId, true, true, false),
-      type(kTableName, kType, true, true, false),
-      title(kTableName, kTitle),
-      path(kTableName, kPath, true, false),
-      isFolder(kTableName, kIsFolder),
-      trackCount(kTableName, kTrackCount),
+    : id(kTableName, kId, true, true, false), type(kTableName, kType, true, true, false),
+      title(kTableName, kTitle), path(kTableName, kPath, true, false),
+      isFolder(kTableName, kIsFolder), trackCount(kTableName, kTrackCount),
       ordering(kTableName, kOrdering, true, false),
       isExplicitlyExported(kTableName, kIsExplicitlyExported)
 {
@@ -141,7 +139,8 @@ int List::insertIntoDatabase()
     const std::shared_ptr<Database> database = m_database.lock();
     if (!database)
         return kStorageDatabaseGone;
-    const std::shared_ptr<DatabaseConnectionInterface> connection = database->getMetaDataConnection();
+    const std::shared_ptr<DatabaseConnectionInterface> connection =
+        database->getMetaDataConnection();
     if (!connection)
         return kNoConnectionLeased;
     return insert(*connection);
@@ -152,11 +151,13 @@ int List::remove()
     const std::shared_ptr<Database> database = m_database.lock();
     if (!database)
         return kStorageDatabaseGone;
-    const std::shared_ptr<DatabaseConnectionInterface> connection = database->getMetaDataConnection();
+    const std::shared_ptr<DatabaseConnectionInterface> connection =
+        database->getMetaDataConnection();
     if (!connection)
         return kNoConnectionLeased;
-    const int rc = runOnce(*connection, "DELETE FROM " + kTableName + " WHERE " + kType + " = ? AND " + kId + " = ?",
-                           {type.getVariant(), id.getVariant()});
+    const int rc = runOnce(
+        *connection, "DELETE FROM " + kTableName + " WHERE " + kType + " = ? AND " + kId + " = ?",
+        {type.getVariant(), id.getVariant()});
     if (rc != Success)
         return rc;
     connection->markForCompaction();
@@ -169,10 +170,12 @@ int List::update()
     const std::shared_ptr<Database> database = m_database.lock();
     if (!database)
         return kStorageDatabaseGone;
-    const std::shared_ptr<DatabaseConnectionInterface> connection = database->getMetaDataConnection();
+    const std::shared_ptr<DatabaseConnectionInterface> connection =
+        database->getMetaDataConnection();
     if (!connection)
         return kNoConnectionLeased;
-    const std::string key = kTableName + id.tableName() + id.columnName() + type.tableName() + type.columnName();
+    const std::string key =
+        kTableName + id.tableName() + id.columnName() + type.tableName() + type.columnName();
     std::shared_ptr<StatementInterface> statement = connection->getCachedStatement(key, kUpdateId);
     std::vector<ValueVariant> values;
     std::string assignments;
@@ -185,8 +188,10 @@ int List::update()
     values.push_back(id.getVariant());
     values.push_back(type.getVariant());
     if (!statement) {
-        const int rc = connection->createStatement(
-            "UPDATE " + kTableName + " SET " + assignments + " WHERE " + kId + " = ?" + " AND " + kType + " = ?", statement);
+        const int rc =
+            connection->createStatement("UPDATE " + kTableName + " SET " + assignments + " WHERE " +
+                                            kId + " = ?" + " AND " + kType + " = ?",
+                                        statement);
         if (rc != Success)
             return rc;
         if (!statement)
@@ -210,18 +215,20 @@ int List::countTrackEntries() const
     const std::shared_ptr<Librarian> librarian = m_librarian.lock();
     if (!database || !librarian)
         return 0;
-    const std::shared_ptr<DatabaseConnectionInterface> connection = database->getMetaDataConnection();
+    const std::shared_ptr<DatabaseConnectionInterface> connection =
+        database->getMetaDataConnection();
     if (!connection)
         return 0;
     std::shared_ptr<StatementInterface> statement;
-    if (connection->createStatement("SELECT COUNT(" + kListTrackListListId + ") " + "FROM " + kListTrackListTable + " "
-                                        + "WHERE " + kListTrackListListId + " = ? AND " + kListTrackListListType + " = ?",
-                                    statement)
-            != Success
-        || !statement)
+    if (connection->createStatement(
+            "SELECT COUNT(" + kListTrackListListId + ") " + "FROM " + kListTrackListTable + " " +
+                "WHERE " + kListTrackListListId + " = ? AND " + kListTrackListListType + " = ?",
+            statement) != Success ||
+        !statement)
         return 0;
     std::unique_lock<StatementInterface> lock(*statement);
-    if (statement->bindValues({id.getVariant(), type.getVariant()}) != Success || statement->executeForNextResult() != Success)
+    if (statement->bindValues({id.getVariant(), type.getVariant()}) != Success ||
+        statement->executeForNextResult() != Success)
         return 0;
     long long count = 0;
     if (statement->getColumnInt64(0, count) != Success)
@@ -243,26 +250,29 @@ void List::addDevice(const std::shared_ptr<Device>& device)
 
 int List::createOrderingTrigger(DatabaseConnectionInterface& connection)
 {
-    const std::string sql = "CREATE TRIGGER IF NOT EXISTS " + kTriggerInsertOrderUpdatePrefix + kTableName
-                            + " AFTER INSERT ON " + kTableName + " FOR EACH ROW" + " WHEN NEW." + kOrdering + " IS NULL"
-                            + " BEGIN" + "    UPDATE " + kTableName + " SET " + kOrdering + " = (SELECT IFNULL(MAX("
-                            + kOrdering + ") + 1, 1) FROM " + kTableName + " ) " + "    WHERE " + kId + " = NEW." + kId
-                            + " AND " + kType + " = NEW." + kType + ";" + " END";
+    const std::string sql =
+        "CREATE TRIGGER IF NOT EXISTS " + kTriggerInsertOrderUpdatePrefix + kTableName +
+        " AFTER INSERT ON " + kTableName + " FOR EACH ROW" + " WHEN NEW." + kOrdering + " IS NULL" +
+        " BEGIN" + "    UPDATE " + kTableName + " SET " + kOrdering + " = (SELECT IFNULL(MAX(" +
+        kOrdering + ") + 1, 1) FROM " + kTableName + " ) " + "    WHERE " + kId + " = NEW." + kId +
+        " AND " + kType + " = NEW." + kType + ";" + " END";
     return runOnce(connection, sql, {});
 }
 
 int List::createTrackCountTrigger(DatabaseConnectionInterface& connection)
 {
-    const std::string sql = "CREATE TRIGGER IF NOT EXISTS " + kTriggerAfterInsertPrefix + kTableName + " AFTER INSERT ON "
-                            + kTableName + " FOR EACH ROW" + " BEGIN" + "   UPDATE " + kTableName + "   SET " + kTrackCount
-                            + " = 0 " + "   WHERE " + kId + " = NEW." + kId + " AND " + kType + " = NEW." + kType + " AND "
-                            + kTrackCount + " IS NULL" + "   ;" + "END";
+    const std::string sql = "CREATE TRIGGER IF NOT EXISTS " + kTriggerAfterInsertPrefix +
+                            kTableName + " AFTER INSERT ON " + kTableName + " FOR EACH ROW" +
+                            " BEGIN" + "   UPDATE " + kTableName + "   SET " + kTrackCount +
+                            " = 0 " + "   WHERE " + kId + " = NEW." + kId + " AND " + kType +
+                            " = NEW." + kType + " AND " + kTrackCount + " IS NULL" + "   ;" + "END";
     return runOnce(connection, sql, {});
 }
 
-bool connectionsShareDatabase(DatabaseConnectionInterface& first, DatabaseConnectionInterface& second)
+bool connectionsShareDatabase(DatabaseConnectionInterface& first,
+                              DatabaseConnectionInterface& second)
 {
     return first.getDatabase() == second.getDatabase();
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -23,7 +23,9 @@ class Database;
 class Device;
 class Librarian;
 
-class List : public MappingClass<List>, public zul::Notifier::Observer, public std::enable_shared_from_this<List>
+class List : public MappingClass<List>,
+             public zul::Notifier::Observer,
+             public std::enable_shared_from_this<List>
 {
 public:
     static const std::string kTableName;
@@ -118,6 +120,7 @@ private:
 
 // The same-database test of connections: both belong to the same Database object (two
 // connections without one match each other).
-bool connectionsShareDatabase(DatabaseConnectionInterface& first, DatabaseConnectionInterface& second);
+bool connectionsShareDatabase(DatabaseConnectionInterface& first,
+                              DatabaseConnectionInterface& second);
 
-}  // namespace librarian
+} // namespace librarian

@@ -11,10 +11,14 @@ const std::string ListHierarchy::kListIdChild = "listIdChild";
 const std::string ListHierarchy::kListTypeChild = "listTypeChild";
 
 ListHierarchy::ListHierarchy()
-    : listId(kTableName, kListId, ForeignKeyCascade, ForeignKeyNoAction, {{kListType, List::kType}}),
-      listType(kTableName, kListType, ForeignKeyCascade, ForeignKeyNoAction, {{kListId, List::kId}}),
-      listIdChild(kTableName, kListIdChild, ForeignKeyCascade, ForeignKeyNoAction, {{kListTypeChild, List::kType}}),
-      listTypeChild(kTableName, kListTypeChild, ForeignKeyCascade, ForeignKeyNoAction, {{kListIdChild, List::kId}})
+    : listId(kTableName, kListId, ForeignKeyCascade, ForeignKeyNoAction,
+             {{kListType, List::kType}}),
+      listType(kTableName, kListType, ForeignKeyCascade, ForeignKeyNoAction,
+               {{kListId, List::kId}}),
+      listIdChild(kTableName, kListIdChild, ForeignKeyCascade, ForeignKeyNoAction,
+                  {{kListTypeChild, List::kType}}),
+      listTypeChild(kTableName, kListTypeChild, ForeignKeyCascade, ForeignKeyNoAction,
+                    {{kListIdChild, List::kId}})
 {
     clearModifiedFlags();
 }
@@ -43,4 +47,4 @@ int ListHierarchy::insert(DatabaseConnectionInterface& connection)
     return insertRow(connection);
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -1,7 +1,7 @@
-// librarian::ListHierarchy: the row class of table ListHierarchy, one row for every ancestor (listId, listType) of every list (listIdChild, listTypeChild). Both pairs of
-// columns are composite foreign keys into List (id, type) that cascade on delete; the table has
-// no primary key, and its insert refuses duplicates itself. A plain object used by one thread
-// at a time.
+// librarian::ListHierarchy: the row class of table ListHierarchy, one row for every ancestor
+// (listId, listType) of every list (listIdChild, listTypeChild). Both pairs of columns are
+// composite foreign keys into List (id, type) that cascade on delete; the table has no primary key,
+// and its insert refuses duplicates itself. A plain object used by one thread at a time.
 #pragma once
 
 #include "librarian/List.h"
@@ -38,4 +38,4 @@ public:
     ValueForeignKeyTuple<int, List> listTypeChild;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -17,5 +17,5 @@ struct Added
     std::shared_ptr<List> list;
 };
 
-}  // namespace ListNotification
-}  // namespace librarian
+} // namespace ListNotification
+} // namespace librarian

@@ -11,10 +11,14 @@ const std::string ListParentList::kListParentId = "listParentId";
 const std::string ListParentList::kListParentType = "listParentType";
 
 ListParentList::ListParentList()
-    : listOriginId(kTableName, kListOriginId, ForeignKeyCascade, ForeignKeyNoAction, {{kListOriginType, List::kType}}),
-      listOriginType(kTableName, kListOriginType, ForeignKeyCascade, ForeignKeyNoAction, {{kListOriginId, List::kId}}),
-      listParentId(kTableName, kListParentId, ForeignKeyCascade, ForeignKeyNoAction, {{kListParentType, List::kType}}),
-      listParentType(kTableName, kListParentType, ForeignKeyCascade, ForeignKeyNoAction, {{kListParentId, List::kId}})
+    : listOriginId(kTableName, kListOriginId, ForeignKeyCascade, ForeignKeyNoAction,
+                   {{kListOriginType, List::kType}}),
+      listOriginType(kTableName, kListOriginType, ForeignKeyCascade, ForeignKeyNoAction,
+                     {{kListOriginId, List::kId}}),
+      listParentId(kTableName, kListParentId, ForeignKeyCascade, ForeignKeyNoAction,
+                   {{kListParentType, List::kType}}),
+      listParentType(kTableName, kListParentType, ForeignKeyCascade, ForeignKeyNoAction,
+                     {{kListParentId, List::kId}})
 {
     clearModifiedFlags();
 }
@@ -35,7 +39,8 @@ const ListParentList::ColumnTable& ListParentList::columnTable()
 int ListParentList::insert(DatabaseConnectionInterface& connection)
 {
     bool found = false;
-    const int rc = exists({&listOriginId, &listOriginType, &listParentId, &listParentType}, connection, found);
+    const int rc =
+        exists({&listOriginId, &listOriginType, &listParentId, &listParentType}, connection, found);
     if (rc != Success)
         return rc;
     if (found)
@@ -43,4 +48,4 @@ int ListParentList::insert(DatabaseConnectionInterface& connection)
     return insertRow(connection);
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -1,7 +1,7 @@
-// librarian::ListParentList: the row class of table ListParentList, the parent of each list (a root list names itself as its parent). Both pairs of
-// columns are composite foreign keys into List (id, type) that cascade on delete; the table has
-// no primary key, and its insert refuses duplicates itself. A plain object used by one thread
-// at a time.
+// librarian::ListParentList: the row class of table ListParentList, the parent of each list (a root
+// list names itself as its parent). Both pairs of columns are composite foreign keys into List (id,
+// type) that cascade on delete; the table has no primary key, and its insert refuses duplicates
+// itself. A plain object used by one thread at a time.
 #pragma once
 
 #include "librarian/List.h"
@@ -38,4 +38,4 @@ public:
     ValueForeignKeyTuple<int, List> listParentType;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -8,8 +8,7 @@ namespace librarian {
 
 ListStructureNode::ListStructureNode(std::shared_ptr<List> list, ListStructureNode* parent)
     : m_list(std::move(list)), m_parent(parent)
-{
-}
+{}
 
 ListStructureNode::~ListStructureNode()
 {
@@ -37,4 +36,4 @@ int ListStructureNode::hasChildWithTitle(const std::string& title) const
     return 0;
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -38,4 +38,4 @@ private:
     ListStructureNode* m_parent;
 };
 
-}  // namespace librarian
+} // namespace librarian

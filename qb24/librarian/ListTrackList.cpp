@@ -24,7 +24,8 @@ namespace {
 int runCached(DatabaseConnectionInterface& connection, int id, const std::string& sql,
               const std::vector<ValueVariant>& values)
 {
-    std::shared_ptr<StatementInterface> statement = connection.getCachedStatement(ListTrackList::kTableName, id);
+    std::shared_ptr<StatementInterface> statement =
+        connection.getCachedStatement(ListTrackList::kTableName, id);
     if (!statement) {
         const int rc = connection.createStatement(sql, statement);
         if (rc != Success)
@@ -40,16 +41,17 @@ int runCached(DatabaseConnectionInterface& connection, int id, const std::string
     return statement->execute();
 }
 
-}  // namespace
+} // namespace
 
 ListTrackList::ListTrackList()
     : id(kTableName, kId, false, true, true),
-      listId(kTableName, kListId, ForeignKeyCascade, ForeignKeyNoAction, {{kListType, List::kType}}),
-      listType(kTableName, kListType, ForeignKeyCascade, ForeignKeyNoAction, {{kListId, List::kId}}),
+      listId(kTableName, kListId, ForeignKeyCascade, ForeignKeyNoAction,
+             {{kListType, List::kType}}),
+      listType(kTableName, kListType, ForeignKeyCascade, ForeignKeyNoAction,
+               {{kListId, List::kId}}),
       trackId(kTableName, kTrackId, ForeignKeyCascade, ForeignKeyNoAction),
       trackIdInOriginDatabase(kTableName, kTrackIdInOriginDatabase),
-      databaseUuid(kTableName, kDatabaseUuid),
-      trackNumber(kTableName, kTrackNumber)
+      databaseUuid(kTableName, kDatabaseUuid), trackNumber(kTableName, kTrackNumber)
 {
     clearModifiedFlags();
 }
@@ -70,23 +72,26 @@ const ListTrackList::ColumnTable& ListTrackList::columnTable()
     return table;
 }
 
-int ListTrackList::shiftTrackNumbers(DatabaseConnectionInterface& connection, long long listId, int listType, int first,
-                                     int amount)
+int ListTrackList::shiftTrackNumbers(DatabaseConnectionInterface& connection, long long listId,
+                                     int listType, int first, int amount)
 {
-    return runCached(connection, kShiftTrackNumbersId,
-                     "UPDATE " + kTableName + " SET " + kTrackNumber + " = " + kTrackNumber + " + ? WHERE " + kListId
-                         + " = ? AND " + kListType + " = ? AND " + kTrackNumber + " >= ?",
-                     {ValueVariant(amount), ValueVariant(listId), ValueVariant(listType), ValueVariant(first)});
+    return runCached(
+        connection, kShiftTrackNumbersId,
+        "UPDATE " + kTableName + " SET " + kTrackNumber + " = " + kTrackNumber + " + ? WHERE " +
+            kListId + " = ? AND " + kListType + " = ? AND " + kTrackNumber + " >= ?",
+        {ValueVariant(amount), ValueVariant(listId), ValueVariant(listType), ValueVariant(first)});
 }
 
-int ListTrackList::updateTrackNumber(DatabaseConnectionInterface& connection, long long listId, int listType,
-                                     long long trackId, int currentNumber, int newNumber)
+int ListTrackList::updateTrackNumber(DatabaseConnectionInterface& connection, long long listId,
+                                     int listType, long long trackId, int currentNumber,
+                                     int newNumber)
 {
     return runCached(connection, kUpdateTrackNumberId,
-                     "UPDATE " + kTableName + " SET " + kTrackNumber + " = ?" + " WHERE " + kListId + " = ? AND "
-                         + kListType + " = ? AND " + kTrackId + " = ? AND " + kTrackNumber + " = ?",
-                     {ValueVariant(newNumber), ValueVariant(listId), ValueVariant(listType), ValueVariant(trackId),
-                      ValueVariant(currentNumber)});
+                     "UPDATE " + kTableName + " SET " + kTrackNumber + " = ?" + " WHERE " +
+                         kListId + " = ? AND " + kListType + " = ? AND " + kTrackId + " = ? AND " +
+                         kTrackNumber + " = ?",
+                     {ValueVariant(newNumber), ValueVariant(listId), ValueVariant(listType),
+                      ValueVariant(trackId), ValueVariant(currentNumber)});
 }
 
-}  // namespace librarian
+} // namespace librarian

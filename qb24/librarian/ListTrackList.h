@@ -41,12 +41,12 @@ public:
     static const ColumnTable& columnTable();
 
     // Adds `amount` (negative: moves down) to the track numbers >= first of one list.
-    static int shiftTrackNumbers(DatabaseConnectionInterface& connection, long long listId, int listType, int first,
-                                 int amount);
+    static int shiftTrackNumbers(DatabaseConnectionInterface& connection, long long listId,
+                                 int listType, int first, int amount);
     // Sets the number of the entry (list, track, current number) to newNumber; an entry that
     // does not hold currentNumber is left alone (0).
-    static int updateTrackNumber(DatabaseConnectionInterface& connection, long long listId, int listType,
-                                 long long trackId, int currentNumber, int newNumber);
+    static int updateTrackNumber(DatabaseConnectionInterface& connection, long long listId,
+                                 int listType, long long trackId, int currentNumber, int newNumber);
 
     ValuePrimaryKey<long long> id;
     ValueForeignKeyTuple<long long, List> listId;
@@ -57,4 +57,4 @@ public:
     Value<int> trackNumber;
 };
 
-}  // namespace librarian
+} // namespace librarian

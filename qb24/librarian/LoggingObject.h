@@ -29,8 +29,7 @@ public:
     public:
         explicit debughelper(const LoggingObject& object, const std::string& extra = std::string())
             : m_callback(object.m_logCallback), m_prefix(object.m_logPrefix + extra)
-        {
-        }
+        {}
         debughelper(const debughelper&) = delete;
         debughelper& operator=(const debughelper&) = delete;
         ~debughelper() override
@@ -69,4 +68,4 @@ private:
     std::string m_logPrefix;
 };
 
-}  // namespace librarian
+} // namespace librarian

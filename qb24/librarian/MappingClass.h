@@ -24,9 +24,10 @@ public:
     // Runs the cached SELECT of the prototype's table for the condition columns' values and
     // hands every row read to `append` (rows are made by `makeRow`). 0 at the end of the rows,
     // otherwise the failing status; rows appended before a failure stay appended.
-    static int selectWhere(DatabaseConnectionInterface& connection, const MappingClassBase& prototype,
-                           const std::vector<const ValueBase*>& conditions, bool caseSensitive, const MakeRow& makeRow,
-                           const AppendRow& append);
+    static int selectWhere(DatabaseConnectionInterface& connection,
+                           const MappingClassBase& prototype,
+                           const std::vector<const ValueBase*>& conditions, bool caseSensitive,
+                           const MakeRow& makeRow, const AppendRow& append);
 };
 
 template <class T>
@@ -38,7 +39,10 @@ public:
     using ColumnTable = std::vector<ColumnAccessor>;
 
     const std::string& getTableName() const override { return T::kTableName; }
-    ValueIterator<MappingClassBase> getValues() override { return ValueIterator<MappingClassBase>(*this); }
+    ValueIterator<MappingClassBase> getValues() override
+    {
+        return ValueIterator<MappingClassBase>(*this);
+    }
     ValueIterator<const MappingClassBase> getValues() const override
     {
         return ValueIterator<const MappingClassBase>(*this);
@@ -56,12 +60,14 @@ public:
     const ValueBase* valueAt(std::size_t index) const override
     {
         const ColumnTable& table = T::columnTable();
-        return index < table.size() ? &table[index](const_cast<T&>(static_cast<const T&>(*this))) : nullptr;
+        return index < table.size() ? &table[index](const_cast<T&>(static_cast<const T&>(*this)))
+                                    : nullptr;
     }
 
     // Whether a row of T's table has the values of the given key columns (compared with "=",
     // in the given order): 0 with the answer; 49 for a missing or category-referenced key.
-    static int exists(const std::vector<const ValueBase*>& keys, DatabaseConnectionInterface& connection, bool& found)
+    static int exists(const std::vector<const ValueBase*>& keys,
+                      DatabaseConnectionInterface& connection, bool& found)
     {
         return existsRow(connection, T::kTableName, keys, found);
     }
@@ -70,15 +76,18 @@ public:
     // (texts compared without regard to case unless caseSensitive), in the order the database
     // yields them. No conditions: 0 and nothing appended.
     static int selectWhere(const std::vector<const ValueBase*>& conditions, bool caseSensitive,
-                           DatabaseConnectionInterface& connection, std::vector<std::shared_ptr<T>>& rows)
+                           DatabaseConnectionInterface& connection,
+                           std::vector<std::shared_ptr<T>>& rows)
     {
         if (conditions.empty())
             return 0;
         const T prototype;
         return MappingClassSelection::selectWhere(
             connection, prototype, conditions, caseSensitive, [] { return std::make_shared<T>(); },
-            [&rows](const std::shared_ptr<MappingClassBase>& row) { rows.push_back(std::static_pointer_cast<T>(row)); });
+            [&rows](const std::shared_ptr<MappingClassBase>& row) {
+                rows.push_back(std::static_pointer_cast<T>(row));
+            });
     }
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -20,7 +20,8 @@ namespace {
 
 // The statement cached under (key, id), or buildSql() prepared and cached under it.
 int cachedStatement(DatabaseConnectionInterface& connection, const std::string& key, int id,
-                    const std::function<std::string()>& buildSql, std::shared_ptr<StatementInterface>& statement)
+                    const std::function<std::string()>& buildSql,
+                    std::shared_ptr<StatementInterface>& statement)
 {
     statement = connection.getCachedStatement(key, id);
     if (statement)
@@ -38,14 +39,10 @@ int cachedStatement(DatabaseConnectionInterface& connection, const std::string& 
 ValueVariant zeroOfKind(int typeCode)
 {
     switch (typeCode) {
-    case KindInt:
-        return ValueVariant(std::in_place_type<int>, 0);
-    case KindDouble:
-        return ValueVariant(std::in_place_type<double>, 0.0);
-    case KindFloat:
-        return ValueVariant(std::in_place_type<float>, 0.0f);
-    default:
-        return ValueVariant(std::in_place_type<long long>, 0LL);
+    case KindInt: return ValueVariant(std::in_place_type<int>, 0);
+    case KindDouble: return ValueVariant(std::in_place_type<double>, 0.0);
+    case KindFloat: return ValueVariant(std::in_place_type<float>, 0.0f);
+    default: return ValueVariant(std::in_place_type<long long>, 0LL);
     }
 }
 
@@ -58,7 +55,8 @@ int runAtomically(DatabaseConnectionInterface& connection, const std::function<i
 {
     const bool ownTransaction = !connection.isInTransaction();
     const std::string savepoint = kBatchSavepoint;
-    int rc = ownTransaction ? connection.beginTransaction() : connection.execute("SAVEPOINT " + savepoint, {});
+    int rc = ownTransaction ? connection.beginTransaction()
+                            : connection.execute("SAVEPOINT " + savepoint, {});
     if (rc != Success)
         return rc;
     rc = body();
@@ -115,8 +113,8 @@ private:
 
 // One multi-row INSERT of `rows` with its key generation and retries, then the category
 // values; no transaction handling of its own.
-int insertBatchStatement(DatabaseConnectionInterface& connection, const std::vector<MappingClassBase*>& rows,
-                         bool replace)
+int insertBatchStatement(DatabaseConnectionInterface& connection,
+                         const std::vector<MappingClassBase*>& rows, bool replace)
 {
     const MappingClassBase& first = *rows.front();
     const std::string quote = connection.getIdentifierQuote();
@@ -133,8 +131,8 @@ int insertBatchStatement(DatabaseConnectionInterface& connection, const std::vec
         group += i ? ", ?" : " ?";
     group += ")";
     // Conflicts undo this statement only ("OR ABORT"), never writes made before it.
-    std::string sql = std::string("INSERT OR ") + (replace ? "REPLACE INTO " : "ABORT INTO ") + first.getTableName()
-                      + " (" + names + ") VALUES  ";
+    std::string sql = std::string("INSERT OR ") + (replace ? "REPLACE INTO " : "ABORT INTO ") +
+                      first.getTableName() + " (" + names + ") VALUES  ";
     for (std::size_t r = 0; r < rows.size(); ++r)
         sql += (r ? ", " : "") + group;
     sql += ";";
@@ -216,7 +214,7 @@ int insertBatchStatement(DatabaseConnectionInterface& connection, const std::vec
     }
 }
 
-}  // namespace
+} // namespace
 
 MappingClassBase::~MappingClassBase() = default;
 
@@ -240,7 +238,8 @@ std::vector<const ValueBase*> MappingClassBase::getColumns() const
     return columns;
 }
 
-std::vector<ColumnDescription> MappingClassBase::columnDescriptions(DatabaseConnectionInterface& connection) const
+std::vector<ColumnDescription>
+MappingClassBase::columnDescriptions(DatabaseConnectionInterface& connection) const
 {
     std::vector<ColumnDescription> descriptions;
     for (const ValueBase* column : getColumns())
@@ -265,22 +264,25 @@ bool MappingClassBase::hasModifiedValues() const
     return false;
 }
 
-int MappingClassBase::selectMax(const ValueBase& column, DatabaseConnectionInterface& connection, ValueVariant& result)
+int MappingClassBase::selectMax(const ValueBase& column, DatabaseConnectionInterface& connection,
+                                ValueVariant& result)
 {
     const std::string quote = connection.getIdentifierQuote();
-    const std::string sql =
-        "SELECT MAX(" + quote + column.columnName() + quote + ") FROM " + quote + column.tableName() + quote;
+    const std::string sql = "SELECT MAX(" + quote + column.columnName() + quote + ") FROM " +
+                            quote + column.tableName() + quote;
     // The statement is kept under the table name; a table with a second generated key column
     // (List: id and type) keeps that column's statement under the table and column name, so that
     // neither column ever reads the other's maximum.
     std::string key = column.tableName();
-    std::shared_ptr<StatementInterface> statement = connection.getCachedStatement(key, kSelectMaxId);
+    std::shared_ptr<StatementInterface> statement =
+        connection.getCachedStatement(key, kSelectMaxId);
     if (statement && statement->getSql() != sql) {
         key += " " + column.columnName();
         statement = connection.getCachedStatement(key, kSelectMaxId);
     }
     if (!statement) {
-        const int rc = cachedStatement(connection, key, kSelectMaxId, [&sql] { return sql; }, statement);
+        const int rc = cachedStatement(
+            connection, key, kSelectMaxId, [&sql] { return sql; }, statement);
         if (rc != Success)
             return rc;
     }
@@ -375,7 +377,8 @@ int MappingClassBase::insertRow(DatabaseConnectionInterface& connection)
     }
 }
 
-int MappingClassBase::readRow(StatementInterface& statement, DatabaseConnectionInterface& connection)
+int MappingClassBase::readRow(StatementInterface& statement,
+                              DatabaseConnectionInterface& connection)
 {
     const std::vector<ValueBase*> columns = getColumns();
     int position = 0;
@@ -398,11 +401,14 @@ int MappingClassBase::readRow(StatementInterface& statement, DatabaseConnectionI
     return Success;
 }
 
-int MappingClassBase::prepareSelectWhere(DatabaseConnectionInterface& connection, const MappingClassBase& prototype,
-                                         const std::vector<const ValueBase*>& conditions, bool caseSensitive,
+int MappingClassBase::prepareSelectWhere(DatabaseConnectionInterface& connection,
+                                         const MappingClassBase& prototype,
+                                         const std::vector<const ValueBase*>& conditions,
+                                         bool caseSensitive,
                                          std::shared_ptr<StatementInterface>& statement)
 {
-    const std::string table = conditions.empty() ? prototype.getTableName() : conditions.front()->tableName();
+    const std::string table =
+        conditions.empty() ? prototype.getTableName() : conditions.front()->tableName();
     std::string key = prototype.getTableName();
     for (const ValueBase* condition : conditions)
         key += condition->tableName() + condition->columnName();
@@ -455,14 +461,17 @@ int MappingClassBase::loadByPrimaryKey(DatabaseConnectionInterface& connection)
     return readRow(*statement, connection);
 }
 
-int MappingClassSelection::selectWhere(DatabaseConnectionInterface& connection, const MappingClassBase& prototype,
-                                       const std::vector<const ValueBase*>& conditions, bool caseSensitive,
-                                       const MakeRow& makeRow, const AppendRow& append)
+int MappingClassSelection::selectWhere(DatabaseConnectionInterface& connection,
+                                       const MappingClassBase& prototype,
+                                       const std::vector<const ValueBase*>& conditions,
+                                       bool caseSensitive, const MakeRow& makeRow,
+                                       const AppendRow& append)
 {
     if (conditions.empty())
         return Success;
     std::shared_ptr<StatementInterface> statement;
-    int rc = MappingClassBase::prepareSelectWhere(connection, prototype, conditions, caseSensitive, statement);
+    int rc = MappingClassBase::prepareSelectWhere(connection, prototype, conditions, caseSensitive,
+                                                  statement);
     if (rc != Success)
         return rc;
     std::vector<ValueVariant> values;
@@ -486,7 +495,8 @@ int MappingClassSelection::selectWhere(DatabaseConnectionInterface& connection, 
     }
 }
 
-int MappingClassBase::existsRow(DatabaseConnectionInterface& connection, const std::string& tableName,
+int MappingClassBase::existsRow(DatabaseConnectionInterface& connection,
+                                const std::string& tableName,
                                 const std::vector<const ValueBase*>& keys, bool& exists)
 {
     std::string key = tableName + "1";
@@ -494,7 +504,8 @@ int MappingClassBase::existsRow(DatabaseConnectionInterface& connection, const s
     for (const ValueBase* column : keys) {
         if (!column || column->isReference())
             return kKeyNotUsable;
-        key += column->tableName() + column->columnName() + column->referenceTable() + column->referenceKeyColumn();
+        key += column->tableName() + column->columnName() + column->referenceTable() +
+               column->referenceKeyColumn();
         if (!where.empty())
             where += " AND ";
         where += column->columnName() + " = " + " ? ";
@@ -503,7 +514,11 @@ int MappingClassBase::existsRow(DatabaseConnectionInterface& connection, const s
     std::shared_ptr<StatementInterface> statement;
     int rc = cachedStatement(
         connection, key, kExistsId,
-        [&] { return "SELECT EXISTS ( SELECT 1 FROM " + table + " WHERE " + where + ") AS entryExists"; }, statement);
+        [&] {
+            return "SELECT EXISTS ( SELECT 1 FROM " + table + " WHERE " + where +
+                   ") AS entryExists";
+        },
+        statement);
     if (rc != Success)
         return rc;
     std::vector<ValueVariant> values;
@@ -523,7 +538,8 @@ int MappingClassBase::existsRow(DatabaseConnectionInterface& connection, const s
     return rc;
 }
 
-int MappingClassBase::deleteRows(DatabaseConnectionInterface& connection, const std::vector<const ValueBase*>& keyColumns,
+int MappingClassBase::deleteRows(DatabaseConnectionInterface& connection,
+                                 const std::vector<const ValueBase*>& keyColumns,
                                  const std::vector<std::vector<ValueVariant>>& rows)
 {
     if (keyColumns.empty() || rows.empty())
@@ -559,24 +575,27 @@ int MappingClassBase::deleteRows(DatabaseConnectionInterface& connection, const 
     return Success;
 }
 
-int MappingClassBase::insertBatchRows(DatabaseConnectionInterface& connection, const std::vector<MappingClassBase*>& rows,
-                                      bool replace)
+int MappingClassBase::insertBatchRows(DatabaseConnectionInterface& connection,
+                                      const std::vector<MappingClassBase*>& rows, bool replace)
 {
     if (rows.empty())
         return Success;
     const RowStateSnapshot snapshot(rows);
-    const int rc = runAtomically(connection, [&] { return insertBatchStatement(connection, rows, replace); });
+    const int rc =
+        runAtomically(connection, [&] { return insertBatchStatement(connection, rows, replace); });
     if (rc != Success)
         snapshot.restore();
     return rc;
 }
 
-int MappingClassBase::insertChunkedRows(DatabaseConnectionInterface& connection, const std::vector<MappingClassBase*>& rows)
+int MappingClassBase::insertChunkedRows(DatabaseConnectionInterface& connection,
+                                        const std::vector<MappingClassBase*>& rows)
 {
     if (rows.empty())
         return Success;
     std::size_t bound = 0;
-    for (const ValueBase* column : static_cast<const MappingClassBase*>(rows.front())->getColumns()) {
+    for (const ValueBase* column :
+         static_cast<const MappingClassBase*>(rows.front())->getColumns()) {
         if (!column->isReference())
             ++bound;
     }
@@ -592,8 +611,9 @@ int MappingClassBase::insertChunkedRows(DatabaseConnectionInterface& connection,
     const int rc = runAtomically(connection, [&] {
         for (std::size_t begin = 0; begin < rows.size(); begin += chunk) {
             const std::size_t end = std::min(rows.size(), begin + chunk);
-            const std::vector<MappingClassBase*> part(rows.begin() + static_cast<std::ptrdiff_t>(begin),
-                                                      rows.begin() + static_cast<std::ptrdiff_t>(end));
+            const std::vector<MappingClassBase*> part(
+                rows.begin() + static_cast<std::ptrdiff_t>(begin),
+                rows.begin() + static_cast<std::ptrdiff_t>(end));
             const int partResult = insertBatchStatement(connection, part, replace);
             if (partResult != Success)
                 return partResult;
@@ -605,11 +625,12 @@ int MappingClassBase::insertChunkedRows(DatabaseConnectionInterface& connection,
     return rc;
 }
 
-int MappingClassBase::createTableOfRow(DatabaseConnectionInterface& connection, const MappingClassBase& row)
+int MappingClassBase::createTableOfRow(DatabaseConnectionInterface& connection,
+                                       const MappingClassBase& row)
 {
     if (connection.tableOrViewExists(row.getTableName()))
         return Success;
     return connection.createTable(row.getTableName(), row.columnDescriptions(connection));
 }
 
-}  // namespace librarian
+} // namespace librarian

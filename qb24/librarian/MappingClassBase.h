@@ -33,8 +33,8 @@ public:
     static constexpr int kExistsId = 23;
     static constexpr int kSelectMaxId = 47;
     // Status codes of the row layer.
-    static constexpr int kKeyNotUsable = 49;       // a key value that an existence test cannot compare
-    static constexpr int kKeyNotGenerated = 93;    // a NULL primary key that is not to be generated
+    static constexpr int kKeyNotUsable = 49;    // a key value that an existence test cannot compare
+    static constexpr int kKeyNotGenerated = 93; // a NULL primary key that is not to be generated
 
     MappingClassBase() = default;
     MappingClassBase(const MappingClassBase&) = default;
@@ -58,7 +58,8 @@ public:
     std::vector<ValueBase*> getColumns();
     std::vector<const ValueBase*> getColumns() const;
     // What table creation needs of every column, in column-table order.
-    std::vector<ColumnDescription> columnDescriptions(DatabaseConnectionInterface& connection) const;
+    std::vector<ColumnDescription>
+    columnDescriptions(DatabaseConnectionInterface& connection) const;
     // Marks every column of the column table unchanged.
     void clearModifiedFlags();
     // True when a column of the column table is marked changed.
@@ -71,11 +72,13 @@ public:
 
     // The highest stored value of a key column ("SELECT MAX(...)", cached per connection). An
     // empty table gives the zero of the column's kind.
-    static int selectMax(const ValueBase& column, DatabaseConnectionInterface& connection, ValueVariant& result);
+    static int selectMax(const ValueBase& column, DatabaseConnectionInterface& connection,
+                         ValueVariant& result);
 
     // Deletes, in one statement, every row whose key columns equal one of the given value lists
     // (one list per row, one value per key column). No columns or no rows: 0, nothing run.
-    static int deleteRows(DatabaseConnectionInterface& connection, const std::vector<const ValueBase*>& keyColumns,
+    static int deleteRows(DatabaseConnectionInterface& connection,
+                          const std::vector<const ValueBase*>& keyColumns,
                           const std::vector<std::vector<ValueVariant>>& rows);
 
     // Inserts rows of one class with one multi-row INSERT ("OR REPLACE" with `replace`);
@@ -84,15 +87,16 @@ public:
     // the rows keep their keys and changed marks, and the failure's status is returned. On
     // success the rows hold their keys and report no changes.
     template <class T>
-    static int insertBatch(DatabaseConnectionInterface& connection, const std::vector<std::shared_ptr<T>>& rows,
-                           bool replace)
+    static int insertBatch(DatabaseConnectionInterface& connection,
+                           const std::vector<std::shared_ptr<T>>& rows, bool replace)
     {
         return insertBatchRows(connection, toBaseRows(rows), replace);
     }
     // The batch writer: cuts the rows into statements that bind at most 800 values each, uses
     // "OR REPLACE" when every row has its keys, and writes all chunks atomically.
     template <class T>
-    static int insertBatchInChunks(DatabaseConnectionInterface& connection, const std::vector<std::shared_ptr<T>>& rows)
+    static int insertBatchInChunks(DatabaseConnectionInterface& connection,
+                                   const std::vector<std::shared_ptr<T>>& rows)
     {
         return insertChunkedRows(connection, toBaseRows(rows));
     }
@@ -106,10 +110,12 @@ public:
     }
 
     // Non-template forms of the above.
-    static int insertBatchRows(DatabaseConnectionInterface& connection, const std::vector<MappingClassBase*>& rows,
-                               bool replace);
-    static int insertChunkedRows(DatabaseConnectionInterface& connection, const std::vector<MappingClassBase*>& rows);
-    static int createTableOfRow(DatabaseConnectionInterface& connection, const MappingClassBase& row);
+    static int insertBatchRows(DatabaseConnectionInterface& connection,
+                               const std::vector<MappingClassBase*>& rows, bool replace);
+    static int insertChunkedRows(DatabaseConnectionInterface& connection,
+                                 const std::vector<MappingClassBase*>& rows);
+    static int createTableOfRow(DatabaseConnectionInterface& connection,
+                                const MappingClassBase& row);
 
 protected:
     // The single-row insert shared by every row class.
@@ -119,8 +125,10 @@ protected:
     int readRow(StatementInterface& statement, DatabaseConnectionInterface& connection);
     // The SELECT of the table's own columns for rows whose `conditions` columns equal bound
     // values (text compared without case unless caseSensitive), cached per connection.
-    static int prepareSelectWhere(DatabaseConnectionInterface& connection, const MappingClassBase& prototype,
-                                  const std::vector<const ValueBase*>& conditions, bool caseSensitive,
+    static int prepareSelectWhere(DatabaseConnectionInterface& connection,
+                                  const MappingClassBase& prototype,
+                                  const std::vector<const ValueBase*>& conditions,
+                                  bool caseSensitive,
                                   std::shared_ptr<StatementInterface>& statement);
     // Existence of a row whose key columns equal the values of `keys` ("SELECT EXISTS").
     static int existsRow(DatabaseConnectionInterface& connection, const std::string& tableName,
@@ -138,4 +146,4 @@ private:
     }
 };
 
-}  // namespace librarian
+} // namespace librarian

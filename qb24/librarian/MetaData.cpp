@@ -9,8 +9,7 @@ const std::string MetaData::kText = "text";
 
 MetaData::MetaData()
     : id(kTableName, kId, ForeignKeyCascade, ForeignKeyNoAction),
-      type(kTableName, kType, true, false, false),
-      text(kTableName, kText, true, false)
+      type(kTableName, kType, true, false, false), text(kTableName, kText, true, false)
 {
     clearModifiedFlags();
 }
@@ -27,4 +26,4 @@ const MetaData::ColumnTable& MetaData::columnTable()
     return table;
 }
 
-}  // namespace librarian
+} // namespace librarian

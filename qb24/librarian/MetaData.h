@@ -1,5 +1,5 @@
-// librarian::MetaData: the row class of table MetaData, which keeps the texts and flags of tracks as
-// (track id, category, text) rows, one per track and category (the categories are
+// librarian::MetaData: the row class of table MetaData, which keeps the texts and flags of tracks
+// as (track id, category, text) rows, one per track and category (the categories are
 // librarian::MetaDataType). The track id is a key column that also refers to Track and
 // cascades on delete. Objects are large (the key column embeds a default Track row); they are
 // made for single operations, owned by their maker and used by one thread at a time.
@@ -37,4 +37,4 @@ public:
     Value<std::string> text;
 };
 
-}  // namespace librarian
+} // namespace librarian

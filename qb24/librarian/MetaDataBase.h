@@ -11,4 +11,4 @@ public:
     virtual ~MetaDataBase() = default;
 };
 
-}  // namespace librarian
+} // namespace librarian

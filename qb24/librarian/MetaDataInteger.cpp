@@ -9,8 +9,7 @@ const std::string MetaDataInteger::kValue = "value";
 
 MetaDataInteger::MetaDataInteger()
     : id(kTableName, kId, ForeignKeyCascade, ForeignKeyNoAction),
-      type(kTableName, kType, true, false, false),
-      value(kTableName, kValue, true, false)
+      type(kTableName, kType, true, false, false), value(kTableName, kValue, true, false)
 {
     clearModifiedFlags();
 }
@@ -27,4 +26,4 @@ const MetaDataInteger::ColumnTable& MetaDataInteger::columnTable()
     return table;
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -1,8 +1,8 @@
-// librarian::MetaDataInteger: the row class of table MetaDataInteger, which keeps the numbers, dates, times and flags of tracks as
-// (track id, category, value) rows, one per track and category (the categories are
-// librarian::MetaDataIntegerType). The track id is a key column that also refers to Track and
-// cascades on delete. Objects are large (the key column embeds a default Track row); they are
-// made for single operations, owned by their maker and used by one thread at a time.
+// librarian::MetaDataInteger: the row class of table MetaDataInteger, which keeps the numbers,
+// dates, times and flags of tracks as (track id, category, value) rows, one per track and category
+// (the categories are librarian::MetaDataIntegerType). The track id is a key column that also
+// refers to Track and cascades on delete. Objects are large (the key column embeds a default Track
+// row); they are made for single operations, owned by their maker and used by one thread at a time.
 #pragma once
 
 #include "librarian/MappingClass.h"
@@ -37,4 +37,4 @@ public:
     Value<long long> value;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -16,29 +16,29 @@ enum class MetaDataType : int {
     Label = 6,
     Composer = 7,
     Remixer = 8,
-    AlbumArtAddress = 9,  // "image://brellix/..." address of the cover picture
-    LengthText = 10,      // the length as display text, written together with the length
-    Played = 12,          // boolean: the track has been played
-    TrackTypeText = 13,   // the track type as text
+    AlbumArtAddress = 9, // "image://brellix/..." address of the cover picture
+    LengthText = 10,     // the length as display text, written together with the length
+    Played = 12,         // boolean: the track has been played
+    TrackTypeText = 13,  // the track type as text
     FurtherText14 = 14,
-    Analyzed = 15,        // boolean: 0 or NULL means not analysed
-    FileFound = 16,       // boolean: false marks a missing file
+    Analyzed = 15,  // boolean: 0 or NULL means not analysed
+    FileFound = 16, // boolean: false marks a missing file
     FurtherText17 = 17,
 };
 
 enum class MetaDataIntegerType : int {
-    LastPlayed = 1,                // time, seconds since 1970
-    DateCreated = 2,               // date, seconds since 1970
-    DateAdded = 3,                 // date, seconds since 1970
-    Key = 4,                       // musical key index, -1 none
-    Rating = 5,                    // 0 to 100
-    PackedMetaDataChanged = 6,     // boolean
-    FurtherTime7 = 7,              // time
-    PackedPerformanceDataChanged = 8,  // boolean
-    FurtherTime9 = 9,              // time
-    PlayedIndicator = 10,          // 64-bit, compared with the database's current indicator
-    AddedByBrowser = 11,           // boolean flag set by the browser controllers
-    ControllerCompatibility = 12,  // 2 in a new track
+    LastPlayed = 1,                   // time, seconds since 1970
+    DateCreated = 2,                  // date, seconds since 1970
+    DateAdded = 3,                    // date, seconds since 1970
+    Key = 4,                          // musical key index, -1 none
+    Rating = 5,                       // 0 to 100
+    PackedMetaDataChanged = 6,        // boolean
+    FurtherTime7 = 7,                 // time
+    PackedPerformanceDataChanged = 8, // boolean
+    FurtherTime9 = 9,                 // time
+    PlayedIndicator = 10,             // 64-bit, compared with the database's current indicator
+    AddedByBrowser = 11,              // boolean flag set by the browser controllers
+    ControllerCompatibility = 12,     // 2 in a new track
 };
 
-}  // namespace librarian
+} // namespace librarian

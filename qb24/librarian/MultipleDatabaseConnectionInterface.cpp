@@ -4,4 +4,4 @@ namespace librarian {
 
 MultipleDatabaseConnectionInterface::~MultipleDatabaseConnectionInterface() = default;
 
-}  // namespace librarian
+} // namespace librarian

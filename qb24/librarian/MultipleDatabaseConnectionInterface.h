@@ -28,7 +28,8 @@ public:
     virtual int attachDatabase(const std::shared_ptr<Database>& database) = 0;
     // 46/47/81 for a connection of the wrong schema or type, 28 when the database is attached
     // already (unless forced), 17 when the main database cannot be opened; else the ATTACH result.
-    virtual int attach(const std::shared_ptr<DatabaseConnectionInterface>& connection, bool force) = 0;
+    virtual int attach(const std::shared_ptr<DatabaseConnectionInterface>& connection,
+                       bool force) = 0;
     // DETACH of the database (retried); the database leaves the lists in any case. 0 when it is
     // not attached.
     virtual int detach(const std::shared_ptr<Database>& database) = 0;
@@ -40,8 +41,9 @@ public:
     // The escape text the query builders use with this connection (a backslash).
     virtual std::string getLikeEscapeCharacter() = 0;
     // Connections whose database kind (EDatabaseType) shares a bit with kinds, in list order.
-    virtual std::vector<std::shared_ptr<DatabaseConnectionInterface>> getConnectionsOfType(int kinds) = 0;
+    virtual std::vector<std::shared_ptr<DatabaseConnectionInterface>>
+    getConnectionsOfType(int kinds) = 0;
     virtual std::vector<std::shared_ptr<DatabaseConnectionInterface>> getConnections() = 0;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -8,11 +8,12 @@
 
 namespace librarian {
 
-MultipleDatabaseConnectionPool::MultipleDatabaseConnectionPool(LogCallback callback, std::string prefix, int backendType,
+MultipleDatabaseConnectionPool::MultipleDatabaseConnectionPool(LogCallback callback,
+                                                               std::string prefix, int backendType,
                                                                int attachKind)
-    : ConnectionPoolBase(std::move(callback), std::move(prefix), backendType), m_attachKind(attachKind)
-{
-}
+    : ConnectionPoolBase(std::move(callback), std::move(prefix), backendType),
+      m_attachKind(attachKind)
+{}
 
 MultipleDatabaseConnectionPool::~MultipleDatabaseConnectionPool()
 {
@@ -35,7 +36,8 @@ MultipleDatabaseConnectionPool::ConnectionPointer MultipleDatabaseConnectionPool
 {
     if (getBackendType() != 1)
         return nullptr;
-    auto connection = std::make_shared<MultipleDatabaseConnectionSqlite>(logCallback(), std::string(), m_attachKind);
+    auto connection = std::make_shared<MultipleDatabaseConnectionSqlite>(
+        logCallback(), std::string(), m_attachKind);
     for (const std::shared_ptr<Database>& database : registeredDatabases()) {
         if (connection->attachDatabase(database) != Success)
             return nullptr;
@@ -43,7 +45,8 @@ MultipleDatabaseConnectionPool::ConnectionPointer MultipleDatabaseConnectionPool
     return connection;
 }
 
-void MultipleDatabaseConnectionPool::prepareConnection(MultipleDatabaseConnectionInterface& connection)
+void MultipleDatabaseConnectionPool::prepareConnection(
+    MultipleDatabaseConnectionInterface& connection)
 {
     using DatabaseSet = std::set<std::shared_ptr<Database>, std::less<std::shared_ptr<Database>>>;
     DatabaseSet attached;
@@ -87,4 +90,4 @@ void MultipleDatabaseConnectionPool::unregisterDatabase(const std::shared_ptr<Da
     dropIdleConnections();
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -13,12 +13,14 @@ namespace librarian {
 
 class Database;
 
-class MultipleDatabaseConnectionPool : public ConnectionPoolBase<MultipleDatabaseConnectionInterface>
+class MultipleDatabaseConnectionPool
+    : public ConnectionPoolBase<MultipleDatabaseConnectionInterface>
 {
 public:
     // backendType 0 takes the backend type of the first registered database; attachKind is the
     // schema type its connections attach (0: the meta-data files).
-    MultipleDatabaseConnectionPool(LogCallback callback, std::string prefix, int backendType, int attachKind);
+    MultipleDatabaseConnectionPool(LogCallback callback, std::string prefix, int backendType,
+                                   int attachKind);
     ~MultipleDatabaseConnectionPool() override;
 
     // A new multi-database connection with every registered, live database attached (the first
@@ -41,4 +43,4 @@ private:
     std::set<std::weak_ptr<Database>, std::owner_less<std::weak_ptr<Database>>> m_registered;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -15,10 +15,12 @@
 
 namespace librarian {
 
-MultipleDatabaseConnectionSqlite::MultipleDatabaseConnectionSqlite(LogCallback callback, std::string prefix, int schemaType)
-    : MultipleDatabaseConnectionInterface(std::move(callback), std::move(prefix)), m_schemaType(schemaType)
-{
-}
+MultipleDatabaseConnectionSqlite::MultipleDatabaseConnectionSqlite(LogCallback callback,
+                                                                   std::string prefix,
+                                                                   int schemaType)
+    : MultipleDatabaseConnectionInterface(std::move(callback), std::move(prefix)),
+      m_schemaType(schemaType)
+{}
 
 MultipleDatabaseConnectionSqlite::~MultipleDatabaseConnectionSqlite() = default;
 
@@ -58,7 +60,8 @@ std::string MultipleDatabaseConnectionSqlite::getDatabasePath()
     return main ? main->getDatabasePath() : std::string();
 }
 
-int MultipleDatabaseConnectionSqlite::createStatement(const std::string& sql, std::shared_ptr<StatementInterface>& statement)
+int MultipleDatabaseConnectionSqlite::createStatement(
+    const std::string& sql, std::shared_ptr<StatementInterface>& statement)
 {
     const std::shared_ptr<DatabaseConnectionSqlite> main = getMainConnectionSqlite();
     if (main && main->isClosed())
@@ -79,7 +82,8 @@ int MultipleDatabaseConnectionSqlite::validateStatement(const std::string& sql)
     return createStatement(sql, statement);
 }
 
-std::string MultipleDatabaseConnectionSqlite::escapeLikePattern(const std::string& text, std::string& escape)
+std::string MultipleDatabaseConnectionSqlite::escapeLikePattern(const std::string& text,
+                                                                std::string& escape)
 {
     return librarian::escapeLikePattern(text, escape);
 }
@@ -96,15 +100,18 @@ int MultipleDatabaseConnectionSqlite::attachDatabase(const std::shared_ptr<Datab
     if (m_schemaType != MetaDataSchema && m_schemaType != PerformanceDataSchema)
         return UnsupportedSchemaKind;
     // A lease of its own (not a connection pinned to the calling thread by a transaction).
-    const std::shared_ptr<DatabaseConnectionInterface> connection = database->createLease(m_schemaType);
+    const std::shared_ptr<DatabaseConnectionInterface> connection =
+        database->createLease(m_schemaType);
     if (!connection)
         return MainConnectionFailed;
     return attach(connection, false);
 }
 
-int MultipleDatabaseConnectionSqlite::attach(const std::shared_ptr<DatabaseConnectionInterface>& connection, bool force)
+int MultipleDatabaseConnectionSqlite::attach(
+    const std::shared_ptr<DatabaseConnectionInterface>& connection, bool force)
 {
-    if (!connection || connection->getSchemaType() != m_schemaType || connection->getConnectionType() != 1) {
+    if (!connection || connection->getSchemaType() != m_schemaType ||
+        connection->getConnectionType() != 1) {
         if (m_schemaType == MetaDataSchema)
             return MetaDataSchemaMismatch;
         if (m_schemaType == PerformanceDataSchema)
@@ -115,18 +122,20 @@ int MultipleDatabaseConnectionSqlite::attach(const std::shared_ptr<DatabaseConne
     std::unique_lock<std::shared_mutex> lock(m_lock);
     if (!force) {
         for (const std::shared_ptr<DatabaseConnectionInterface>& present : m_connections) {
-            const std::shared_ptr<Database> presentDatabase = present ? present->getDatabase() : nullptr;
+            const std::shared_ptr<Database> presentDatabase =
+                present ? present->getDatabase() : nullptr;
             if (database && presentDatabase == database)
                 return AlreadyAttached;
         }
     }
     if (!m_mainConnection) {
         try {
-            m_mainConnection = std::make_shared<DatabaseConnectionSqlite>(logCallback(), m_schemaType,
-                                                                          connection->getDatabasePath(), database,
-                                                                          database && database->isInMemory());
+            m_mainConnection = std::make_shared<DatabaseConnectionSqlite>(
+                logCallback(), m_schemaType, connection->getDatabasePath(), database,
+                database && database->isInMemory());
         } catch (const exception& error) {
-            log<Critical>() << "Unable to open the main database of a multi-database connection: " << error.what();
+            log<Critical>() << "Unable to open the main database of a multi-database connection: "
+                            << error.what();
             m_mainConnection.reset();
             return MainConnectionFailed;
         }
@@ -173,7 +182,8 @@ int MultipleDatabaseConnectionSqlite::detach(const std::shared_ptr<Database>& da
         main = m_mainConnection;
     }
     std::size_t index = 0;
-    while (index < connections.size() && !(connections[index] && connections[index]->getDatabase() == database))
+    while (index < connections.size() &&
+           !(connections[index] && connections[index]->getDatabase() == database))
         ++index;
     if (index >= connections.size() || index >= aliases.size())
         return Success;
@@ -192,7 +202,8 @@ int MultipleDatabaseConnectionSqlite::detach(const std::shared_ptr<Database>& da
                     rc = statement->execute();
             }
             if (rc != Success)
-                log<Critical>() << "Failed detaching database trying another " << (kDetachAttempts - attempt) << " times";
+                log<Critical>() << "Failed detaching database trying another "
+                                << (kDetachAttempts - attempt) << " times";
             std::this_thread::sleep_for(std::chrono::milliseconds(kDetachPauseMs));
             if (rc == Success)
                 break;
@@ -233,7 +244,8 @@ std::string MultipleDatabaseConnectionSqlite::getDatabaseAlias(int index)
     return m_aliases[static_cast<std::size_t>(index)];
 }
 
-std::shared_ptr<DatabaseConnectionInterface> MultipleDatabaseConnectionSqlite::getConnection(int index)
+std::shared_ptr<DatabaseConnectionInterface>
+MultipleDatabaseConnectionSqlite::getConnection(int index)
 {
     std::shared_lock<std::shared_mutex> lock(m_lock);
     if (index < 0 || index >= static_cast<int>(m_connections.size()))
@@ -246,13 +258,15 @@ std::shared_ptr<DatabaseConnectionInterface> MultipleDatabaseConnectionSqlite::g
     return getMainConnectionSqlite();
 }
 
-std::shared_ptr<DatabaseConnectionSqlite> MultipleDatabaseConnectionSqlite::getMainConnectionSqlite()
+std::shared_ptr<DatabaseConnectionSqlite>
+MultipleDatabaseConnectionSqlite::getMainConnectionSqlite()
 {
     std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_mainConnection;
 }
 
-std::vector<std::shared_ptr<DatabaseConnectionInterface>> MultipleDatabaseConnectionSqlite::getConnectionsOfType(int kinds)
+std::vector<std::shared_ptr<DatabaseConnectionInterface>>
+MultipleDatabaseConnectionSqlite::getConnectionsOfType(int kinds)
 {
     std::vector<std::shared_ptr<DatabaseConnectionInterface>> result;
     std::shared_lock<std::shared_mutex> lock(m_lock);
@@ -264,10 +278,11 @@ std::vector<std::shared_ptr<DatabaseConnectionInterface>> MultipleDatabaseConnec
     return result;
 }
 
-std::vector<std::shared_ptr<DatabaseConnectionInterface>> MultipleDatabaseConnectionSqlite::getConnections()
+std::vector<std::shared_ptr<DatabaseConnectionInterface>>
+MultipleDatabaseConnectionSqlite::getConnections()
 {
     std::shared_lock<std::shared_mutex> lock(m_lock);
     return m_connections;
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -30,7 +30,8 @@ public:
     std::string getDatabasePath() override;
     int getConnectionType() override { return 1; }
     int getSchemaType() override { return m_schemaType; }
-    int createStatement(const std::string& sql, std::shared_ptr<StatementInterface>& statement) override;
+    int createStatement(const std::string& sql,
+                        std::shared_ptr<StatementInterface>& statement) override;
     int validateStatement(const std::string& sql) override;
     std::string escapeLikePattern(const std::string& text, std::string& escape) override;
 
@@ -44,7 +45,8 @@ public:
     std::shared_ptr<DatabaseConnectionInterface> getMainConnection() override;
     std::shared_ptr<DatabaseConnectionSqlite> getMainConnectionSqlite() override;
     std::string getLikeEscapeCharacter() override;
-    std::vector<std::shared_ptr<DatabaseConnectionInterface>> getConnectionsOfType(int kinds) override;
+    std::vector<std::shared_ptr<DatabaseConnectionInterface>>
+    getConnectionsOfType(int kinds) override;
     std::vector<std::shared_ptr<DatabaseConnectionInterface>> getConnections() override;
 
 private:
@@ -60,4 +62,4 @@ private:
     mutable std::shared_mutex m_lock;
 };
 
-}  // namespace librarian
+} // namespace librarian

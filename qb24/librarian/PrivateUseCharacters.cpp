@@ -7,7 +7,8 @@ namespace librarian {
 
 namespace {
 
-using CharacterMap = boost::bimap<boost::bimaps::set_of<unsigned char>, boost::bimaps::set_of<unsigned char>>;
+using CharacterMap =
+    boost::bimap<boost::bimaps::set_of<unsigned char>, boost::bimaps::set_of<unsigned char>>;
 
 constexpr unsigned char kLead = 0xEF;
 constexpr unsigned char kSecond = 0x80;
@@ -59,7 +60,7 @@ std::string encodeElement(const std::string& element)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string normalizePrivateUseCharacters(const std::string& text)
 {
@@ -69,7 +70,8 @@ std::string normalizePrivateUseCharacters(const std::string& text)
     std::size_t i = 0;
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == kLead && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == kSecond) {
+        if (c == kLead && i + 2 < text.size() &&
+            static_cast<unsigned char>(text[i + 1]) == kSecond) {
             const unsigned char code = static_cast<unsigned char>(text[i + 2]);
             const auto found = map.right.find(code);
             if (found != map.right.end()) {
@@ -127,4 +129,4 @@ std::string encodePrivateUseCharacters(const std::string& path)
     return out;
 }
 
-}  // namespace librarian
+} // namespace librarian

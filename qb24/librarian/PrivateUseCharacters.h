@@ -24,4 +24,4 @@ QString normalizePrivateUseCharacters(const QString& text);
 // EF 80 A8 or EF 80 A9. A trailing "/" is kept; the empty text is returned unchanged.
 std::string encodePrivateUseCharacters(const std::string& path);
 
-}  // namespace librarian
+} // namespace librarian

@@ -12,7 +12,8 @@ namespace {
 // Reads column `column` as T's code and calls the receiver: on a value, and for a receiver that
 // takes a NULL flag also on NULL. The read's other failures are returned.
 template <class T>
-int deliver(StatementInterface& statement, int column, const std::function<void(const T&)>& receiver)
+int deliver(StatementInterface& statement, int column,
+            const std::function<void(const T&)>& receiver)
 {
     ValueVariant read;
     const int rc = statement.getColumnValue(typeCodeFor<T>(), column, read);
@@ -30,7 +31,8 @@ int deliver(StatementInterface& statement, int column, const std::function<void(
 }
 
 template <class T>
-int deliver(StatementInterface& statement, int column, const std::function<void(const T&, bool)>& receiver)
+int deliver(StatementInterface& statement, int column,
+            const std::function<void(const T&, bool)>& receiver)
 {
     ValueVariant read;
     const int rc = statement.getColumnValue(typeCodeFor<T>(), column, read);
@@ -46,11 +48,11 @@ int deliver(StatementInterface& statement, int column, const std::function<void(
     return status;
 }
 
-}  // namespace
+} // namespace
 
-ResultGatherer::ResultGatherer(std::shared_ptr<StatementInterface> statement) : m_statement(std::move(statement))
-{
-}
+ResultGatherer::ResultGatherer(std::shared_ptr<StatementInterface> statement)
+    : m_statement(std::move(statement))
+{}
 
 ResultGatherer::~ResultGatherer()
 {
@@ -78,8 +80,10 @@ int ResultGatherer::gatherRow()
         if (receiver.valueless_by_exception())
             return UnknownReceiverKind;
         const int column = static_cast<int>(i);
-        const int rc = std::visit([&statement, column](const auto& callable) { return deliver(statement, column, callable); },
-                                  receiver);
+        const int rc =
+            std::visit([&statement, column](
+                           const auto& callable) { return deliver(statement, column, callable); },
+                       receiver);
         if (rc != 0)
             return rc;
     }
@@ -120,4 +124,4 @@ int ResultGatherer::run(const std::vector<ValueVariant>& binds)
     return 0;
 }
 
-}  // namespace librarian
+} // namespace librarian

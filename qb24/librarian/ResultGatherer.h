@@ -24,13 +24,14 @@ public:
     // Receiver kinds, two per column type code k = 1..7: index 2(k-1) takes the value only and
     // is called for non-NULL columns; index 2(k-1)+1 takes the value and a NULL flag and is also
     // called for NULL columns (with the zero value and the flag set).
-    using Receiver = std::variant<std::function<void(const int&)>, std::function<void(const int&, bool)>,
-                                  std::function<void(const long long&)>, std::function<void(const long long&, bool)>,
-                                  std::function<void(const std::string&)>, std::function<void(const std::string&, bool)>,
-                                  std::function<void(const double&)>, std::function<void(const double&, bool)>,
-                                  std::function<void(const float&)>, std::function<void(const float&, bool)>,
-                                  std::function<void(const bool&)>, std::function<void(const bool&, bool)>,
-                                  std::function<void(const Blob&)>, std::function<void(const Blob&, bool)>>;
+    using Receiver = std::variant<
+        std::function<void(const int&)>, std::function<void(const int&, bool)>,
+        std::function<void(const long long&)>, std::function<void(const long long&, bool)>,
+        std::function<void(const std::string&)>, std::function<void(const std::string&, bool)>,
+        std::function<void(const double&)>, std::function<void(const double&, bool)>,
+        std::function<void(const float&)>, std::function<void(const float&, bool)>,
+        std::function<void(const bool&)>, std::function<void(const bool&, bool)>,
+        std::function<void(const Blob&)>, std::function<void(const Blob&, bool)>>;
     // Called after each batch; the flag tells whether it is the first one.
     using BatchCallback = std::function<void(bool firstBatch)>;
 
@@ -82,9 +83,10 @@ ResultGatherer::Receiver ResultGatherer::plainReceiver(std::function<void(const 
 }
 
 template <class T>
-ResultGatherer::Receiver ResultGatherer::nullableReceiver(std::function<void(const T&, bool)> receiver)
+ResultGatherer::Receiver
+ResultGatherer::nullableReceiver(std::function<void(const T&, bool)> receiver)
 {
     return Receiver(std::in_place_type<std::function<void(const T&, bool)>>, std::move(receiver));
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -16,4 +16,4 @@ public:
     bool isSearchable() const override { return true; }
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -28,5 +28,5 @@ std::string quoted(const std::string& text)
     return result;
 }
 
-}  // namespace sqlitedialect
-}  // namespace librarian
+} // namespace sqlitedialect
+} // namespace librarian

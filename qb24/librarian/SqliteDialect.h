@@ -50,5 +50,5 @@ bool isNetworkPath(const std::string& path);
 // an identifier (and of a double-quoted literal), so outside text cannot end the token.
 std::string quoted(const std::string& text);
 
-}  // namespace sqlitedialect
-}  // namespace librarian
+} // namespace sqlitedialect
+} // namespace librarian

@@ -22,7 +22,7 @@ void resultError(sqlite3_context* context, const std::string& message)
     sqlite3_result_error(context, message.c_str(), -1);
 }
 
-}  // namespace
+} // namespace
 
 void setBusyHandlerCallLimit(int calls)
 {
@@ -54,8 +54,8 @@ int sqliteBusyHandler(void* connection, int n)
 void sqliteRegexpFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     static const char kInvalid[] = "SQL function regexp() called with invalid arguments.\n";
-    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL
-        || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL ||
+        sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         resultError(context, kInvalid);
         return;
     }
@@ -68,7 +68,8 @@ void sqliteRegexpFunction(sqlite3_context* context, int argc, sqlite3_value** ar
         return;
     }
     if (patternBytes > kRegexpMaxPatternBytes || textBytes > kRegexpMaxTextBytes) {
-        resultError(context, "SQL function regexp() called with a pattern or text that is too long.\n");
+        resultError(context,
+                    "SQL function regexp() called with a pattern or text that is too long.\n");
         return;
     }
     try {
@@ -84,7 +85,8 @@ void sqliteRegexpFunction(sqlite3_context* context, int argc, sqlite3_value** ar
         const bool match = std::regex_match(t, t + textBytes, expression);
         sqlite3_result_int(context, match ? 1 : 0);
     } catch (const std::regex_error& error) {
-        resultError(context, std::string("SQL function regexp() cannot use the pattern: ") + error.what() + "\n");
+        resultError(context, std::string("SQL function regexp() cannot use the pattern: ") +
+                                 error.what() + "\n");
     } catch (const std::exception& error) {
         resultError(context, std::string("SQL function regexp() failed: ") + error.what() + "\n");
     } catch (...) {
@@ -92,4 +94,4 @@ void sqliteRegexpFunction(sqlite3_context* context, int argc, sqlite3_value** ar
     }
 }
 
-}  // namespace librarian
+} // namespace librarian

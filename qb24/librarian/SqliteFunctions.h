@@ -31,4 +31,4 @@ int busyHandlerCallLimit();
 // SQL error; no exception reaches SQLite.
 void sqliteRegexpFunction(sqlite3_context* context, int argc, sqlite3_value** argv);
 
-}  // namespace librarian
+} // namespace librarian

@@ -99,7 +99,7 @@ const std::map<int, const char*>& nameTable()
     return table;
 }
 
-}  // namespace
+} // namespace
 
 std::string sqliteResultCodeName(int code)
 {
@@ -114,4 +114,4 @@ std::string sqliteResultCodeName(int code)
     return buffer;
 }
 
-}  // namespace librarian
+} // namespace librarian

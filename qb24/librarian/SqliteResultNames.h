@@ -9,4 +9,4 @@ namespace librarian {
 // primary code; otherwise "SQLITE_UNKNOWN(<code>)".
 std::string sqliteResultCodeName(int code);
 
-}  // namespace librarian
+} // namespace librarian

@@ -4,4 +4,4 @@ namespace librarian {
 
 StatementInterface::~StatementInterface() = default;
 
-}  // namespace librarian
+} // namespace librarian

@@ -54,4 +54,4 @@ public:
     virtual void dumpState(std::ostream& stream) const = 0;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -16,15 +16,18 @@
 
 namespace librarian {
 
-StatementSqlite::StatementSqlite(LogCallback callback, const std::string& sql, DatabaseConnectionSqlite& connection)
-    : LoggingObject(std::move(callback), std::string()), m_owner(&connection), m_db(connection.handle())
+StatementSqlite::StatementSqlite(LogCallback callback, const std::string& sql,
+                                 DatabaseConnectionSqlite& connection)
+    : LoggingObject(std::move(callback), std::string()), m_owner(&connection),
+      m_db(connection.handle())
 {
     m_connections.push_back(&connection);
     m_mainDatabaseFileName = connection.getDatabasePath();
     initialize(sql);
 }
 
-StatementSqlite::StatementSqlite(LogCallback callback, const std::string& sql, MultipleDatabaseConnectionSqlite& connection)
+StatementSqlite::StatementSqlite(LogCallback callback, const std::string& sql,
+                                 MultipleDatabaseConnectionSqlite& connection)
     : LoggingObject(std::move(callback), std::string())
 {
     const std::shared_ptr<DatabaseConnectionSqlite> main = connection.getMainConnectionSqlite();
@@ -34,7 +37,8 @@ StatementSqlite::StatementSqlite(LogCallback callback, const std::string& sql, M
             m_connections.push_back(c.get());
     }
     if (!main || m_connections.empty())
-        throw exception(NoConnectionsInMultiConnection, "Could not get connections from multi connection");
+        throw exception(NoConnectionsInMultiConnection,
+                        "Could not get connections from multi connection");
     m_owner = main.get();
     m_db = main->handle();
     m_mainDatabaseFileName = main->getDatabasePath();
@@ -52,7 +56,8 @@ void StatementSqlite::initialize(const std::string& sql)
     m_sql = sql;
     int rc = SQLITE_ERROR;
     for (int attempt = 1; attempt <= kPrepareAttempts; ++attempt) {
-        rc = m_db ? sqlite3_prepare_v2(m_db, sql.c_str(), -1, &m_statement, nullptr) : SQLITE_MISUSE;
+        rc =
+            m_db ? sqlite3_prepare_v2(m_db, sql.c_str(), -1, &m_statement, nullptr) : SQLITE_MISUSE;
         if (rc != SQLITE_BUSY || attempt == kPrepareAttempts)
             break;
         log<Critical>() << "Got BUSY result from prepare, retrying ...";
@@ -92,12 +97,14 @@ void StatementSqlite::initialize(const std::string& sql)
 void StatementSqlite::reportCorruption()
 {
     if (m_connections.empty()) {
-        log<Warning>() << "Unable to handle error. There are no database connections associated to the statement.";
+        log<Warning>() << "Unable to handle error. There are no database connections associated to "
+                          "the statement.";
         return;
     }
     DatabaseConnectionInterface* first = m_connections.front();
     if (!first) {
-        log<Warning>() << "Unable to handle error. First database connection associated to the statement is empty.";
+        log<Warning>() << "Unable to handle error. First database connection associated to the "
+                          "statement is empty.";
         return;
     }
     const std::shared_ptr<Database> database = first->getDatabase();
@@ -119,37 +126,28 @@ int StatementSqlite::bindValue(const ValueVariant& value, int index)
         return NoConnection;
     int rc = SQLITE_OK;
     switch (value.index()) {
-    case 0:
-        rc = sqlite3_bind_int(m_statement, index, std::get<int>(value));
-        break;
-    case 1:
-        rc = sqlite3_bind_int64(m_statement, index, std::get<long long>(value));
-        break;
+    case 0: rc = sqlite3_bind_int(m_statement, index, std::get<int>(value)); break;
+    case 1: rc = sqlite3_bind_int64(m_statement, index, std::get<long long>(value)); break;
     case 2:
-        rc = sqlite3_bind_text(m_statement, index, std::get<std::string>(value).c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(m_statement, index, std::get<std::string>(value).c_str(), -1,
+                               SQLITE_TRANSIENT);
         break;
-    case 3:
-        rc = sqlite3_bind_double(m_statement, index, std::get<double>(value));
-        break;
+    case 3: rc = sqlite3_bind_double(m_statement, index, std::get<double>(value)); break;
     case 4:
         rc = sqlite3_bind_double(m_statement, index, static_cast<double>(std::get<float>(value)));
         break;
-    case 5:
-        rc = sqlite3_bind_int(m_statement, index, std::get<bool>(value) ? 1 : 0);
-        break;
+    case 5: rc = sqlite3_bind_int(m_statement, index, std::get<bool>(value) ? 1 : 0); break;
     case 6: {
         const Blob& blob = std::get<Blob>(value);
         if (blob.empty())
             rc = sqlite3_bind_null(m_statement, index);
         else
-            rc = sqlite3_bind_blob(m_statement, index, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob(m_statement, index, blob.data(), static_cast<int>(blob.size()),
+                                   SQLITE_TRANSIENT);
         break;
     }
-    case 7:
-        rc = sqlite3_bind_null(m_statement, index);
-        break;
-    default:
-        return UnknownBindKind;
+    case 7: rc = sqlite3_bind_null(m_statement, index); break;
+    default: return UnknownBindKind;
     }
     return rc == SQLITE_OK ? Success : BindFailed;
 }
@@ -192,14 +190,10 @@ int StatementSqlite::executeForNextResult()
     m_hasRow = false;
     switch (rc & 0xFF) {
     case SQLITE_DONE:
-    case SQLITE_OK:
-        return NoMoreRows;
-    case SQLITE_BUSY:
-        return DatabaseBusy;
-    case SQLITE_READONLY:
-        return ReadOnlyDatabase;
-    case SQLITE_INTERRUPT:
-        return Interrupted;
+    case SQLITE_OK: return NoMoreRows;
+    case SQLITE_BUSY: return DatabaseBusy;
+    case SQLITE_READONLY: return ReadOnlyDatabase;
+    case SQLITE_INTERRUPT: return Interrupted;
     case SQLITE_CONSTRAINT:
         log<Warning>() << "Error in StatementSqlite::executeForNextResult\n" << diagnostic();
         return ConstraintViolated;
@@ -228,7 +222,9 @@ void StatementSqlite::reset()
         return;
     m_hasRow = false;
     int rc = sqlite3_reset(m_statement);
-    for (int retry = 0; retry < kResetRetries && ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_INTERRUPT); ++retry)
+    for (int retry = 0;
+         retry < kResetRetries && ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_INTERRUPT);
+         ++retry)
         rc = sqlite3_reset(m_statement);
     if ((rc & 0xFF) == SQLITE_CORRUPT)
         reportCorruption();
@@ -256,9 +252,7 @@ int StatementSqlite::getColumnValue(int kind, int column, ValueVariant& value)
             return Success;
         }
         switch (kind) {
-        case KindInt:
-            value = sqlite3_column_int(m_statement, column);
-            break;
+        case KindInt: value = sqlite3_column_int(m_statement, column); break;
         case KindInt64:
             value = static_cast<long long>(sqlite3_column_int64(m_statement, column));
             break;
@@ -266,22 +260,19 @@ int StatementSqlite::getColumnValue(int kind, int column, ValueVariant& value)
         case KindDate:
         case KindTime: {
             const unsigned char* text = sqlite3_column_text(m_statement, column);
-            std::string copy = text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+            std::string copy =
+                text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
             if (std::holds_alternative<std::string>(value))
                 std::get<std::string>(value) = std::move(copy);
             else
                 value = std::move(copy);
             break;
         }
-        case KindDouble:
-            value = sqlite3_column_double(m_statement, column);
-            break;
+        case KindDouble: value = sqlite3_column_double(m_statement, column); break;
         case KindFloat:
             value = static_cast<float>(sqlite3_column_double(m_statement, column));
             break;
-        case KindBool:
-            value = sqlite3_column_int(m_statement, column) != 0;
-            break;
+        case KindBool: value = sqlite3_column_int(m_statement, column) != 0; break;
         case KindBlob: {
             const void* data = sqlite3_column_blob(m_statement, column);
             const int bytes = sqlite3_column_bytes(m_statement, column);
@@ -293,8 +284,7 @@ int StatementSqlite::getColumnValue(int kind, int column, ValueVariant& value)
             }
             break;
         }
-        default:
-            return UnsupportedColumnKind;
+        default: return UnsupportedColumnKind;
         }
     } catch (const std::exception& error) {
         if (kind == KindDate || kind == KindTime)
@@ -389,15 +379,17 @@ void StatementSqlite::dumpState(std::ostream& stream) const
         status = "Ok";
     else if (code == SQLITE_INTERRUPT)
         status = "Interrupted";
-    stream << "StatementSqlite (" << static_cast<const void*>(this) << "), Status: " << status << "\n";
+    stream << "StatementSqlite (" << static_cast<const void*>(this) << "), Status: " << status
+           << "\n";
     stream << "* Main db filename: " << m_mainDatabaseFileName << "\n";
     std::string query = m_sql;
     if (query.size() > 100)
         query = query.substr(0, 97) + "...";
     stream << "* Query string: " << query << "\n";
     if (code != SQLITE_OK && code != SQLITE_INTERRUPT)
-        stream << "* Error: " << sqliteResultCodeName(code) << " ( " << sqlite3_errmsg(m_db) << ")\n";
+        stream << "* Error: " << sqliteResultCodeName(code) << " ( " << sqlite3_errmsg(m_db)
+               << ")\n";
     stream.flush();
 }
 
-}  // namespace librarian
+} // namespace librarian

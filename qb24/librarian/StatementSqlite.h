@@ -31,11 +31,13 @@ public:
     static constexpr int kResetRetries = 16;
 
     // Prepares sql on the connection's handle; throws librarian::exception 3 when it cannot.
-    StatementSqlite(LogCallback callback, const std::string& sql, DatabaseConnectionSqlite& connection);
+    StatementSqlite(LogCallback callback, const std::string& sql,
+                    DatabaseConnectionSqlite& connection);
     // Prepares sql on the multi-connection's main handle and associates every attached
     // database's connection, so that a corruption report reaches each database. Throws 113 when
     // the multi-connection holds no connection, 3 when the text cannot be prepared.
-    StatementSqlite(LogCallback callback, const std::string& sql, MultipleDatabaseConnectionSqlite& connection);
+    StatementSqlite(LogCallback callback, const std::string& sql,
+                    MultipleDatabaseConnectionSqlite& connection);
     ~StatementSqlite() override;
 
     int bindValue(const ValueVariant& value, int index) override;
@@ -85,4 +87,4 @@ private:
     std::string m_mainDatabaseFileName;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -46,68 +46,47 @@ const std::string Track::kCopiedTrackTable = "CopiedTrack";
 const std::string Track::kCopiedTrackTrackId = "trackId";
 
 // The arguments of a category value of table MetaData (text) or MetaDataInteger (value).
-#define QB_TRACK_TEXT(category) \
-    kTableName, kId, &id, &kMetaDataTable, &kReferenceId, &kReferenceType, &kReferenceText, MetaDataType::category
-#define QB_TRACK_INTEGER(category)                                                                            \
-    kTableName, kId, &id, &kMetaDataIntegerTable, &kReferenceId, &kReferenceType, &kReferenceValue, \
-        MetaDataIntegerType::category
+#define QB_TRACK_TEXT(category)                                                                    \
+    kTableName, kId, &id, &kMetaDataTable, &kReferenceId, &kReferenceType, &kReferenceText,        \
+        MetaDataType::category
+#define QB_TRACK_INTEGER(category)                                                                 \
+    kTableName, kId, &id, &kMetaDataIntegerTable, &kReferenceId, &kReferenceType,                  \
+        &kReferenceValue, MetaDataIntegerType::category
 
 Track::Track(bool uniquePath)
-    : id(kTableName, kId, true, true, false),
-      playOrder(kTableName, kPlayOrder),
-      length(kTableName, kLength),
-      bpm(kTableName, kBpm),
-      year(kTableName, kYear),
-      path(kTableName, kPath, true, uniquePath),
-      filename(kTableName, kFilename, true, false),
-      bitrate(kTableName, kBitrate),
-      bpmAnalyzed(kTableName, kBpmAnalyzed),
-      trackType(kTableName, kTrackType),
-      isExternalTrack(kTableName, kIsExternalTrack, true, false),
+    : id(kTableName, kId, true, true, false), playOrder(kTableName, kPlayOrder),
+      length(kTableName, kLength), bpm(kTableName, kBpm), year(kTableName, kYear),
+      path(kTableName, kPath, true, uniquePath), filename(kTableName, kFilename, true, false),
+      bitrate(kTableName, kBitrate), bpmAnalyzed(kTableName, kBpmAnalyzed),
+      trackType(kTableName, kTrackType), isExternalTrack(kTableName, kIsExternalTrack, true, false),
       uuidOfExternalDatabase(kTableName, kUuidOfExternalDatabase, true, false),
       idTrackInExternalDatabase(kTableName, kIdTrackInExternalDatabase, true, false),
       idAlbumArt(kTableName, kIdAlbumArt, ForeignKeyRestrict, ForeignKeyNoAction),
-      fileBytes(kTableName, kFileBytes),
-      uri(kTableName, kUri, true, false),
-      title(QB_TRACK_TEXT(Title)),
-      artist(QB_TRACK_TEXT(Artist)),
-      album(QB_TRACK_TEXT(Album)),
-      genre(QB_TRACK_TEXT(Genre)),
-      comment(QB_TRACK_TEXT(Comment)),
-      label(QB_TRACK_TEXT(Label)),
-      composer(QB_TRACK_TEXT(Composer)),
-      remixer(QB_TRACK_TEXT(Remixer)),
-      key(QB_TRACK_INTEGER(Key)),
-      rating(QB_TRACK_INTEGER(Rating)),
-      albumArtAddress(QB_TRACK_TEXT(AlbumArtAddress)),
-      lastPlayed(QB_TRACK_INTEGER(LastPlayed)),
-      played(QB_TRACK_TEXT(Played)),
-      trackTypeText(QB_TRACK_TEXT(TrackTypeText)),
-      furtherText17(QB_TRACK_TEXT(FurtherText17)),
-      analyzed(QB_TRACK_TEXT(Analyzed)),
-      dateCreated(QB_TRACK_INTEGER(DateCreated)),
-      dateAdded(QB_TRACK_INTEGER(DateAdded)),
+      fileBytes(kTableName, kFileBytes), uri(kTableName, kUri, true, false),
+      title(QB_TRACK_TEXT(Title)), artist(QB_TRACK_TEXT(Artist)), album(QB_TRACK_TEXT(Album)),
+      genre(QB_TRACK_TEXT(Genre)), comment(QB_TRACK_TEXT(Comment)), label(QB_TRACK_TEXT(Label)),
+      composer(QB_TRACK_TEXT(Composer)), remixer(QB_TRACK_TEXT(Remixer)),
+      key(QB_TRACK_INTEGER(Key)), rating(QB_TRACK_INTEGER(Rating)),
+      albumArtAddress(QB_TRACK_TEXT(AlbumArtAddress)), lastPlayed(QB_TRACK_INTEGER(LastPlayed)),
+      played(QB_TRACK_TEXT(Played)), trackTypeText(QB_TRACK_TEXT(TrackTypeText)),
+      furtherText17(QB_TRACK_TEXT(FurtherText17)), analyzed(QB_TRACK_TEXT(Analyzed)),
+      dateCreated(QB_TRACK_INTEGER(DateCreated)), dateAdded(QB_TRACK_INTEGER(DateAdded)),
       fileFound(QB_TRACK_TEXT(FileFound)),
       packedMetaDataChanged(QB_TRACK_INTEGER(PackedMetaDataChanged)),
       packedPerformanceDataChanged(QB_TRACK_INTEGER(PackedPerformanceDataChanged)),
-      furtherTime7(QB_TRACK_INTEGER(FurtherTime7)),
-      furtherTime9(QB_TRACK_INTEGER(FurtherTime9)),
+      furtherTime7(QB_TRACK_INTEGER(FurtherTime7)), furtherTime9(QB_TRACK_INTEGER(FurtherTime9)),
       playedIndicator(QB_TRACK_INTEGER(PlayedIndicator)),
       addedByBrowser(QB_TRACK_INTEGER(AddedByBrowser)),
-      listTrackNumber(kTableName, kId, &id, &kListTrackListTable, &kListTrackListTrackId, &kListTrackListListId,
-                      &kListTrackListTrackNumber, 0LL),
-      secondListTrackNumber(kTableName, kId, &id, &kListTrackListTable, &kListTrackListTrackId, &kListTrackListListId,
-                            &kListTrackListTrackNumber, 0LL),
+      listTrackNumber(kTableName, kId, &id, &kListTrackListTable, &kListTrackListTrackId,
+                      &kListTrackListListId, &kListTrackListTrackNumber, 0LL),
+      secondListTrackNumber(kTableName, kId, &id, &kListTrackListTable, &kListTrackListTrackId,
+                            &kListTrackListListId, &kListTrackListTrackNumber, 0LL),
       packed(kTableName, kId, &id, &kCopiedTrackTable, &kCopiedTrackTrackId, &kCopiedTrackTrackId,
              &kCopiedTrackTrackId, 0LL),
-      drive(kTableName, kDrive),
-      controllerCompatibility(QB_TRACK_INTEGER(ControllerCompatibility)),
-      pdbImportKey(kTableName, kPdbImportKey),
-      furtherText14(QB_TRACK_TEXT(FurtherText14)),
-      lengthCalculated(kTableName, kLengthCalculated),
-      lengthText(QB_TRACK_TEXT(LengthText))
-{
-}
+      drive(kTableName, kDrive), controllerCompatibility(QB_TRACK_INTEGER(ControllerCompatibility)),
+      pdbImportKey(kTableName, kPdbImportKey), furtherText14(QB_TRACK_TEXT(FurtherText14)),
+      lengthCalculated(kTableName, kLengthCalculated), lengthText(QB_TRACK_TEXT(LengthText))
+{}
 
 #undef QB_TRACK_TEXT
 #undef QB_TRACK_INTEGER
@@ -279,7 +258,8 @@ int Track::storeAlbumArt(DatabaseConnectionInterface& connection)
     return Success;
 }
 
-int Track::storeAlbumArtOfTracks(DatabaseConnectionInterface& connection, const std::vector<std::shared_ptr<Track>>& tracks)
+int Track::storeAlbumArtOfTracks(DatabaseConnectionInterface& connection,
+                                 const std::vector<std::shared_ptr<Track>>& tracks)
 {
     for (const std::shared_ptr<Track>& track : tracks) {
         if (!track)
@@ -343,8 +323,8 @@ void Track::onChanged(const TrackNotification::Changed& notification)
 void Track::onRemoved(const TrackNotification::Removed& notification)
 {
     const long long universalId = getUniversalId();
-    if (std::find(notification.universalIds.begin(), notification.universalIds.end(), universalId)
-        != notification.universalIds.end())
+    if (std::find(notification.universalIds.begin(), notification.universalIds.end(),
+                  universalId) != notification.universalIds.end())
         m_current.store(false);
 }
 
@@ -371,8 +351,9 @@ int Track::deleteInFolder(DatabaseConnectionInterface& connection, const std::st
         prefix += "/";
     // A plain prefix comparison: the folder's text is a value, never a pattern, and letter case
     // counts, so no other folder's tracks can match.
-    const std::string sql = "DELETE FROM " + kTableName + " WHERE substr(" + connection.getOpeningBracket() + kPath
-                            + connection.getClosingBracket() + ", 1, length(?)) = ?";
+    const std::string sql = "DELETE FROM " + kTableName + " WHERE substr(" +
+                            connection.getOpeningBracket() + kPath +
+                            connection.getClosingBracket() + ", 1, length(?)) = ?";
     std::shared_ptr<StatementInterface> statement;
     int rc = connection.createStatement(sql, statement);
     if (rc != Success)
@@ -392,14 +373,15 @@ int Track::deleteTracks(DatabaseConnectionInterface& connection, const std::vect
     int rc = deleteWhereIn(connection, prototype.id, ids);
     if (rc != Success)
         return rc;
-    std::shared_ptr<StatementInterface> statement = connection.getCachedStatement(AlbumArt::kTableName, kPurgeAlbumArtId);
+    std::shared_ptr<StatementInterface> statement =
+        connection.getCachedStatement(AlbumArt::kTableName, kPurgeAlbumArtId);
     if (!statement) {
         const std::string& art = AlbumArt::kTableName;
         const std::string& artId = AlbumArt::kId;
-        const std::string sql = "DELETE FROM " + art + " WHERE " + art + "." + artId + " IN " + "(SELECT " + art + "."
-                                + artId + " FROM " + art + " LEFT JOIN " + kTableName + " ON " + kTableName + "."
-                                + kIdAlbumArt + "=" + art + "." + artId + " WHERE " + kTableName + "." + kId
-                                + " IS NULL);";
+        const std::string sql = "DELETE FROM " + art + " WHERE " + art + "." + artId + " IN " +
+                                "(SELECT " + art + "." + artId + " FROM " + art + " LEFT JOIN " +
+                                kTableName + " ON " + kTableName + "." + kIdAlbumArt + "=" + art +
+                                "." + artId + " WHERE " + kTableName + "." + kId + " IS NULL);";
         rc = connection.createStatement(sql, statement);
         if (rc != Success)
             return rc;
@@ -411,14 +393,16 @@ int Track::deleteTracks(DatabaseConnectionInterface& connection, const std::vect
     return statement->execute();
 }
 
-int deleteWhereIn(DatabaseConnectionInterface& connection, const ValueBase& column, const std::vector<long long>& ids)
+int deleteWhereIn(DatabaseConnectionInterface& connection, const ValueBase& column,
+                  const std::vector<long long>& ids)
 {
     if (ids.empty())
         return Success;
     std::string list;
     for (long long value : ids)
         list += (list.empty() ? "" : ", ") + std::to_string(value);
-    const std::string sql = "DELETE FROM " + column.tableName() + " WHERE " + column.columnName() + " IN (" + list + ")";
+    const std::string sql = "DELETE FROM " + column.tableName() + " WHERE " + column.columnName() +
+                            " IN (" + list + ")";
     std::shared_ptr<StatementInterface> statement;
     int rc = connection.createStatement(sql, statement);
     if (rc != Success)
@@ -429,4 +413,4 @@ int deleteWhereIn(DatabaseConnectionInterface& connection, const ValueBase& colu
     return statement->execute();
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -36,19 +36,21 @@ template <class V>
 class ReferenceMarkedValue : public V
 {
 public:
-    ReferenceMarkedValue(std::string tableName, std::string columnName, const Value<long long>* rowKey,
-                         const std::string* referenceTable, const std::string* referenceKeyColumn,
-                         const std::string* categoryColumn, const std::string* referenceValueColumn,
-                         typename V::CategoryType category)
-        : V(std::move(tableName), std::move(columnName), rowKey, referenceTable, referenceKeyColumn, categoryColumn,
-            referenceValueColumn, category)
+    ReferenceMarkedValue(std::string tableName, std::string columnName,
+                         const Value<long long>* rowKey, const std::string* referenceTable,
+                         const std::string* referenceKeyColumn, const std::string* categoryColumn,
+                         const std::string* referenceValueColumn, typename V::CategoryType category)
+        : V(std::move(tableName), std::move(columnName), rowKey, referenceTable, referenceKeyColumn,
+            categoryColumn, referenceValueColumn, category)
     {
         this->m_referenceMarked = true;
     }
     using V::operator=;
 };
 
-class Track : public MappingClass<Track>, public zul::Notifier::Observer, public std::enable_shared_from_this<Track>
+class Track : public MappingClass<Track>,
+              public zul::Notifier::Observer,
+              public std::enable_shared_from_this<Track>
 {
 public:
     using TextCategory = ValueReferenceWithCategory<long long, MetaDataType, std::string>;
@@ -138,7 +140,8 @@ public:
     // match of folder + "/"; characters of the folder have no pattern meaning).
     static int deleteInFolder(DatabaseConnectionInterface& connection, const std::string& folder);
     // Deletes the tracks with these local ids, then every AlbumArt row no track uses any more.
-    static int deleteTracks(DatabaseConnectionInterface& connection, const std::vector<long long>& ids);
+    static int deleteTracks(DatabaseConnectionInterface& connection,
+                            const std::vector<long long>& ids);
     // Stores the pending picture of each track (see insert) and sets its idAlbumArt: 0, or the
     // first failing lookup's status.
     static int storeAlbumArtOfTracks(DatabaseConnectionInterface& connection,
@@ -225,6 +228,7 @@ private:
 
 // Deletes the rows of `column`'s table whose `column` value is one of `ids` (written into the
 // statement as decimal numbers). No ids: 0, nothing run.
-int deleteWhereIn(DatabaseConnectionInterface& connection, const ValueBase& column, const std::vector<long long>& ids);
+int deleteWhereIn(DatabaseConnectionInterface& connection, const ValueBase& column,
+                  const std::vector<long long>& ids);
 
-}  // namespace librarian
+} // namespace librarian

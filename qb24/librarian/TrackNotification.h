@@ -41,5 +41,5 @@ struct PerformanceDataChanged
     bool flag = false;
 };
 
-}  // namespace TrackNotification
-}  // namespace librarian
+} // namespace TrackNotification
+} // namespace librarian

@@ -19,4 +19,4 @@ enum EOrder : int {
 
 using TrackOrdering = std::vector<std::pair<ETrackColumn, EOrder>>;
 
-}  // namespace librarian
+} // namespace librarian

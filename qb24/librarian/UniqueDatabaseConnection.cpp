@@ -6,7 +6,8 @@
 
 namespace librarian {
 
-UniqueDatabaseConnection::UniqueDatabaseConnection(LogCallback callback, const std::shared_ptr<Pool>& pool)
+UniqueDatabaseConnection::UniqueDatabaseConnection(LogCallback callback,
+                                                   const std::shared_ptr<Pool>& pool)
     : DatabaseConnectionInterface(std::move(callback), std::string()), m_pool(pool)
 {
     if (!pool)
@@ -71,7 +72,8 @@ int UniqueDatabaseConnection::getSchemaType()
     return m_connection ? m_connection->getSchemaType() : -1;
 }
 
-int UniqueDatabaseConnection::createStatement(const std::string& sql, std::shared_ptr<StatementInterface>& statement)
+int UniqueDatabaseConnection::createStatement(const std::string& sql,
+                                              std::shared_ptr<StatementInterface>& statement)
 {
     return m_connection ? m_connection->createStatement(sql, statement) : NotOpen;
 }
@@ -81,7 +83,8 @@ int UniqueDatabaseConnection::validateStatement(const std::string& sql)
     return m_connection ? m_connection->validateStatement(sql) : NotOpen;
 }
 
-std::string UniqueDatabaseConnection::escapeLikePattern(const std::string& text, std::string& escape)
+std::string UniqueDatabaseConnection::escapeLikePattern(const std::string& text,
+                                                        std::string& escape)
 {
     return m_connection ? m_connection->escapeLikePattern(text, escape) : std::string();
 }
@@ -106,7 +109,8 @@ bool UniqueDatabaseConnection::triggerExists(const std::string& name)
     return m_connection ? m_connection->triggerExists(name) : false;
 }
 
-int UniqueDatabaseConnection::createTable(const std::string& tableName, const std::vector<ColumnDescription>& columns)
+int UniqueDatabaseConnection::createTable(const std::string& tableName,
+                                          const std::vector<ColumnDescription>& columns)
 {
     return m_connection ? m_connection->createTable(tableName, columns) : NotOpen;
 }
@@ -116,17 +120,20 @@ int UniqueDatabaseConnection::createIndices(const std::vector<ColumnDescription>
     return m_connection ? m_connection->createIndices(columns) : NotOpen;
 }
 
-bool UniqueDatabaseConnection::columnExists(const std::string& tableName, const std::string& columnName)
+bool UniqueDatabaseConnection::columnExists(const std::string& tableName,
+                                            const std::string& columnName)
 {
     return m_connection ? m_connection->columnExists(tableName, columnName) : false;
 }
 
-int UniqueDatabaseConnection::addColumn(const std::string& tableName, const ColumnDescription& column)
+int UniqueDatabaseConnection::addColumn(const std::string& tableName,
+                                        const ColumnDescription& column)
 {
     return m_connection ? m_connection->addColumn(tableName, column) : NotOpen;
 }
 
-int UniqueDatabaseConnection::execute(const std::string& sql, const std::vector<ValueVariant>& values)
+int UniqueDatabaseConnection::execute(const std::string& sql,
+                                      const std::vector<ValueVariant>& values)
 {
     return m_connection ? m_connection->execute(sql, values) : NotOpen;
 }
@@ -226,7 +233,8 @@ std::string UniqueDatabaseConnection::getDateTimeDisplayExpression(const std::st
     return m_connection ? m_connection->getDateTimeDisplayExpression(column) : std::string();
 }
 
-std::string UniqueDatabaseConnection::joinConcatenated(const std::vector<std::string>& parts, bool quote)
+std::string UniqueDatabaseConnection::joinConcatenated(const std::vector<std::string>& parts,
+                                                       bool quote)
 {
     return m_connection ? m_connection->joinConcatenated(parts, quote) : std::string();
 }
@@ -236,13 +244,15 @@ int UniqueDatabaseConnection::formatDateTime(unsigned long long seconds, std::st
     return m_connection ? m_connection->formatDateTime(seconds, text) : NotOpen;
 }
 
-void UniqueDatabaseConnection::cacheStatement(const std::string& key, int id, const std::shared_ptr<StatementInterface>& statement)
+void UniqueDatabaseConnection::cacheStatement(const std::string& key, int id,
+                                              const std::shared_ptr<StatementInterface>& statement)
 {
     if (m_connection)
         m_connection->cacheStatement(key, id, statement);
 }
 
-std::shared_ptr<StatementInterface> UniqueDatabaseConnection::getCachedStatement(const std::string& key, int id)
+std::shared_ptr<StatementInterface>
+UniqueDatabaseConnection::getCachedStatement(const std::string& key, int id)
 {
     return m_connection ? m_connection->getCachedStatement(key, id) : nullptr;
 }
@@ -330,4 +340,4 @@ int UniqueDatabaseConnection::checkIntegrity()
     return m_connection ? m_connection->checkIntegrity() : NotOpen;
 }
 
-}  // namespace librarian
+} // namespace librarian

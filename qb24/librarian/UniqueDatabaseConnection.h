@@ -35,14 +35,16 @@ public:
     std::string getDatabasePath() override;
     int getConnectionType() override;
     int getSchemaType() override;
-    int createStatement(const std::string& sql, std::shared_ptr<StatementInterface>& statement) override;
+    int createStatement(const std::string& sql,
+                        std::shared_ptr<StatementInterface>& statement) override;
     int validateStatement(const std::string& sql) override;
     std::string escapeLikePattern(const std::string& text, std::string& escape) override;
     bool tableExists(const std::string& name) override;
     bool viewExists(const std::string& name) override;
     bool tableOrViewExists(const std::string& name) override;
     bool triggerExists(const std::string& name) override;
-    int createTable(const std::string& tableName, const std::vector<ColumnDescription>& columns) override;
+    int createTable(const std::string& tableName,
+                    const std::vector<ColumnDescription>& columns) override;
     int createIndices(const std::vector<ColumnDescription>& columns) override;
     bool columnExists(const std::string& tableName, const std::string& columnName) override;
     int addColumn(const std::string& tableName, const ColumnDescription& column) override;
@@ -68,7 +70,8 @@ public:
     std::string getDateTimeDisplayExpression(const std::string& column) override;
     std::string joinConcatenated(const std::vector<std::string>& parts, bool quote) override;
     int formatDateTime(unsigned long long seconds, std::string& text) override;
-    void cacheStatement(const std::string& key, int id, const std::shared_ptr<StatementInterface>& statement) override;
+    void cacheStatement(const std::string& key, int id,
+                        const std::shared_ptr<StatementInterface>& statement) override;
     std::shared_ptr<StatementInterface> getCachedStatement(const std::string& key, int id) override;
     int beginTransaction() override;
     int endTransaction() override;
@@ -93,4 +96,4 @@ private:
     std::shared_ptr<DatabaseConnectionInterface> m_connection;
 };
 
-}  // namespace librarian
+} // namespace librarian

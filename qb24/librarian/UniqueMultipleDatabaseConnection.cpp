@@ -6,7 +6,8 @@
 
 namespace librarian {
 
-UniqueMultipleDatabaseConnection::UniqueMultipleDatabaseConnection(LogCallback callback, const std::shared_ptr<Pool>& pool)
+UniqueMultipleDatabaseConnection::UniqueMultipleDatabaseConnection(
+    LogCallback callback, const std::shared_ptr<Pool>& pool)
     : MultipleDatabaseConnectionInterface(std::move(callback), std::string()), m_pool(pool)
 {
     if (!pool)
@@ -66,7 +67,8 @@ int UniqueMultipleDatabaseConnection::getSchemaType()
     return m_connection ? m_connection->getSchemaType() : -1;
 }
 
-int UniqueMultipleDatabaseConnection::createStatement(const std::string& sql, std::shared_ptr<StatementInterface>& statement)
+int UniqueMultipleDatabaseConnection::createStatement(
+    const std::string& sql, std::shared_ptr<StatementInterface>& statement)
 {
     return m_connection ? m_connection->createStatement(sql, statement) : NotOpen;
 }
@@ -76,7 +78,8 @@ int UniqueMultipleDatabaseConnection::validateStatement(const std::string& sql)
     return m_connection ? m_connection->validateStatement(sql) : NotOpen;
 }
 
-std::string UniqueMultipleDatabaseConnection::escapeLikePattern(const std::string& text, std::string& escape)
+std::string UniqueMultipleDatabaseConnection::escapeLikePattern(const std::string& text,
+                                                                std::string& escape)
 {
     return m_connection ? m_connection->escapeLikePattern(text, escape) : std::string();
 }
@@ -86,7 +89,8 @@ int UniqueMultipleDatabaseConnection::attachDatabase(const std::shared_ptr<Datab
     return m_connection ? m_connection->attachDatabase(database) : NotOpen;
 }
 
-int UniqueMultipleDatabaseConnection::attach(const std::shared_ptr<DatabaseConnectionInterface>& connection, bool force)
+int UniqueMultipleDatabaseConnection::attach(
+    const std::shared_ptr<DatabaseConnectionInterface>& connection, bool force)
 {
     return m_connection ? m_connection->attach(connection, force) : NotOpen;
 }
@@ -106,19 +110,24 @@ std::string UniqueMultipleDatabaseConnection::getDatabaseAlias(int index)
     return m_connection ? m_connection->getDatabaseAlias(index) : std::string();
 }
 
-std::shared_ptr<DatabaseConnectionInterface> UniqueMultipleDatabaseConnection::getConnection(int index)
+std::shared_ptr<DatabaseConnectionInterface>
+UniqueMultipleDatabaseConnection::getConnection(int index)
 {
-    return m_connection ? m_connection->getConnection(index) : std::shared_ptr<DatabaseConnectionInterface>();
+    return m_connection ? m_connection->getConnection(index)
+                        : std::shared_ptr<DatabaseConnectionInterface>();
 }
 
 std::shared_ptr<DatabaseConnectionInterface> UniqueMultipleDatabaseConnection::getMainConnection()
 {
-    return m_connection ? m_connection->getMainConnection() : std::shared_ptr<DatabaseConnectionInterface>();
+    return m_connection ? m_connection->getMainConnection()
+                        : std::shared_ptr<DatabaseConnectionInterface>();
 }
 
-std::shared_ptr<DatabaseConnectionSqlite> UniqueMultipleDatabaseConnection::getMainConnectionSqlite()
+std::shared_ptr<DatabaseConnectionSqlite>
+UniqueMultipleDatabaseConnection::getMainConnectionSqlite()
 {
-    return m_connection ? m_connection->getMainConnectionSqlite() : std::shared_ptr<DatabaseConnectionSqlite>();
+    return m_connection ? m_connection->getMainConnectionSqlite()
+                        : std::shared_ptr<DatabaseConnectionSqlite>();
 }
 
 std::string UniqueMultipleDatabaseConnection::getLikeEscapeCharacter()
@@ -126,14 +135,18 @@ std::string UniqueMultipleDatabaseConnection::getLikeEscapeCharacter()
     return m_connection ? m_connection->getLikeEscapeCharacter() : std::string();
 }
 
-std::vector<std::shared_ptr<DatabaseConnectionInterface>> UniqueMultipleDatabaseConnection::getConnectionsOfType(int kinds)
+std::vector<std::shared_ptr<DatabaseConnectionInterface>>
+UniqueMultipleDatabaseConnection::getConnectionsOfType(int kinds)
 {
-    return m_connection ? m_connection->getConnectionsOfType(kinds) : std::vector<std::shared_ptr<DatabaseConnectionInterface>>();
+    return m_connection ? m_connection->getConnectionsOfType(kinds)
+                        : std::vector<std::shared_ptr<DatabaseConnectionInterface>>();
 }
 
-std::vector<std::shared_ptr<DatabaseConnectionInterface>> UniqueMultipleDatabaseConnection::getConnections()
+std::vector<std::shared_ptr<DatabaseConnectionInterface>>
+UniqueMultipleDatabaseConnection::getConnections()
 {
-    return m_connection ? m_connection->getConnections() : std::vector<std::shared_ptr<DatabaseConnectionInterface>>();
+    return m_connection ? m_connection->getConnections()
+                        : std::vector<std::shared_ptr<DatabaseConnectionInterface>>();
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -17,7 +17,10 @@ public:
     UniqueMultipleDatabaseConnection(LogCallback callback, const std::shared_ptr<Pool>& pool);
     ~UniqueMultipleDatabaseConnection() override;
 
-    const std::shared_ptr<MultipleDatabaseConnectionInterface>& connection() const { return m_connection; }
+    const std::shared_ptr<MultipleDatabaseConnectionInterface>& connection() const
+    {
+        return m_connection;
+    }
 
     bool isClosed() override;
     int interrupt() override;
@@ -27,7 +30,8 @@ public:
     std::string getDatabasePath() override;
     int getConnectionType() override;
     int getSchemaType() override;
-    int createStatement(const std::string& sql, std::shared_ptr<StatementInterface>& statement) override;
+    int createStatement(const std::string& sql,
+                        std::shared_ptr<StatementInterface>& statement) override;
     int validateStatement(const std::string& sql) override;
     std::string escapeLikePattern(const std::string& text, std::string& escape) override;
     int attachDatabase(const std::shared_ptr<Database>& database) override;
@@ -39,7 +43,8 @@ public:
     std::shared_ptr<DatabaseConnectionInterface> getMainConnection() override;
     std::shared_ptr<DatabaseConnectionSqlite> getMainConnectionSqlite() override;
     std::string getLikeEscapeCharacter() override;
-    std::vector<std::shared_ptr<DatabaseConnectionInterface>> getConnectionsOfType(int kinds) override;
+    std::vector<std::shared_ptr<DatabaseConnectionInterface>>
+    getConnectionsOfType(int kinds) override;
     std::vector<std::shared_ptr<DatabaseConnectionInterface>> getConnections() override;
 
 private:
@@ -47,4 +52,4 @@ private:
     std::shared_ptr<MultipleDatabaseConnectionInterface> m_connection;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -92,4 +92,4 @@ private:
     std::unordered_map<long long, Local> m_toLocal;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -22,24 +22,22 @@ std::string formatFloating(double value)
     return stream.str();
 }
 
-}  // namespace
+} // namespace
 
 template <class T>
-Value<T>::Value(std::string tableName, std::string columnName) : ValueBase(std::move(tableName), std::move(columnName))
-{
-}
+Value<T>::Value(std::string tableName, std::string columnName)
+    : ValueBase(std::move(tableName), std::move(columnName))
+{}
 
 template <class T>
 Value<T>::Value(std::string tableName, std::string columnName, bool unique)
     : ValueBase(std::move(tableName), std::move(columnName), unique)
-{
-}
+{}
 
 template <class T>
 Value<T>::Value(std::string tableName, std::string columnName, bool indexed, bool unique)
     : ValueBase(std::move(tableName), std::move(columnName), indexed, unique)
-{
-}
+{}
 
 template <class T>
 int Value<T>::setFromVariant(const ValueVariant& value)
@@ -115,4 +113,4 @@ template class Value<bool>;
 template class Value<std::string>;
 template class Value<std::vector<unsigned char>>;
 
-}  // namespace librarian
+} // namespace librarian

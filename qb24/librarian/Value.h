@@ -53,4 +53,4 @@ extern template class Value<bool>;
 extern template class Value<std::string>;
 extern template class Value<std::vector<unsigned char>>;
 
-}  // namespace librarian
+} // namespace librarian

@@ -8,18 +8,17 @@ namespace librarian {
 
 ValueBase::ValueBase(std::string tableName, std::string columnName)
     : m_tableName(std::move(tableName)), m_columnName(std::move(columnName))
-{
-}
+{}
 
 ValueBase::ValueBase(std::string tableName, std::string columnName, bool unique)
-    : m_tableName(std::move(tableName)), m_columnName(std::move(columnName)), m_indexed(true), m_unique(unique)
-{
-}
+    : m_tableName(std::move(tableName)), m_columnName(std::move(columnName)), m_indexed(true),
+      m_unique(unique)
+{}
 
 ValueBase::ValueBase(std::string tableName, std::string columnName, bool indexed, bool unique)
-    : m_tableName(std::move(tableName)), m_columnName(std::move(columnName)), m_indexed(indexed), m_unique(unique)
-{
-}
+    : m_tableName(std::move(tableName)), m_columnName(std::move(columnName)), m_indexed(indexed),
+      m_unique(unique)
+{}
 
 ValueBase::~ValueBase() = default;
 
@@ -28,7 +27,8 @@ int ValueBase::setTextFromVariant(const ValueVariant&)
     return ValueOperationNotSupported;
 }
 
-const std::string& ValueBase::getSqlType(const std::shared_ptr<DatabaseConnectionInterface>& connection) const
+const std::string&
+ValueBase::getSqlType(const std::shared_ptr<DatabaseConnectionInterface>& connection) const
 {
     return sqlTypeFrom(getValueToStringHelper(connection.get()));
 }
@@ -219,4 +219,4 @@ void clearModifiedFlags(const std::vector<ValueBase*>& columns)
     }
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -45,7 +45,8 @@ public:
     virtual ValueVariant getVariant() const = 0;
     // The SQL type word of the column's type from the connection's backend (a null connection
     // gives SQLite's word).
-    virtual const std::string& getSqlType(const std::shared_ptr<DatabaseConnectionInterface>& connection) const;
+    virtual const std::string&
+    getSqlType(const std::shared_ptr<DatabaseConnectionInterface>& connection) const;
     virtual const std::string& getSqlType(DatabaseConnectionInterface& connection) const;
     // The value as text: integers in decimal, floating values with six significant digits,
     // bools "1"/"0", texts as they are, byte vectors empty.
@@ -119,4 +120,4 @@ bool hasChangedValues(const std::vector<ValueBase*>& columns);
 // Clears the changed flag of every column of the list.
 void clearModifiedFlags(const std::vector<ValueBase*>& columns);
 
-}  // namespace librarian
+} // namespace librarian

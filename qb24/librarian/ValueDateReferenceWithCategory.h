@@ -10,8 +10,10 @@ namespace librarian {
 
 // The connection's display expressions of a date and of a date with time, kept out of line so
 // that this header need not include the connection's.
-std::string categoryDateExpression(DatabaseConnectionInterface& connection, const std::string& column);
-std::string categoryDateTimeExpression(DatabaseConnectionInterface& connection, const std::string& column);
+std::string categoryDateExpression(DatabaseConnectionInterface& connection,
+                                   const std::string& column);
+std::string categoryDateTimeExpression(DatabaseConnectionInterface& connection,
+                                       const std::string& column);
 
 template <class C>
 class ValueDateReferenceWithCategory : public ValueReferenceWithCategory<long long, C, long long>
@@ -47,17 +49,21 @@ public:
         const std::string& keyColumn = this->name(this->m_referenceKeyColumn);
         const std::string& category = this->name(this->m_categoryColumn);
         const bool time = timeForm();
-        const std::string key = std::string(time ? "ValueTimeReferenceWithCategory " : "ValueDateReferenceWithCategory ")
-                                + valueColumn + " " + table + " " + keyColumn + " " + category;
+        const std::string key = std::string(time ? "ValueTimeReferenceWithCategory "
+                                                 : "ValueDateReferenceWithCategory ") +
+                                valueColumn + " " + table + " " + keyColumn + " " + category;
         categorystatements::SelectResult result;
         int rc = categorystatements::select(
-            connection, key, time ? categorystatements::kLoadTimeId : categorystatements::kLoadDateId,
+            connection, key,
+            time ? categorystatements::kLoadTimeId : categorystatements::kLoadDateId,
             [&](DatabaseConnectionInterface& c) {
-                return "SELECT " + valueColumn + ", "
-                       + (time ? categoryDateTimeExpression(c, valueColumn) : categoryDateExpression(c, valueColumn)) + " FROM "
-                       + table + " WHERE " + keyColumn + " = ? AND " + category + " = ?";
+                return "SELECT " + valueColumn + ", " +
+                       (time ? categoryDateTimeExpression(c, valueColumn)
+                             : categoryDateExpression(c, valueColumn)) +
+                       " FROM " + table + " WHERE " + keyColumn + " = ? AND " + category + " = ?";
             },
-            {this->ownerKeyVariant(), this->categoryVariant()}, {KindInt64, time ? KindTime : KindDate}, result);
+            {this->ownerKeyVariant(), this->categoryVariant()},
+            {KindInt64, time ? KindTime : KindDate}, result);
         if (rc != 0)
             return rc;
         if (!result.found) {
@@ -82,4 +88,4 @@ private:
     std::string m_text;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -51,20 +51,22 @@ class ValueForeignKey : public Value<K>
 {
 public:
     // Refers to the table and column that ForeignKeyTarget<K, R> names.
-    ValueForeignKey(std::string tableName, std::string columnName, const EForeignKeyAction& onDelete,
-                    const EForeignKeyAction& onUpdate)
-        : ValueForeignKey(std::move(tableName), std::move(columnName), ForeignKeyTarget<K, R>::table(),
-                          ForeignKeyTarget<K, R>::column(), onDelete, onUpdate)
-    {
-    }
+    ValueForeignKey(std::string tableName, std::string columnName,
+                    const EForeignKeyAction& onDelete, const EForeignKeyAction& onUpdate)
+        : ValueForeignKey(std::move(tableName), std::move(columnName),
+                          ForeignKeyTarget<K, R>::table(), ForeignKeyTarget<K, R>::column(),
+                          onDelete, onUpdate)
+    {}
     // Refers to the given table and column.
     ValueForeignKey(std::string tableName, std::string columnName, std::string referencedTable,
-                    std::string referencedColumn, const EForeignKeyAction& onDelete, const EForeignKeyAction& onUpdate)
+                    std::string referencedColumn, const EForeignKeyAction& onDelete,
+                    const EForeignKeyAction& onUpdate)
         : Value<K>(std::move(tableName), std::move(columnName), false),
           m_referencedTable(std::move(referencedTable)),
           m_referencedColumn(std::move(referencedColumn))
     {
-        m_constraint = foreignKeyClause(this->m_columnName, m_referencedTable, m_referencedColumn, {}, onDelete, onUpdate);
+        m_constraint = foreignKeyClause(this->m_columnName, m_referencedTable, m_referencedColumn,
+                                        {}, onDelete, onUpdate);
     }
 
     bool isForeignKey() const override { return true; }
@@ -75,7 +77,10 @@ public:
     // A new default row of the referenced class.
     virtual R createReferencedRow() const { return R(); }
     // The value bound for the referenced row: always the 32-bit 0.
-    virtual ValueVariant referencedVariant() const { return ValueVariant(std::in_place_type<int>, 0); }
+    virtual ValueVariant referencedVariant() const
+    {
+        return ValueVariant(std::in_place_type<int>, 0);
+    }
 
     // As Value<K>::copyFrom, then the clause, the referenced names and the referenced row.
     void copyFrom(const ValueForeignKey& other)
@@ -99,4 +104,4 @@ protected:
     R m_referencedRow{};
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -15,24 +15,28 @@ public:
 
     // `companions`: the key's further columns as (column of this table, referenced column), in
     // the order the clause lists them.
-    ValueForeignKeyTuple(std::string tableName, std::string columnName, const EForeignKeyAction& onDelete,
-                         const EForeignKeyAction& onUpdate, ColumnPairs companions)
+    ValueForeignKeyTuple(std::string tableName, std::string columnName,
+                         const EForeignKeyAction& onDelete, const EForeignKeyAction& onUpdate,
+                         ColumnPairs companions)
         : ValueForeignKey<K, R>(std::move(tableName), std::move(columnName), onDelete, onUpdate),
           m_companions(std::move(companions))
     {
-        this->m_constraint = foreignKeyClause(this->m_columnName, this->m_referencedTable, this->m_referencedColumn,
-                                              m_companions, onDelete, onUpdate);
+        this->m_constraint =
+            foreignKeyClause(this->m_columnName, this->m_referencedTable, this->m_referencedColumn,
+                             m_companions, onDelete, onUpdate);
     }
     // The same with the referenced table and column given.
     ValueForeignKeyTuple(std::string tableName, std::string columnName, std::string referencedTable,
                          std::string referencedColumn, const EForeignKeyAction& onDelete,
                          const EForeignKeyAction& onUpdate, ColumnPairs companions)
-        : ValueForeignKey<K, R>(std::move(tableName), std::move(columnName), std::move(referencedTable),
-                                std::move(referencedColumn), onDelete, onUpdate),
+        : ValueForeignKey<K, R>(std::move(tableName), std::move(columnName),
+                                std::move(referencedTable), std::move(referencedColumn), onDelete,
+                                onUpdate),
           m_companions(std::move(companions))
     {
-        this->m_constraint = foreignKeyClause(this->m_columnName, this->m_referencedTable, this->m_referencedColumn,
-                                              m_companions, onDelete, onUpdate);
+        this->m_constraint =
+            foreignKeyClause(this->m_columnName, this->m_referencedTable, this->m_referencedColumn,
+                             m_companions, onDelete, onUpdate);
     }
 
     bool isForeignKeyTuple() const override { return true; }
@@ -51,4 +55,4 @@ private:
     ColumnPairs m_companions;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -43,4 +43,4 @@ private:
     std::size_t m_count;
 };
 
-}  // namespace librarian
+} // namespace librarian

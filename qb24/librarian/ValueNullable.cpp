@@ -7,20 +7,18 @@ namespace librarian {
 template <class T>
 ValueNullableBase<T>::ValueNullableBase(std::string tableName, std::string columnName)
     : Value<T>(std::move(tableName), std::move(columnName))
-{
-}
+{}
 
 template <class T>
 ValueNullableBase<T>::ValueNullableBase(std::string tableName, std::string columnName, bool unique)
     : Value<T>(std::move(tableName), std::move(columnName), unique)
-{
-}
+{}
 
 template <class T>
-ValueNullableBase<T>::ValueNullableBase(std::string tableName, std::string columnName, bool indexed, bool unique)
+ValueNullableBase<T>::ValueNullableBase(std::string tableName, std::string columnName, bool indexed,
+                                        bool unique)
     : Value<T>(std::move(tableName), std::move(columnName), indexed, unique)
-{
-}
+{}
 
 template <class T>
 int ValueNullableBase<T>::setFromVariant(const ValueVariant& value)
@@ -96,4 +94,4 @@ template class ValueNullable<bool>;
 template class ValueNullable<std::string>;
 template class ValueNullable<std::vector<unsigned char>>;
 
-}  // namespace librarian
+} // namespace librarian

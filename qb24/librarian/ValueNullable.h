@@ -25,4 +25,4 @@ extern template class ValueNullable<bool>;
 extern template class ValueNullable<std::string>;
 extern template class ValueNullable<std::vector<unsigned char>>;
 
-}  // namespace librarian
+} // namespace librarian

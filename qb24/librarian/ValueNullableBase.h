@@ -35,4 +35,4 @@ extern template class ValueNullableBase<bool>;
 extern template class ValueNullableBase<std::string>;
 extern template class ValueNullableBase<std::vector<unsigned char>>;
 
-}  // namespace librarian
+} // namespace librarian

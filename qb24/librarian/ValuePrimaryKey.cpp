@@ -3,15 +3,13 @@
 namespace librarian {
 
 template <class T>
-ValuePrimaryKey<T>::ValuePrimaryKey(std::string tableName, std::string columnName, bool indexed, bool keyOption,
-                                    bool notNull)
-    : Value<T>(std::move(tableName), std::move(columnName), indexed, false),
-      m_keyOption(keyOption),
+ValuePrimaryKey<T>::ValuePrimaryKey(std::string tableName, std::string columnName, bool indexed,
+                                    bool keyOption, bool notNull)
+    : Value<T>(std::move(tableName), std::move(columnName), indexed, false), m_keyOption(keyOption),
       // AUTOINCREMENT is written whatever the key option says.
       m_constraint(std::string("PRIMARY KEY") + " AUTOINCREMENT" + (notNull ? " NOT NULL" : "")),
       m_notNull(notNull)
-{
-}
+{}
 
 template <class T>
 int ValuePrimaryKey<T>::setFromVariant(const ValueVariant& value)
@@ -74,4 +72,4 @@ void ValuePrimaryKey<T>::setNull()
 template class ValuePrimaryKey<int>;
 template class ValuePrimaryKey<long long>;
 
-}  // namespace librarian
+} // namespace librarian

@@ -14,7 +14,8 @@ class ValuePrimaryKey : public Value<T>
 public:
     // A key that is never unique; indexed and the key option are carried as given; notNull adds
     // " NOT NULL" to the constraint text "PRIMARY KEY AUTOINCREMENT".
-    ValuePrimaryKey(std::string tableName, std::string columnName, bool indexed, bool keyOption, bool notNull);
+    ValuePrimaryKey(std::string tableName, std::string columnName, bool indexed, bool keyOption,
+                    bool notNull);
 
     // 0 with the value (marks cleared); 87 for the null marker (NULL and marked for generation,
     // value kept); 2 for another alternative (value 0, generation mark cleared, NULL mark kept).
@@ -44,4 +45,4 @@ private:
 extern template class ValuePrimaryKey<int>;
 extern template class ValuePrimaryKey<long long>;
 
-}  // namespace librarian
+} // namespace librarian

@@ -16,9 +16,12 @@ public:
     bool isPrimaryKey() const override { return true; }
 
     // The embedded row takes over the other's values, as ValueForeignKey::copyFrom.
-    void copyFrom(const ValuePrimaryKeyForeignKey& other) { ValueForeignKey<K, R>::copyFrom(other); }
+    void copyFrom(const ValuePrimaryKeyForeignKey& other)
+    {
+        ValueForeignKey<K, R>::copyFrom(other);
+    }
     using ValueForeignKey<K, R>::copyFrom;
     using ValueForeignKey<K, R>::operator=;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -34,4 +34,4 @@ public:
     }
 };
 
-}  // namespace librarian
+} // namespace librarian

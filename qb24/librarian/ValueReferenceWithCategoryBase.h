@@ -28,19 +28,16 @@ public:
 
     // rowKey: the owning row's key column. The four names must live for the whole program (the
     // row classes' static names); a null name counts as empty.
-    ValueReferenceWithCategoryBase(std::string tableName, std::string columnName, const Value<K>* rowKey,
-                                   const std::string* referenceTable, const std::string* referenceKeyColumn,
-                                   const std::string* categoryColumn, const std::string* referenceValueColumn,
-                                   C category)
-        : ValueBase(std::move(tableName), std::move(columnName)),
-          m_rowKey(rowKey),
-          m_referenceTable(referenceTable),
-          m_referenceKeyColumn(referenceKeyColumn),
-          m_categoryColumn(categoryColumn),
-          m_referenceValueColumn(referenceValueColumn),
+    ValueReferenceWithCategoryBase(std::string tableName, std::string columnName,
+                                   const Value<K>* rowKey, const std::string* referenceTable,
+                                   const std::string* referenceKeyColumn,
+                                   const std::string* categoryColumn,
+                                   const std::string* referenceValueColumn, C category)
+        : ValueBase(std::move(tableName), std::move(columnName)), m_rowKey(rowKey),
+          m_referenceTable(referenceTable), m_referenceKeyColumn(referenceKeyColumn),
+          m_categoryColumn(categoryColumn), m_referenceValueColumn(referenceValueColumn),
           m_category(category)
-    {
-    }
+    {}
 
     // 0 with V's alternative (not NULL any more); the null marker: NULL, value kept, 0; another
     // alternative: 2, the value zero, the NULL mark as it was.
@@ -102,14 +99,14 @@ public:
         const std::string& table = name(m_referenceTable);
         const std::string& keyColumn = name(m_referenceKeyColumn);
         const std::string& category = name(m_categoryColumn);
-        const std::string key =
-            "ValueReferenceWithCategoryBase " + valueColumn + " " + table + " " + keyColumn + " " + category;
+        const std::string key = "ValueReferenceWithCategoryBase " + valueColumn + " " + table +
+                                " " + keyColumn + " " + category;
         categorystatements::SelectResult result;
         int rc = categorystatements::select(
             connection, key, categorystatements::kLoadId,
             [&](DatabaseConnectionInterface&) {
-                return "SELECT " + valueColumn + " FROM " + table + " WHERE " + keyColumn + " = ? AND " + category
-                       + " = ?";
+                return "SELECT " + valueColumn + " FROM " + table + " WHERE " + keyColumn +
+                       " = ? AND " + category + " = ?";
             },
             {ownerKeyVariant(), categoryVariant()}, {typeCodeFor<V>()}, result);
         if (rc != 0)
@@ -128,10 +125,10 @@ public:
         const std::string& keyColumn = name(m_referenceKeyColumn);
         const std::string& category = name(m_categoryColumn);
         const std::string& valueColumn = name(m_referenceValueColumn);
-        const std::string key =
-            "ValueReferenceWithCategoryBase " + table + " " + keyColumn + " " + category + " " + valueColumn;
-        const std::string sql = "INSERT OR REPLACE INTO " + table + " ( " + keyColumn + ", " + category + ", "
-                                + valueColumn + ") VALUES (?, ?, ?)";
+        const std::string key = "ValueReferenceWithCategoryBase " + table + " " + keyColumn + " " +
+                                category + " " + valueColumn;
+        const std::string sql = "INSERT OR REPLACE INTO " + table + " ( " + keyColumn + ", " +
+                                category + ", " + valueColumn + ") VALUES (?, ?, ?)";
         return categorystatements::write(connection, key, categorystatements::kSaveId, sql,
                                          {ownerKeyVariant(), categoryVariant(), getVariant()});
     }
@@ -200,4 +197,4 @@ protected:
     bool m_referenceMarked = false;
 };
 
-}  // namespace librarian
+} // namespace librarian

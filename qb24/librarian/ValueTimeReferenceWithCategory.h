@@ -18,4 +18,4 @@ protected:
     bool timeForm() const override { return true; }
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -46,4 +46,4 @@ const std::string& sqlTypeNameFor(const ValueToStringHelperInterface& helper)
     }
 }
 
-}  // namespace librarian
+} // namespace librarian

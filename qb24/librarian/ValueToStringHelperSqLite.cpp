@@ -6,11 +6,11 @@ namespace {
 
 // Function-local constants, so that they are ready whenever the first caller comes, also while
 // other static objects are built.
-#define QB_TYPE_WORD(name, text)             \
-    const std::string& name()                \
-    {                                        \
-        static const std::string word(text); \
-        return word;                         \
+#define QB_TYPE_WORD(name, text)                                                                   \
+    const std::string& name()                                                                      \
+    {                                                                                              \
+        static const std::string word(text);                                                       \
+        return word;                                                                               \
     }
 QB_TYPE_WORD(kInteger, "INTEGER")
 QB_TYPE_WORD(kText, "TEXT")
@@ -22,7 +22,7 @@ QB_TYPE_WORD(kNone, "NONE")
 QB_TYPE_WORD(kTimestamp, "TIMESTAMP")
 #undef QB_TYPE_WORD
 
-}  // namespace
+} // namespace
 
 ValueToStringHelperInterface::~ValueToStringHelperInterface() = default;
 
@@ -88,4 +88,4 @@ const ValueToStringHelperInterface& getValueToStringHelper(DatabaseConnectionInt
     return ValueToStringHelperSqLite::instance();
 }
 
-}  // namespace librarian
+} // namespace librarian

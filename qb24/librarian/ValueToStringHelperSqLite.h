@@ -33,4 +33,4 @@ public:
 // library has; also for a null connection).
 const ValueToStringHelperInterface& getValueToStringHelper(DatabaseConnectionInterface* connection);
 
-}  // namespace librarian
+} // namespace librarian

@@ -18,7 +18,8 @@ struct NullValue
 };
 
 using Blob = std::vector<unsigned char>;
-using ValueVariant = std::variant<int, long long, std::string, double, float, bool, Blob, NullValue>;
+using ValueVariant =
+    std::variant<int, long long, std::string, double, float, bool, Blob, NullValue>;
 
 // Value kinds of column reads (EValueKind number = ValueVariant index + 1 for 1..8).
 enum EValueKind : int {
@@ -39,4 +40,4 @@ inline bool isNull(const ValueVariant& value)
     return std::holds_alternative<NullValue>(value);
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -62,4 +62,4 @@ int readColumnInto(StatementInterface& statement, int typeCode, int column, Valu
     return value.setFromVariant(read);
 }
 
-}  // namespace librarian
+} // namespace librarian

@@ -17,9 +17,9 @@ class ValueBase;
 
 // Status codes of the column-value layer beyond those of EErrorCode.
 enum EValueStatus : int {
-    ValueOperationNotSupported = 88,  // the column kind takes no such input (text form)
-    ValueNotIncrementable = 94,       // the variant's alternative cannot be incremented
-    UnknownReceiverKind = 124,        // a result gatherer's receiver of an unknown kind
+    ValueOperationNotSupported = 88, // the column kind takes no such input (text form)
+    ValueNotIncrementable = 94,      // the variant's alternative cannot be incremented
+    UnknownReceiverKind = 124,       // a result gatherer's receiver of an unknown kind
 };
 
 // The column type code of the alternative a variant holds (index + 1: 1 int ... 8 null).
@@ -81,4 +81,4 @@ int incrementVariant(ValueVariant& value);
 // pass the column value's own typeCode().
 int readColumnInto(StatementInterface& statement, int typeCode, int column, ValueBase& value);
 
-}  // namespace librarian
+} // namespace librarian

@@ -6,4 +6,4 @@ namespace librarian {
 
 exception::exception(int code, std::string message) : message(std::move(message)), code(code) {}
 
-}  // namespace librarian
+} // namespace librarian

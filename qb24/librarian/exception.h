@@ -19,4 +19,4 @@ public:
     int code;
 };
 
-}  // namespace librarian
+} // namespace librarian

@@ -21,12 +21,16 @@ Q_LOGGING_CATEGORY(lcBrellixRekordbox, "zul.brellix.rekordbox", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixStreaming, "zul.brellix.streaming", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixDatabaseModel, "zul.brellix.database.model", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixDatabasePacking, "zul.brellix.database.packing", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcBrellixDatabasePackingChronometry, "zul.brellix.database.packing.chronometry", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcBrellixDatabasePackingChronometry, "zul.brellix.database.packing.chronometry",
+                   QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixDatabaseCollector, "zul.brellix.database.collector", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixControllerList, "zul.brellix.controller.list", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcBrellixControllerFiletransfer, "zul.brellix.controller.filetransfer", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcBrellixJobcontrollerRekordboximport, "zul.brellix.jobcontroller.rekordboximport", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcBrellixControllerIndexrestorer, "zul.brellix.controller.indexrestorer", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcBrellixControllerFiletransfer, "zul.brellix.controller.filetransfer",
+                   QtWarningMsg)
+Q_LOGGING_CATEGORY(lcBrellixJobcontrollerRekordboximport,
+                   "zul.brellix.jobcontroller.rekordboximport", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcBrellixControllerIndexrestorer, "zul.brellix.controller.indexrestorer",
+                   QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixControllerIndex, "zul.brellix.controller.index", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixNetwork, "zul.brellix.network", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixNetworkDhcpserver, "zul.brellix.network.dhcpserver", QtWarningMsg)
@@ -34,7 +38,8 @@ Q_LOGGING_CATEGORY(lcBrellixNetworkWifi, "zul.brellix.network.wifi", QtCriticalM
 Q_LOGGING_CATEGORY(lcBrellixFirmwareUpgrade, "zul.brellix.firmware.upgrade", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixMissingfiles, "zul.brellix.missingfiles", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixJobcontroller, "zul.brellix.jobcontroller", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcBrellixJobcontrollerIdempotent, "zul.brellix.jobcontroller.idempotent", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcBrellixJobcontrollerIdempotent, "zul.brellix.jobcontroller.idempotent",
+                   QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixAnalytics, "zul.brellix.analytics", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixLibrarian, "zul.brellix.librarian", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixAutoplaycontrol, "zul.brellix.autoplaycontrol", QtWarningMsg)
@@ -44,13 +49,16 @@ Q_LOGGING_CATEGORY(lcBrellixDidiro, "zul.brellix.didiro", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixCrashreport, "zul.brellix.crashreport", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixDidiroTrackdeck, "zul.brellix.didiro.trackdeck", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixDidiroPlaycue, "zul.brellix.didiro.playcue", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcBrellixChronoUiFrametoframetimes, "zul.brellix.chrono.ui.frametoframetimes", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcBrellixChronoUiFramerendertimes, "zul.brellix.chrono.ui.framerendertimes", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcBrellixChronoUiFrametoframetimes, "zul.brellix.chrono.ui.frametoframetimes",
+                   QtInfoMsg)
+Q_LOGGING_CATEGORY(lcBrellixChronoUiFramerendertimes, "zul.brellix.chrono.ui.framerendertimes",
+                   QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixSyncmanager, "zul.brellix.syncmanager", QtWarningMsg)
 
 // Single categories of individual components.
 Q_LOGGING_CATEGORY(lcPlayStateMachine, "zul.brellix.didiro.playstatemachine", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcBrellixDatabaseAbstractmodelTranslate, "zul.brellix.database.abstractmodel.translate", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcBrellixDatabaseAbstractmodelTranslate,
+                   "zul.brellix.database.abstractmodel.translate", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrellixDatabaseRekordbox, "zul.brellix.database.rekordbox", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcWaveformTilerenderer, "zul.waveform.tilerenderer", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcMidiDeviceControl, "zul.midi.device.control", QtWarningMsg)
@@ -84,9 +92,12 @@ Q_LOGGING_CATEGORY(lcNetworkFiletransfer, "zul.network.filetransfer", QtWarningM
 Q_LOGGING_CATEGORY(lcNetworkDirectoryRoot, "zul.network.directory.root", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcNetworkDirectoryRemote, "zul.network.directory.remote", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcDetailedNetworkFiletransfer, "detailed.zul.network.filetransfer", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcNetworkFiletransferProcessingthread, "zul.network.filetransfer.processingthread", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcNetworkFiletransferRemoteFile, "zul.network.filetransfer.remote.file", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcNetworkFiletransferQtfiledidiro, "zul.network.filetransfer.qtfiledidiro", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcNetworkFiletransferProcessingthread,
+                   "zul.network.filetransfer.processingthread", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcNetworkFiletransferRemoteFile, "zul.network.filetransfer.remote.file",
+                   QtWarningMsg)
+Q_LOGGING_CATEGORY(lcNetworkFiletransferQtfiledidiro, "zul.network.filetransfer.qtfiledidiro",
+                   QtWarningMsg)
 
 // Network exchange.
 Q_LOGGING_CATEGORY(lcNetwork, "zul.network", QtWarningMsg)
@@ -94,7 +105,8 @@ Q_LOGGING_CATEGORY(lcNetworkDirectory, "zul.network.directory", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcNetworkHost, "zul.network.host", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcNetworkService, "zul.network.service", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcNetworkServicePacketstream, "zul.network.service.packetstream", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcNetworkServiceTimecontroller, "zul.network.service.timecontroller", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcNetworkServiceTimecontroller, "zul.network.service.timecontroller",
+                   QtWarningMsg)
 Q_LOGGING_CATEGORY(lcNetworkServer, "zul.network.server", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcNetworkConnection, "zul.network.connection", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcNetworkThreadindicator, "zul.network.threadindicator", QtWarningMsg)
@@ -198,15 +210,17 @@ const CategoryAccessor kAnnounced[] = {
     lcAssignmentsDeviceadapter,
 };
 
-struct Announcement {
-  Announcement() {
-    for (CategoryAccessor accessor : kAnnounced) {
-      const QLoggingCategory& category = accessor();
-      qCDebug(category).noquote() << "init" << category.categoryName();
+struct Announcement
+{
+    Announcement()
+    {
+        for (CategoryAccessor accessor : kAnnounced) {
+            const QLoggingCategory& category = accessor();
+            qCDebug(category).noquote() << "init" << category.categoryName();
+        }
     }
-  }
 };
 
 const Announcement announcement;
 
-}  // namespace
+} // namespace

@@ -28,7 +28,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcBrellixControllerIndexrestorer)
 Q_DECLARE_LOGGING_CATEGORY(lcBrellixControllerIndex)
 Q_DECLARE_LOGGING_CATEGORY(lcBrellixNetwork)
 Q_DECLARE_LOGGING_CATEGORY(lcBrellixNetworkDhcpserver)
-Q_DECLARE_LOGGING_CATEGORY(lcBrellixNetworkWifi)  // critical messages only by default
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixNetworkWifi) // critical messages only by default
 Q_DECLARE_LOGGING_CATEGORY(lcBrellixFirmwareUpgrade)
 Q_DECLARE_LOGGING_CATEGORY(lcBrellixMissingfiles)
 Q_DECLARE_LOGGING_CATEGORY(lcBrellixJobcontroller)
@@ -42,7 +42,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcBrellixDidiro)
 Q_DECLARE_LOGGING_CATEGORY(lcBrellixCrashreport)
 Q_DECLARE_LOGGING_CATEGORY(lcBrellixDidiroTrackdeck)
 Q_DECLARE_LOGGING_CATEGORY(lcBrellixDidiroPlaycue)
-Q_DECLARE_LOGGING_CATEGORY(lcBrellixChronoUiFrametoframetimes)  // info and worse by default
+Q_DECLARE_LOGGING_CATEGORY(lcBrellixChronoUiFrametoframetimes) // info and worse by default
 Q_DECLARE_LOGGING_CATEGORY(lcBrellixChronoUiFramerendertimes)
 Q_DECLARE_LOGGING_CATEGORY(lcBrellixSyncmanager)
 
@@ -56,9 +56,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcThread)
 Q_DECLARE_LOGGING_CATEGORY(lcFreeze)
 Q_DECLARE_LOGGING_CATEGORY(lcDeviceidentifier)
 Q_DECLARE_LOGGING_CATEGORY(lcDeviceidentifierMidi)
-Q_DECLARE_LOGGING_CATEGORY(lcDevicemanagerRtaudio)  // everything by default
-Q_DECLARE_LOGGING_CATEGORY(lcMetadataReaderTaglib)  // the tag reader and the tag-writing job
-Q_DECLARE_LOGGING_CATEGORY(lcSeratoDB)              // everything by default
+Q_DECLARE_LOGGING_CATEGORY(lcDevicemanagerRtaudio) // everything by default
+Q_DECLARE_LOGGING_CATEGORY(lcMetadataReaderTaglib) // the tag reader and the tag-writing job
+Q_DECLARE_LOGGING_CATEGORY(lcSeratoDB)             // everything by default
 Q_DECLARE_LOGGING_CATEGORY(lcVfs)
 Q_DECLARE_LOGGING_CATEGORY(lcVfsFileenging)
 

@@ -21,4 +21,4 @@ constexpr QLatin1String kNormalisedNetworkPathPrefixText(kNormalisedNetworkPathP
 bool isNetworkPath(std::string_view path);
 bool isNetworkPath(const QString& path);
 
-}  // namespace tables
+} // namespace tables

@@ -38,4 +38,4 @@ const QStringList& baseNetworkServices();
 // The view shown with the collected error messages when a QML view fails to load.
 const QUrl& qmlErrorView();
 
-}  // namespace tables
+} // namespace tables

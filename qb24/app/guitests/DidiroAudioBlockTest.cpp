@@ -94,7 +94,7 @@ TEST_F(DidiroAudioBlockTest, MidiPanicWhileTheIdleTicksStall)
     EXPECT_FALSE(panic->state());
     struct Step
     {
-        double seconds;  // didiro time before the tick
+        double seconds; // didiro time before the tick
         bool panic;
     };
     // Smoothed: 0.4 x delta + 0.6 x previous.
@@ -106,4 +106,4 @@ TEST_F(DidiroAudioBlockTest, MidiPanicWhileTheIdleTicksStall)
     }
 }
 
-}  // namespace
+} // namespace

@@ -47,7 +47,7 @@ TEST_F(DidiroBuilderTest, BuildsTheDecksAndTheDidiroProperties)
 struct RateCase
 {
     const char* name;
-    const char* configuredRate;  // null: no value
+    const char* configuredRate; // null: no value
     uint32_t expected;
 };
 
@@ -55,7 +55,6 @@ void PrintTo(const RateCase& c, std::ostream* os)
 {
     *os << c.name;
 }
-
 
 class SampleRateTest : public DidiroBuilderTest, public ::testing::WithParamInterface<RateCase>
 {
@@ -76,12 +75,16 @@ TEST_P(SampleRateTest, ReachesTheDidiroAndTheMixer)
 INSTANTIATE_TEST_SUITE_P(Rates, SampleRateTest,
                          ::testing::Values(RateCase{"Configured", "48000", 48000},
                                            RateCase{"Missing", nullptr, 44100}),
-                         [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RateCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(DidiroBuilderTest, LegacyTempoPathFollowsTheDeckTempo)
 {
     buildDidiro();
-    property("/Didiro/Deck1/CurrentBPM")->translatorAs<NormalizedFloatTranslator>()->setUnnormalized(126.0f);
+    property("/Didiro/Deck1/CurrentBPM")
+        ->translatorAs<NormalizedFloatTranslator>()
+        ->setUnnormalized(126.0f);
     auto legacy = translator<NormalizedFloatTranslator>("/Didiro/Deck1/Track/CurrentBPM");
     ASSERT_TRUE(legacy);
     EXPECT_FLOAT_EQ(legacy->unnormalized(), 126.0f);
@@ -92,7 +95,9 @@ TEST_F(DidiroBuilderTest, SavedStateAppliesOnlyToControlsBuiltBeforeItIsDetached
     // A state file holding a saved master tempo, mixer mode and deck count.
     {
         buildDidiro();
-        property("/Didiro/Master/MasterTempo")->translatorAs<NormalizedFloatTranslator>()->setUnnormalized(100.0f);
+        property("/Didiro/Master/MasterTempo")
+            ->translatorAs<NormalizedFloatTranslator>()
+            ->setUnnormalized(100.0f);
         translator<TwoStateTranslator>("/Didiro/MixerMode")->setState(false);
         translator<IntegerTranslator>("/Didiro/DeckCount")->setUnnormalized(1);
         translator<TwoStateTranslator>("/Didiro/SaveState")->setState(true);
@@ -102,12 +107,14 @@ TEST_F(DidiroBuilderTest, SavedStateAppliesOnlyToControlsBuiltBeforeItIsDetached
     // A fresh program.
     zul::refptr<StateMap> fresh(new BrellixStateMap(factory.get()));
     fresh->setIdleThread(QThread::currentThreadId());
-    ASSERT_TRUE(loadConfigurationText(QStringLiteral(":/Configuration.txt"), fresh.get(),
-                                      QString()));
+    ASSERT_TRUE(
+        loadConfigurationText(QStringLiteral(":/Configuration.txt"), fresh.get(), QString()));
     fresh->getProperty("/Client/Locations/StatePath")->setState(State::makeString(statePath()));
     map = fresh;
     buildDidiro();
-    EXPECT_FLOAT_EQ(translator<NormalizedFloatTranslator>("/Didiro/Master/MasterTempo")->unnormalized(), 100.0f);
+    EXPECT_FLOAT_EQ(
+        translator<NormalizedFloatTranslator>("/Didiro/Master/MasterTempo")->unnormalized(),
+        100.0f);
     EXPECT_FALSE(translator<TwoStateTranslator>("/Didiro/MixerMode")->state());
     // Created after the saved state was detached: its initial state.
     EXPECT_EQ(translator<IntegerTranslator>("/Didiro/DeckCount")->unnormalizedValue(), 2);
@@ -130,4 +137,4 @@ TEST_F(DidiroBuilderTest, DeckPlayFollowsTheTransportAndSilenceFollowsTheDecks)
     EXPECT_TRUE(translator<TwoStateTranslator>("/Didiro/Silent")->state());
 }
 
-}  // namespace
+} // namespace

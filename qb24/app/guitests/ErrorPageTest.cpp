@@ -10,8 +10,10 @@ using namespace guitest;
 
 namespace {
 
-const QByteArray kGoodSkin = "import QtQuick 2.0\nRectangle { width: 1280; height: 800; color: \"black\" }\n";
-const QByteArray kBrokenSkin = "import QtQuick 2.0\nRectangle { width: 1280; height: 800; nonsense: }\n";
+const QByteArray kGoodSkin =
+    "import QtQuick 2.0\nRectangle { width: 1280; height: 800; color: \"black\" }\n";
+const QByteArray kBrokenSkin =
+    "import QtQuick 2.0\nRectangle { width: 1280; height: 800; nonsense: }\n";
 
 // Skins in a folder of their own, chosen through the environment and the configuration.
 class ErrorPageTest : public GuiFixture
@@ -53,12 +55,14 @@ TEST_F(ErrorPageTest, BrokenSkinShowsTheErrorPageWithTheErrorText)
     EXPECT_TRUE(gui->qmlErrorString().contains(QLatin1String("main.qml")));
     const QString shown = textOf("errorText");
     EXPECT_EQ(shown, gui->qmlErrorString());
-    EXPECT_TRUE(shown.contains(QLatin1String("nonsense")) || shown.contains(QLatin1String("Syntax")))
+    EXPECT_TRUE(shown.contains(QLatin1String("nonsense")) ||
+                shown.contains(QLatin1String("Syntax")))
         << shown.toStdString();
     EXPECT_NE(item("reloadButton"), nullptr);
     // The error page: 1280 x 800 on a dark background.
     EXPECT_EQ(gui->rootObject()->width(), 1280);
-    EXPECT_EQ(gui->rootObject()->property("color").value<QColor>(), QColor(QStringLiteral("#282828")));
+    EXPECT_EQ(gui->rootObject()->property("color").value<QColor>(),
+              QColor(QStringLiteral("#282828")));
 }
 
 TEST_F(ErrorPageTest, ReloadButtonLoadsTheMendedSkin)
@@ -92,14 +96,13 @@ struct MessageCase
     QtMsgType type;
     const char* text;
     bool errorPage;
-    const char* collectedWarning;  // expected text of "/GUI/QmlWarnings"
+    const char* collectedWarning; // expected text of "/GUI/QmlWarnings"
 };
 
 void PrintTo(const MessageCase& c, std::ostream* os)
 {
     *os << c.name;
 }
-
 
 class EngineMessageTest : public ErrorPageTest, public ::testing::WithParamInterface<MessageCase>
 {
@@ -118,23 +121,27 @@ TEST_P(EngineMessageTest, DecidesBetweenErrorPageAndWarnings)
         QCoreApplication::processEvents();
         EXPECT_NE(gui->source(), tables::qmlErrorView());
         const QString warnings = translator<StringTranslator>("/GUI/QmlWarnings")->string();
-        EXPECT_TRUE(QString::fromLatin1(c.collectedWarning).isEmpty() ? warnings.isEmpty()
-                                                                      : warnings.contains(QLatin1String(c.collectedWarning)))
+        EXPECT_TRUE(QString::fromLatin1(c.collectedWarning).isEmpty()
+                        ? warnings.isEmpty()
+                        : warnings.contains(QLatin1String(c.collectedWarning)))
             << warnings.toStdString();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, EngineMessageTest,
-    ::testing::Values(MessageCase{"CriticalShowsErrorPage", false, QtCriticalMsg, "binding loop exploded", true, ""},
-                      MessageCase{"CriticalShowsErrorPageInAaa", true, QtCriticalMsg, "binding loop exploded", true, ""},
-                      MessageCase{"WarningCollectedInAaa", true, QtWarningMsg, "TypeError: x is undefined", false,
-                                  "TypeError: x is undefined"},
-                      MessageCase{"WarningNotCollectedOutsideAaa", false, QtWarningMsg, "TypeError: x", false, ""},
+    ::testing::Values(MessageCase{"CriticalShowsErrorPage", false, QtCriticalMsg,
+                                  "binding loop exploded", true, ""},
+                      MessageCase{"CriticalShowsErrorPageInAaa", true, QtCriticalMsg,
+                                  "binding loop exploded", true, ""},
+                      MessageCase{"WarningCollectedInAaa", true, QtWarningMsg,
+                                  "TypeError: x is undefined", false, "TypeError: x is undefined"},
+                      MessageCase{"WarningNotCollectedOutsideAaa", false, QtWarningMsg,
+                                  "TypeError: x", false, ""},
                       MessageCase{"UnsupportedImageNeverCollected", true, QtWarningMsg,
                                   "Unsupported image format", false, ""},
                       MessageCase{"FilteredEvenWhenCritical", false, QtCriticalMsg,
                                   "Image: Network access is disabled", false, ""}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

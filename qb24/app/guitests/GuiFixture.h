@@ -55,16 +55,18 @@ protected:
         QCoreApplication::setApplicationName(QStringLiteral("QB24GuiTest"));
         QCoreApplication::setApplicationVersion(QStringLiteral("1.4.2"));
         QCoreApplication::instance()->setProperty("Version", QStringLiteral("1.4.2"));
-        QCoreApplication::instance()->setProperty("ApplicationDisplayName", QStringLiteral("RK7300V Kestra"));
+        QCoreApplication::instance()->setProperty("ApplicationDisplayName",
+                                                  QStringLiteral("RK7300V Kestra"));
         QCoreApplication::instance()->setProperty("UserFileFolder", QStringLiteral("QB24"));
         platform::PlatformPaths::setRoot(dir.filePath(QStringLiteral("unit")));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           dir.filePath(QStringLiteral("settings")));
         qunsetenv("BRELLIX_GUI_SKINS_DIRECTORY");
 
         map->setIdleThread(QThread::currentThreadId());
         registerStateMapIoResources();
-        ASSERT_TRUE(loadConfigurationText(QStringLiteral(":/Configuration.txt"), map.get(),
-                                          QString()));
+        ASSERT_TRUE(
+            loadConfigurationText(QStringLiteral(":/Configuration.txt"), map.get(), QString()));
         ASSERT_TRUE(QDir().mkpath(statePath()));
         setString("/Client/Locations/StatePath", statePath());
         property("/Client/Quit")->setState(State::makeTwoState(false, false, "No", "Yes", false));
@@ -90,7 +92,10 @@ protected:
     }
 
     Property* property(const char* path) { return map->getProperty(path); }
-    void setString(const char* path, const QString& text) { property(path)->setState(State::makeString(text)); }
+    void setString(const char* path, const QString& text)
+    {
+        property(path)->setState(State::makeString(text));
+    }
 
     template <class T>
     zul::refptr<T> translator(const char* path)
@@ -109,8 +114,9 @@ protected:
 
     void createGui()
     {
-        gui = zul::refptr<BrellixGUI>(new BrellixGUI(map.get(), nullptr, nullptr, nullptr, didiro.get(),
-                                                     std::shared_ptr<librarian::Librarian>(), nullptr));
+        gui = zul::refptr<BrellixGUI>(
+            new BrellixGUI(map.get(), nullptr, nullptr, nullptr, didiro.get(),
+                           std::shared_ptr<librarian::Librarian>(), nullptr));
         ASSERT_TRUE(gui->setUpContextObjects());
     }
 
@@ -133,7 +139,8 @@ protected:
     QString textOf(const char* objectName)
     {
         QQuickItem* i = item(objectName);
-        return i ? i->property("text").toString() : QStringLiteral("<no item %1>").arg(QLatin1String(objectName));
+        return i ? i->property("text").toString()
+                 : QStringLiteral("<no item %1>").arg(QLatin1String(objectName));
     }
 
 public:
@@ -146,4 +153,4 @@ public:
     zul::refptr<BrellixGUI> gui;
 };
 
-}  // namespace guitest
+} // namespace guitest

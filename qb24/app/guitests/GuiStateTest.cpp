@@ -27,10 +27,17 @@ TEST_F(GuiStateTest, FreshStartHasTheInitialSwitches)
     buildDidiro();
     createGui();
     const std::pair<const char*, const char*> expected[] = {
-        {"/GUI/EcoMode", "Off"},           {"/GUI/TooltipMode", "Enabled"},   {"/GUI/ShowDeviceView", "Hidden"},
-        {"/GUI/ShowPrepareArea", "Hidden"}, {"/GUI/ShowWifiView", "Yes"},      {"/GUI/ShowWifiLogin", "Yes"},
-        {"/GUI/ShowFilterBoxes", "Yes"},   {"/GUI/FullScreenActive", "No"},   {"/GUI/ShowTrackInfo", "Visible"},
-        {"/GUI/LearnMode", "Disabled"},    {"/GUI/SelectDatabaseSource", "Invisible"},
+        {"/GUI/EcoMode", "Off"},
+        {"/GUI/TooltipMode", "Enabled"},
+        {"/GUI/ShowDeviceView", "Hidden"},
+        {"/GUI/ShowPrepareArea", "Hidden"},
+        {"/GUI/ShowWifiView", "Yes"},
+        {"/GUI/ShowWifiLogin", "Yes"},
+        {"/GUI/ShowFilterBoxes", "Yes"},
+        {"/GUI/FullScreenActive", "No"},
+        {"/GUI/ShowTrackInfo", "Visible"},
+        {"/GUI/LearnMode", "Disabled"},
+        {"/GUI/SelectDatabaseSource", "Invisible"},
         {"/GUI/TrackDeckEditBPM2", "Invisible"},
     };
     for (const auto& e : expected)
@@ -38,7 +45,8 @@ TEST_F(GuiStateTest, FreshStartHasTheInitialSwitches)
     // No MIDI controller: learning is off and cannot be switched on.
     EXPECT_FALSE(translator<TwoStateTranslator>("/GUI/LearnMode")->editable());
     // A controller appears: learning can be switched on.
-    translator<StringListTranslator>("/Client/Assignments/MidiDevices")->setEntries({QStringLiteral("QB24 Surface")});
+    translator<StringListTranslator>("/Client/Assignments/MidiDevices")
+        ->setEntries({QStringLiteral("QB24 Surface")});
     EXPECT_TRUE(translator<TwoStateTranslator>("/GUI/LearnMode")->editable());
     EXPECT_FALSE(translator<TwoStateTranslator>("/GUI/LearnMode")->state());
     EXPECT_EQ(gui->frameInterval(), -1);
@@ -46,7 +54,8 @@ TEST_F(GuiStateTest, FreshStartHasTheInitialSwitches)
     QQmlContext* context = gui->rootContext();
     EXPECT_EQ(context->contextProperty(QStringLiteral("ScreenRotation")).toInt(), 0);
     EXPECT_EQ(context->contextProperty(QStringLiteral("FilterBoxInvalidModelIndex")), QVariant(-1));
-    EXPECT_EQ(context->contextProperty(QStringLiteral("LayerViewMode2Decks")).toString(), QStringLiteral("2 Decks"));
+    EXPECT_EQ(context->contextProperty(QStringLiteral("LayerViewMode2Decks")).toString(),
+              QStringLiteral("2 Decks"));
     EXPECT_TRUE(context->contextProperty(QStringLiteral("Brellix")).value<QObject*>());
 }
 
@@ -58,7 +67,7 @@ TEST_F(GuiStateTest, RegisteredSwitchesComeBackAndOthersStartAgain)
     translator<TwoStateTranslator>("/GUI/ShowDeviceView")->setState(false);
     translator<TwoStateTranslator>("/GUI/ShowTrackInfo")->setState(true);
     EXPECT_EQ(gui->frameInterval(), 33);
-    gui.reset();  // writes the GUI state file
+    gui.reset(); // writes the GUI state file
     ASSERT_TRUE(QFile::exists(QDir(statePath()).filePath(QStringLiteral("BrellixGuiState.json"))));
 
     createGui();
@@ -71,8 +80,9 @@ TEST_F(GuiStateTest, RegisteredSwitchesComeBackAndOthersStartAgain)
 
 TEST_F(GuiStateTest, StateFileOfAnotherVersionRestoresNothing)
 {
-    ASSERT_TRUE(dir.writeFile(QStringLiteral("State/BrellixGuiState.json"),
-                              R"({"info":{"version":"9.9.9"},"data":{"GUI":{"children":{"EcoMode":{"type":1}}}}})"));
+    ASSERT_TRUE(dir.writeFile(
+        QStringLiteral("State/BrellixGuiState.json"),
+        R"({"info":{"version":"9.9.9"},"data":{"GUI":{"children":{"EcoMode":{"type":1}}}}})"));
     buildDidiro();
     createGui();
     EXPECT_FALSE(translator<TwoStateTranslator>("/GUI/EcoMode")->state());
@@ -81,22 +91,27 @@ TEST_F(GuiStateTest, StateFileOfAnotherVersionRestoresNothing)
 TEST_F(GuiStateTest, LayeredDeckShowsLayerBOnlyWhileThePreferenceAllowsIt)
 {
     buildDidiro();
-    property("/Client/Preferences/LayerB")->setState(State::makeTwoState(false, false, "Off", "On", false));
+    property("/Client/Preferences/LayerB")
+        ->setState(State::makeTwoState(false, false, "Off", "On", false));
     createGui();
-    auto list = [this](const char* path) { return translator<StringListTranslator>(path)->entries(); };
+    auto list = [this](const char* path) {
+        return translator<StringListTranslator>(path)->entries();
+    };
     EXPECT_EQ(list("/GUI/Decks/Deck/Decks"), QStringList{QStringLiteral("1")});
     EXPECT_EQ(list("/GUI/Decks/Deck/Layer"), QStringList{QStringLiteral("A")});
     EXPECT_EQ(list("/GUI/Decks/Decks"), QStringList{QStringLiteral("1")});
     EXPECT_EQ(translator<IntegerTranslator>("/Didiro/DeckCount")->unnormalizedValue(), 1);
 
     translator<TwoStateTranslator>("/Client/Preferences/LayerB")->setState(true);
-    EXPECT_EQ(list("/GUI/Decks/Deck/Decks"), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(list("/GUI/Decks/Deck/Decks"),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     EXPECT_EQ(list("/GUI/Decks/Decks"), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     EXPECT_EQ(translator<IntegerTranslator>("/Didiro/DeckCount")->unnormalizedValue(), 2);
 
     // Layer B chosen: deck 2 becomes the active one.
     translator<StringListTranslator>("/GUI/Decks/Deck/Layer")->setString(QStringLiteral("B"));
-    EXPECT_EQ(translator<StringTranslator>("/GUI/Decks/Deck/ActiveDeck")->string(), QStringLiteral("2"));
+    EXPECT_EQ(translator<StringTranslator>("/GUI/Decks/Deck/ActiveDeck")->string(),
+              QStringLiteral("2"));
     EXPECT_EQ(list("/GUI/Decks/ActiveDecks"), QStringList{QStringLiteral("2")});
 }
 
@@ -131,17 +146,19 @@ TEST_F(GuiStateTest, ScriptedPropertiesLiveUnderTheScriptedNode)
 {
     buildDidiro();
     createGui();
-    QObject* root = gui->rootContext()->contextProperty(QStringLiteral("Brellix")).value<QObject*>();
+    QObject* root =
+        gui->rootContext()->contextProperty(QStringLiteral("Brellix")).value<QObject*>();
     ASSERT_NE(root, nullptr);
     bool created = false;
     ASSERT_TRUE(QMetaObject::invokeMethod(root, "createProperty", Q_RETURN_ARG(bool, created),
-                                          Q_ARG(QString, QStringLiteral("ShowHelp")), Q_ARG(bool, true),
-                                          Q_ARG(int, 1)));
+                                          Q_ARG(QString, QStringLiteral("ShowHelp")),
+                                          Q_ARG(bool, true), Q_ARG(int, 1)));
     EXPECT_TRUE(created);
     EXPECT_EQ(property("/GUI/Scripted/ShowHelp")->getType(), 1);
     // A second time, a path with "/" and a type without an initial state are refused.
-    const std::tuple<QString, int> refused[] = {
-        {QStringLiteral("ShowHelp"), 1}, {QStringLiteral("Mode/Sub"), 1}, {QStringLiteral("Hold"), 2}};
+    const std::tuple<QString, int> refused[] = {{QStringLiteral("ShowHelp"), 1},
+                                                {QStringLiteral("Mode/Sub"), 1},
+                                                {QStringLiteral("Hold"), 2}};
     for (const auto& r : refused) {
         ASSERT_TRUE(QMetaObject::invokeMethod(root, "createProperty", Q_RETURN_ARG(bool, created),
                                               Q_ARG(QString, std::get<0>(r)), Q_ARG(bool, false),
@@ -150,4 +167,4 @@ TEST_F(GuiStateTest, ScriptedPropertiesLiveUnderTheScriptedNode)
     }
 }
 
-}  // namespace
+} // namespace

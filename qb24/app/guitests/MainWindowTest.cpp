@@ -26,7 +26,8 @@ protected:
     {
         QQuickItem* target = item(objectName);
         ASSERT_NE(target, nullptr) << objectName;
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        const QPointF centre =
+            target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(gui.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 };
@@ -60,7 +61,6 @@ void PrintTo(const DeckTextCase& c, std::ostream* os)
     *os << c.name;
 }
 
-
 class DeckTextTest : public MainWindowTest, public ::testing::WithParamInterface<DeckTextCase>
 {
 };
@@ -82,16 +82,22 @@ void setTrackText(GuiFixture& f, const char* path, const char* text)
 INSTANTIATE_TEST_SUITE_P(
     Decks, DeckTextTest,
     ::testing::Values(
-        DeckTextCase{"Title", [](GuiFixture& f) { setTrackText(f, "/Didiro/Deck1/Track/SongName", "Night Drive"); },
-                     "deck1Title", QStringLiteral("Night Drive")},
-        DeckTextCase{"TitleOfDeck2",
-                     [](GuiFixture& f) { setTrackText(f, "/Didiro/Deck2/Track/SongName", "Morning Run"); },
-                     "deck2Title", QStringLiteral("Morning Run")},
-        DeckTextCase{"FileNameWithoutTitle",
-                     [](GuiFixture& f) { setTrackText(f, "/Didiro/Deck1/Track/FileName", "demo.flac"); },
-                     "deck1Title", QStringLiteral("demo.flac")},
-        DeckTextCase{"Artist", [](GuiFixture& f) { setTrackText(f, "/Didiro/Deck1/Track/ArtistName", "Kora Vey"); },
-                     "deck1Artist", QStringLiteral("Kora Vey")},
+        DeckTextCase{
+            "Title",
+            [](GuiFixture& f) { setTrackText(f, "/Didiro/Deck1/Track/SongName", "Night Drive"); },
+            "deck1Title", QStringLiteral("Night Drive")},
+        DeckTextCase{
+            "TitleOfDeck2",
+            [](GuiFixture& f) { setTrackText(f, "/Didiro/Deck2/Track/SongName", "Morning Run"); },
+            "deck2Title", QStringLiteral("Morning Run")},
+        DeckTextCase{
+            "FileNameWithoutTitle",
+            [](GuiFixture& f) { setTrackText(f, "/Didiro/Deck1/Track/FileName", "demo.flac"); },
+            "deck1Title", QStringLiteral("demo.flac")},
+        DeckTextCase{
+            "Artist",
+            [](GuiFixture& f) { setTrackText(f, "/Didiro/Deck1/Track/ArtistName", "Kora Vey"); },
+            "deck1Artist", QStringLiteral("Kora Vey")},
         DeckTextCase{"Bpm",
                      [](GuiFixture& f) {
                          f.map->getProperty("/Didiro/Deck2/CurrentBPM")
@@ -101,10 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "deck2Bpm", QStringLiteral("128.0")},
         DeckTextCase{"PlayState",
                      [](GuiFixture& f) {
-                         f.map->getProperty("/Didiro/Deck1/PlayState")->translatorAs<TwoStateTranslator>()->setState(true);
+                         f.map->getProperty("/Didiro/Deck1/PlayState")
+                             ->translatorAs<TwoStateTranslator>()
+                             ->setState(true);
                      },
                      "deck1PlayState", QStringLiteral("Play")}),
-    [](const ::testing::TestParamInfo<DeckTextCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DeckTextCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(MainWindowTest, PositionShowsTheElapsedTime)
 {
@@ -129,7 +139,8 @@ TEST_F(MainWindowTest, PlayButtonSwitchesTheDecksPlayProperty)
     ASSERT_TRUE(processUntil([&] { return play->state(); }, 3000));
     // The deck's transport takes the press and the play state follows.
     EXPECT_TRUE(translator<TwoStateTranslator>("/Didiro/Deck1/PlayState")->state());
-    EXPECT_TRUE(processUntil([&] { return textOf("deck1PlayState") == QLatin1String("Play"); }, 3000));
+    EXPECT_TRUE(
+        processUntil([&] { return textOf("deck1PlayState") == QLatin1String("Play"); }, 3000));
     EXPECT_FALSE(translator<TwoStateTranslator>("/Didiro/Deck2/Play")->state());
     EXPECT_FALSE(translator<TwoStateTranslator>("/Didiro/Silent")->state());
 
@@ -170,4 +181,4 @@ TEST_F(MainWindowTest, CloseRequestAsksForQuitInsteadOfClosing)
     EXPECT_TRUE(gui->isVisible());
 }
 
-}  // namespace
+} // namespace

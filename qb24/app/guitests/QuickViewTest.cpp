@@ -130,7 +130,8 @@ TEST_F(QuickViewTest, ProgressIsClampedAndChangesAreReportedOnce)
         float stored;
     };
     ProgressManager progress;
-    for (const Case& c : {Case{0.5f, 0.5f}, Case{1.5f, 1.0f}, Case{-2.0f, 0.0f}, Case{0.0f, 0.0f}}) {
+    for (const Case& c :
+         {Case{0.5f, 0.5f}, Case{1.5f, 1.0f}, Case{-2.0f, 0.0f}, Case{0.0f, 0.0f}}) {
         progress.setProgress(QStringLiteral("Step"), c.given);
         EXPECT_FLOAT_EQ(progress.progress(), c.stored) << c.given;
     }
@@ -155,4 +156,4 @@ TEST_F(QuickViewTest, SplashScreenShowsTheReportedProgress)
     EXPECT_GT(bar->width(), 0.0);
 }
 
-}  // namespace
+} // namespace

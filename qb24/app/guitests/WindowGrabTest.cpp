@@ -42,9 +42,9 @@ TEST_F(WindowGrabTest, DefaultSkinRendersSomething)
         // The OpenGL driver is unloaded at exit, so its own allocations cannot be told apart
         // from ours in a leak report: the child checks memory errors but not leaks.
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   asan.isEmpty() ? QStringLiteral("detect_leaks=0")
-                                  : asan + QStringLiteral(":detect_leaks=0"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan.isEmpty()
+                                                       ? QStringLiteral("detect_leaks=0")
+                                                       : asan + QStringLiteral(":detect_leaks=0"));
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
@@ -72,4 +72,4 @@ TEST_F(WindowGrabTest, DefaultSkinRendersSomething)
     EXPECT_GT(distinctColours(picture), 4);
 }
 
-}  // namespace
+} // namespace

@@ -27,184 +27,211 @@
 #include <condition_variable>
 #include <mutex>
 
-// ---- Derived values ----------------------------------------------------------------------------------
+// ---- Derived values
+// ----------------------------------------------------------------------------------
 
-TEST(BrellixClientValues, OutputPairNamesFollowTheChannelCount) {
-  const struct {
-    int channels;
-    QStringList names;
-  } table[] = {
-      {-1, {}},
-      {0, {QStringLiteral("No Output channels available")}},
-      {1, {QStringLiteral("Audio Output 1")}},
-      {2, {QStringLiteral("Audio Output 1/2")}},
-      {5, {QStringLiteral("Audio Output 1/2"), QStringLiteral("Audio Output 3/4")}},
-      {8,
-       {QStringLiteral("Audio Output 1/2"), QStringLiteral("Audio Output 3/4"),
-        QStringLiteral("Audio Output 5/6"), QStringLiteral("Audio Output 7/8")}},
-  };
-  for (const auto& row : table)
-    EXPECT_EQ(BrellixClient::outputPairNames(row.channels), row.names) << row.channels;
+TEST(BrellixClientValues, OutputPairNamesFollowTheChannelCount)
+{
+    const struct
+    {
+        int channels;
+        QStringList names;
+    } table[] = {
+        {-1, {}},
+        {0, {QStringLiteral("No Output channels available")}},
+        {1, {QStringLiteral("Audio Output 1")}},
+        {2, {QStringLiteral("Audio Output 1/2")}},
+        {5, {QStringLiteral("Audio Output 1/2"), QStringLiteral("Audio Output 3/4")}},
+        {8,
+         {QStringLiteral("Audio Output 1/2"), QStringLiteral("Audio Output 3/4"),
+          QStringLiteral("Audio Output 5/6"), QStringLiteral("Audio Output 7/8")}},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(BrellixClient::outputPairNames(row.channels), row.names) << row.channels;
 }
 
-TEST(BrellixClientValues, DateFormatPutsTheFirstOfDayAndMonthFirst) {
-  const struct {
-    const char* qt;
-    const char* strftime;
-  } table[] = {{"M/d/yy", "%m/%d/%Y"}, {"dd.MM.yy", "%d/%m/%Y"}, {"yyyy-MM-dd", "%m/%d/%Y"},
-               {"yyyy", "%d/%m/%Y"},   {"MM/yy", "%d/%m/%Y"}};
-  for (const auto& row : table)
-    EXPECT_EQ(BrellixClient::dateFormatFor(QString::fromLatin1(row.qt)),
-              QString::fromLatin1(row.strftime))
-        << row.qt;
+TEST(BrellixClientValues, DateFormatPutsTheFirstOfDayAndMonthFirst)
+{
+    const struct
+    {
+        const char* qt;
+        const char* strftime;
+    } table[] = {{"M/d/yy", "%m/%d/%Y"},
+                 {"dd.MM.yy", "%d/%m/%Y"},
+                 {"yyyy-MM-dd", "%m/%d/%Y"},
+                 {"yyyy", "%d/%m/%Y"},
+                 {"MM/yy", "%d/%m/%Y"}};
+    for (const auto& row : table)
+        EXPECT_EQ(BrellixClient::dateFormatFor(QString::fromLatin1(row.qt)),
+                  QString::fromLatin1(row.strftime))
+            << row.qt;
 }
 
-TEST(BrellixClientValues, MemoryFigureIsVmSizeInRoundedMegabytes) {
-  const struct {
-    const char* status;
-    int megabytes;
-  } table[] = {{"Name:\tQB24\nVmSize:   1536 kB\nVmRSS: 10 kB\n", 2},
-               {"VmSize: 1535 kB\n", 1},
-               {"VmPeak: 9999 kB\nVmSize:\t 4096 kB", 4},
-               {"VmSize: 2048 MB\n", 0},
-               {"Name:\tQB24\n", 0},
-               {"", 0}};
-  for (const auto& row : table)
-    EXPECT_EQ(BrellixClient::memoryUsedFromStatus(QByteArray(row.status)), row.megabytes)
-        << row.status;
+TEST(BrellixClientValues, MemoryFigureIsVmSizeInRoundedMegabytes)
+{
+    const struct
+    {
+        const char* status;
+        int megabytes;
+    } table[] = {{"Name:\tQB24\nVmSize:   1536 kB\nVmRSS: 10 kB\n", 2},
+                 {"VmSize: 1535 kB\n", 1},
+                 {"VmPeak: 9999 kB\nVmSize:\t 4096 kB", 4},
+                 {"VmSize: 2048 MB\n", 0},
+                 {"Name:\tQB24\n", 0},
+                 {"", 0}};
+    for (const auto& row : table)
+        EXPECT_EQ(BrellixClient::memoryUsedFromStatus(QByteArray(row.status)), row.megabytes)
+            << row.status;
 }
 
-TEST(BrellixClientValues, SampleRateFallsBackTo44100) {
-  const struct {
-    const char* text;
-    uint32_t rate;
-  } table[] = {{"48000", 48000}, {"44100", 44100}, {"", 44100}, {"0", 44100}, {"fast", 44100}};
-  for (const auto& row : table)
-    EXPECT_EQ(BrellixClient::sampleRateFromText(QString::fromLatin1(row.text)), row.rate)
-        << row.text;
+TEST(BrellixClientValues, SampleRateFallsBackTo44100)
+{
+    const struct
+    {
+        const char* text;
+        uint32_t rate;
+    } table[] = {{"48000", 48000}, {"44100", 44100}, {"", 44100}, {"0", 44100}, {"fast", 44100}};
+    for (const auto& row : table)
+        EXPECT_EQ(BrellixClient::sampleRateFromText(QString::fromLatin1(row.text)), row.rate)
+            << row.text;
 }
 
-// ---- A client on a state map -------------------------------------------------------------------------
+// ---- A client on a state map
+// -------------------------------------------------------------------------
 
 namespace {
 
-class ClientFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_previousRoot = platform::PlatformPaths::root();
-    platform::PlatformPaths::setRoot(m_root.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("Vekmora"));
-    QCoreApplication::setApplicationName(QStringLiteral("QB24"));
-    qApp->setProperty("Version", QStringLiteral("1.4.2"));
-  }
-  void TearDown() override {
-    platform::PlatformPaths::setRoot(m_previousRoot);
-    qApp->setProperty("Version", QVariant());
-  }
+class ClientFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previousRoot = platform::PlatformPaths::root();
+        platform::PlatformPaths::setRoot(m_root.path());
+        QCoreApplication::setOrganizationName(QStringLiteral("Vekmora"));
+        QCoreApplication::setApplicationName(QStringLiteral("QB24"));
+        qApp->setProperty("Version", QStringLiteral("1.4.2"));
+    }
+    void TearDown() override
+    {
+        platform::PlatformPaths::setRoot(m_previousRoot);
+        qApp->setProperty("Version", QVariant());
+    }
 
-  // A fresh state map with the device configuration, and a client initialised on it.
-  zul::refptr<BrellixClient> startClient() {
-    m_map = new BrellixStateMap(new BrellixTranslatorFactory);
-    m_map->setIdleThread(QThread::currentThreadId());
-    EXPECT_TRUE(loadConfigurationText(QStringLiteral(":/Configuration.txt"), m_map.get(), QString()));
-    zul::refptr<BrellixClient> client(new BrellixClient(nullptr, m_map.get(), nullptr, nullptr));
-    client->init(nullptr);
-    return client;
-  }
+    // A fresh state map with the device configuration, and a client initialised on it.
+    zul::refptr<BrellixClient> startClient()
+    {
+        m_map = new BrellixStateMap(new BrellixTranslatorFactory);
+        m_map->setIdleThread(QThread::currentThreadId());
+        EXPECT_TRUE(
+            loadConfigurationText(QStringLiteral(":/Configuration.txt"), m_map.get(), QString()));
+        zul::refptr<BrellixClient> client(
+            new BrellixClient(nullptr, m_map.get(), nullptr, nullptr));
+        client->init(nullptr);
+        return client;
+    }
 
-  template <class T>
-  zul::refptr<T> translator(const char* path) {
-    zul::refptr<Property> property = m_map->findProperty(path);
-    return property ? property->translatorAs<T>() : zul::refptr<T>();
-  }
+    template <class T>
+    zul::refptr<T> translator(const char* path)
+    {
+        zul::refptr<Property> property = m_map->findProperty(path);
+        return property ? property->translatorAs<T>() : zul::refptr<T>();
+    }
 
-  qbtest::TempDir m_root;
-  QString m_previousRoot;
-  zul::refptr<BrellixStateMap> m_map;
+    qbtest::TempDir m_root;
+    QString m_previousRoot;
+    zul::refptr<BrellixStateMap> m_map;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(ClientFixture, IdleWorkRunsOnEvery101stCall) {
-  zul::refptr<BrellixClient> client = startClient();
-  zul::refptr<IntegerTranslator> used = translator<IntegerTranslator>("/Client/MemoryUsed");
-  ASSERT_TRUE(used);
-  for (int pass = 0; pass < 2; ++pass) {
-    used->setUnnormalized(0);
-    for (int call = 1; call <= 100; ++call)
-      client->idle();
-    EXPECT_EQ(client->idleCount(), 100);
-    EXPECT_EQ(used->unnormalizedValue(), 0) << "no pass before the 101st call";
-    client->idle();
-    EXPECT_EQ(client->idleCount(), 0);
-    EXPECT_GT(used->unnormalizedValue(), 0) << "the pass reads this process's memory figure";
-  }
-}
-
-TEST_F(ClientFixture, WarnsOnceForEachNewPeakAboveTheRisingThreshold) {
-  zul::refptr<BrellixClient> client = startClient();
-  const struct {
-    int used;
-    bool warns;
-    int threshold;
-  } table[] = {{1200, false, 1500}, {1550, true, 1600}, {1580, false, 1600},
-               {1590, false, 1600}, {1650, true, 1700}, {1400, false, 1700}};
-  zul::refptr<IntegerTranslator> peak = translator<IntegerTranslator>("/Client/MemoryPeak");
-  int expectedPeak = 0;
-  for (const auto& row : table) {
-    EXPECT_EQ(client->applyMemoryFigure(row.used), row.warns) << row.used;
-    EXPECT_EQ(client->memoryThreshold(), row.threshold) << row.used;
-    expectedPeak = std::max(expectedPeak, row.used);
-    EXPECT_EQ(peak->unnormalizedValue(), expectedPeak);
-  }
-}
-
-TEST_F(ClientFixture, DriveSlotsGiveTypeAndLabelOfTheFirstMatchingSlot) {
-  zul::refptr<BrellixClient> client = startClient();
-  const struct {
-    const char* id;
-    int type;
-    const char* label;
-  } table[] = {
-      {"/devices/platform/usb3/3-1/3-1.2/3-1.2:1.0/host0/block/sda", 1, "USB 2"},
-      {"/devices/platform/ff0c0000.dwmmc/mmc_host/mmc1/block/mmcblk1", 2, "SD"},
-      {"/devices/platform/usb3/3-1/3-1.6/block/sdb", 1, "USB 1"},
-      {"/devices/platform/usb3/3-1/3-1.1/block/sdc", 1, "USB 3"},
-      {"/devices/platform/usb1/1-1/block/sdd", 0, ""},
-      {"", 0, ""},
-  };
-  for (const auto& row : table) {
-    const QString id = QString::fromLatin1(row.id);
-    EXPECT_EQ(client->deviceTypeForId(id), row.type) << row.id;
-    EXPECT_EQ(client->labelForId(id), QString::fromLatin1(row.label)) << row.id;
-  }
-}
-
-TEST_F(ClientFixture, SampleRateWaitsForTheDidiro) {
-  zul::refptr<BrellixClient> client = startClient();
-  EXPECT_FALSE(client->setSampleRate(96000));
-  EXPECT_EQ(client->audioInfo().sampleRate, 96000u);
-}
-
-TEST_F(ClientFixture, RegisteredPropertiesSurviveAndTransientOnesStartAgain) {
-  {
+TEST_F(ClientFixture, IdleWorkRunsOnEvery101stCall)
+{
     zul::refptr<BrellixClient> client = startClient();
-    EXPECT_FALSE(translator<TwoStateTranslator>("/Client/EnablePageCacheStatistics")->state());
-    translator<TwoStateTranslator>("/Client/EnablePageCacheStatistics")->setState(true);
-    translator<TwoStateTranslator>("/Client/Quit")->setState(true);
-    translator<TwoStateTranslator>("/Client/Shift")->setState(true);
-    translator<IntegerTranslator>("/Client/MemoryPeak")->setUnnormalized(321);
-    client.reset();  // saves "/Client/"
-  }
-  m_map.reset();
-  EXPECT_TRUE(QFile::exists(m_root.filePath(QStringLiteral(
-      "media/wm55-internal/AppDataUser/Vekmora/QB24/State/BrellixClientState.json"))));
+    zul::refptr<IntegerTranslator> used = translator<IntegerTranslator>("/Client/MemoryUsed");
+    ASSERT_TRUE(used);
+    for (int pass = 0; pass < 2; ++pass) {
+        used->setUnnormalized(0);
+        for (int call = 1; call <= 100; ++call)
+            client->idle();
+        EXPECT_EQ(client->idleCount(), 100);
+        EXPECT_EQ(used->unnormalizedValue(), 0) << "no pass before the 101st call";
+        client->idle();
+        EXPECT_EQ(client->idleCount(), 0);
+        EXPECT_GT(used->unnormalizedValue(), 0) << "the pass reads this process's memory figure";
+    }
+}
 
-  zul::refptr<BrellixClient> again = startClient();
-  EXPECT_TRUE(translator<TwoStateTranslator>("/Client/EnablePageCacheStatistics")->state());
-  EXPECT_FALSE(translator<TwoStateTranslator>("/Client/Quit")->state());
-  EXPECT_FALSE(translator<TwoStateTranslator>("/Client/Shift")->state());
-  EXPECT_EQ(translator<IntegerTranslator>("/Client/MemoryPeak")->unnormalizedValue(), 0);
+TEST_F(ClientFixture, WarnsOnceForEachNewPeakAboveTheRisingThreshold)
+{
+    zul::refptr<BrellixClient> client = startClient();
+    const struct
+    {
+        int used;
+        bool warns;
+        int threshold;
+    } table[] = {{1200, false, 1500}, {1550, true, 1600}, {1580, false, 1600},
+                 {1590, false, 1600}, {1650, true, 1700}, {1400, false, 1700}};
+    zul::refptr<IntegerTranslator> peak = translator<IntegerTranslator>("/Client/MemoryPeak");
+    int expectedPeak = 0;
+    for (const auto& row : table) {
+        EXPECT_EQ(client->applyMemoryFigure(row.used), row.warns) << row.used;
+        EXPECT_EQ(client->memoryThreshold(), row.threshold) << row.used;
+        expectedPeak = std::max(expectedPeak, row.used);
+        EXPECT_EQ(peak->unnormalizedValue(), expectedPeak);
+    }
+}
+
+TEST_F(ClientFixture, DriveSlotsGiveTypeAndLabelOfTheFirstMatchingSlot)
+{
+    zul::refptr<BrellixClient> client = startClient();
+    const struct
+    {
+        const char* id;
+        int type;
+        const char* label;
+    } table[] = {
+        {"/devices/platform/usb3/3-1/3-1.2/3-1.2:1.0/host0/block/sda", 1, "USB 2"},
+        {"/devices/platform/ff0c0000.dwmmc/mmc_host/mmc1/block/mmcblk1", 2, "SD"},
+        {"/devices/platform/usb3/3-1/3-1.6/block/sdb", 1, "USB 1"},
+        {"/devices/platform/usb3/3-1/3-1.1/block/sdc", 1, "USB 3"},
+        {"/devices/platform/usb1/1-1/block/sdd", 0, ""},
+        {"", 0, ""},
+    };
+    for (const auto& row : table) {
+        const QString id = QString::fromLatin1(row.id);
+        EXPECT_EQ(client->deviceTypeForId(id), row.type) << row.id;
+        EXPECT_EQ(client->labelForId(id), QString::fromLatin1(row.label)) << row.id;
+    }
+}
+
+TEST_F(ClientFixture, SampleRateWaitsForTheDidiro)
+{
+    zul::refptr<BrellixClient> client = startClient();
+    EXPECT_FALSE(client->setSampleRate(96000));
+    EXPECT_EQ(client->audioInfo().sampleRate, 96000u);
+}
+
+TEST_F(ClientFixture, RegisteredPropertiesSurviveAndTransientOnesStartAgain)
+{
+    {
+        zul::refptr<BrellixClient> client = startClient();
+        EXPECT_FALSE(translator<TwoStateTranslator>("/Client/EnablePageCacheStatistics")->state());
+        translator<TwoStateTranslator>("/Client/EnablePageCacheStatistics")->setState(true);
+        translator<TwoStateTranslator>("/Client/Quit")->setState(true);
+        translator<TwoStateTranslator>("/Client/Shift")->setState(true);
+        translator<IntegerTranslator>("/Client/MemoryPeak")->setUnnormalized(321);
+        client.reset(); // saves "/Client/"
+    }
+    m_map.reset();
+    EXPECT_TRUE(QFile::exists(m_root.filePath(QStringLiteral(
+        "media/wm55-internal/AppDataUser/Vekmora/QB24/State/BrellixClientState.json"))));
+
+    zul::refptr<BrellixClient> again = startClient();
+    EXPECT_TRUE(translator<TwoStateTranslator>("/Client/EnablePageCacheStatistics")->state());
+    EXPECT_FALSE(translator<TwoStateTranslator>("/Client/Quit")->state());
+    EXPECT_FALSE(translator<TwoStateTranslator>("/Client/Shift")->state());
+    EXPECT_EQ(translator<IntegerTranslator>("/Client/MemoryPeak")->unnormalizedValue(), 0);
 }
 
 // ---- Pending library tasks at shutdown ---------------------------------------------------------
@@ -212,62 +239,67 @@ TEST_F(ClientFixture, RegisteredPropertiesSurviveAndTransientOnesStartAgain) {
 namespace {
 
 // Opens when the client announces that it waits for the thread pools.
-struct ShutdownGate {
-  std::mutex mutex;
-  std::condition_variable opened;
-  bool open = false;
+struct ShutdownGate
+{
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
 };
 ShutdownGate* g_gate = nullptr;
 QtMessageHandler g_previousHandler = nullptr;
 
-void gateOnShutdownMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (g_gate && text.contains(QStringLiteral("Waiting for Thread Pools to clear"))) {
-    std::lock_guard<std::mutex> lock(g_gate->mutex);
-    g_gate->open = true;
-    g_gate->opened.notify_all();
-  }
-  if (g_previousHandler)
-    g_previousHandler(type, context, text);
+void gateOnShutdownMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (g_gate && text.contains(QStringLiteral("Waiting for Thread Pools to clear"))) {
+        std::lock_guard<std::mutex> lock(g_gate->mutex);
+        g_gate->open = true;
+        g_gate->opened.notify_all();
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
 }
 
-class SaveTask : public QRunnable {
- public:
-  SaveTask(std::atomic<int>* done, ShutdownGate* gate) : m_done(done), m_gate(gate) {}
-  void run() override {
-    if (m_gate) {
-      std::unique_lock<std::mutex> lock(m_gate->mutex);
-      m_gate->opened.wait(lock, [this] { return m_gate->open; });
+class SaveTask : public QRunnable
+{
+public:
+    SaveTask(std::atomic<int>* done, ShutdownGate* gate) : m_done(done), m_gate(gate) {}
+    void run() override
+    {
+        if (m_gate) {
+            std::unique_lock<std::mutex> lock(m_gate->mutex);
+            m_gate->opened.wait(lock, [this] { return m_gate->open; });
+        }
+        m_done->fetch_add(1);
     }
-    m_done->fetch_add(1);
-  }
 
- private:
-  std::atomic<int>* m_done;
-  ShutdownGate* m_gate;
+private:
+    std::atomic<int>* m_done;
+    ShutdownGate* m_gate;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(ClientFixture, QueuedLibraryTasksRunBeforeTheClientGoes) {
-  zul::refptr<BrellixClient> client = startClient();
+TEST_F(ClientFixture, QueuedLibraryTasksRunBeforeTheClientGoes)
+{
+    zul::refptr<BrellixClient> client = startClient();
 
-  ShutdownGate gate;
-  g_gate = &gate;
-  QLoggingCategory::setFilterRules(QStringLiteral("zul.brellix.debug=true"));
-  g_previousHandler = qInstallMessageHandler(gateOnShutdownMessage);
+    ShutdownGate gate;
+    g_gate = &gate;
+    QLoggingCategory::setFilterRules(QStringLiteral("zul.brellix.debug=true"));
+    g_previousHandler = qInstallMessageHandler(gateOnShutdownMessage);
 
-  // The first task holds the single worker until the client starts to go; the rest are queued.
-  constexpr int kTasks = 20;
-  std::atomic<int> done{0};
-  serialThreadPool()->start(new SaveTask(&done, &gate));
-  for (int i = 1; i < kTasks; ++i)
-    serialThreadPool()->start(new SaveTask(&done, nullptr));
+    // The first task holds the single worker until the client starts to go; the rest are queued.
+    constexpr int kTasks = 20;
+    std::atomic<int> done{0};
+    serialThreadPool()->start(new SaveTask(&done, &gate));
+    for (int i = 1; i < kTasks; ++i)
+        serialThreadPool()->start(new SaveTask(&done, nullptr));
 
-  client.reset();
+    client.reset();
 
-  qInstallMessageHandler(g_previousHandler);
-  QLoggingCategory::setFilterRules(QString());
-  g_gate = nullptr;
-  EXPECT_TRUE(gate.open);
-  EXPECT_EQ(done.load(), kTasks);
+    qInstallMessageHandler(g_previousHandler);
+    QLoggingCategory::setFilterRules(QString());
+    g_gate = nullptr;
+    EXPECT_TRUE(gate.open);
+    EXPECT_EQ(done.load(), kTasks);
 }

@@ -13,28 +13,31 @@ namespace {
 QString g_lastWarning;
 QtMessageHandler g_previous = nullptr;
 
-void keepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtWarningMsg)
-    g_lastWarning = text;
-  if (g_previous)
-    g_previous(type, context, text);
+void keepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_lastWarning = text;
+    if (g_previous)
+        g_previous(type, context, text);
 }
 
-}  // namespace
+} // namespace
 
-TEST(ProcessAffinity, AFailureIsLoggedAndLeavesTheMaskAsItWas) {
-  cpu_set_t before;
-  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+TEST(ProcessAffinity, AFailureIsLoggedAndLeavesTheMaskAsItWas)
+{
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
 
-  g_previous = qInstallMessageHandler(keepWarnings);
-  for (int cpu : {CPU_SETSIZE - 1, CPU_SETSIZE, -1}) {
-    g_lastWarning.clear();
-    EXPECT_FALSE(restrictProcessToCpu(cpu)) << cpu;
-    EXPECT_TRUE(g_lastWarning.contains(QStringLiteral("Failed to set process affinity!"))) << cpu;
-  }
-  qInstallMessageHandler(g_previous);
+    g_previous = qInstallMessageHandler(keepWarnings);
+    for (int cpu : {CPU_SETSIZE - 1, CPU_SETSIZE, -1}) {
+        g_lastWarning.clear();
+        EXPECT_FALSE(restrictProcessToCpu(cpu)) << cpu;
+        EXPECT_TRUE(g_lastWarning.contains(QStringLiteral("Failed to set process affinity!")))
+            << cpu;
+    }
+    qInstallMessageHandler(g_previous);
 
-  cpu_set_t after;
-  ASSERT_EQ(sched_getaffinity(0, sizeof(after), &after), 0);
-  EXPECT_TRUE(CPU_EQUAL(&before, &after));
+    cpu_set_t after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(after), &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
 }

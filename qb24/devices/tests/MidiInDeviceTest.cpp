@@ -154,7 +154,8 @@ public:
 private:
     static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
     {
-        if (s_instance && context.category && qstrcmp(context.category, "zul.devicemanager.midi.in") == 0) {
+        if (s_instance && context.category &&
+            qstrcmp(context.category, "zul.devicemanager.midi.in") == 0) {
             std::lock_guard<std::mutex> lock(s_instance->m_mutex);
             s_instance->m_lines.push_back(message);
         }
@@ -262,24 +263,47 @@ TEST_F(MidiInDeviceTest, DecodesEventsWithTimestampsOnTheInputThread)
         Bytes expected;
     };
     const DecodeCase cases[] = {
-        {"note on", [](snd_seq_event_t& e) { snd_seq_ev_set_noteon(&e, 0, 60, 100); }, {0x90, 0x3C, 0x64}},
+        {"note on",
+         [](snd_seq_event_t& e) { snd_seq_ev_set_noteon(&e, 0, 60, 100); },
+         {0x90, 0x3C, 0x64}},
         // Without running status every message keeps its status byte.
-        {"second note on", [](snd_seq_event_t& e) { snd_seq_ev_set_noteon(&e, 0, 62, 100); }, {0x90, 0x3E, 0x64}},
-        {"note on velocity 0", [](snd_seq_event_t& e) { snd_seq_ev_set_noteon(&e, 5, 60, 0); }, {0x95, 0x3C, 0x00}},
-        {"note off", [](snd_seq_event_t& e) { snd_seq_ev_set_noteoff(&e, 1, 60, 64); }, {0x81, 0x3C, 0x40}},
-        {"control change", [](snd_seq_event_t& e) { snd_seq_ev_set_controller(&e, 2, 7, 127); }, {0xB2, 0x07, 0x7F}},
-        {"second control change", [](snd_seq_event_t& e) { snd_seq_ev_set_controller(&e, 2, 8, 0); }, {0xB2, 0x08, 0x00}},
-        {"pitch bend centre", [](snd_seq_event_t& e) { snd_seq_ev_set_pitchbend(&e, 3, 0); }, {0xE3, 0x00, 0x40}},
-        {"pitch bend top", [](snd_seq_event_t& e) { snd_seq_ev_set_pitchbend(&e, 3, 8191); }, {0xE3, 0x7F, 0x7F}},
-        {"pitch bend bottom", [](snd_seq_event_t& e) { snd_seq_ev_set_pitchbend(&e, 15, -8192); }, {0xEF, 0x00, 0x00}},
-        {"poly pressure", [](snd_seq_event_t& e) { snd_seq_ev_set_keypress(&e, 0, 60, 30); }, {0xA0, 0x3C, 0x1E}},
-        {"program change", [](snd_seq_event_t& e) { snd_seq_ev_set_pgmchange(&e, 4, 10); }, {0xC4, 0x0A}},
+        {"second note on",
+         [](snd_seq_event_t& e) { snd_seq_ev_set_noteon(&e, 0, 62, 100); },
+         {0x90, 0x3E, 0x64}},
+        {"note on velocity 0",
+         [](snd_seq_event_t& e) { snd_seq_ev_set_noteon(&e, 5, 60, 0); },
+         {0x95, 0x3C, 0x00}},
+        {"note off",
+         [](snd_seq_event_t& e) { snd_seq_ev_set_noteoff(&e, 1, 60, 64); },
+         {0x81, 0x3C, 0x40}},
+        {"control change",
+         [](snd_seq_event_t& e) { snd_seq_ev_set_controller(&e, 2, 7, 127); },
+         {0xB2, 0x07, 0x7F}},
+        {"second control change",
+         [](snd_seq_event_t& e) { snd_seq_ev_set_controller(&e, 2, 8, 0); },
+         {0xB2, 0x08, 0x00}},
+        {"pitch bend centre",
+         [](snd_seq_event_t& e) { snd_seq_ev_set_pitchbend(&e, 3, 0); },
+         {0xE3, 0x00, 0x40}},
+        {"pitch bend top",
+         [](snd_seq_event_t& e) { snd_seq_ev_set_pitchbend(&e, 3, 8191); },
+         {0xE3, 0x7F, 0x7F}},
+        {"pitch bend bottom",
+         [](snd_seq_event_t& e) { snd_seq_ev_set_pitchbend(&e, 15, -8192); },
+         {0xEF, 0x00, 0x00}},
+        {"poly pressure",
+         [](snd_seq_event_t& e) { snd_seq_ev_set_keypress(&e, 0, 60, 30); },
+         {0xA0, 0x3C, 0x1E}},
+        {"program change",
+         [](snd_seq_event_t& e) { snd_seq_ev_set_pgmchange(&e, 4, 10); },
+         {0xC4, 0x0A}},
         {"clock", [](snd_seq_event_t& e) { e.type = SND_SEQ_EVENT_CLOCK; }, {0xF8}},
     };
 
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    const bool cpu0Allowed = sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_ISSET(0, &allowed);
+    const bool cpu0Allowed =
+        sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_ISSET(0, &allowed);
 
     auto device = makeDevice();
     Receiver receiver;
@@ -323,7 +347,7 @@ TEST_F(MidiInDeviceTest, ReassemblesSystemExclusiveAcrossEvents)
     struct Piece
     {
         bool sysEx;
-        Bytes bytes;  // System Exclusive data, or the key of a note on
+        Bytes bytes; // System Exclusive data, or the key of a note on
     };
     auto sysEx = [](Bytes b) { return Piece{true, std::move(b)}; };
     auto note = [](unsigned char key) { return Piece{false, {key}}; };
@@ -364,8 +388,12 @@ TEST_F(MidiInDeviceTest, ReassemblesSystemExclusiveAcrossEvents)
         {"split over 2 events", cut(identity, 6), {identity}},
         {"split over 3 events", cut(identity, 4), {identity}},
         {"largest accepted, in 4096-byte pieces", cut(largest, 4096), {largest}},
-        {"oversized in pieces, then a small one", then(cut(oversized, 4096), {sysEx(small)}), {small}},
-        {"oversized in one event, then a note", {sysEx(oversized), note(0x30)}, {{0x90, 0x30, 0x40}}},
+        {"oversized in pieces, then a small one",
+         then(cut(oversized, 4096), {sysEx(small)}),
+         {small}},
+        {"oversized in one event, then a note",
+         {sysEx(oversized), note(0x30)},
+         {{0x90, 0x30, 0x40}}},
         // The unfinished message is given up; its later piece arrives as it is.
         {"interrupted by a note",
          {sysEx({0xF0, 0x01, 0x02}), note(0x31), sysEx({0x03, 0xF7})},
@@ -394,7 +422,8 @@ TEST_F(MidiInDeviceTest, ReassemblesSystemExclusiveAcrossEvents)
         const std::vector<Bytes> got = receiver.messages();
         ASSERT_EQ(got.size(), expected.size());
         for (std::size_t i = 0; i < got.size(); ++i)
-            EXPECT_TRUE(got[i] == expected[i]) << "message " << i << " of " << got[i].size() << " bytes";
+            EXPECT_TRUE(got[i] == expected[i])
+                << "message " << i << " of " << got[i].size() << " bytes";
     }
 }
 
@@ -408,7 +437,8 @@ TEST_F(MidiInDeviceTest, NoticesAndUndecodableEventsDeliverNothing)
     int error = 0;
     auto other = sequencer->open(SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK, &error);
     ASSERT_TRUE(other);
-    const int otherPort = sequencer->addPort(other->clientId(), "other", kReadable, SND_SEQ_PORT_TYPE_APPLICATION);
+    const int otherPort =
+        sequencer->addPort(other->clientId(), "other", kReadable, SND_SEQ_PORT_TYPE_APPLICATION);
     AlsaSequencerClient::Subscription link;
     link.senderClient = other->clientId();
     link.senderPort = otherPort;
@@ -416,8 +446,10 @@ TEST_F(MidiInDeviceTest, NoticesAndUndecodableEventsDeliverNothing)
     link.destPort = device->ownPort();
 
     const QString subscribed = QStringLiteral("Port subscribed: (%1:%2) -> (%3:%4)")
-                                   .arg(link.senderClient).arg(link.senderPort)
-                                   .arg(link.destClient).arg(link.destPort);
+                                   .arg(link.senderClient)
+                                   .arg(link.senderPort)
+                                   .arg(link.destClient)
+                                   .arg(link.destPort);
     const QString unsubscribed = QString(subscribed).replace("subscribed", "unsubscribed");
 
     struct BadCase
@@ -428,20 +460,25 @@ TEST_F(MidiInDeviceTest, NoticesAndUndecodableEventsDeliverNothing)
     };
     const BadCase cases[] = {
         {"subscription notice", [&] { ASSERT_EQ(other->subscribePort(link), 0); }, subscribed},
-        {"unsubscription notice", [&] { ASSERT_EQ(other->unsubscribePort(link), 0); }, unsubscribed},
-        {"event without MIDI bytes", [&] {
+        {"unsubscription notice", [&] { ASSERT_EQ(other->unsubscribePort(link), 0); },
+         unsubscribed},
+        {"event without MIDI bytes",
+         [&] {
              snd_seq_event_t event = fromRemote();
              event.type = SND_SEQ_EVENT_ECHO;
              ASSERT_EQ(send(event), 1);
-         }, "Event decoding failed"},
-        {"event longer than three bytes", [&] {
+         },
+         "Event decoding failed"},
+        {"event longer than three bytes",
+         [&] {
              snd_seq_event_t event = fromRemote();
              event.type = SND_SEQ_EVENT_CONTROL14;
              event.data.control.channel = 0;
              event.data.control.param = 7;
              event.data.control.value = 1000;
              ASSERT_EQ(send(event), 1);
-         }, "Event decoding failed"},
+         },
+         "Event decoding failed"},
         {"empty System Exclusive", [&] { ASSERT_EQ(sendSysEx({}), 1); }, "Event decoding failed"},
     };
     for (const BadCase& c : cases) {
@@ -513,8 +550,8 @@ TEST_F(MidiInDeviceTest, OpenFailsOnPortsItCannotListenTo)
     struct FailureCase
     {
         const char* name;
-        unsigned int capabilities;  // of the remote port; 0: no such port
-        int openError;              // of the device's own sequencer client
+        unsigned int capabilities; // of the remote port; 0: no such port
+        int openError;             // of the device's own sequencer client
     };
     const FailureCase cases[] = {
         {"not readable", SND_SEQ_PORT_CAP_SUBS_READ | kWritable, 0},
@@ -524,9 +561,9 @@ TEST_F(MidiInDeviceTest, OpenFailsOnPortsItCannotListenTo)
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const int port = c.capabilities
-            ? sequencer->addPort(remoteClient, c.name, c.capabilities, SND_SEQ_PORT_TYPE_MIDI_GENERIC)
-            : 200;
+        const int port = c.capabilities ? sequencer->addPort(remoteClient, c.name, c.capabilities,
+                                                             SND_SEQ_PORT_TYPE_MIDI_GENERIC)
+                                        : 200;
         sequencer->setOpenError(c.openError);
         auto device = makeDevice(port);
         sequencer->setOpenError(0);
@@ -605,7 +642,8 @@ TEST(MidiInDeviceSystemTest, ReceivesFromAKernelSequencerPort)
 {
     int error = 0;
     auto system = AlsaSequencer::system();
-    std::unique_ptr<AlsaSequencerClient> probe = system->open(SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK, &error);
+    std::unique_ptr<AlsaSequencerClient> probe =
+        system->open(SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK, &error);
     if (!probe)
         GTEST_SKIP() << "no ALSA sequencer: " << snd_strerror(error);
     probe.reset();
@@ -637,4 +675,4 @@ TEST(MidiInDeviceSystemTest, ReceivesFromAKernelSequencerPort)
     snd_seq_close(sender);
 }
 
-}  // namespace
+} // namespace

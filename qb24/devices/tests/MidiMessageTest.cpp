@@ -32,7 +32,14 @@ TEST(MidiMessageTest, ClassifiesByStatusByte)
         {"control change", {0xB4, 0x07, 0x7F}, false, false, false, true, false, 4},
         {"poly pressure", {0xA5, 0x3C, 0x10}, false, false, false, false, true, 5},
         {"program change", {0xC6, 0x01}, false, false, false, false, false, 6},
-        {"system exclusive", {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}, true, false, false, false, false, 0},
+        {"system exclusive",
+         {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7},
+         true,
+         false,
+         false,
+         false,
+         false,
+         0},
         {"clock", {0xF8}, false, false, false, false, false, 8},
     };
     for (const ClassificationCase& c : cases) {
@@ -66,4 +73,4 @@ TEST(MidiMessageTest, TravelsThroughQVariantUnderItsName)
     EXPECT_EQ(copy.timestamp, 12.5);
 }
 
-}  // namespace
+} // namespace

@@ -32,8 +32,8 @@ public:
 
     // For each sample: advance the smoother, then out = in x the smoothed gain on both channels
     // (input and output may be the same arrays).
-    void processSamples(const float* inLeft, const float* inRight, float* outLeft,
-                        float* outRight, int frames)
+    void processSamples(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                        int frames)
     {
         if (m_gain.isSettled()) {
             const float g = m_gain.current();
@@ -110,4 +110,4 @@ private:
     zul::Relaxed<uint8_t> m_lastPosition{64};
 };
 
-}  // namespace djfx
+} // namespace djfx

@@ -9,5 +9,5 @@ extern const float crossfaderCurveData[17][128];
 extern const float channelFaderCurveData[17][128];
 extern const float trimTableWM55Data[128];
 
-}  // namespace detail
-}  // namespace djfx
+} // namespace detail
+} // namespace djfx

@@ -7,18 +7,15 @@
 
 namespace djfx {
 
-FaderCurveMap::FaderCurveMap(const float (&gains)[Curves][Positions])
-    : FaderCurveTable(gains)
-{
-}
+FaderCurveMap::FaderCurveMap(const float (&gains)[Curves][Positions]) : FaderCurveTable(gains) {}
 
 FaderCurveMap::~FaderCurveMap() = default;
 
 int FaderCurveMap::rowFor(int curve) const
 {
     const int c = clampCurve(curve);
-    return int(std::upper_bound(std::begin(BreakPoints), std::end(BreakPoints), c)
-               - std::begin(BreakPoints));
+    return int(std::upper_bound(std::begin(BreakPoints), std::end(BreakPoints), c) -
+               std::begin(BreakPoints));
 }
 
 const FaderCurveMap& FaderCurveMap::channelFader()
@@ -27,4 +24,4 @@ const FaderCurveMap& FaderCurveMap::channelFader()
     return map;
 }
 
-}  // namespace djfx
+} // namespace djfx

@@ -26,4 +26,4 @@ public:
     static const FaderCurveMap& channelFader();
 };
 
-}  // namespace djfx
+} // namespace djfx

@@ -32,4 +32,4 @@ struct TrimCurveProvider
     static float gain(int, int position) { return TrimTableWM55::instance()[position]; }
 };
 
-}  // namespace djfx
+} // namespace djfx

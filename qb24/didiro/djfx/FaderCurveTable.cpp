@@ -7,10 +7,7 @@
 
 namespace djfx {
 
-FaderCurveTable::FaderCurveTable(const float (&gains)[Curves][Positions])
-    : m_rows(gains)
-{
-}
+FaderCurveTable::FaderCurveTable(const float (&gains)[Curves][Positions]) : m_rows(gains) {}
 
 FaderCurveTable::~FaderCurveTable() = default;
 
@@ -35,4 +32,4 @@ const FaderCurveTable& FaderCurveTable::crossfader()
     return table;
 }
 
-}  // namespace djfx
+} // namespace djfx

@@ -38,4 +38,4 @@ private:
     const float (*m_rows)[Positions];
 };
 
-}  // namespace djfx
+} // namespace djfx

@@ -31,4 +31,4 @@ private:
     Transform m_transform;
 };
 
-}  // namespace djfx
+} // namespace djfx

@@ -4,8 +4,7 @@
 
 TrimTableWM55::TrimTableWM55()
     : djfx::TableView<float, 128u>(djfx::detail::trimTableWM55Data, &TrimTableWM55::attenuate)
-{
-}
+{}
 
 TrimTableWM55::~TrimTableWM55() = default;
 

@@ -39,17 +39,29 @@ struct OptionsAspect
     uint32_t options = 0;
 };
 
-struct BeatGridUpdated : Event, PlaybackTempoAspect, BeatGridAspect, OptionsAspect, StackEvents::DeckIndexAspect
+struct BeatGridUpdated : Event,
+                         PlaybackTempoAspect,
+                         BeatGridAspect,
+                         OptionsAspect,
+                         StackEvents::DeckIndexAspect
 {
     // Reply: the grid that was in force on the deck.
     zul::refptr<BeatGrid> replacedGrid;
     zul::refptr<ITrackData> trackData;
 };
 
-struct Analyzed : Event {};
-struct BeatGridDiscontinuity : Event {};
+struct Analyzed : Event
+{
+};
+struct BeatGridDiscontinuity : Event
+{
+};
 // The position (beats) is the beat-grid modifier's answer.
-struct InsertAnchorAtPlayPosition : Event, Acceptable, TemplateAspect<double> {};
-struct DeleteAnchorAtPlayPosition : Event, Acceptable, TemplateAspect<double> {};
+struct InsertAnchorAtPlayPosition : Event, Acceptable, TemplateAspect<double>
+{
+};
+struct DeleteAnchorAtPlayPosition : Event, Acceptable, TemplateAspect<double>
+{
+};
 
-}  // namespace BeatGridEvents
+} // namespace BeatGridEvents

@@ -10,7 +10,7 @@ double BeatQuantizer::quantize(double position, double unit) const
     const double q = position / g;
     if (!std::isfinite(q))
         return position;
-    return g * std::round(q);  // std::round rounds halves away from zero
+    return g * std::round(q); // std::round rounds halves away from zero
 }
 
 double BeatQuantizer::gridPointBefore(double position) const

@@ -8,17 +8,27 @@
 
 namespace ChannelDJFxEvents {
 
-struct TurnOn : Event {};
-struct TurnOff : Event {};
-struct EffectChange : Event, TemplateAspect<DJFxInterface::FxType> {};
+struct TurnOn : Event
+{
+};
+struct TurnOff : Event
+{
+};
+struct EffectChange : Event, TemplateAspect<DJFxInterface::FxType>
+{
+};
 // Amount 0 to 1.
-struct AmountChange : Event, TemplateAspect<float> {};
+struct AmountChange : Event, TemplateAspect<float>
+{
+};
 // Mix 0 to 1.
-struct MixChange : Event, TemplateAspect<float> {};
+struct MixChange : Event, TemplateAspect<float>
+{
+};
 struct RateChange : Event
 {
-    float bpm = 120.0f;   // tempo in beats per minute
-    float beats = 1.0f;   // length in beats
+    float bpm = 120.0f; // tempo in beats per minute
+    float beats = 1.0f; // length in beats
 };
 
-}  // namespace ChannelDJFxEvents
+} // namespace ChannelDJFxEvents

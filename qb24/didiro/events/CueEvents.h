@@ -55,4 +55,4 @@ struct StateChanged : TemplateEvent<bool>
     using TemplateEvent<bool>::TemplateEvent;
 };
 
-}  // namespace CueEvents
+} // namespace CueEvents

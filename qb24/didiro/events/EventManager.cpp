@@ -6,8 +6,7 @@
 
 EventManager::EventManager(std::chrono::milliseconds fullQueueWait)
     : m_fullQueueWait(fullQueueWait), m_slots(new Event*[QueueSize]())
-{
-}
+{}
 
 EventManager::~EventManager()
 {

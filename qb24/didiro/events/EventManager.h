@@ -119,10 +119,11 @@ private:
     static void removeFrom(HandlerRegistry& registry, R* receiver, void (R::*function)(E&))
     {
         using H = MemberFunctionHandler<R, E>;
-        registry.remove(std::type_index(typeid(E)), [receiver, function](const HandlerFunctionBase& h) {
-            const H* m = dynamic_cast<const H*>(&h);
-            return m && m->matches(receiver, function);
-        });
+        registry.remove(std::type_index(typeid(E)),
+                        [receiver, function](const HandlerFunctionBase& h) {
+                            const H* m = dynamic_cast<const H*>(&h);
+                            return m && m->matches(receiver, function);
+                        });
     }
 
     void dropEvent(Event* event, const char* reason);
@@ -137,7 +138,7 @@ private:
     int m_front = 0;
     int m_back = 0;
     int m_count = 0;
-    int m_cursor = -1;  // oldest slot not dispatched yet, -1 when every queued event is dispatched
+    int m_cursor = -1; // oldest slot not dispatched yet, -1 when every queued event is dispatched
     std::atomic<std::thread::id> m_dispatchingThread{};
     std::atomic<std::thread::id> m_completionThread{};
     std::atomic<uint64_t> m_dropped{0};

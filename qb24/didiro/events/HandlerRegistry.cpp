@@ -47,11 +47,9 @@ bool callingThreadIsIn(const HandlerRegistry* registry)
     return false;
 }
 
-}  // namespace
+} // namespace
 
-HandlerRegistry::HandlerRegistry() : m_current(new Table)
-{
-}
+HandlerRegistry::HandlerRegistry() : m_current(new Table) {}
 
 HandlerRegistry::~HandlerRegistry()
 {

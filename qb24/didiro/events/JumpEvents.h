@@ -17,7 +17,7 @@ struct JumpByBeats : TemplateEvent<double>
     using TemplateEvent<double>::TemplateEvent;
 };
 
-}  // namespace JumpEvents
+} // namespace JumpEvents
 
 namespace InstantDoubleEvents {
 
@@ -27,4 +27,4 @@ struct Jump : TemplateEvent<double>
     using TemplateEvent<double>::TemplateEvent;
 };
 
-}  // namespace InstantDoubleEvents
+} // namespace InstantDoubleEvents

@@ -55,33 +55,77 @@ struct SavedLoopsAspect
     std::vector<zulDj::LoopRegion> loops;
 };
 
-struct Enable : Event, LoopAspect, Acceptable {};
-struct EnableClosest : Event, LoopAspect, SavedLoopsAspect, Acceptable {};
-struct Disable : Event, LoopAspect, Acceptable {};
-struct Delete : Event, LoopAspect {};
-struct DeleteLoopOut : Event, LoopAspect, Acceptable {};
-struct Reloop : Event, LoopAspect, Acceptable {};
-struct SetLoopIn : Event, LoopAspect, Acceptable {};
-struct SetLoopOut : Event, LoopAspect, SmartModeAspect, Acceptable {};
-struct HalveLoop : Event, LoopAspect, Acceptable {};
-struct DoubleLoop : Event, LoopAspect, Acceptable {};
-struct ShiftLeft : Event, LoopAspect, Acceptable {};
-struct ShiftRight : Event, LoopAspect, Acceptable {};
-struct CreateAutoLoop : Event, LoopAspect, IndexAspect, FromStartAspect, Acceptable {};
-struct ChangeAutoLoopLength : Event, LoopAspect, IndexAspect, FromStartAspect, Acceptable {};
-struct ChangeAutoLoopLengthDeferred : Event, LoopAspect, IndexAspect, FromStartAspect, Acceptable {};
-struct HalveAutoLoop : Event, LoopAspect, Acceptable {};
-struct DoubleAutoLoop : Event, LoopAspect, Acceptable {};
-struct HalveLoopDeferred : Event, TemplateAspect<bool> {};
-struct HalveAutoLoopDeferred : Event, TemplateAspect<bool> {};
-struct ChangeAutoLoop : Event, LoopAspect, JumpAspect {};
-struct CreateLoopAt : Event, LoopAspect, JumpAspect {};
+struct Enable : Event, LoopAspect, Acceptable
+{
+};
+struct EnableClosest : Event, LoopAspect, SavedLoopsAspect, Acceptable
+{
+};
+struct Disable : Event, LoopAspect, Acceptable
+{
+};
+struct Delete : Event, LoopAspect
+{
+};
+struct DeleteLoopOut : Event, LoopAspect, Acceptable
+{
+};
+struct Reloop : Event, LoopAspect, Acceptable
+{
+};
+struct SetLoopIn : Event, LoopAspect, Acceptable
+{
+};
+struct SetLoopOut : Event, LoopAspect, SmartModeAspect, Acceptable
+{
+};
+struct HalveLoop : Event, LoopAspect, Acceptable
+{
+};
+struct DoubleLoop : Event, LoopAspect, Acceptable
+{
+};
+struct ShiftLeft : Event, LoopAspect, Acceptable
+{
+};
+struct ShiftRight : Event, LoopAspect, Acceptable
+{
+};
+struct CreateAutoLoop : Event, LoopAspect, IndexAspect, FromStartAspect, Acceptable
+{
+};
+struct ChangeAutoLoopLength : Event, LoopAspect, IndexAspect, FromStartAspect, Acceptable
+{
+};
+struct ChangeAutoLoopLengthDeferred : Event, LoopAspect, IndexAspect, FromStartAspect, Acceptable
+{
+};
+struct HalveAutoLoop : Event, LoopAspect, Acceptable
+{
+};
+struct DoubleAutoLoop : Event, LoopAspect, Acceptable
+{
+};
+struct HalveLoopDeferred : Event, TemplateAspect<bool>
+{
+};
+struct HalveAutoLoopDeferred : Event, TemplateAspect<bool>
+{
+};
+struct ChangeAutoLoop : Event, LoopAspect, JumpAspect
+{
+};
+struct CreateLoopAt : Event, LoopAspect, JumpAspect
+{
+};
 // The loop modifier's current loop.
 struct LoopChanged : Event, LoopAspect
 {
     LoopChanged() = default;
     explicit LoopChanged(const zulDj::LoopRegion& r) : LoopAspect(r) {}
 };
-struct ActiveChangedEvent : Event, TemplateAspect<bool> {};
+struct ActiveChangedEvent : Event, TemplateAspect<bool>
+{
+};
 
-}  // namespace LoopEvents
+} // namespace LoopEvents

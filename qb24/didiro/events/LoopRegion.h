@@ -23,18 +23,19 @@ public:
     // flags are not looked at.
     bool containsPosition(double position, uint32_t direction) const
     {
-        return direction == 0 ? (start <= position && position < end) : (start < position && position <= end);
+        return direction == 0 ? (start <= position && position < end)
+                              : (start < position && position <= end);
     }
     bool isInside(double position, uint32_t direction) const
     {
         return isComplete() && containsPosition(position, direction);
     }
 
-    double start = 0.0;  // beats
-    double end = 0.0;    // beats
+    double start = 0.0; // beats
+    double end = 0.0;   // beats
     bool startSet = false;
     bool endSet = false;
-    bool active = false;  // engaged: playback is wrapped while inside
+    bool active = false; // engaged: playback is wrapped while inside
 };
 
-}  // namespace zulDj
+} // namespace zulDj

@@ -17,11 +17,11 @@ struct ActiveChanged : Event
 
 struct DividerChange : Event, Acceptable
 {
-    uint32_t divider = 0;  // requested
+    uint32_t divider = 0; // requested
     // Reply of the loop-roll modifier.
     bool rollActive = false;
-    double start = 0.0;  // beats
-    double end = 0.0;    // beats
+    double start = 0.0; // beats
+    double end = 0.0;   // beats
 };
 
-}  // namespace LoopRollEvents
+} // namespace LoopRollEvents

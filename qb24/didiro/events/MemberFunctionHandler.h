@@ -17,6 +17,6 @@ public:
 
     bool matches(const Receiver* r, Function f) const { return receiver == r && function == f; }
 
-    Receiver* receiver;  // not owned
+    Receiver* receiver; // not owned
     Function function;
 };

@@ -5,6 +5,8 @@
 
 namespace MuteFadeOutEvents {
 
-struct Stop : Event {};
+struct Stop : Event
+{
+};
 
-}  // namespace MuteFadeOutEvents
+} // namespace MuteFadeOutEvents

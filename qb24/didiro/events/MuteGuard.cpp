@@ -62,7 +62,7 @@ void MuteGuard::evaluate()
     else if (m_scratching)
         wanted = false;
     else
-        wanted = !m_inRampDown;  // a braking deck stays audible down to standstill
+        wanted = !m_inRampDown; // a braking deck stays audible down to standstill
     apply(wanted);
 }
 
@@ -105,7 +105,8 @@ void MuteGuard::onInRampDown(RampDownEvents::InRampDown& event)
     evaluate();
 }
 
-void MuteGuard::onBelowSpeedThresholdChanged(TimeStretchingEvents::BelowSpeedThresholdChanged& event)
+void MuteGuard::onBelowSpeedThresholdChanged(
+    TimeStretchingEvents::BelowSpeedThresholdChanged& event)
 {
     m_belowSpeedThreshold = event.value;
     evaluate();

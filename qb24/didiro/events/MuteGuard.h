@@ -16,7 +16,7 @@ struct PlayStateChanged;
 namespace ScratchEvents {
 struct Start;
 struct Stop;
-}
+} // namespace ScratchEvents
 namespace CueEvents {
 struct StateChanged;
 }
@@ -43,8 +43,8 @@ public:
     // After every frame: whether the position moved by more than a relative 1e-12.
     void updatePosition(double position)
     {
-        const bool moving =
-            std::fabs(position - m_lastPosition) * 1e12 > std::min(std::fabs(position), std::fabs(m_lastPosition));
+        const bool moving = std::fabs(position - m_lastPosition) * 1e12 >
+                            std::min(std::fabs(position), std::fabs(m_lastPosition));
         if (moving != m_moving) {
             m_moving = moving;
             evaluate();

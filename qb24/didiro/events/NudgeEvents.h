@@ -5,12 +5,16 @@
 
 namespace NudgeEvents {
 
-struct Start : Event {};
-struct Stop : Event {};
+struct Start : Event
+{
+};
+struct Stop : Event
+{
+};
 // Nudge factor applied to the playing speed.
 struct Nudge : TemplateEvent<double>
 {
     using TemplateEvent<double>::TemplateEvent;
 };
 
-}  // namespace NudgeEvents
+} // namespace NudgeEvents

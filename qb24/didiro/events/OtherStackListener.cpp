@@ -10,11 +10,10 @@ int wordCount(int decks)
     return decks > 0 ? (decks + 63) / 64 : 1;
 }
 
-}  // namespace
+} // namespace
 
 OtherStackListener::OtherStackListener(EventManager& ownEventManager, int numberOfDecks)
-    : m_eventManager(&ownEventManager),
-      m_numberOfDecks(numberOfDecks > 0 ? numberOfDecks : 0),
+    : m_eventManager(&ownEventManager), m_numberOfDecks(numberOfDecks > 0 ? numberOfDecks : 0),
       m_listenedDecks(new std::atomic<uint64_t>[static_cast<size_t>(wordCount(numberOfDecks))])
 {
     for (int i = 0; i < wordCount(numberOfDecks); ++i)
@@ -41,7 +40,8 @@ bool OtherStackListener::isListeningTo(int deck) const
     if (deck < 0 || deck >= m_numberOfDecks)
         return false;
     const uint64_t bit = uint64_t(1) << (deck % 64);
-    return (m_listenedDecks[static_cast<size_t>(deck / 64)].load(std::memory_order_relaxed) & bit) != 0;
+    return (m_listenedDecks[static_cast<size_t>(deck / 64)].load(std::memory_order_relaxed) &
+            bit) != 0;
 }
 
 void OtherStackListener::setListening(int deck, bool on)

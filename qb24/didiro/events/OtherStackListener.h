@@ -13,7 +13,7 @@ namespace StackEvents {
 struct SetDeckIndex;
 struct StartListeningToOtherDeck;
 struct StopListeningToOtherDeck;
-}  // namespace StackEvents
+} // namespace StackEvents
 
 class OtherStackListener
 {
@@ -48,7 +48,7 @@ private:
     void onStopListeningToOtherDeck(StackEvents::StopListeningToOtherDeck& event);
     void setListening(int deck, bool on);
 
-    EventManager* m_eventManager;  // not owned
+    EventManager* m_eventManager; // not owned
     int m_numberOfDecks;
     std::unique_ptr<std::atomic<uint64_t>[]> m_listenedDecks;
     std::atomic<int> m_deckIndex{-1};

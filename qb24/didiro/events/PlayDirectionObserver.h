@@ -16,7 +16,7 @@ namespace ScratchEvents {
 struct Start;
 struct Stop;
 struct DirectionChange;
-}  // namespace ScratchEvents
+} // namespace ScratchEvents
 
 class PlayDirectionObserver : public zul::refcounted
 {
@@ -27,7 +27,10 @@ public:
     uint32_t playDirection() const { return m_playDirection; }
     uint32_t scratchDirection() const { return m_scratchDirection; }
     bool isScratching() const { return m_scratching; }
-    uint32_t effectiveDirection() const { return m_scratching ? m_scratchDirection : m_playDirection; }
+    uint32_t effectiveDirection() const
+    {
+        return m_scratching ? m_scratchDirection : m_playDirection;
+    }
     // Back to forward, not scratching.
     void clear();
 
@@ -37,7 +40,7 @@ private:
     void onScratchStop(ScratchEvents::Stop& event);
     void onScratchDirectionChange(ScratchEvents::DirectionChange& event);
 
-    EventManager* m_events;  // not owned
+    EventManager* m_events; // not owned
     uint32_t m_playDirection = 0;
     uint32_t m_scratchDirection = 0;
     bool m_scratching = false;

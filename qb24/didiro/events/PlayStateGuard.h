@@ -8,7 +8,7 @@ namespace PlaybackEvents {
 struct Play;
 struct Stop;
 struct StopImmediately;
-}  // namespace PlaybackEvents
+} // namespace PlaybackEvents
 
 class PlayStateGuard
 {

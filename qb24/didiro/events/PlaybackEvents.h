@@ -50,10 +50,12 @@ struct TempoCorrection : TempoChange
 
 struct DirectionChange : Event
 {
-    explicit DirectionChange(uint32_t d = 0, bool isMomentary = false) : direction(d), momentary(isMomentary) {}
+    explicit DirectionChange(uint32_t d = 0, bool isMomentary = false)
+        : direction(d), momentary(isMomentary)
+    {}
 
-    uint32_t direction;  // 0 forward, 1 reverse
-    bool momentary;      // true from the deck's "Bleep", false from its "Direction"
+    uint32_t direction; // 0 forward, 1 reverse
+    bool momentary;     // true from the deck's "Bleep", false from its "Direction"
 };
 
-}  // namespace PlaybackEvents
+} // namespace PlaybackEvents

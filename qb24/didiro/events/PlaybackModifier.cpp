@@ -11,7 +11,8 @@
 
 #include <cmath>
 
-PlaybackModifier::PlaybackModifier(PositionModifierStack* stack, uint32_t kind) : PositionModifierBase(stack, kind)
+PlaybackModifier::PlaybackModifier(PositionModifierStack* stack, uint32_t kind)
+    : PositionModifierBase(stack, kind)
 {
     EventManager& e = events();
     e.addHandler(this, &PlaybackModifier::onPlay);
@@ -216,12 +217,30 @@ void PlaybackModifier::onTempoChange(PlaybackEvents::TempoChange& event)
     updateIncrement();
 }
 
-void PlaybackModifier::onScratchStart(ScratchEvents::Start&) { setHeld(true); }
-void PlaybackModifier::onScratchStop(ScratchEvents::Stop&) { setHeld(false); }
-void PlaybackModifier::onRampUpStart(ScratchEvents::RampUpStart&) { setHeld(true); }
-void PlaybackModifier::onRampUpStop(ScratchEvents::RampUpStop&) { setHeld(false); }
-void PlaybackModifier::onRampDownStart(ScratchEvents::RampDownStart&) { setHeld(true); }
-void PlaybackModifier::onRampDownStop(ScratchEvents::RampDownStop&) { setHeld(false); }
+void PlaybackModifier::onScratchStart(ScratchEvents::Start&)
+{
+    setHeld(true);
+}
+void PlaybackModifier::onScratchStop(ScratchEvents::Stop&)
+{
+    setHeld(false);
+}
+void PlaybackModifier::onRampUpStart(ScratchEvents::RampUpStart&)
+{
+    setHeld(true);
+}
+void PlaybackModifier::onRampUpStop(ScratchEvents::RampUpStop&)
+{
+    setHeld(false);
+}
+void PlaybackModifier::onRampDownStart(ScratchEvents::RampDownStart&)
+{
+    setHeld(true);
+}
+void PlaybackModifier::onRampDownStop(ScratchEvents::RampDownStop&)
+{
+    setHeld(false);
+}
 
 void PlaybackModifier::onMotorStateChange(MotorStateChangeEvent& event)
 {

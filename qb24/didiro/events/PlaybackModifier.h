@@ -19,7 +19,7 @@ struct StopImmediately;
 struct DirectionChange;
 struct TempoChange;
 struct TempoCorrection;
-}  // namespace PlaybackEvents
+} // namespace PlaybackEvents
 namespace CueEvents {
 struct TriggerQuickCue;
 }
@@ -30,7 +30,7 @@ struct RampUpStart;
 struct RampUpStop;
 struct RampDownStart;
 struct RampDownStop;
-}  // namespace ScratchEvents
+} // namespace ScratchEvents
 namespace RampDownEvents {
 struct ChangeRampTime;
 }
@@ -38,7 +38,7 @@ namespace NudgeEvents {
 struct Start;
 struct Stop;
 struct Nudge;
-}  // namespace NudgeEvents
+} // namespace NudgeEvents
 namespace MuteFadeOutEvents {
 struct Stop;
 }
@@ -53,7 +53,8 @@ public:
     void reset() override;
     void sampleRateChanged() override;
     // After an absolute jump the frame at the target is played before the position moves on.
-    void jumpedTo(const double& offset, double& target, const PositionModifierBase& source) override;
+    void jumpedTo(const double& offset, double& target,
+                  const PositionModifierBase& source) override;
 
     virtual bool isPlaying() const;
     virtual void onPlay(PlaybackEvents::Play& event);

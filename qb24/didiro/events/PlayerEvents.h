@@ -11,27 +11,43 @@ class CompressedAudioSource;
 
 namespace PlayerEvents {
 
-struct PlayState : Event {};
-struct PlayPause : PlayState {};
-struct Deactivate : PlayState {};
+struct PlayState : Event
+{
+};
+struct PlayPause : PlayState
+{
+};
+struct Deactivate : PlayState
+{
+};
 // The track to load; released with the event unless the player takes it over.
 struct Load : Event
 {
     std::shared_ptr<CompressedAudioSource> track;
 };
-struct UnLoad : Event {};
-struct TrackEnded : Event {};
+struct UnLoad : Event
+{
+};
+struct TrackEnded : Event
+{
+};
 
-}  // namespace PlayerEvents
+} // namespace PlayerEvents
 
 namespace ZonePlayerEvents {
 
-struct TriggerCrossfade : PlayerEvents::PlayState {};
+struct TriggerCrossfade : PlayerEvents::PlayState
+{
+};
 struct LoadIdleTrack : Event
 {
     std::shared_ptr<CompressedAudioSource> track;
 };
-struct LoadTrackToFade : Event {};
-struct TrackEnded : Event {};
+struct LoadTrackToFade : Event
+{
+};
+struct TrackEnded : Event
+{
+};
 
-}  // namespace ZonePlayerEvents
+} // namespace ZonePlayerEvents

@@ -5,8 +5,7 @@
 
 PositionModifierBase::PositionModifierBase(PositionModifierStack* stack, uint32_t kind)
     : m_stack(stack), m_kind(kind)
-{
-}
+{}
 
 PositionModifierBase::~PositionModifierBase() = default;
 

@@ -63,7 +63,8 @@ public:
     virtual void jumpedTo(const double& offset, double& target, const PositionModifierBase& source);
     // During either jump (absolute: ramp-down; relative: slip mode and ramp-down), before the
     // position is stored; may change the target.
-    virtual void positionJumped(const double& offset, double& target, const PositionModifierBase& source);
+    virtual void positionJumped(const double& offset, double& target,
+                                const PositionModifierBase& source);
     // After either jump stored the position.
     virtual void jumpCompleted(const double& offset, const PositionModifierBase& source);
     // The position that keeps running while a performance effect plays (slip mode); by default
@@ -75,7 +76,7 @@ public:
     double sampleRate() const { return m_sampleRate; }
 
 protected:
-    PositionModifierStack* m_stack;  // not owned
+    PositionModifierStack* m_stack; // not owned
     uint32_t m_kind;
     double m_sampleRate = 44100.0;
 };

@@ -25,11 +25,12 @@ PositionModifierSet& PositionModifierSet::set(int place, Factory factory)
 
 bool PositionModifierSet::has(int place) const
 {
-    return place >= 0 && place < PlaceCount && static_cast<bool>(m_factories[static_cast<size_t>(place)]);
+    return place >= 0 && place < PlaceCount &&
+           static_cast<bool>(m_factories[static_cast<size_t>(place)]);
 }
 
-std::unique_ptr<PositionModifierBase> PositionModifierSet::create(int place, PositionModifierStack& stack,
-                                                                  int numberOfDecks) const
+std::unique_ptr<PositionModifierBase>
+PositionModifierSet::create(int place, PositionModifierStack& stack, int numberOfDecks) const
 {
     std::unique_ptr<PositionModifierBase> modifier;
     if (has(place))
@@ -41,6 +42,7 @@ std::unique_ptr<PositionModifierBase> PositionModifierSet::create(int place, Pos
 
 uint32_t PositionModifierSet::kindOfPlace(int place)
 {
-    return place == PositionModifierStack::TimeStretchingPlace ? PositionModifierBase::TimeStretchingKind
-                                                                : static_cast<uint32_t>(place);
+    return place == PositionModifierStack::TimeStretchingPlace
+               ? PositionModifierBase::TimeStretchingKind
+               : static_cast<uint32_t>(place);
 }

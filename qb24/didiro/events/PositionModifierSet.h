@@ -16,7 +16,8 @@ class PositionModifierSet
 {
 public:
     static constexpr int PlaceCount = 16;
-    using Factory = std::function<std::unique_ptr<PositionModifierBase>(PositionModifierStack& stack, int numberOfDecks)>;
+    using Factory = std::function<std::unique_ptr<PositionModifierBase>(
+        PositionModifierStack& stack, int numberOfDecks)>;
 
     // Every place empty.
     PositionModifierSet() = default;
@@ -29,7 +30,8 @@ public:
     bool has(int place) const;
 
     // Builds the modifier of the place, or the do-nothing placeholder.
-    std::unique_ptr<PositionModifierBase> create(int place, PositionModifierStack& stack, int numberOfDecks) const;
+    std::unique_ptr<PositionModifierBase> create(int place, PositionModifierStack& stack,
+                                                 int numberOfDecks) const;
 
     // The identifier (`kind`) of the modifier at a place.
     static uint32_t kindOfPlace(int place);

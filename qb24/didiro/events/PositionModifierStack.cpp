@@ -19,27 +19,28 @@ using Stack = PositionModifierStack;
 // The order in which the modifiers are built, which is the order in which their handlers of
 // one event type run.
 constexpr int CreationOrder[PositionModifierSet::PlaceCount] = {
-    Stack::MuteFadeOutPlace, Stack::BeatGridPlace,     Stack::JumpPlace,          Stack::PlaybackPlace,
-    Stack::SlicerPlace,      Stack::SlipModePlace,     Stack::LoopRollPlace,      Stack::LoopPlace,
-    Stack::CuePlace,         Stack::QuickCuePlace,     Stack::SyncPlace,          Stack::ScratchPlace,
-    Stack::SeekPlace,        Stack::RampDownPlace,     Stack::InstantDoublePlace, Stack::TimeStretchingPlace,
+    Stack::MuteFadeOutPlace,    Stack::BeatGridPlace, Stack::JumpPlace,
+    Stack::PlaybackPlace,       Stack::SlicerPlace,   Stack::SlipModePlace,
+    Stack::LoopRollPlace,       Stack::LoopPlace,     Stack::CuePlace,
+    Stack::QuickCuePlace,       Stack::SyncPlace,     Stack::ScratchPlace,
+    Stack::SeekPlace,           Stack::RampDownPlace, Stack::InstantDoublePlace,
+    Stack::TimeStretchingPlace,
 };
 
 // The modifiers told before a jump, after the reader was told to continue at the target.
-constexpr int PrepareAfterReader[] = {Stack::TimeStretchingPlace, Stack::LoopPlace, Stack::QuickCuePlace,
-                                      Stack::ScratchPlace};
+constexpr int PrepareAfterReader[] = {Stack::TimeStretchingPlace, Stack::LoopPlace,
+                                      Stack::QuickCuePlace, Stack::ScratchPlace};
 // The modifiers told of an absolute jump before the position is stored.
 constexpr int JumpedTo[] = {Stack::LoopRollPlace, Stack::SlipModePlace, Stack::PlaybackPlace};
 // The modifiers told of a relative jump before the position is stored.
 constexpr int RelativeJumped[] = {Stack::SlipModePlace, Stack::RampDownPlace};
 
-}  // namespace
+} // namespace
 
 PositionModifierStack::PositionModifierStack(int deckIndex, int numberOfDecks,
                                              const PositionModifierSet& modifierSet)
     : m_defaultBeatGrid(BeatGrid::createDefault()),
-      m_eventManager(std::make_unique<EventManager>()),
-      m_deckIndex(deckIndex),
+      m_eventManager(std::make_unique<EventManager>()), m_deckIndex(deckIndex),
       m_numberOfDecks(numberOfDecks)
 {
     m_beatGrid = m_defaultBeatGrid;
@@ -98,9 +99,7 @@ void PositionModifierStack::processRunning()
         modifier->process(m_position);
 }
 
-void PositionModifierStack::processStopped()
-{
-}
+void PositionModifierStack::processStopped() {}
 
 void PositionModifierStack::beginBlock()
 {
@@ -122,8 +121,10 @@ void PositionModifierStack::endBlock()
     const bool reverse = m_playback && m_playback->direction() == 1;
     const double shadow = m_modifiers[SlipModePlace]->shadowPosition();
     const double position = m_position;
-    m_shadowAtEnd.store(reverse ? reader->isAtOrBeforeStart(shadow) : reader->isAtOrAfterEnd(shadow));
-    m_positionAtEnd.store(reverse ? reader->isAtOrBeforeStart(position) : reader->isAtOrAfterEnd(position));
+    m_shadowAtEnd.store(reverse ? reader->isAtOrBeforeStart(shadow)
+                                : reader->isAtOrAfterEnd(shadow));
+    m_positionAtEnd.store(reverse ? reader->isAtOrBeforeStart(position)
+                                  : reader->isAtOrAfterEnd(position));
     m_endAnswersValid.store(true);
 }
 
@@ -239,7 +240,8 @@ void PositionModifierStack::setSampleRate(double rate)
         modifier->setSampleRate(rate);
 }
 
-bool PositionModifierStack::prepareJump(const double& offset, const PositionModifierBase& source, double& target)
+bool PositionModifierStack::prepareJump(const double& offset, const PositionModifierBase& source,
+                                        double& target)
 {
     target = m_position + offset;
     if (!std::isfinite(target))

@@ -25,7 +25,7 @@ class SeekModifier;
 namespace StackEvents {
 struct Start;
 struct Stop;
-}  // namespace StackEvents
+} // namespace StackEvents
 
 class PositionModifierStack : public zul::refcounted
 {

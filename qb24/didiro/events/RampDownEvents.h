@@ -10,7 +10,7 @@ struct ChangeRampTime : Event
 {
     explicit ChangeRampTime(double seconds = 0.0) : rampTime(seconds) {}
 
-    double rampTime;  // brake time in seconds; 0 while the platter motor drives the deck
+    double rampTime; // brake time in seconds; 0 while the platter motor drives the deck
 };
 
 struct InRampDown : TemplateEvent<bool>
@@ -18,4 +18,4 @@ struct InRampDown : TemplateEvent<bool>
     using TemplateEvent<bool>::TemplateEvent;
 };
 
-}  // namespace RampDownEvents
+} // namespace RampDownEvents

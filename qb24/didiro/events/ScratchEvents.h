@@ -8,19 +8,35 @@
 
 namespace ScratchEvents {
 
-struct Start : Event {};
-struct Stop : Event {};
-struct StartMovePaused : Event {};
-struct StopMovePaused : Event {};
-struct RampUpStart : Event {};
-struct RampUpStop : Event {};
-struct RampDownStart : Event {};
-struct RampDownStop : Event {};
+struct Start : Event
+{
+};
+struct Stop : Event
+{
+};
+struct StartMovePaused : Event
+{
+};
+struct StopMovePaused : Event
+{
+};
+struct RampUpStart : Event
+{
+};
+struct RampUpStop : Event
+{
+};
+struct RampDownStart : Event
+{
+};
+struct RampDownStop : Event
+{
+};
 struct DirectionChange : Event
 {
     explicit DirectionChange(uint32_t d = 0) : direction(d) {}
 
-    uint32_t direction;  // 0 forward, 1 reverse
+    uint32_t direction; // 0 forward, 1 reverse
 };
 
-}  // namespace ScratchEvents
+} // namespace ScratchEvents

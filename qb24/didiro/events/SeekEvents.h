@@ -6,11 +6,23 @@
 
 namespace SeekEvents {
 
-struct ForwardStart : Event {};
-struct ForwardStop : Event {};
-struct BackwardStart : Event {};
-struct BackwardStop : Event {};
-struct SeekStart : Event {};
-struct SeekStop : Event {};
+struct ForwardStart : Event
+{
+};
+struct ForwardStop : Event
+{
+};
+struct BackwardStart : Event
+{
+};
+struct BackwardStop : Event
+{
+};
+struct SeekStart : Event
+{
+};
+struct SeekStop : Event
+{
+};
 
-}  // namespace SeekEvents
+} // namespace SeekEvents

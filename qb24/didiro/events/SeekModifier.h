@@ -10,7 +10,7 @@ struct ForwardStart;
 struct ForwardStop;
 struct BackwardStart;
 struct BackwardStop;
-}  // namespace SeekEvents
+} // namespace SeekEvents
 
 class SeekModifier : public PlaybackModifier
 {

@@ -5,16 +5,28 @@
 
 namespace SlicerEvents {
 
-struct Activate : Event, Acceptable {};
-struct Deactivate : Event {};
-struct Double : Event {};
-struct Halve : Event {};
-struct StopSlicing : Event {};
+struct Activate : Event, Acceptable
+{
+};
+struct Deactivate : Event
+{
+};
+struct Double : Event
+{
+};
+struct Halve : Event
+{
+};
+struct StopSlicing : Event
+{
+};
 struct Fixed : TemplateEvent<bool>
 {
     using TemplateEvent<bool>::TemplateEvent;
 };
-struct ForceToFixed : Event {};
+struct ForceToFixed : Event
+{
+};
 // Slice 0 to 7.
 struct PlaySlice : TemplateEvent<unsigned int>
 {
@@ -26,8 +38,12 @@ struct ActiveSliceChanged : TemplateEvent<unsigned int>
     using TemplateEvent<unsigned int>::TemplateEvent;
 };
 // The slicer loop.
-struct LoopChanged : Event, LoopEvents::LoopAspect {};
+struct LoopChanged : Event, LoopEvents::LoopAspect
+{
+};
 // The active slice's loop.
-struct ActiveSliceLoopChanged : Event, LoopEvents::LoopAspect {};
+struct ActiveSliceLoopChanged : Event, LoopEvents::LoopAspect
+{
+};
 
-}  // namespace SlicerEvents
+} // namespace SlicerEvents

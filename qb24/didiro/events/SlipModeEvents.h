@@ -35,8 +35,8 @@ struct OffsetSlipModePosition : TemplateEvent<double>
 };
 struct LoopJumpEvent : Event
 {
-    double distance = 0.0;        // beats
-    double shadowPosition = 0.0;  // the new shadow position, beats
+    double distance = 0.0;       // beats
+    double shadowPosition = 0.0; // the new shadow position, beats
 };
 
-}  // namespace SlipModeEvents
+} // namespace SlipModeEvents

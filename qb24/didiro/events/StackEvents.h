@@ -26,14 +26,20 @@ struct Start : Event
     std::shared_ptr<BeatAudioReaderBase> reader;
 };
 
-struct Stop : Event {};
-struct Jump : Event {};
+struct Stop : Event
+{
+};
+struct Jump : Event
+{
+};
 // The play position in beats (completion registry, idle thread).
 struct BeatChanged : TemplateEvent<double>
 {
     using TemplateEvent<double>::TemplateEvent;
 };
-struct ReachedEndEvent : Event {};
+struct ReachedEndEvent : Event
+{
+};
 struct SetDeckIndex : Event, DeckIndexAspect
 {
     explicit SetDeckIndex(int index = -1) : DeckIndexAspect(index) {}
@@ -47,4 +53,4 @@ struct StopListeningToOtherDeck : Event, DeckIndexAspect
     explicit StopListeningToOtherDeck(int index = -1) : DeckIndexAspect(index) {}
 };
 
-}  // namespace StackEvents
+} // namespace StackEvents

@@ -11,8 +11,8 @@ enum Mode : int32_t {
     BarSync = 0,
     BeatSync = 1,
     TempoSync = 2,
-    Off = 3,  // 3 and above: no sync
+    Off = 3, // 3 and above: no sync
 };
 
-}  // namespace SyncDefinitions
-}  // namespace zul
+} // namespace SyncDefinitions
+} // namespace zul

@@ -61,13 +61,27 @@ struct CanHaveSlavesAspect : TemplateAspect<bool>
     bool canHaveSlaves() const { return value; }
 };
 
-struct SyncAsMaster : Event, TempoAspect, NumSamplesAspect {};
-struct SyncAsSlave : Event, SyncInfoAspect, SyncModeAspect, NumSamplesAspect {};
-struct RequestMasterSyncInfo : Event, SyncInfoAspect, MasterPhaseStoppedAspect {};
-struct ResetPhaseTo : Event, PhaseAspect {};
-struct SyncModeOnActivationChanged : Event, SyncModeAspect {};
-struct AnyOtherSyncedDeckPlaying : Event, AnyOtherDeckSyncedAspect {};
-struct CanHaveSlaves : Event, CanHaveSlavesAspect {};
+struct SyncAsMaster : Event, TempoAspect, NumSamplesAspect
+{
+};
+struct SyncAsSlave : Event, SyncInfoAspect, SyncModeAspect, NumSamplesAspect
+{
+};
+struct RequestMasterSyncInfo : Event, SyncInfoAspect, MasterPhaseStoppedAspect
+{
+};
+struct ResetPhaseTo : Event, PhaseAspect
+{
+};
+struct SyncModeOnActivationChanged : Event, SyncModeAspect
+{
+};
+struct AnyOtherSyncedDeckPlaying : Event, AnyOtherDeckSyncedAspect
+{
+};
+struct CanHaveSlaves : Event, CanHaveSlavesAspect
+{
+};
 struct AnyOtherDeviceSyncedAndPlayingChanged : TemplateEvent<bool>
 {
     using TemplateEvent<bool>::TemplateEvent;
@@ -76,11 +90,21 @@ struct GlobalTempoLock : TemplateEvent<bool>
 {
     using TemplateEvent<bool>::TemplateEvent;
 };
-struct PhaseResetToNextPlaybackPosition : Event {};
-struct TempoSyncAccepted : Event {};
-struct TempoSyncDiscarded : Event {};
-struct UpdateSyncInfo : Event {};
-struct RequestSwitchToTempoSync : Event {};
+struct PhaseResetToNextPlaybackPosition : Event
+{
+};
+struct TempoSyncAccepted : Event
+{
+};
+struct TempoSyncDiscarded : Event
+{
+};
+struct UpdateSyncInfo : Event
+{
+};
+struct RequestSwitchToTempoSync : Event
+{
+};
 struct RequestDisableMaster : TemplateEvent<bool>
 {
     using TemplateEvent<bool>::TemplateEvent;
@@ -90,11 +114,15 @@ struct RequestPhaseReset : TemplateEvent<double>
 {
     using TemplateEvent<double>::TemplateEvent;
 };
-struct ResetMasterPhase : Event {};
+struct ResetMasterPhase : Event
+{
+};
 struct TransportRunningChanged : TemplateEvent<bool>
 {
     using TemplateEvent<bool>::TemplateEvent;
 };
-struct DeferredSyncEnable : Event {};
+struct DeferredSyncEnable : Event
+{
+};
 
-}  // namespace SyncEvents
+} // namespace SyncEvents

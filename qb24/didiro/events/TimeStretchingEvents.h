@@ -36,7 +36,9 @@ struct KeyLockActiveAspect
 
 struct CreatePreBufferAt : Event, BeatPositionAspect, PrebufferPurposeAspect
 {
-    CreatePreBufferAt(double beat = 0.0, int p = 0) : BeatPositionAspect(beat), PrebufferPurposeAspect(p) {}
+    CreatePreBufferAt(double beat = 0.0, int p = 0)
+        : BeatPositionAspect(beat), PrebufferPurposeAspect(p)
+    {}
 };
 
 struct KeyLockActive : Event, KeyLockActiveAspect
@@ -68,4 +70,4 @@ struct KeyInfoChanged : Event
     int32_t mode = 0;
 };
 
-}  // namespace TimeStretchingEvents
+} // namespace TimeStretchingEvents

@@ -28,4 +28,4 @@ struct UnLoad : Event
     bool done = false;
 };
 
-}  // namespace TrackDeckEvents
+} // namespace TrackDeckEvents

@@ -179,8 +179,9 @@ void readMp4(TagLib::MP4::Tag* tag, TrackFileMetaData& record, int pictureMode)
     first("PUBLISHER", record.label);
     first("COMPOSER", record.composer);
 
-    static const QRegularExpression initialKey(QStringLiteral("(com\\.apple\\.iTunes\\:INITIAL ?KEY)"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression initialKey(
+        QStringLiteral("(com\\.apple\\.iTunes\\:INITIAL ?KEY)"),
+        QRegularExpression::CaseInsensitiveOption);
     bool keyMissing = record.key.isEmpty();
     const TagLib::MP4::ItemMap& items = tag->itemMap();
     for (const auto& entry : items) {
@@ -215,7 +216,7 @@ void readMp4(TagLib::MP4::Tag* tag, TrackFileMetaData& record, int pictureMode)
     }
 }
 
-}  // namespace
+} // namespace
 
 void MetaDataReader::setSeratoMarkersParser(SeratoMarkersParser parser)
 {

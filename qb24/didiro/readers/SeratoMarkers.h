@@ -7,22 +7,25 @@
 #include <cstdint>
 #include <vector>
 
-struct SeratoCue {
+struct SeratoCue
+{
     int index = 0;
-    uint32_t position = 0;  // milliseconds
-    uint32_t colour = 0;    // 0x00RRGGBB
+    uint32_t position = 0; // milliseconds
+    uint32_t colour = 0;   // 0x00RRGGBB
     QString name;
 };
 
-struct SeratoLoop {
-    uint32_t end = 0;  // milliseconds
+struct SeratoLoop
+{
+    uint32_t end = 0; // milliseconds
     int index = 0;
-    uint32_t start = 0;  // milliseconds
+    uint32_t start = 0; // milliseconds
     uint32_t colour = 0;
     QString name;
 };
 
-struct SeratoMarkers {
+struct SeratoMarkers
+{
     std::vector<SeratoCue> cues;
     std::vector<SeratoLoop> loops;
     bool isEmpty() const { return cues.empty() && loops.empty(); }
@@ -30,7 +33,7 @@ struct SeratoMarkers {
 
 // The forms in which marker data reaches the decoder.
 enum class SeratoMarkersForm {
-    Object = 0,        // the binary object (ID3v2 GEOB field data after the encoding byte)
-    Base64Object = 1,  // the binary object, Base64-encoded (MP4 items, "SERATO_MARKERS_V2")
-    Payload = 2,       // the Base64 payload alone ("SERATO_MARKERS2" Vorbis comments)
+    Object = 0,       // the binary object (ID3v2 GEOB field data after the encoding byte)
+    Base64Object = 1, // the binary object, Base64-encoded (MP4 items, "SERATO_MARKERS_V2")
+    Payload = 2,      // the Base64 payload alone ("SERATO_MARKERS2" Vorbis comments)
 };

@@ -16,7 +16,7 @@ class Tag;
 namespace Ogg {
 class XiphComment;
 }
-}  // namespace TagLib
+} // namespace TagLib
 
 // Index 0 ID3v2, 1 MP4, 2 Xiph comment.
 using TagKind = std::variant<TagLib::ID3v2::Tag*, TagLib::MP4::Tag*, TagLib::Ogg::XiphComment*>;

@@ -14,8 +14,8 @@ void TagLibDebugListener::printMessage(const TagLib::String& message)
     if (!lcMetadataReaderTaglib().isDebugEnabled())
         return;
     const std::wstring wide = message.toWString();
-    qCDebug(lcMetadataReaderTaglib) << QString::fromUcs4(reinterpret_cast<const uint*>(wide.data()),
-                                                          int(wide.size()));
+    qCDebug(lcMetadataReaderTaglib)
+        << QString::fromUcs4(reinterpret_cast<const uint*>(wide.data()), int(wide.size()));
 }
 
 void TagLibDebugListener::install()
@@ -24,6 +24,7 @@ void TagLibDebugListener::install()
     std::call_once(once, [] {
         static TagLibDebugListener listener;
         TagLib::setDebugListener(&listener);
-        qCDebug(lcMetadataReaderTaglib).noquote() << "init" << lcMetadataReaderTaglib().categoryName();
+        qCDebug(lcMetadataReaderTaglib).noquote()
+            << "init" << lcMetadataReaderTaglib().categoryName();
     });
 }

@@ -35,7 +35,7 @@ void initialiseFfmpegOnce()
     });
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<zulAudioFormatReader> ffmpegFileReader::create(zul::refptr<zulFile> file)
 {
@@ -96,8 +96,8 @@ bool ffmpegFileReader::open()
         av_free(ioBuffer);
         return false;
     }
-    m_ioContext = avio_alloc_context(ioBuffer, kIoBufferSize, 0, this, &readPacket, nullptr,
-                                     &seekCallback);
+    m_ioContext =
+        avio_alloc_context(ioBuffer, kIoBufferSize, 0, this, &readPacket, nullptr, &seekCallback);
     if (!m_ioContext) {
         av_free(ioBuffer);
         return false;
@@ -105,7 +105,7 @@ bool ffmpegFileReader::open()
     m_formatContext->pb = m_ioContext;
     m_formatContext->flags |= AVFMT_FLAG_CUSTOM_IO;
     if (avformat_open_input(&m_formatContext, nullptr, nullptr, nullptr) < 0) {
-        m_formatContext = nullptr;  // freed by FFmpeg
+        m_formatContext = nullptr; // freed by FFmpeg
         return false;
     }
     if (avformat_find_stream_info(m_formatContext, nullptr) < 0)
@@ -206,8 +206,8 @@ bool ffmpegFileReader::openStream(int index)
     if (swr_alloc_set_opts2(&m_interleavedConverter, &layout, AV_SAMPLE_FMT_FLT, m_sampleRate,
                             &layout, format, m_sampleRate, 0, nullptr) < 0 ||
         swr_init(m_interleavedConverter) < 0 ||
-        swr_alloc_set_opts2(&m_stereoConverter, &stereo, AV_SAMPLE_FMT_FLTP, m_sampleRate,
-                            &layout, format, m_sampleRate, 0, nullptr) < 0 ||
+        swr_alloc_set_opts2(&m_stereoConverter, &stereo, AV_SAMPLE_FMT_FLTP, m_sampleRate, &layout,
+                            format, m_sampleRate, 0, nullptr) < 0 ||
         swr_init(m_stereoConverter) < 0) {
         av_channel_layout_uninit(&layout);
         return fail();
@@ -348,8 +348,8 @@ bool ffmpegFileReader::seekToDecoderFrame(int64_t target)
         target = 0;
         if (av_seek_frame(m_formatContext, m_streamIndex, std::numeric_limits<int64_t>::min() / 2,
                           AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 &&
-            avformat_seek_file(m_formatContext, m_streamIndex, std::numeric_limits<int64_t>::min(), 0,
-                               0, AVSEEK_FLAG_ANY) < 0)
+            avformat_seek_file(m_formatContext, m_streamIndex, std::numeric_limits<int64_t>::min(),
+                               0, 0, AVSEEK_FLAG_ANY) < 0)
             return false;
     } else {
         const int64_t timestamp = av_rescale_q_rnd(target, AVRational{1, m_sampleRate},
@@ -473,8 +473,8 @@ uint32_t ffmpegFileReader::decode(Mode mode, float** out, uint32_t framePosition
         // Output the converter kept from the previous read first.
         uint8_t* planes[2];
         outputAt(planes, 0);
-        const int drained =
-            swr_convert(converter, planes, int(std::min<uint32_t>(frameCount, INT32_MAX)), nullptr, 0);
+        const int drained = swr_convert(converter, planes,
+                                        int(std::min<uint32_t>(frameCount, INT32_MAX)), nullptr, 0);
         if (drained < 0) {
             m_decodedPosition = -1;
             return 0;
@@ -506,7 +506,7 @@ uint32_t ffmpegFileReader::decode(Mode mode, float** out, uint32_t framePosition
                 ++attempts;
                 preroll = preroll * 4 + int64_t(m_sampleRate);
                 if (!seekToFrame(frame, mode, preroll))
-                    return 0;  // nothing was delivered yet; the next read seeks again
+                    return 0; // nothing was delivered yet; the next read seeks again
                 continue;
             }
             skip = 0;
@@ -551,8 +551,8 @@ uint32_t ffmpegFileReader::read(float* destination, uint32_t samplePosition, uin
     if (samplePosition % channels != 0)
         return 0;
     float* out[1] = {destination};
-    const uint32_t frames = decode(Mode::Interleaved, out, samplePosition / channels,
-                                   sampleCount / channels);
+    const uint32_t frames =
+        decode(Mode::Interleaved, out, samplePosition / channels, sampleCount / channels);
     return frames * channels;
 }
 

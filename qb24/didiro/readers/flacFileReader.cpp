@@ -20,10 +20,11 @@ constexpr int kHealingAttempts = 5;
 // Initial size of the decoded-frame buffer in samples.
 constexpr size_t kInitialBlockSize = 44100;
 
-}  // namespace
+} // namespace
 
 // libFLAC's callbacks, with the reader as client data.
-struct FlacDecoderCallbacks {
+struct FlacDecoderCallbacks
+{
     static flacFileReader* self(void* data) { return static_cast<flacFileReader*>(data); }
 
     static FLAC__StreamDecoderReadStatus read(const FLAC__StreamDecoder*, FLAC__byte buffer[],
@@ -71,8 +72,8 @@ struct FlacDecoderCallbacks {
         return FLAC__STREAM_DECODER_TELL_STATUS_OK;
     }
 
-    static FLAC__StreamDecoderLengthStatus length(const FLAC__StreamDecoder*,
-                                                  FLAC__uint64* length, void* data)
+    static FLAC__StreamDecoderLengthStatus length(const FLAC__StreamDecoder*, FLAC__uint64* length,
+                                                  void* data)
     {
         zulFile* file = self(data)->file.get();
         const qint64 size = file ? file->size() : -1;
@@ -88,7 +89,8 @@ struct FlacDecoderCallbacks {
         return !file || file->atEnd();
     }
 
-    static FLAC__StreamDecoderWriteStatus write(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+    static FLAC__StreamDecoderWriteStatus write(const FLAC__StreamDecoder*,
+                                                const FLAC__Frame* frame,
                                                 const FLAC__int32* const buffer[], void* data)
     {
         self(data)->onDataReceived(frame, buffer);
@@ -162,7 +164,8 @@ bool flacFileReader::open()
     const size_t length = path ? std::strlen(path) : 0;
     // Ogg FLAC by the suffix, in any case, as the registry chose this reader for it.
     const bool ogg = length >= 4 && strncasecmp(path + length - 4, ".oga", 4) == 0;
-    const auto init = ogg ? &FLAC__stream_decoder_init_ogg_stream : &FLAC__stream_decoder_init_stream;
+    const auto init =
+        ogg ? &FLAC__stream_decoder_init_ogg_stream : &FLAC__stream_decoder_init_stream;
     const FLAC__StreamDecoderInitStatus status =
         init(m_decoder.get(), &FlacDecoderCallbacks::read, &FlacDecoderCallbacks::seek,
              &FlacDecoderCallbacks::tell, &FlacDecoderCallbacks::length, &FlacDecoderCallbacks::eof,
@@ -170,8 +173,8 @@ bool flacFileReader::open()
              &FlacDecoderCallbacks::error, this);
     if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return false;
-    return FLAC__stream_decoder_process_until_end_of_metadata(m_decoder.get()) && m_haveStreamInfo &&
-           m_channels > 0;
+    return FLAC__stream_decoder_process_until_end_of_metadata(m_decoder.get()) &&
+           m_haveStreamInfo && m_channels > 0;
 }
 
 std::unique_ptr<zulAudioFormatReader> flacFileReader::clone()
@@ -196,7 +199,9 @@ void flacFileReader::onDataReceived(const FLAC__Frame* frame, const FLAC__int32*
     if (lcFileformatsFlac().isDebugEnabled()) {
         const FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(m_decoder.get());
         if (state != FLAC__STREAM_DECODER_READ_FRAME)
-            qCDebug(lcFileformatsFlac) << "onDataReceived" << FLAC__stream_decoder_get_resolved_state_string(m_decoder.get());
+            qCDebug(lcFileformatsFlac)
+                << "onDataReceived"
+                << FLAC__stream_decoder_get_resolved_state_string(m_decoder.get());
     }
     uint32_t channels = m_channels;
     if (frame->header.channels != channels) {
@@ -248,15 +253,13 @@ uint32_t flacFileReader::read(float* destination, uint32_t samplePosition, uint3
             case FLAC__STREAM_DECODER_SEARCH_FOR_METADATA:
             case FLAC__STREAM_DECODER_READ_METADATA:
             case FLAC__STREAM_DECODER_READ_FRAME:
-            case FLAC__STREAM_DECODER_END_OF_STREAM:
-                break;
+            case FLAC__STREAM_DECODER_END_OF_STREAM: break;
             case FLAC__STREAM_DECODER_SEEK_ERROR:
                 if (!tryHealingSeek(frame))
                     return 0;
                 ++m_healedSeeks;
                 break;
-            default:
-                return 0;
+            default: return 0;
             }
         }
     }
@@ -270,7 +273,8 @@ uint32_t flacFileReader::read(float* destination, uint32_t samplePosition, uint3
         if (!blockContains(p))
             break;
         const uint64_t offset = p - m_blockStart;
-        const uint32_t n = uint32_t(std::min<uint64_t>(sampleCount - delivered, m_blockCount - offset));
+        const uint32_t n =
+            uint32_t(std::min<uint64_t>(sampleCount - delivered, m_blockCount - offset));
         std::memcpy(destination + delivered, m_block.data() + offset, size_t(n) * sizeof(float));
         delivered += n;
     }
@@ -301,7 +305,7 @@ bool flacFileReader::tryHealingSeek(uint64_t frame)
     const uint64_t target = frame * m_channels;
     while (!blockContains(target)) {
         if (m_blockCount != 0 && m_blockStart > target)
-            return false;  // decoding went past the target: it cannot be reached from here
+            return false; // decoding went past the target: it cannot be reached from here
         emptyBlock();
         if (!FLAC__stream_decoder_process_single(m_decoder.get())) {
             qCDebug(lcFileformatsFlac) << "bool flacFileReader::tryHealingSeek(size_t)"

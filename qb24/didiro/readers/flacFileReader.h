@@ -44,7 +44,8 @@ private:
     friend struct FlacDecoderCallbacks;
     void onDataReceived(const FLAC__Frame* frame, const FLAC__int32* const buffer[]);
 
-    struct DecoderDeleter {
+    struct DecoderDeleter
+    {
         void operator()(FLAC__StreamDecoder* decoder) const;
     };
     // Created first, so that it is released also when the constructor throws.

@@ -14,10 +14,11 @@ namespace {
 
 constexpr int kConvertBufferBytes = 4096;
 
-}  // namespace
+} // namespace
 
 // vorbisfile's I/O callbacks over the reader's file.
-struct OggCallbacks {
+struct OggCallbacks
+{
     static zulFile* fileOf(void* source) { return static_cast<oggFileReader*>(source)->file.get(); }
 
     static size_t read(void* buffer, size_t size, size_t count, void* source)

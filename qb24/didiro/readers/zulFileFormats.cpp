@@ -29,7 +29,7 @@ const SuffixMap& suffixMap()
 // Builds the map before main runs, so that lookups never race its construction.
 const SuffixMap& s_builtBeforeMain = suffixMap();
 
-}  // namespace
+} // namespace
 
 const std::vector<zulFileFormats::Format>& zulFileFormats::formats()
 {
@@ -64,8 +64,8 @@ std::unique_ptr<zulAudioFormatReader> zulFileFormats::createReader(zulFileFactor
         qCWarning(lcFileformats) << "Failed to find a suitable reader for" << path;
         return nullptr;
     }
-    zul::refptr<zulFile> file = fileFactory.createFile(path.toUtf8().constData(),
-                                                       zulFileFactory::CreateCached);
+    zul::refptr<zulFile> file =
+        fileFactory.createFile(path.toUtf8().constData(), zulFileFactory::CreateCached);
     if (!file)
         return nullptr;
     std::unique_ptr<zulAudioFormatReader> reader = factory(std::move(file));

@@ -18,8 +18,9 @@ public:
     // Constructs a reader on the file and returns it, or null when it did not open.
     using ReaderFactory = std::unique_ptr<zulAudioFormatReader> (*)(zul::refptr<zulFile> file);
 
-    struct Format {
-        std::vector<std::string> extensions;  // lower case, without the dot
+    struct Format
+    {
+        std::vector<std::string> extensions; // lower case, without the dot
         ReaderFactory factory;
     };
 

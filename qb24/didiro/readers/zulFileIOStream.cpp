@@ -6,7 +6,7 @@ namespace {
 
 constexpr unsigned long kBufferSize = 8192;
 
-}  // namespace
+} // namespace
 
 zulFileIOStream::zulFileIOStream(zul::refptr<zulFile> file) : m_file(std::move(file)) {}
 

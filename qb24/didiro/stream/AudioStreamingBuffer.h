@@ -21,11 +21,10 @@ public:
     static_assert(PoolSize > 0 && PoolSize < 255, "pool indices are bytes, 255 meaning none");
 
     explicit AudioStreamingBuffer(ThreadStart threadStart = ThreadStart::Now)
-        : AudioStreamingBufferBase(
-              Layout{int64_t(ChunkFrames), PoolSize, int(SlotCount), &s_streamingStarts, &s_playHeadStarts},
-              threadStart)
-    {
-    }
+        : AudioStreamingBufferBase(Layout{int64_t(ChunkFrames), PoolSize, int(SlotCount),
+                                          &s_streamingStarts, &s_playHeadStarts},
+                                   threadStart)
+    {}
 
 private:
     // Threads of each kind started so far for buffers of this size (CPU pinning).

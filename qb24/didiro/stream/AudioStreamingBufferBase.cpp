@@ -15,7 +15,7 @@ namespace {
 // changes reuse the table in place.
 constexpr int64_t kMinTableEntries = 4096;
 
-}  // namespace
+} // namespace
 
 // --- threads -----------------------------------------------------------------------------------
 
@@ -74,9 +74,7 @@ AudioStreamingBufferBase::ChunkIndexTable::ChunkIndexTable(int64_t entryCount)
 }
 
 AudioStreamingBufferBase::AudioStreamingBufferBase(const Layout& layout, ThreadStart threadStart)
-    : m_chunkFrames(layout.chunkFrames),
-      m_poolSize(layout.poolSize),
-      m_slotCount(layout.slotCount),
+    : m_chunkFrames(layout.chunkFrames), m_poolSize(layout.poolSize), m_slotCount(layout.slotCount),
       m_streamingThread(std::make_unique<StreamingThread>(this, layout.streamingStarts)),
       m_playHeadThread(std::make_unique<PlayHeadStreamingThread>(this, layout.playHeadStarts)),
       m_slots(new PrefetchSlot[size_t(std::max(layout.slotCount, 1))]),
@@ -131,7 +129,8 @@ void AudioStreamingBufferBase::startThreads()
 
 // --- claiming ----------------------------------------------------------------------------------
 
-bool AudioStreamingBufferBase::holds(const Chunk* chunk, int64_t frame, uint32_t generation) const noexcept
+bool AudioStreamingBufferBase::holds(const Chunk* chunk, int64_t frame,
+                                     uint32_t generation) const noexcept
 {
     if (!chunk || chunk->state.load() == Recycling || chunk->generation.load() != generation)
         return false;
@@ -199,7 +198,7 @@ AudioStreamingBufferBase::ChunkRef AudioStreamingBufferBase::getChunkForPosition
             if (chunk.useCount.load() != 0) {
                 chunk.state.store(previousState);
                 if (previousState == Requested)
-                    m_streamingThread->wake.release();  // a pass may have skipped it meanwhile
+                    m_streamingThread->wake.release(); // a pass may have skipped it meanwhile
                 continue;
             }
             // Held from here on, so that no other claim can take it before it is registered.
@@ -489,14 +488,15 @@ void AudioStreamingBufferBase::playHeadPass(const std::atomic<bool>& stop)
     if (start < 0)
         return;
     ChunkRef next = getChunkForPosition(start + m_chunkFrames);
-    ChunkRef previous = start >= m_chunkFrames ? getChunkForPosition(start - m_chunkFrames) : ChunkRef();
+    ChunkRef previous =
+        start >= m_chunkFrames ? getChunkForPosition(start - m_chunkFrames) : ChunkRef();
 
     for (Chunk* chunk : {current.get(), next.get(), previous.get()}) {
         if (!chunk || chunk->filled.load() == 1 || chunk->failedFills.load() >= MaxFillAttempts)
             continue;
         int32_t expected = Idle;
         if (!chunk->state.compare_exchange_strong(expected, Filling))
-            continue;  // requested chunks are left to "Audio Streaming"
+            continue; // requested chunks are left to "Audio Streaming"
         if (chunk->filled.load() != 1 && !stop.load())
             fillChunk(*chunk);
         chunk->state.store(Idle);

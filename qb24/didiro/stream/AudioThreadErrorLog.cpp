@@ -9,7 +9,7 @@ namespace {
 // A persistent error is reported at most once per this many milliseconds.
 constexpr int kReportIntervalMs = 1000;
 
-}  // namespace
+} // namespace
 
 AudioThreadErrorLog& AudioThreadErrorLog::instance()
 {
@@ -51,18 +51,12 @@ const char* AudioThreadErrorLog::message(Kind kind)
     switch (kind) {
     case BeatGridConversion:
         return "Beat position outside the track's frames (corrupt beat grid); the frame is silent";
-    case StretcherCreation:
-        return "Elastique creation failed with error:";
-    case StretcherFeed:
-        return "ProcessData(...) error: ";
-    case StretcherProcess:
-        return "error during Elastique ProcessData!";
-    case StretcherBufferTooBig:
-        return "Buffer too big";
-    case StretcherFetchTooMany:
-        return "Trying to fetch too many samples";
-    case KindCount:
-        break;
+    case StretcherCreation: return "Elastique creation failed with error:";
+    case StretcherFeed: return "ProcessData(...) error: ";
+    case StretcherProcess: return "error during Elastique ProcessData!";
+    case StretcherBufferTooBig: return "Buffer too big";
+    case StretcherFetchTooMany: return "Trying to fetch too many samples";
+    case KindCount: break;
     }
     return "";
 }
@@ -85,7 +79,7 @@ void AudioThreadErrorLog::flush()
 
 void AudioThreadErrorLog::run()
 {
-    QSemaphore pause;  // never released: waiting on it paces the reports
+    QSemaphore pause; // never released: waiting on it paces the reports
     for (;;) {
         m_wake.acquire();
         if (m_stop.load())

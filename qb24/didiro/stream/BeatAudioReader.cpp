@@ -17,7 +17,7 @@ namespace {
 
 // Frames beyond this magnitude (about 3,000 years at 48 kHz) are no position of a track; a
 // grid that maps a beat there is corrupt.
-constexpr double kMaxFrame = 4503599627370496.0;  // 2^52
+constexpr double kMaxFrame = 4503599627370496.0; // 2^52
 
 // 0.02 s in single precision, as the fade length is computed.
 constexpr double kFadeSeconds = double(0.02f);
@@ -31,23 +31,24 @@ int64_t toFrameIndex(double frame)
     return int64_t(frame);
 }
 
-}  // namespace
+} // namespace
 
-BeatAudioReader::BeatAudioReader(BeatAudioReaderSampleProvider* provider, zul::refptr<BeatGrid> grid,
+BeatAudioReader::BeatAudioReader(BeatAudioReaderSampleProvider* provider,
+                                 zul::refptr<BeatGrid> grid,
                                  std::shared_ptr<ElastiqueFader> timeStretcher)
-    : m_sourceRate(provider ? provider->sampleRate() : 44100.0),
-      m_provider(provider),
+    : m_sourceRate(provider ? provider->sampleRate() : 44100.0), m_provider(provider),
       m_timeStretcher(std::move(timeStretcher)),
       m_grid(grid ? std::move(grid) : BeatGrid::createDefault()),
       m_scratchFrame(size_t(provider ? provider->channelCount() : 2), 0.0f)
 {
-    AudioThreadErrorLog::instance();  // its thread starts here, off the audio thread
+    AudioThreadErrorLog::instance(); // its thread starts here, off the audio thread
     if (m_timeStretcher) {
         m_stretchProvider = dynamic_cast<ElastiqueSampleProvider*>(provider);
         if (m_stretchProvider)
             m_readOperation = ReadOperation::ThroughFader;
         else
-            qCCritical(lcBrellixDidiroTrackdeck) << "Failed to cast sampleProvider to ElastiqueSampleProvider!";
+            qCCritical(lcBrellixDidiroTrackdeck)
+                << "Failed to cast sampleProvider to ElastiqueSampleProvider!";
     }
 }
 
@@ -61,7 +62,8 @@ bool BeatAudioReader::frameOfBeat(double beat, double& frame) const
     }
     frame = m_grid->getSamplePositionForBeatPosition(beat);
     if (!(std::fabs(frame) < kMaxFrame)) {
-        AudioThreadErrorLog::instance().post(AudioThreadErrorLog::BeatGridConversion, std::isnan(frame) ? 1 : 2);
+        AudioThreadErrorLog::instance().post(AudioThreadErrorLog::BeatGridConversion,
+                                             std::isnan(frame) ? 1 : 2);
         return false;
     }
     return true;
@@ -75,8 +77,7 @@ double BeatAudioReader::beatOfFrame(double frame) const
 void BeatAudioReader::runFadeStep()
 {
     switch (m_fadeStep) {
-    case FadeStep::None:
-        break;
+    case FadeStep::None: break;
     case FadeStep::Out:
         m_gain -= m_fadeIncrement;
         if (m_gain <= 0.0f) {
@@ -154,7 +155,8 @@ double BeatAudioReader::lengthInBeats() const
     if (anchors.size() < 2)
         return 0.0;
     const BeatAnchor& first = anchors[0];
-    const double framesPerBeat = (anchors[1].samplePosition - first.samplePosition) / first.beatsToNextAnchor;
+    const double framesPerBeat =
+        (anchors[1].samplePosition - first.samplePosition) / first.beatsToNextAnchor;
     // Beats of the first segment before frame 0, as an unsigned count (a negative or undefined
     // value counts as huge).
     const double before = std::ceil(-first.samplePosition / framesPerBeat);
@@ -202,7 +204,8 @@ void BeatAudioReader::prepareAtBeat(const int& slot, double beat)
 bool BeatAudioReader::isPreparedAtBeat(const int& slot, double beat) const
 {
     double frame = 0.0;
-    return m_provider && frameOfBeat(beat, frame) && m_provider->isPrepared(toFrameIndex(frame), slot);
+    return m_provider && frameOfBeat(beat, frame) &&
+           m_provider->isPrepared(toFrameIndex(frame), slot);
 }
 
 bool BeatAudioReader::isAvailableAtBeat(double beat) const

@@ -26,7 +26,8 @@ public:
     // Reads from provider (not owned) through the grid (the 120 BPM placeholder when none is
     // given) and, when a fader is given, through it; the fader's plain side is the provider's
     // ElastiqueSampleProvider face. A new reader is muted with gain 0.
-    explicit BeatAudioReader(BeatAudioReaderSampleProvider* provider, zul::refptr<BeatGrid> grid = {},
+    explicit BeatAudioReader(BeatAudioReaderSampleProvider* provider,
+                             zul::refptr<BeatGrid> grid = {},
                              std::shared_ptr<ElastiqueFader> timeStretcher = {});
     ~BeatAudioReader() override;
 
@@ -62,7 +63,10 @@ public:
     float gain() const { return m_gain; }
     float fadeIncrement() const { return m_fadeIncrement; }
     // Whether frames are read through the fader (a fader was given and its stretcher exists).
-    bool readsThroughTimeStretcher() const { return m_readOperation == ReadOperation::ThroughFader; }
+    bool readsThroughTimeStretcher() const
+    {
+        return m_readOperation == ReadOperation::ThroughFader;
+    }
 
 private:
     enum class FadeStep { None, Out, In };

@@ -22,7 +22,8 @@
 #include <memory>
 
 template <class Buffer>
-class DirectAccessSource final : public ElastiqueSampleProvider, public BeatAudioReaderSampleProvider
+class DirectAccessSource final : public ElastiqueSampleProvider,
+                                 public BeatAudioReaderSampleProvider
 {
 public:
     using ThreadStart = AudioStreamingBufferBase::ThreadStart;
@@ -86,7 +87,8 @@ public:
             return true;
         }
         float frame[2];
-        const bool ready = m_buffer->readSample(toFrame(m_translator->inverseMap(double(position))), frame);
+        const bool ready =
+            m_buffer->readSample(toFrame(m_translator->inverseMap(double(position))), frame);
         writeFrame(channels, out, frame);
         return ready;
     }
@@ -98,7 +100,7 @@ public:
             return true;
         }
         const double x = m_translator->inverseMap(position);
-        if (!(x >= 0.0)) {  // below 0, or not a number
+        if (!(x >= 0.0)) { // below 0, or not a number
             writeSilence(channels, out);
             return true;
         }

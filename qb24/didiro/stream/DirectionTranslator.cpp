@@ -17,7 +17,7 @@ double inverseMirror(double x, double pivot)
     return pivot - (x - pivot);
 }
 
-}  // namespace
+} // namespace
 
 DirectionTranslator::DirectionTranslator() : m_map(&identity), m_inverseMap(&identity) {}
 

@@ -6,8 +6,7 @@ ElastiqueAudioBuffer::ElastiqueAudioBuffer(int channels)
     : m_data(size_t(std::clamp(channels, 0, MaxChannels))),
       m_pointers(size_t(std::clamp(channels, 0, MaxChannels)), nullptr),
       m_channels(std::clamp(channels, 0, MaxChannels))
-{
-}
+{}
 
 ElastiqueAudioBuffer::~ElastiqueAudioBuffer() = default;
 

@@ -12,13 +12,13 @@ namespace {
 // restarted.
 constexpr int kRecoveryFrames = 4096;
 
-}  // namespace
+} // namespace
 
-ElastiqueFader::ElastiqueFader(ElastiqueSampleProvider* provider, std::unique_ptr<ElastiqueReader> reader,
-                               int historyFrames)
-    : m_provider(provider),
-      m_stage(std::make_unique<ElastiqueStage>(std::move(reader))),
-      m_channels(std::clamp(provider ? provider->channelCount() : 2, 1, ElastiqueAudioBuffer::MaxChannels)),
+ElastiqueFader::ElastiqueFader(ElastiqueSampleProvider* provider,
+                               std::unique_ptr<ElastiqueReader> reader, int historyFrames)
+    : m_provider(provider), m_stage(std::make_unique<ElastiqueStage>(std::move(reader))),
+      m_channels(std::clamp(provider ? provider->channelCount() : 2, 1,
+                            ElastiqueAudioBuffer::MaxChannels)),
       m_historyCapacity(std::max(historyFrames, 1))
 {
     m_frameA.assign(size_t(m_channels), 0.0f);
@@ -93,7 +93,7 @@ void ElastiqueFader::pushHistory(const float* frame)
     if (m_historyCount < m_historyCapacity)
         ++m_historyCount;
     else
-        m_historyRead = (m_historyRead + 1) % m_historyCapacity;  // the oldest was overwritten
+        m_historyRead = (m_historyRead + 1) % m_historyCapacity; // the oldest was overwritten
 }
 
 float ElastiqueFader::popHistory(int channel)

@@ -19,8 +19,15 @@ class ElastiqueSampleProvider;
 class ElastiqueFader
 {
 public:
-    enum class State { Direct, Stretched, DirectToStretched, StretchedToDirect, HistoryToDirect,
-                       HistoryToStretched, OldToDirect };
+    enum class State {
+        Direct,
+        Stretched,
+        DirectToStretched,
+        StretchedToDirect,
+        HistoryToDirect,
+        HistoryToStretched,
+        OldToDirect
+    };
 
     static constexpr int DefaultHistoryFrames = 100;
 

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-void ElastiqueFaderControl::setChain(std::shared_ptr<ElastiqueFader> fader, ElastiqueSampleProvider* provider,
-                                     zul::refptr<BeatGrid> grid)
+void ElastiqueFaderControl::setChain(std::shared_ptr<ElastiqueFader> fader,
+                                     ElastiqueSampleProvider* provider, zul::refptr<BeatGrid> grid)
 {
     m_fader = std::move(fader);
     m_provider = provider;
@@ -64,7 +64,8 @@ void ElastiqueFaderControl::directionUpdate(bool first, bool second, double curr
         m_fader->resetRequested = true;
     }
     if (m_provider && std::isfinite(pivot))
-        m_provider->setDirection(reverse ? DirectionTranslator::Mirrored : DirectionTranslator::Forward, pivot);
+        m_provider->setDirection(
+            reverse ? DirectionTranslator::Mirrored : DirectionTranslator::Forward, pivot);
 }
 
 void ElastiqueFaderControl::onPlaybackDirectionChange(uint32_t direction, double currentBeat)
@@ -180,10 +181,10 @@ void ElastiqueFaderControl::onStartMovePaused()
     }
 }
 
-void ElastiqueFaderControl::createPreBufferAt(const std::shared_ptr<BeatAudioReaderBase>& reader, double beat,
-                                              int purpose)
+void ElastiqueFaderControl::createPreBufferAt(const std::shared_ptr<BeatAudioReaderBase>& reader,
+                                              double beat, int purpose)
 {
-    const std::shared_ptr<BeatAudioReaderBase> held = reader;  // kept for the call
+    const std::shared_ptr<BeatAudioReaderBase> held = reader; // kept for the call
     if (held)
         held->prepareAtBeat(purpose, beat);
 }

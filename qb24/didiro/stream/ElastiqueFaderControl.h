@@ -48,7 +48,8 @@ public:
     void onStartMovePaused();
     // The prebuffer request, on the sender's thread: the reader keeps the beat decoded under the
     // purpose's prefetch slot.
-    static void createPreBufferAt(const std::shared_ptr<BeatAudioReaderBase>& reader, double beat, int purpose);
+    static void createPreBufferAt(const std::shared_ptr<BeatAudioReaderBase>& reader, double beat,
+                                  int purpose);
     // A jump of a kind other than 1 to a target more than 3 x speed frames away resets the fader.
     void onJump(int kind, double targetBeat);
 

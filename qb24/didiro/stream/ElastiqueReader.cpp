@@ -23,17 +23,15 @@ float boundedPitch(float stretch, float pitch)
     return pitch;
 }
 
-}  // namespace
+} // namespace
 
 ElastiqueReader::ElastiqueReader(ElastiqueSampleProvider* provider, int channels, int variant)
     : m_channels(std::clamp(channels, 1, ElastiqueAudioBuffer::MaxChannels)),
       m_input(new ElastiqueAudioBuffer(m_channels)),
-      m_current(new ElastiqueAudioBuffer(m_channels)),
-      m_next(new ElastiqueAudioBuffer(m_channels)),
-      m_provider(provider),
-      m_variant(variant)
+      m_current(new ElastiqueAudioBuffer(m_channels)), m_next(new ElastiqueAudioBuffer(m_channels)),
+      m_provider(provider), m_variant(variant)
 {
-    AudioThreadErrorLog::instance();  // its thread starts here, off the audio thread
+    AudioThreadErrorLog::instance(); // its thread starts here, off the audio thread
 }
 
 ElastiqueReader::~ElastiqueReader() = default;
@@ -112,8 +110,8 @@ void ElastiqueReader::reset(double x)
     }
     if (!fetch(n, int64_t(x - 2.0)))
         return;
-    const int produced = m_kit->processWithOutput(m_input->channelPointers(), n, m_current->channelPointers(),
-                                                  m_current->capacity());
+    const int produced = m_kit->processWithOutput(
+        m_input->channelPointers(), n, m_current->channelPointers(), m_current->capacity());
     m_current->frames = produced;
     m_current->position = (x - 2.0) * m_stretch;
     m_next->frames = 0;
@@ -189,10 +187,11 @@ void ElastiqueReader::process()
         const int error = m_kit->feedInput(m_input->channelPointers(), std::max(n, 0));
         if (error != 0) {
             AudioThreadErrorLog::instance().post(AudioThreadErrorLog::StretcherFeed, error);
-            return;  // stays in the feed state and tries again on the next read
+            return; // stays in the feed state and tries again on the next read
         }
-        m_blockLength = 0.95 * (m_current->frames > 0 ? double(m_current->frames)
-                                                       : double(m_input->frames) * double(m_stretchSentBefore));
+        m_blockLength =
+            0.95 * (m_current->frames > 0 ? double(m_current->frames)
+                                          : double(m_input->frames) * double(m_stretchSentBefore));
         m_processCalls = m_kit->processCallCount();
         m_callsDone = 0;
         m_step = m_blockLength / (m_processCalls + 2);
@@ -232,9 +231,7 @@ void ElastiqueReader::process()
             m_state = Feed;
         }
         break;
-    default:
-        m_state = Feed;
-        break;
+    default: m_state = Feed; break;
     }
 }
 
@@ -256,7 +253,8 @@ float ElastiqueReader::sample(int channel, double p) const
     for (const ElastiqueAudioBuffer* buffer : {m_current.get(), m_next.get()}) {
         if (buffer->frames > 0 && std::trunc(buffer->position) <= p &&
             p <= buffer->position + buffer->frames - 1) {
-            const int64_t index = int64_t(std::trunc(p) - std::trunc(buffer->position)) + buffer->offset;
+            const int64_t index =
+                int64_t(std::trunc(p) - std::trunc(buffer->position)) + buffer->offset;
             if (index >= 0 && index < buffer->frames)
                 return buffer->channel(channel)[index];
             return 0.0f;

@@ -12,8 +12,7 @@ struct ElastiqueStage
 {
     explicit ElastiqueStage(std::unique_ptr<ElastiqueReader> stretchReader)
         : reader(std::move(stretchReader))
-    {
-    }
+    {}
 
     std::unique_ptr<ElastiqueReader> reader;
     double speed = 1.0;

@@ -9,18 +9,24 @@
 
 namespace {
 
-enum CreationError { BadChannelCount = 1, BadSampleRate = 2, BadMode = 3, OutOfMemory = 4, EngineFailed = 5 };
+enum CreationError {
+    BadChannelCount = 1,
+    BadSampleRate = 2,
+    BadMode = 3,
+    OutOfMemory = 4,
+    EngineFailed = 5
+};
 
 constexpr int kMaxChannels = 8;
 
-}  // namespace
+} // namespace
 
 StretcherKit::~StretcherKit() = default;
 
-int StretcherKit::createInstance(std::unique_ptr<StretcherKit>& instance, int channels, float sampleRate,
-                                 int mode, float minCombinedFactor)
+int StretcherKit::createInstance(std::unique_ptr<StretcherKit>& instance, int channels,
+                                 float sampleRate, int mode, float minCombinedFactor)
 {
-    (void)minCombinedFactor;  // the engine takes any positive factor; the reader keeps the bound
+    (void)minCombinedFactor; // the engine takes any positive factor; the reader keeps the bound
     instance.reset();
     if (channels < 1 || channels > kMaxChannels)
         return BadChannelCount;
@@ -39,8 +45,7 @@ int StretcherKit::createInstance(std::unique_ptr<StretcherKit>& instance, int ch
 }
 
 RubberBandStretcherKit::RubberBandStretcherKit(int channels, double sampleRate)
-    : m_channels(channels),
-      m_staging(size_t(channels), std::vector<float>(MaxInputFrames, 0.0f)),
+    : m_channels(channels), m_staging(size_t(channels), std::vector<float>(MaxInputFrames, 0.0f)),
       m_scratch(size_t(channels), std::vector<float>(MaxInputFrames, 0.0f))
 {
     using RB = RubberBand::RubberBandStretcher;
@@ -71,7 +76,8 @@ int RubberBandStretcherKit::retrieveInto(float* const* output, int outputCapacit
         const int available = m_engine->available();
         if (available <= 0)
             break;
-        const int n = int(std::min<int64_t>({m_toDrop, int64_t(available), int64_t(MaxInputFrames)}));
+        const int n =
+            int(std::min<int64_t>({m_toDrop, int64_t(available), int64_t(MaxInputFrames)}));
         m_engine->retrieve(m_scratchChannels.data(), size_t(n));
         m_toDrop -= n;
     }
@@ -85,8 +91,8 @@ int RubberBandStretcherKit::retrieveInto(float* const* output, int outputCapacit
     return got;
 }
 
-int RubberBandStretcherKit::processWithOutput(const float* const* input, int frames, float* const* output,
-                                              int outputCapacity)
+int RubberBandStretcherKit::processWithOutput(const float* const* input, int frames,
+                                              float* const* output, int outputCapacity)
 {
     m_staged = 0;
     // Silence in front of the first real input, and the engine's delay dropped from the output:

@@ -18,8 +18,8 @@ public:
 
     // Creates an instance for the channel count and sample rate; 0 on success, else an error code
     // (instance stays empty). minCombinedFactor is the smallest stretch x pitch the reader sends.
-    static int createInstance(std::unique_ptr<StretcherKit>& instance, int channels, float sampleRate,
-                              int mode, float minCombinedFactor);
+    static int createInstance(std::unique_ptr<StretcherKit>& instance, int channels,
+                              float sampleRate, int mode, float minCombinedFactor);
 
     virtual ~StretcherKit();
 

@@ -65,7 +65,7 @@ TEST(DeferredTaskStack, RunsInPushOrderAndLeavesLaterPushesForTheNextRun)
         order.push_back("B");
         stack.push([&] { order.push_back("D"); });
     });
-    stack.push(nullptr);  // an empty call is logged and skipped
+    stack.push(nullptr); // an empty call is logged and skipped
     stack.push([&] { order.push_back("C"); });
     EXPECT_EQ(stack.run(), 4);
     EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C"}));
@@ -111,7 +111,7 @@ TEST_F(TimerTest, ReceiversGetDidiroTimeAndRegistrationsDuringDeliveryWait)
     Recorder first(timer.get());
     Recorder second(timer.get());
     timer->addReceiver(&first);
-    timer->addReceiver(&first);  // listed once
+    timer->addReceiver(&first); // listed once
     EXPECT_EQ(timer->receiverCount(), 1);
     first.onTick = [&] { timer->addReceiver(&second); };
     timer->accountBlock(0.25);
@@ -143,7 +143,8 @@ TEST_F(TimerTest, RepeaterFiresAtOnceThenAfterTheDelayThenEveryInterval)
         double seconds;
         int expected;
     };
-    const Step steps[] = {{0.5, 1}, {0.45, 1}, {0.1, 2}, {0.035, 2}, {0.035, 3}, {0.2, 4}, {0.2, 5}};
+    const Step steps[] = {{0.5, 1},   {0.45, 1}, {0.1, 2}, {0.035, 2},
+                          {0.035, 3}, {0.2, 4},  {0.2, 5}};
     for (const Step& s : steps) {
         timer->accountBlock(s.seconds);
         timer->deliverTicks();
@@ -170,10 +171,10 @@ TEST_F(TimerTest, FlashRulesFollowPlayAnalysedAndMasterPhase)
     setTwoState("/Didiro/Deck1/Track/SongAnalyzed", true);
     setTwoState("/Didiro/Deck2/Track/SongAnalyzed", true);
     map->getProperty("/Didiro/Deck2/CurrentBPM")->setState(State::makeDouble(120.0));
-    timer->accountBlock(0.1);  // 0.2 beats
+    timer->accountBlock(0.1); // 0.2 beats
     EXPECT_TRUE(timer->deckFlash(0));
     EXPECT_TRUE(timer->deckFlash(1));
-    timer->accountBlock(0.2);  // 0.6 beats
+    timer->accountBlock(0.2); // 0.6 beats
     EXPECT_TRUE(timer->deckFlash(0));
     EXPECT_FALSE(timer->deckFlash(1));
 
@@ -185,12 +186,15 @@ TEST_F(TimerTest, FlashRulesFollowPlayAnalysedAndMasterPhase)
     map->getProperty("/Didiro/Master/MasterPhase")
         ->setState(State::makeStringList(0, 0, {"Off", "1", "2", "3", "4"}, false));
     for (Case c : {Case{3, true}, Case{2, false}, Case{1, true}}) {
-        map->getProperty("/Didiro/Master/MasterPhase")->translatorAs<StringListTranslator>()->setIndex(c.phase);
+        map->getProperty("/Didiro/Master/MasterPhase")
+            ->translatorAs<StringListTranslator>()
+            ->setIndex(c.phase);
         timer->accountBlock(0.01);
         EXPECT_EQ(timer->globalFlash(), c.flash) << c.phase;
     }
     timer->publishFlashStates();
-    auto global = map->getProperty("/Didiro/Master/GlobalButtonFlashState")->translatorAs<TwoStateTranslator>();
+    auto global = map->getProperty("/Didiro/Master/GlobalButtonFlashState")
+                      ->translatorAs<TwoStateTranslator>();
     ASSERT_TRUE(global);
     EXPECT_TRUE(global->state());
 }
@@ -208,4 +212,4 @@ TEST_F(TimerTest, FallbackClockTakesOverFromCoarseBlocks)
     EXPECT_FALSE(timer->fallbackRunning());
 }
 
-}  // namespace
+} // namespace

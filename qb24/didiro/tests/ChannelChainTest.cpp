@@ -34,7 +34,8 @@ constexpr int kBlock = 256;
 class SineSource : public zul::Dsp
 {
 public:
-    SineSource(double amplitude, double frequency) : m_amplitude(amplitude), m_frequency(frequency) {}
+    SineSource(double amplitude, double frequency) : m_amplitude(amplitude), m_frequency(frequency)
+    {}
     int process(int, float**, int, float** output, int frames, int*, int) override
     {
         didirotest::fillSine(output[0], frames, m_amplitude, m_frequency, kRate, m_position);
@@ -68,8 +69,9 @@ struct DeckChannel
     {
         chain->setStreamInfo(info);
         sweep->addEffect(filter.get());
-        zul::Dsp* stages[] = {source.get(), trim.get(), equalizer.get(), cueSend.get(), meter.get(),
-                              volume.get(), sweep.get(), instrumentReturn.get(), crossfader.get()};
+        zul::Dsp* stages[] = {
+            source.get(), trim.get(),  equalizer.get(),        cueSend.get(),   meter.get(),
+            volume.get(), sweep.get(), instrumentReturn.get(), crossfader.get()};
         for (unsigned i = 0; i < std::size(stages); ++i)
             chain->setDsp(stages[i], i);
         trim->setPosition(trimPosition);
@@ -109,13 +111,13 @@ TEST(ChannelChainTest, TwoDecksReachTheMainAndTheCueOutputs)
     refptr<ChannelFader> cueVolume(new ChannelFader());
     refptr<ChannelLimiter> cueLimiter(new ChannelLimiter());
     refptr<ChannelMeter> cueMeter(new ChannelMeter());
-    zul::Dsp* cueStages[] = {cueMix.get(), cueReturn.get(), metronome.get(),
+    zul::Dsp* cueStages[] = {cueMix.get(),    cueReturn.get(),  metronome.get(),
                              cueVolume.get(), cueLimiter.get(), cueMeter.get()};
     for (unsigned i = 0; i < std::size(cueStages); ++i)
         cue->setDsp(cueStages[i], i);
     metronome->setClickEnabled(false);
     cueVolume->setPosition(127);
-    cueMix->setMixPosition(0.0f);  // cue only
+    cueMix->setMixPosition(0.0f); // cue only
     cueMix->applyMixLaw();
     cueMix->snapGains();
     // Each deck sends into its own receive buffer (they may run on different threads).
@@ -123,7 +125,7 @@ TEST(ChannelChainTest, TwoDecksReachTheMainAndTheCueOutputs)
     deck2.cueSend->setReceiver(cueMix.get(), 1);
     deck1.cueSend->setTargetSendGain(1.0f);
 
-    const int measureBlocks = 75;  // 19200 samples: whole periods of 1 kHz and 3 kHz
+    const int measureBlocks = 75; // 19200 samples: whole periods of 1 kHz and 3 kHz
     std::vector<float> master;
     std::vector<float> headphones;
     auto cycle = [&](bool keep) {
@@ -175,4 +177,4 @@ TEST(ChannelChainTest, TwoDecksReachTheMainAndTheCueOutputs)
     EXPECT_NEAR(didirotest::amplitudeAt(headphones.data(), n, 1000.0, kRate), deck1Level, 1e-3);
 }
 
-}  // namespace
+} // namespace

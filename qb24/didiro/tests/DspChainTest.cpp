@@ -115,9 +115,11 @@ TEST_F(DspChainTest, BypassRequestsCrossfadeOverOneBlock)
     };
     const Step steps[] = {
         {false, "processed", [](int, float g, float) { return g; }, false},
-        {true, "into bypass", [](int j, float g, float n1) { return 1.0f + (g - 1.0f) * (1.0f - float(j) / n1); }, true},
+        {true, "into bypass",
+         [](int j, float g, float n1) { return 1.0f + (g - 1.0f) * (1.0f - float(j) / n1); }, true},
         {true, "bypassed", [](int, float, float) { return 1.0f; }, true},
-        {false, "out of bypass", [](int j, float g, float n1) { return 1.0f + (g - 1.0f) * (float(j) / n1); }, false},
+        {false, "out of bypass",
+         [](int j, float g, float n1) { return 1.0f + (g - 1.0f) * (float(j) / n1); }, false},
         {false, "processed again", [](int, float g, float) { return g; }, false},
     };
     for (const Step& step : steps) {
@@ -158,7 +160,8 @@ TEST_F(DspChainTest, ReplacingABypassedStageFadesTheNewStageIn)
     chain->setDsp(second.get(), 0);
     const std::vector<float> out = runBlock();
     for (int j = 0; j < kFrames; ++j)
-        EXPECT_NEAR(out[size_t(j)], 1.0f + (kCurve0AtCentre - 1.0f) * (float(j) / float(kFrames + 1)), 1e-6f);
+        EXPECT_NEAR(out[size_t(j)],
+                    1.0f + (kCurve0AtCentre - 1.0f) * (float(j) / float(kFrames + 1)), 1e-6f);
     EXPECT_FALSE(second->isBypassed());
     for (float v : runBlock())
         EXPECT_FLOAT_EQ(v, kCurve0AtCentre);
@@ -187,7 +190,7 @@ TEST_F(DspChainTest, DisablingIsImmediateAndReEnablingUnderAnotherRatePrepares)
 
 TEST_F(DspChainTest, InputChannelCountsDecideWhatTheFirstStageSees)
 {
-    refptr<ChannelCrossfader> copy(new ChannelCrossfader());  // copies input to output
+    refptr<ChannelCrossfader> copy(new ChannelCrossfader()); // copies input to output
     chain->setDsp(copy.get(), 0);
     StereoBlock in(kFrames);
     for (int i = 0; i < kFrames; ++i) {
@@ -204,10 +207,10 @@ TEST_F(DspChainTest, InputChannelCountsDecideWhatTheFirstStageSees)
         float expectedRight5;
     };
     const Case cases[] = {
-        {1, in.channels(), 5.0f, 5.0f},     // mono: the one channel on both sides
-        {2, in.channels(), 5.0f, -5.0f},    // stereo: as it is
-        {3, three, 0.0f, 0.0f},             // three channels: no stage runs
-        {0, nullptr, 0.0f, 0.0f},           // no input: the stage works on the (silent) output
+        {1, in.channels(), 5.0f, 5.0f},  // mono: the one channel on both sides
+        {2, in.channels(), 5.0f, -5.0f}, // stereo: as it is
+        {3, three, 0.0f, 0.0f},          // three channels: no stage runs
+        {0, nullptr, 0.0f, 0.0f},        // no input: the stage works on the (silent) output
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inputCount);
@@ -224,7 +227,7 @@ TEST_F(DspChainTest, SourcesRampLinearlyTowardTheirTargetGain)
     refptr<zul::AudioDelegate> source = makeConstantSource(1.0f);
     chain->addSource(source);
     source->setTargetGain(0, 0.0f);
-    const float step = 32.0f / 48000.0f;  // min(32 / rate, 1 / block size)
+    const float step = 32.0f / 48000.0f; // min(32 / rate, 1 / block size)
     const std::vector<float> out = runBlock();
     for (int i = 0; i < kFrames; ++i)
         ASSERT_NEAR(out[size_t(i)], 1.0f - float(i) * step, 1e-5f);
@@ -245,7 +248,7 @@ TEST_F(DspChainTest, BlocksLargerThanTheBuffersAreProcessedInSlices)
 {
     refptr<ChannelCrossfader> stage = makeHalfGainStage();
     chain->setDsp(stage.get(), 0);
-    const int frames = 2500;  // more than the 1024-frame scratch buffer
+    const int frames = 2500; // more than the 1024-frame scratch buffer
     StereoBlock in(frames, 1.0f);
     StereoBlock out(frames, 9.0f);
     int context = 0;
@@ -287,4 +290,4 @@ TEST_F(DspChainTest, PublishingWhileAnotherThreadProcesses)
         EXPECT_NEAR(v, kCurve0AtCentre * kCurve0AtCentre, 1e-6f);
 }
 
-}  // namespace
+} // namespace

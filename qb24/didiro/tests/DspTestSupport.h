@@ -72,4 +72,4 @@ inline int wholePeriods(double frequency, double rate, int wanted)
     return int(std::lround(double(periods) * period));
 }
 
-}  // namespace didirotest
+} // namespace didirotest

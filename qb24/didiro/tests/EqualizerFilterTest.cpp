@@ -39,8 +39,10 @@ double measureGain(const std::function<void(float**, int)>& processBlock, double
         float* block[2] = {signal.left.data() + done, signal.right.data() + done};
         processBlock(block, kBlock);
     }
-    const double left = didirotest::amplitudeAt(signal.left.data() + settle, measure, frequency, kRate);
-    const double right = didirotest::amplitudeAt(signal.right.data() + settle, measure, frequency, kRate);
+    const double left =
+        didirotest::amplitudeAt(signal.left.data() + settle, measure, frequency, kRate);
+    const double right =
+        didirotest::amplitudeAt(signal.right.data() + settle, measure, frequency, kRate);
     EXPECT_NEAR(left, right, 1e-5);
     return left / 0.5;
 }
@@ -54,12 +56,20 @@ double measureStage(zul::Dsp& stage, double frequency)
 TEST(EqualizerCrossoverTablesTest, RecordsFollowTheQHalfDesignAt44100)
 {
     using T = EqualizerCrossoverTables;
-    struct Row { const T::Table& (*table)(); unsigned hz; float b0, b1, b2, f1, f2; };
+    struct Row
+    {
+        const T::Table& (*table)();
+        unsigned hz;
+        float b0, b1, b2, f1, f2;
+    };
     const Row rows[] = {
-        {&T::lowCrossoverLowpass, 100, 5.003472e-05f, 0.0001000694f, 5.003472e-05f, 1.971706f, -0.9719061f},
+        {&T::lowCrossoverLowpass, 100, 5.003472e-05f, 0.0001000694f, 5.003472e-05f, 1.971706f,
+         -0.9719061f},
         {&T::lowCrossoverHighpass, 100, 0.985903f, -1.971806f, 0.985903f, 1.971706f, -0.9719061f},
-        {&T::highCrossoverLowpass, 8000, 0.1525318f, 0.3050636f, 0.1525318f, 0.4377872f, -0.04791441f},
-        {&T::highCrossoverHighpass, 8000, 0.3714254f, -0.7428508f, 0.3714254f, 0.4377872f, -0.04791441f},
+        {&T::highCrossoverLowpass, 8000, 0.1525318f, 0.3050636f, 0.1525318f, 0.4377872f,
+         -0.04791441f},
+        {&T::highCrossoverHighpass, 8000, 0.3714254f, -0.7428508f, 0.3714254f, 0.4377872f,
+         -0.04791441f},
     };
     for (const Row& r : rows) {
         BiquadSection s;
@@ -67,15 +77,18 @@ TEST(EqualizerCrossoverTablesTest, RecordsFollowTheQHalfDesignAt44100)
         const float expected[5] = {r.b0, r.b1, r.b2, r.f1, r.f2};
         const float actual[5] = {s.b0, s.b1, s.b2, s.a1, s.a2};
         for (int k = 0; k < 5; ++k)
-            EXPECT_NEAR(actual[k], expected[k], 2e-6f * std::fabs(expected[k]) + 1e-9f) << r.hz << " " << k;
+            EXPECT_NEAR(actual[k], expected[k], 2e-6f * std::fabs(expected[k]) + 1e-9f)
+                << r.hz << " " << k;
     }
     for (const auto* keys : {&T::lowFrequencies(), &T::highFrequencies()}) {
         const bool low = keys == &T::lowFrequencies();
         for (unsigned hz : *keys) {
             BiquadSection lp;
             BiquadSection hp;
-            ASSERT_TRUE(T::lookup(low ? T::lowCrossoverLowpass() : T::highCrossoverLowpass(), hz, lp));
-            ASSERT_TRUE(T::lookup(low ? T::lowCrossoverHighpass() : T::highCrossoverHighpass(), hz, hp));
+            ASSERT_TRUE(
+                T::lookup(low ? T::lowCrossoverLowpass() : T::highCrossoverLowpass(), hz, lp));
+            ASSERT_TRUE(
+                T::lookup(low ? T::lowCrossoverHighpass() : T::highCrossoverHighpass(), hz, hp));
             EXPECT_EQ(lp.a1, hp.a1) << hz;
             EXPECT_EQ(lp.a2, hp.a2) << hz;
         }
@@ -83,9 +96,14 @@ TEST(EqualizerCrossoverTablesTest, RecordsFollowTheQHalfDesignAt44100)
     BiquadSection untouched;
     EXPECT_FALSE(T::lookup(T::lowCrossoverLowpass(), 123, untouched));
 
-    struct Pick { double value; unsigned low; unsigned high; };
-    const Pick picks[] = {{0.0, 100, 1000}, {1.0, 800, 8000}, {0.5, 280, 2800}, {0.52, 280, 2800},
-                          {0.53, 320, 3200}};
+    struct Pick
+    {
+        double value;
+        unsigned low;
+        unsigned high;
+    };
+    const Pick picks[] = {
+        {0.0, 100, 1000}, {1.0, 800, 8000}, {0.5, 280, 2800}, {0.52, 280, 2800}, {0.53, 320, 3200}};
     for (const Pick& p : picks) {
         EXPECT_EQ(T::lowFrequencyFor(p.value), p.low) << p.value;
         EXPECT_EQ(T::highFrequencyFor(p.value), p.high) << p.value;
@@ -153,7 +171,13 @@ TEST(ChannelEqualizerTest, NormalBandsAreShelves)
     for (int i = 0; i < kBlock; ++i)
         ASSERT_NEAR(out.left[size_t(i)], in.left[size_t(i)], 1e-5f);
 
-    struct Case { int band; float db; float hz; double gains[5]; };
+    struct Case
+    {
+        int band;
+        float db;
+        float hz;
+        double gains[5];
+    };
     const Case cases[] = {
         {0, 6.0f, 250.0f, {1.992288, 1.266832, 1.002082, 1.000136, 1.000003}},
         {1, 6.0f, 2500.0f, {1.000003, 1.000136, 1.010744, 1.266832, 1.991962}},
@@ -181,7 +205,7 @@ TEST(ChannelEqualizerTest, SwitchingCharacterCrossfades)
     eq->isolator()->setGain(ChannelEqualizerISO::High, 0.0f);
     StereoBlock block(1000, 0.5f);
     eq->process(2, block.channels(), 2, block.channels(), 1000, nullptr, 0);
-    EXPECT_NEAR(block.left[999], 0.0f, 1e-3f);  // the isolator with every band removed
+    EXPECT_NEAR(block.left[999], 0.0f, 1e-3f); // the isolator with every band removed
 
     eq->selectType(ChannelEqualizer::NormalType);
     EXPECT_EQ(eq->mode(), ChannelEqualizer::Mode::Crossfade);
@@ -189,17 +213,17 @@ TEST(ChannelEqualizerTest, SwitchingCharacterCrossfades)
     std::vector<float> rising;
     while (eq->mode() == ChannelEqualizer::Mode::Crossfade && blocks < 100) {
         block.fill(0.5f);
-        eq->process(2, block.channels(), 2, block.channels(), 1000, nullptr, 0);  // in slices of 512
+        eq->process(2, block.channels(), 2, block.channels(), 1000, nullptr, 0); // in slices of 512
         rising.push_back(block.left[999]);
         ++blocks;
     }
     EXPECT_EQ(eq->mode(), ChannelEqualizer::Mode::Normal);
-    EXPECT_GT(blocks, 2);  // about 10 ms per time constant
+    EXPECT_GT(blocks, 2); // about 10 ms per time constant
     for (size_t i = 1; i < rising.size(); ++i)
         EXPECT_GE(rising[i], rising[i - 1]);
     block.fill(0.5f);
     eq->process(2, block.channels(), 2, block.channels(), 1000, nullptr, 0);
-    EXPECT_NEAR(block.left[500], 0.5f, 1e-5f);  // the flat normal equalizer
+    EXPECT_NEAR(block.left[500], 0.5f, 1e-5f); // the flat normal equalizer
 }
 
 TEST(ChannelDualFilterTest, SidesCentreAndEnds)
@@ -214,7 +238,11 @@ TEST(ChannelDualFilterTest, SidesCentreAndEnds)
     centred->process(2, in.channels(), 2, out.channels(), kBlock, nullptr, 0);
     EXPECT_EQ(out.left, in.left);
 
-    struct Case { bool lowpass; double gains[5]; };
+    struct Case
+    {
+        bool lowpass;
+        double gains[5];
+    };
     const Case cases[] = {
         {true, {0.999966, 0.996801, 0.7, 0.155194, 0.004296}},
         {false, {0.001595, 0.062133, 0.7, 0.984722, 0.999903}},
@@ -227,7 +255,8 @@ TEST(ChannelDualFilterTest, SidesCentreAndEnds)
                 filter->setLowpass(1000.0f);
             else
                 filter->setHighpass(1000.0f);
-            EXPECT_NEAR(measureStage(*filter, kFrequencies[f]), c.gains[f], 2e-3 * c.gains[f] + 2e-5)
+            EXPECT_NEAR(measureStage(*filter, kFrequencies[f]), c.gains[f],
+                        2e-3 * c.gains[f] + 2e-5)
                 << (c.lowpass ? "low-pass" : "high-pass") << " at " << kFrequencies[f] << " Hz";
         }
     }
@@ -251,7 +280,11 @@ TEST(ChannelDualFilterTest, EndsFadeOutAndCrossingTheCentreBlends)
     EXPECT_EQ(closed->didiro().level().target(), 0.0f);
     EXPECT_EQ(block.left[kBlock - 1], 0.0f);
 
-    struct EndCase { bool hold; float level; };
+    struct EndCase
+    {
+        bool hold;
+        float level;
+    };
     for (const EndCase& e : {EndCase{false, 0.0f}, EndCase{true, 0.7f}}) {
         refptr<ChannelDualFilter> end(new ChannelDualFilter());
         end->setStreamInfo(info.get());
@@ -266,13 +299,13 @@ TEST(ChannelDualFilterTest, EndsFadeOutAndCrossingTheCentreBlends)
     crossing->setLowpass(2000.0f);
     runFor(*crossing, 40);
     EXPECT_EQ(crossing->didiro().sampleStep(), DualFilterDidiro::Step::LowpassOnly);
-    EXPECT_NEAR(block.left[kBlock - 1], 0.5f, 1e-3f);  // DC passes the low-pass
+    EXPECT_NEAR(block.left[kBlock - 1], 0.5f, 1e-3f); // DC passes the low-pass
     crossing->setHighpass(2000.0f);
     runFor(*crossing, 1);
     EXPECT_EQ(crossing->didiro().sampleStep(), DualFilterDidiro::Step::Crossfade);
     runFor(*crossing, 40);
     EXPECT_EQ(crossing->didiro().sampleStep(), DualFilterDidiro::Step::HighpassOnly);
-    EXPECT_NEAR(block.left[kBlock - 1], 0.0f, 1e-3f);  // DC is removed by the high-pass
+    EXPECT_NEAR(block.left[kBlock - 1], 0.0f, 1e-3f); // DC is removed by the high-pass
 }
 
 TEST(StereoDualFilterTest, FourPolesAreTwoEqualSectionsPerChannel)
@@ -309,8 +342,9 @@ TEST(StereoDualFilterTest, GlidesToItsCutoffAndFadesOutWhenOpenAgain)
         StereoDualFilter fresh;
         fresh.initialise(float(kRate));
         fresh.lowpass().setTarget(1000.0f, 0.7071f);
-        const double g = measureGain(
-            [&](float** block, int n) { fresh.processBlock(block[0], block[1], n); }, kFrequencies[f]);
+        const double g =
+            measureGain([&](float** block, int n) { fresh.processBlock(block[0], block[1], n); },
+                        kFrequencies[f]);
         EXPECT_NEAR(g, expected[f], 2e-3 * expected[f] + 2e-5) << kFrequencies[f] << " Hz";
         EXPECT_EQ(fresh.lowpass().blockMode(), StereoDualFilter::Filter::BlockMode::Steady);
         EXPECT_EQ(fresh.lowpass().currentHz(), 1000.0f);
@@ -333,4 +367,4 @@ TEST(StereoDualFilterTest, GlidesToItsCutoffAndFadesOutWhenOpenAgain)
     EXPECT_EQ(noise.left, before);
 }
 
-}  // namespace
+} // namespace

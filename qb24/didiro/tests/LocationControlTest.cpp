@@ -20,17 +20,22 @@ namespace {
 class LocationControlTest : public ::testing::Test
 {
 protected:
-    LocationControlTest() : factory(new BrellixTranslatorFactory), map(new BrellixStateMap(factory.get()))
+    LocationControlTest()
+        : factory(new BrellixTranslatorFactory), map(new BrellixStateMap(factory.get()))
     {
         QCoreApplication::instance()->setProperty("UserFileFolder", QStringLiteral("QB24"));
         root = QDir(temp.path());
         root.mkpath(QStringLiteral("user"));
         root.mkpath(QStringLiteral("a/b/c/program"));
-        client = zul::refptr<RefcountedStateNode>(new RefcountedStateNode(nullptr, "Client", map.get()));
+        client =
+            zul::refptr<RefcountedStateNode>(new RefcountedStateNode(nullptr, "Client", map.get()));
         locations = zul::refptr<LocationControl>(new LocationControl(client.get(), map.get()));
         locations->setUserDataFolder(root.filePath(QStringLiteral("user")));
     }
-    QString location(const char* name) { return locationDirectory(map.get(), QString::fromLatin1(name)).path(); }
+    QString location(const char* name)
+    {
+        return locationDirectory(map.get(), QString::fromLatin1(name)).path();
+    }
 
     qbtest::TempDir temp;
     QDir root;
@@ -55,7 +60,8 @@ TEST_F(LocationControlTest, ProgramEntriesUserFoldersAndTheDevelopmentFallback)
     };
     const Case cases[] = {
         {"AssignmentPath", QDir(program).filePath(QStringLiteral("AssignmentFiles"))},
-        {"FirmwarePath", QDir::cleanPath(root.filePath(QStringLiteral("QB24/Apps/Brellix/AdditionalFiles/Firmware")))},
+        {"FirmwarePath", QDir::cleanPath(root.filePath(
+                             QStringLiteral("QB24/Apps/Brellix/AdditionalFiles/Firmware")))},
         {"UserProfilesLocation", root.filePath(QStringLiteral("user/UserProfiles"))},
     };
     for (const Case& c : cases)
@@ -73,7 +79,7 @@ TEST_F(LocationControlTest, MissingEntriesStayUnderTheProgramFolder)
               QDir(program).filePath(QStringLiteral("Nowhere")));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -82,8 +88,10 @@ TEST_F(LocationControlTest, PathHandlerResolvesLocationPlaceholders)
     const QDir meta(root.filePath(QStringLiteral("meta")));
     const QDir drums(root.filePath(QStringLiteral("drums")));
     root.mkpath(QStringLiteral("meta"));
-    map->getProperty("/Client/Locations/SampleMetaDataPath")->setState(State::makeString(meta.path()));
-    map->getProperty("/Client/Locations/RenderedDrumLoopsPath")->setState(State::makeString(drums.path()));
+    map->getProperty("/Client/Locations/SampleMetaDataPath")
+        ->setState(State::makeString(meta.path()));
+    map->getProperty("/Client/Locations/RenderedDrumLoopsPath")
+        ->setState(State::makeString(drums.path()));
     K7BrellixPathHandler handler;
     handler.setStateMap(map.get());
     handler.setLocationControl(locations.get());
@@ -102,10 +110,11 @@ TEST_F(LocationControlTest, PathHandlerResolvesLocationPlaceholders)
     struct Case
     {
         const char* path;
-        const char* expected;  // null: not resolved
+        const char* expected; // null: not resolved
     };
     const QByteArray drumsPath = drums.absolutePath().toUtf8();
-    const Case cases[] = {{"$RenderedDrumLoops/x.wav", "/x.wav"}, {"$RenderedDrumLoopsy.wav", "y.wav"},
+    const Case cases[] = {{"$RenderedDrumLoops/x.wav", "/x.wav"},
+                          {"$RenderedDrumLoopsy.wav", "y.wav"},
                           {"$ImportedAudio/z.wav", nullptr}};
     for (const Case& c : cases) {
         char* resolved = handler.resolvePath(c.path);
@@ -119,4 +128,4 @@ TEST_F(LocationControlTest, PathHandlerResolvesLocationPlaceholders)
     }
 }
 
-}  // namespace
+} // namespace

@@ -44,13 +44,14 @@ TEST(ChannelMeterTest, ReadsFromTheStartFrameAndPassesTheSignal)
 {
     refptr<ChannelMeter> meter(new ChannelMeter());
     StereoBlock in(64, 0.0f);
-    in.left[10] = 0.9f;   // before the start frame: not seen
+    in.left[10] = 0.9f; // before the start frame: not seen
     in.left[40] = 0.3f;
     StereoBlock out(64, 7.0f);
     meter->process(2, in.channels(), 2, out.channels(), 32, nullptr, 32);
-    EXPECT_NEAR(meter->leftLevel(), 0.3f * std::pow(ChannelMeter::releaseFor(44100.0f), 23.0f), 1e-6f);
-    EXPECT_EQ(out.left[40], 0.3f);   // delivered into another destination
-    EXPECT_EQ(out.left[10], 7.0f);   // outside the block: untouched
+    EXPECT_NEAR(meter->leftLevel(), 0.3f * std::pow(ChannelMeter::releaseFor(44100.0f), 23.0f),
+                1e-6f);
+    EXPECT_EQ(out.left[40], 0.3f); // delivered into another destination
+    EXPECT_EQ(out.left[10], 7.0f); // outside the block: untouched
 }
 
 // Gains of the limiter (defaults, 48 kHz) after a single sample of 2.0 at sample 10 followed by
@@ -63,11 +64,16 @@ TEST(ChannelLimiterTest, SinglePeakIsHeldAtTheCeiling)
     EXPECT_EQ(limiter->delayLength(), 67);
     EXPECT_EQ(limiter->holdSamples(), 1440);
 
-    struct Point { int sample; double gain; };
-    const Point golden[] = {{10, 0.9505376}, {11, 0.9059682}, {20, 0.6589796}, {76, 0.5004658},
-                            {1449, 0.5000002}, {1450, 0.5000005}, {1460, 0.5000162},
-                            {1600, 0.50277},   {2000, 0.5371202}, {3000, 0.744634},
-                            {4000, 0.8724827}, {5000, 0.9363241}, {6143, 0.9712093}};
+    struct Point
+    {
+        int sample;
+        double gain;
+    };
+    const Point golden[] = {{10, 0.9505376},   {11, 0.9059682},   {20, 0.6589796},
+                            {76, 0.5004658},   {1449, 0.5000002}, {1450, 0.5000005},
+                            {1460, 0.5000162}, {1600, 0.50277},   {2000, 0.5371202},
+                            {3000, 0.744634},  {4000, 0.8724827}, {5000, 0.9363241},
+                            {6143, 0.9712093}};
     size_t next = 0;
     float peak = 0.0f;
     int peakAt = -1;
@@ -85,7 +91,7 @@ TEST(ChannelLimiterTest, SinglePeakIsHeldAtTheCeiling)
         }
     }
     EXPECT_EQ(next, std::size(golden));
-    EXPECT_EQ(peakAt, 76);  // 66 samples of look-ahead
+    EXPECT_EQ(peakAt, 76); // 66 samples of look-ahead
     EXPECT_NEAR(peak, 1.000932f, 1e-4f);
 }
 
@@ -96,7 +102,7 @@ TEST(ChannelLimiterTest, QuietSignalsPassDelayedAndUnchanged)
     limiter->setStreamInfo(info.get());
     const int n = 256 * 8;
     StereoBlock in(n);
-    didirotest::fillSine(in.left.data(), n, 0.98, 1000.0, 48000.0);  // below -0.1 dB
+    didirotest::fillSine(in.left.data(), n, 0.98, 1000.0, 48000.0); // below -0.1 dB
     didirotest::fillSine(in.right.data(), n, 0.5, 700.0, 48000.0);
     StereoBlock out(n);
     for (int b = 0; b < 8; ++b) {
@@ -165,12 +171,18 @@ TEST(ChannelLimiterTest, StopsAfterSilenceAndResumes)
     limiter->setStreamInfo(info.get());
     ASSERT_EQ(limiter->windowSamples(), 9600);
     StereoBlock block(480);
-    struct Step { int context; int blocks; int contextAfter; bool delayed; };
+    struct Step
+    {
+        int context;
+        int blocks;
+        int contextAfter;
+        bool delayed;
+    };
     const Step steps[] = {
-        {0, 1, 0, true},                      // sounding: processed, delayed
-        {zul::Dsp::InputSilent, 20, zul::Dsp::InputSilent, true},  // 0.2 s of silence still run
+        {0, 1, 0, true},                                          // sounding: processed, delayed
+        {zul::Dsp::InputSilent, 20, zul::Dsp::InputSilent, true}, // 0.2 s of silence still run
         {zul::Dsp::InputSilent, 1, zul::Dsp::InputSilent | zul::Dsp::SkippedForSilence, false},
-        {0, 1, 0, true},                      // sound again: resumes
+        {0, 1, 0, true}, // sound again: resumes
     };
     for (const Step& step : steps) {
         for (int b = 0; b < step.blocks; ++b) {
@@ -187,15 +199,23 @@ TEST(ChannelLimiterTest, StopsAfterSilenceAndResumes)
 
 TEST(ChannelLimiterTest, ConversionTablesAndBadStreams)
 {
-    struct Case { float db; float gain; };
-    const Case gains[] = {{0.0f, 1.0f}, {-6.0f, 0.5011872f}, {-14.0f, 0.1995262f},
-                          {6.0f, 1.9952623f}, {-40.0f, 0.01f}};
+    struct Case
+    {
+        float db;
+        float gain;
+    };
+    const Case gains[] = {{0.0f, 1.0f},
+                          {-6.0f, 0.5011872f},
+                          {-14.0f, 0.1995262f},
+                          {6.0f, 1.9952623f},
+                          {-40.0f, 0.01f}};
     for (const Case& c : gains)
         EXPECT_NEAR(ChannelLimiter::gainOfDb(c.db), c.gain, 2e-4f * c.gain) << c.db;
     EXPECT_GE(ChannelLimiter::gainOfDb(-400.0f), 0.0f);
     EXPECT_NEAR(ChannelLimiter::dbOfLevel(1.0f), 0.0f, 1e-3f);
     EXPECT_NEAR(ChannelLimiter::dbOfLevel(0.5f), -6.0206f, 1e-3f);
-    EXPECT_NEAR(ChannelLimiter::dbOfLevel(0.0f), 20.0f * std::log10(ChannelLimiter::LevelTableLow), 1e-3f);
+    EXPECT_NEAR(ChannelLimiter::dbOfLevel(0.0f), 20.0f * std::log10(ChannelLimiter::LevelTableLow),
+                1e-3f);
 
     // A stream without a usable rate keeps the last coefficients: no division by zero.
     refptr<ChannelLimiter> limiter(new ChannelLimiter());
@@ -208,4 +228,4 @@ TEST(ChannelLimiterTest, ConversionTablesAndBadStreams)
         EXPECT_TRUE(std::isfinite(v));
 }
 
-}  // namespace
+} // namespace

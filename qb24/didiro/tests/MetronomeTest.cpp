@@ -99,8 +99,8 @@ TEST(ChannelMetronomeTest, ClicksOnEveryBeatAccentedOnTheBar)
     std::unique_ptr<yqStreamInfo> info = didirotest::makeStream(48000.0f, kFrames);
     refptr<ChannelMetronome> metronome(new ChannelMetronome());
     metronome->setStreamInfo(info.get());
-    EXPECT_FLOAT_EQ(metronome->halfPeriod(), 48.0f);        // 500 Hz
-    EXPECT_NEAR(metronome->accentHalfPeriod(), 24.0f, 1e-3f);  // an octave higher
+    EXPECT_FLOAT_EQ(metronome->halfPeriod(), 48.0f);          // 500 Hz
+    EXPECT_NEAR(metronome->accentHalfPeriod(), 24.0f, 1e-3f); // an octave higher
     EXPECT_NEAR(metronome->decay(), 0.9975949f, 1e-7f);
 
     const std::vector<float> out = renderBlocks(*metronome, 400);
@@ -124,8 +124,13 @@ TEST(ChannelMetronomeTest, SixEightClicksOnEveryHalfBeat)
     metronome->ownStreamInfo()->timeSignatureNumerator = 6.0;
     metronome->ownStreamInfo()->timeSignatureDenominator = 8.0;
     const std::vector<float> out = renderBlocks(*metronome, 300);
-    expectClicks(out, {{0, true}, {12001, false}, {24000, false}, {36001, false},
-                       {48001, false}, {60000, false}, {72000, true}});
+    expectClicks(out, {{0, true},
+                       {12001, false},
+                       {24000, false},
+                       {36001, false},
+                       {48001, false},
+                       {60000, false},
+                       {72000, true}});
 }
 
 TEST(ChannelMetronomeTest, QuietLevelOrDisabledClickIsSilent)
@@ -174,7 +179,7 @@ TEST(ChannelMetronomeTest, FollowsItsGroupAndNeverLeadsIt)
 
     // A clock broken by an endless tempo is reported, not thrown across the audio thread.
     metronome->connector()->syncInfo()->tempo = std::numeric_limits<double>::infinity();
-    metronome->sync(group, false, kFrames);  // a good sync clears the report state
+    metronome->sync(group, false, kFrames); // a good sync clears the report state
     metronome->connector()->syncInfo()->tempo = std::numeric_limits<double>::infinity();
     EXPECT_NO_THROW(metronome->postSync(group, false, kFrames));
     EXPECT_TRUE(log.contains(QStringLiteral("Beats invalid:")));
@@ -194,12 +199,16 @@ TEST(SyncModel, PhaseRequestsReachTheGroupWhileItExists)
         EXPECT_FALSE(group->takePhaseReset(beat));
     }
     EXPECT_FALSE(metronome->syncGroup());
-    metronome->requestPhaseReset(1.0);  // the group is gone: nothing happens
+    metronome->requestPhaseReset(1.0); // the group is gone: nothing happens
 }
 
 TEST(SyncModel, BeatPhaseWithinTheBar)
 {
-    struct Case { double beat; double phase; };
+    struct Case
+    {
+        double beat;
+        double phase;
+    };
     const Case cases[] = {{-1.0, 3.0}, {8.5, 0.5}, {4.0, 0.0}, {3.75, 3.75}};
     zul::SyncInfo info;
     for (const Case& c : cases) {
@@ -225,16 +234,18 @@ TEST(SyncModel, ConnectorHandsChangesToTheStream)
         double tempo;
         double beat;
         zul::SyncInfoyqStreamInfoConnector::ApplyMode mode;
-        int flags;        // -1: no notification
+        int flags; // -1: no notification
         double distance;
     };
     const Case cases[] = {
         {"nothing changed", 120.0, 0.005, zul::SyncInfoyqStreamInfoConnector::Follow, -1, 0.0},
         {"beat jump", 120.0, 2.0, zul::SyncInfoyqStreamInfoConnector::Follow, 8, 2.0},
         {"tempo and beat", 100.0, 2.0, zul::SyncInfoyqStreamInfoConnector::Follow, 40, 2.0},
-        {"tempo only, beat close", 100.0, 0.005, zul::SyncInfoyqStreamInfoConnector::Follow, 32, 0.0},
+        {"tempo only, beat close", 100.0, 0.005, zul::SyncInfoyqStreamInfoConnector::Follow, 32,
+         0.0},
         {"tempo-only mode", 100.0, 2.0, zul::SyncInfoyqStreamInfoConnector::TempoOnly, 32, 0.0},
-        {"tempo-only mode, same tempo", 120.0, 2.0, zul::SyncInfoyqStreamInfoConnector::TempoOnly, -1, 0.0},
+        {"tempo-only mode, same tempo", 120.0, 2.0, zul::SyncInfoyqStreamInfoConnector::TempoOnly,
+         -1, 0.0},
     };
     // A stage that records what the chain is told.
     struct Recorder : zul::DspChain
@@ -312,4 +323,4 @@ TEST(StreamDescription, TempoRateAndPosition)
     EXPECT_EQ(clock.getBarLength(), 3.0);
 }
 
-}  // namespace
+} // namespace

@@ -35,16 +35,15 @@ public:
 class MapFixture : public ::testing::Test
 {
 protected:
-    MapFixture()
-        : factory(new BrellixTranslatorFactory),
-          map(new BrellixStateMap(factory.get()))
-    {
-    }
+    MapFixture() : factory(new BrellixTranslatorFactory), map(new BrellixStateMap(factory.get())) {}
     void setText(const std::string& path, const char* text)
     {
         map->getProperty(path)->setState(State::makeString(text));
     }
-    void setConfig(const char* key, const char* text) { setText(std::string("/Configuration/") + key, text); }
+    void setConfig(const char* key, const char* text)
+    {
+        setText(std::string("/Configuration/") + key, text);
+    }
     zul::refptr<TwoStateTranslator> twoState(const std::string& path)
     {
         return map->getProperty(path)->translatorAs<TwoStateTranslator>();
@@ -59,22 +58,24 @@ TEST_F(ConfigurationTest, TextsConvertAsFlagsAndNumbers)
 {
     struct Case
     {
-        const char* text;  // null: no setting
+        const char* text; // null: no setting
         bool flag;
         unsigned number;
     };
-    const Case cases[] = {{nullptr, false, 0}, {"", false, 0},   {"0", false, 0},    {"False", false, 0},
-                          {"false", false, 0}, {"no", true, 0},  {"True", true, 0},  {"two", true, 0},
-                          {"4", true, 4}};
+    const Case cases[] = {{nullptr, false, 0}, {"", false, 0},      {"0", false, 0},
+                          {"False", false, 0}, {"false", false, 0}, {"no", true, 0},
+                          {"True", true, 0},   {"two", true, 0},    {"4", true, 4}};
     int n = 0;
     for (const Case& c : cases) {
         const std::string key = "Case" + std::to_string(n++);
         if (c.text)
             setConfig(key.c_str(), c.text);
-        EXPECT_EQ(Configuration::flag(map.get(), key.c_str()), c.flag) << (c.text ? c.text : "(none)");
+        EXPECT_EQ(Configuration::flag(map.get(), key.c_str()), c.flag)
+            << (c.text ? c.text : "(none)");
         if (c.text)
             setConfig("NumberOfDecks", c.text);
-        EXPECT_EQ(Configuration::numberOfDecks(map.get()), c.number) << (c.text ? c.text : "(none)");
+        EXPECT_EQ(Configuration::numberOfDecks(map.get()), c.number)
+            << (c.text ? c.text : "(none)");
     }
     // Player false: Console decides.
     setConfig("Player", "False");
@@ -93,7 +94,8 @@ TEST_F(ConfigurationTest, ModelChecksKeepTheirFirstAnswerExceptLT09)
     EXPECT_TRUE(Configuration::isLT09(map.get()));
     setConfig("Name", "lt09");
     EXPECT_FALSE(Configuration::isLT09(map.get()));
-    EXPECT_EQ(Configuration::deviceSerialTemplateArgument(map.get()), QStringLiteral("[0-9A-F]{4}"));
+    EXPECT_EQ(Configuration::deviceSerialTemplateArgument(map.get()),
+              QStringLiteral("[0-9A-F]{4}"));
     setConfig("DeviceSerialTemplateArgument", "2378");
     EXPECT_EQ(Configuration::deviceSerialTemplateArgument(map.get()), QStringLiteral("2378"));
 }
@@ -152,7 +154,8 @@ TEST_F(MixerControlTest, InternalMixerModeSelectsTheRoutine)
 
 TEST_F(MixerControlTest, CueSoloIsMirroredAndAutoPflPicksOneChannel)
 {
-    map->getProperty("/Client/Preferences/CueSolo")->setState(State::makeTwoState(false, false, "Off", "On", true));
+    map->getProperty("/Client/Preferences/CueSolo")
+        ->setState(State::makeTwoState(false, false, "Off", "On", true));
     build("2");
     auto exclusive = twoState("/Mixer/CueExclusive");
     ASSERT_TRUE(exclusive);
@@ -176,12 +179,16 @@ TEST_F(MixerControlTest, DeckLayerSetsThePreviewPairAndClearsThePreviewTrack)
 {
     setConfig("HasDeckLayers", "True");
     setConfig("Preview", "True");
-    map->getProperty("/Client/Librarian/Preview/PreviewTrackPath")->setState(State::makeString("a.wav"));
+    map->getProperty("/Client/Librarian/Preview/PreviewTrackPath")
+        ->setState(State::makeString("a.wav"));
     map->getProperty("/GUI/Decks/Deck/Layer")->setState(State::createIntegerWithValue(0, 0, 3));
     build("2");
-    map->getProperty("/GUI/Decks/Deck/Layer")->translatorAs<IntegerTranslator>()->setUnnormalized(1);
+    map->getProperty("/GUI/Decks/Deck/Layer")
+        ->translatorAs<IntegerTranslator>()
+        ->setUnnormalized(1);
     EXPECT_EQ(mixer->previewOutputIndex(), 1u);
-    auto path = map->getProperty("/Client/Librarian/Preview/PreviewTrackPath")->translatorAs<StringTranslator>();
+    auto path = map->getProperty("/Client/Librarian/Preview/PreviewTrackPath")
+                    ->translatorAs<StringTranslator>();
     ASSERT_TRUE(path);
     EXPECT_TRUE(path->string().isEmpty());
 }
@@ -192,7 +199,8 @@ TEST_F(MixerControlTest, FeatureControlsAndTheirStagesFollowTheConfiguration)
         setConfig(key, "True");
     setConfig("NumberOfDecks", "2");
     zul::refptr<PatternStage> zonePlayer(new PatternStage);
-    control = zul::refptr<MixerControl>(new MixerControl(nullptr, map.get(), nullptr, zonePlayer.get()));
+    control =
+        zul::refptr<MixerControl>(new MixerControl(nullptr, map.get(), nullptr, zonePlayer.get()));
     mixer = control->getMixer();
 
     auto level = [this](const std::string& path) {
@@ -227,11 +235,12 @@ TEST_F(MixerControlTest, MasterLimiterNeedsTheLimiterActiveConstant)
 {
     struct Case
     {
-        const char* constant;  // null: no constant
+        const char* constant; // null: no constant
         bool limiter;
     };
     setConfig("Limiter", "True");
-    for (Case c : {Case{nullptr, true}, Case{"TRUE", true}, Case{"False", false}, Case{"no", false}}) {
+    for (Case c :
+         {Case{nullptr, true}, Case{"TRUE", true}, Case{"False", false}, Case{"no", false}}) {
         SCOPED_TRACE(c.constant ? c.constant : "(none)");
         if (c.constant)
             setText("/Constants/LimiterActive", c.constant);
@@ -261,7 +270,7 @@ TEST_F(MixerControlTest, UnregisteredDeckTypeSnapsBackToTrack)
     EXPECT_EQ(channel->dspType(), MixerChannelControl::Track);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -272,8 +281,10 @@ TEST(DidiroConstants, RecordingSuffixIsCaseSensitiveAndRegistrationsAreRemovedBy
         const char* name;
         const char* expected;
     };
-    for (Case c : {Case{"Mix", "Mix.wav"}, Case{"Mix.wav", "Mix.wav"}, Case{"Mix.WAV", "Mix.WAV.wav"}})
-        EXPECT_EQ(DidiroConstants::withRecordingSuffix(QString::fromLatin1(c.name)), QString::fromLatin1(c.expected));
+    for (Case c :
+         {Case{"Mix", "Mix.wav"}, Case{"Mix.wav", "Mix.wav"}, Case{"Mix.WAV", "Mix.WAV.wav"}})
+        EXPECT_EQ(DidiroConstants::withRecordingSuffix(QString::fromLatin1(c.name)),
+                  QString::fromLatin1(c.expected));
     DidiroConstants::addDoubleRegistration(QStringLiteral("a"));
     DidiroConstants::addDoubleRegistration(QStringLiteral("b"));
     DidiroConstants::addDoubleRegistration(QStringLiteral("a"));
@@ -282,4 +293,4 @@ TEST(DidiroConstants, RecordingSuffixIsCaseSensitiveAndRegistrationsAreRemovedBy
     DidiroConstants::removeDoubleRegistration(QStringLiteral("b"));
 }
 
-}  // namespace
+} // namespace

@@ -27,7 +27,8 @@ class PatternSource : public zul::Dsp
 {
 public:
     explicit PatternSource(float scale) : m_scale(scale) {}
-    int process(int, float**, int outputCount, float** output, int frameCount, int*, int startFrame) override
+    int process(int, float**, int outputCount, float** output, int frameCount, int*,
+                int startFrame) override
     {
         if (outputCount < 2 || !output)
             return 0;
@@ -104,7 +105,8 @@ TEST(Mixer, TwoSignalsReachTheMainOutputWithTheirCrossfaderGains)
         channels[1].crossfader->setCurve(c.curve);
         channels[1].crossfader->setPosition(127 - c.position);
         const float g0 = djfx::FaderCurveTable::crossfader().gainForCurve(c.curve, c.position);
-        const float g1 = djfx::FaderCurveTable::crossfader().gainForCurve(c.curve, 127 - c.position);
+        const float g1 =
+            djfx::FaderCurveTable::crossfader().gainForCurve(c.curve, 127 - c.position);
         EXPECT_FLOAT_EQ(channels[0].crossfader->targetGain(), g0);
 
         // Let the gain smoothing settle, then compare one block against the sources' patterns.
@@ -144,13 +146,15 @@ TEST(Mixer, OneTwoAndThreeWorkersGiveTheSameOutput)
         for (int block = 0; block < 20; ++block) {
             StereoBlock a = run(*threaded, 1, 128);
             for (int i = 0; i < 128; ++i) {
-                ASSERT_FLOAT_EQ(a.left[i], expected[size_t(block)].left[i]) << "block " << block << " frame " << i;
+                ASSERT_FLOAT_EQ(a.left[i], expected[size_t(block)].left[i])
+                    << "block " << block << " frame " << i;
                 ASSERT_FLOAT_EQ(a.right[i], expected[size_t(block)].right[i]);
             }
         }
         // The first channels stay on the audio thread; the last `workers` ran on their workers.
         for (unsigned i = 0; i < 4; ++i)
-            EXPECT_EQ(t[i].source->m_otherThreadBlocks.load(), i < 4 - workers ? 0 : 20) << "channel " << i;
+            EXPECT_EQ(t[i].source->m_otherThreadBlocks.load(), i < 4 - workers ? 0 : 20)
+                << "channel " << i;
         EXPECT_EQ(threaded->thread(0)->cpu(), 2);
     }
 }
@@ -216,4 +220,4 @@ TEST(Mixer, SampleRateReachesEveryChainOnceUnlessForced)
     EXPECT_EQ(mixer->channel(0)->streamInfo(), mixer->streamInfo(0));
 }
 
-}  // namespace
+} // namespace

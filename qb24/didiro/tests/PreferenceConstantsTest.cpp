@@ -23,15 +23,21 @@ TEST(PreferenceConstantsTest, OnOffValuesAndProfiles)
 
 TEST(PreferenceConstantsTest, TempoFilterRanges)
 {
-    EXPECT_EQ(PreferenceConstants::tempoToleranceSteps(), (std::vector<int>{0, 1, 2, 3, 5, 10, 15}));
-    struct Case { double tempo; int step; bool ok; int lowest; int highest; };
+    EXPECT_EQ(PreferenceConstants::tempoToleranceSteps(),
+              (std::vector<int>{0, 1, 2, 3, 5, 10, 15}));
+    struct Case
+    {
+        double tempo;
+        int step;
+        bool ok;
+        int lowest;
+        int highest;
+    };
     const Case cases[] = {
-        {127.6, 0, true, 128, 128},   // one criterion
-        {90.2, 6, true, 75, 105},     // 31 criteria
-        {90.5, 4, true, 86, 96},
-        {120.0, 7, false, 0, 0},
-        {120.0, -1, false, 0, 0},
-        {std::nan(""), 0, false, 0, 0},
+        {127.6, 0, true, 128, 128}, // one criterion
+        {90.2, 6, true, 75, 105},   // 31 criteria
+        {90.5, 4, true, 86, 96},    {120.0, 7, false, 0, 0},
+        {120.0, -1, false, 0, 0},   {std::nan(""), 0, false, 0, 0},
     };
     for (const Case& c : cases) {
         int lowest = 0;
@@ -60,4 +66,4 @@ TEST(PreferenceConstantsTest, DefaultProfileColours)
     EXPECT_EQ(colours[11], green);
 }
 
-}  // namespace
+} // namespace

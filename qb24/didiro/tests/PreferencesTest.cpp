@@ -35,9 +35,11 @@ protected:
         ASSERT_TRUE(dir.isValid());
         map = new BrellixStateMap(new BrellixTranslatorFactory);
         for (const auto& entry : configuration)
-            setText(std::string("/Configuration/") + entry.first, QString::fromLatin1(entry.second));
+            setText(std::string("/Configuration/") + entry.first,
+                    QString::fromLatin1(entry.second));
         setText("/Client/Locations/UserProfilesLocation", dir.filePath(QStringLiteral("profiles")));
-        setText("/Client/Librarian/DevicesController/CurrentDevice", dir.filePath(QStringLiteral("drive")));
+        setText("/Client/Librarian/DevicesController/CurrentDevice",
+                dir.filePath(QStringLiteral("drive")));
         setText("/Client/Librarian/DevicesController/CurrentDeviceName", QStringLiteral("USB1"));
         timer = new BrellixTimer(map.get(), 2);
         client = new RefcountedStateNode(nullptr, "Client", map.get());
@@ -62,8 +64,14 @@ protected:
     Property* profile(const std::string& name) { return at("/Client/Preferences/Profile/" + name); }
     bool exists(const std::string& path) { return bool(map->findProperty(path)); }
     void press(Property* p, bool on) { p->translatorAs<TwoStateTranslator>()->setState(on); }
-    QStringList list() { return profile("ProfileList")->translatorAs<StringListTranslator>()->entries(); }
-    int listIndex() { return profile("ProfileList")->translatorAs<StringListTranslator>()->index(); }
+    QStringList list()
+    {
+        return profile("ProfileList")->translatorAs<StringListTranslator>()->entries();
+    }
+    int listIndex()
+    {
+        return profile("ProfileList")->translatorAs<StringListTranslator>()->index();
+    }
     // Selects the entry of the profile `name` (shown with or without the drive's suffix).
     void select(const QString& name)
     {
@@ -73,7 +81,10 @@ protected:
                 profile("ProfileList")->translatorAs<StringListTranslator>()->setIndex(i);
         }
     }
-    QString profileFile(const QString& name) { return dir.filePath(QStringLiteral("profiles/") + name + QStringLiteral(".profile")); }
+    QString profileFile(const QString& name)
+    {
+        return dir.filePath(QStringLiteral("profiles/") + name + QStringLiteral(".profile"));
+    }
     ProfilesControl* profiles() { return preferences->profiles(); }
 
     qbtest::TempDir dir;
@@ -83,23 +94,30 @@ protected:
     zul::refptr<PreferencesControl> preferences;
 };
 
-}  // namespace
+} // namespace
 
 TEST(PreferencesRampDown, NamesFollowTheConfiguration)
 {
     using Names = std::vector<std::string>;
-    const struct {
+    const struct
+    {
         bool perLayer, perDeck, layers;
         unsigned decks;
         Names expected;
     } table[] = {
         {false, true, true, 2, {"RampDownTime"}},
         {false, true, false, 2, {"RampDownTime/DeckLeft", "RampDownTime/DeckRight"}},
-        {true, false, false, 4, {"RampDownTime/Deck1", "RampDownTime/Deck2", "RampDownTime/Deck3", "RampDownTime/Deck4"}},
+        {true,
+         false,
+         false,
+         4,
+         {"RampDownTime/Deck1", "RampDownTime/Deck2", "RampDownTime/Deck3", "RampDownTime/Deck4"}},
         {false, false, false, 4, {"RampDownTime"}},
     };
     for (const auto& row : table)
-        EXPECT_EQ(PreferencesControl::rampDownNames(row.perLayer, row.perDeck, row.layers, row.decks), row.expected);
+        EXPECT_EQ(
+            PreferencesControl::rampDownNames(row.perLayer, row.perDeck, row.layers, row.decks),
+            row.expected);
 }
 
 TEST_F(Preferences, PlayerWithoutMixerHasEmbeddedAndPlainMixerNodes)
@@ -112,11 +130,16 @@ TEST_F(Preferences, PlayerWithoutMixerHasEmbeddedAndPlainMixerNodes)
     EXPECT_FALSE(exists("/Client/Preferences/LayerViewMode"));
     EXPECT_TRUE(exists("/Client/Preferences/DeckPreferences/SkipProtection"));
     EXPECT_TRUE(exists("/Client/Preferences/Scratching/NudgeScaling"));
-    EXPECT_NEAR(pref("TempoMinLimit")->translatorAs<NormalizedFloatTranslator>()->unnormalized(), 30.0f, 1e-3);
-    EXPECT_NEAR(pref("TempoMaxLimit")->translatorAs<NormalizedFloatTranslator>()->unnormalized(), 250.0f, 1e-3);
-    EXPECT_NEAR(pref("DrumDeckQuantTolerance")->translatorAs<NormalizedFloatTranslator>()->unnormalized(), 30.0f, 0.6);
+    EXPECT_NEAR(pref("TempoMinLimit")->translatorAs<NormalizedFloatTranslator>()->unnormalized(),
+                30.0f, 1e-3);
+    EXPECT_NEAR(pref("TempoMaxLimit")->translatorAs<NormalizedFloatTranslator>()->unnormalized(),
+                250.0f, 1e-3);
+    EXPECT_NEAR(
+        pref("DrumDeckQuantTolerance")->translatorAs<NormalizedFloatTranslator>()->unnormalized(),
+        30.0f, 0.6);
     EXPECT_TRUE(pref("SyncToExternal")->translatorAs<TwoStateTranslator>()->state());
-    EXPECT_EQ(pref("ScratchSensivity")->translatorAs<StringListTranslator>()->string(), QStringLiteral("5"));
+    EXPECT_EQ(pref("ScratchSensivity")->translatorAs<StringListTranslator>()->string(),
+              QStringLiteral("5"));
 }
 
 TEST_F(Preferences, HoldButtonStepsWithinTheRangeUntilReleased)
@@ -124,13 +147,13 @@ TEST_F(Preferences, HoldButtonStepsWithinTheRangeUntilReleased)
     build({{"Player", "true"}});
     auto value = pref("MBCInputCompensation")->translatorAs<IntegerTranslator>();
     value->setUnnormalized(299);
-    press(pref("MBCInputCompensationIncrease"), true);  // steps at once
+    press(pref("MBCInputCompensationIncrease"), true); // steps at once
     EXPECT_EQ(value->unnormalizedValue(), 300);
     EXPECT_EQ(timer->receiverCount(), 1);
     press(pref("MBCInputCompensationIncrease"), false);
     EXPECT_EQ(timer->receiverCount(), 0);
     press(pref("MBCInputCompensationIncrease"), true);
-    EXPECT_EQ(value->unnormalizedValue(), 300);  // the range holds it
+    EXPECT_EQ(value->unnormalizedValue(), 300); // the range holds it
     press(pref("MBCInputCompensationIncrease"), false);
 }
 
@@ -140,7 +163,9 @@ TEST_F(Preferences, ResetAllResetsOnlyItsShare)
     press(pref("CueExclusive"), false);
     pref("NudgeSensitivity")->translatorAs<StringListTranslator>()->setIndex(0);
     press(pref("LayerB"), false);
-    profile("Application/Name")->translatorAs<StringTranslator>()->setString(QStringLiteral("Mine"));
+    profile("Application/Name")
+        ->translatorAs<StringTranslator>()
+        ->setString(QStringLiteral("Mine"));
     press(pref("ResetAll"), true);
     EXPECT_FALSE(pref("CueExclusive")->translatorAs<TwoStateTranslator>()->state());
     EXPECT_EQ(pref("NudgeSensitivity")->translatorAs<StringListTranslator>()->index(), 2);
@@ -163,16 +188,20 @@ TEST_F(Preferences, SavingTheApplicationSetWritesTheUserNodeOnly)
 {
     build({});
     ProfilePreferencesControl* application = profiles()->applicationSet();
-    profile("Application/PlayerColor2A")->translatorAs<ColorTranslator>()->setColor(QColor("#112233"));
+    profile("Application/PlayerColor2A")
+        ->translatorAs<ColorTranslator>()
+        ->setColor(QColor("#112233"));
     profile("Application/AutoPlay")->translatorAs<TwoStateTranslator>()->setState(true);
     const QString file = dir.filePath(QStringLiteral("out/set.profile"));
     ASSERT_TRUE(application->saveToFile(file));
     EXPECT_TRUE(profile("User/AutoPlay")->translatorAs<TwoStateTranslator>()->state());
-    EXPECT_EQ(profile("User/PlayerColor2A")->translatorAs<ColorTranslator>()->color(), QColor("#112233"));
+    EXPECT_EQ(profile("User/PlayerColor2A")->translatorAs<ColorTranslator>()->color(),
+              QColor("#112233"));
 
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QJsonObject data = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("data")).toObject();
+    const QJsonObject data =
+        QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("data")).toObject();
     EXPECT_EQ(data.keys(), QStringList{QStringLiteral("User")});
 
     // Loading into the application set changes it, not the user set.
@@ -184,14 +213,17 @@ TEST_F(Preferences, SavingTheApplicationSetWritesTheUserNodeOnly)
     EXPECT_TRUE(preferences->profiles()->applicationSet()->childListContains("Name"));
 
     // A file without "User" changes nothing.
-    ASSERT_TRUE(dir.writeFile(QStringLiteral("other.profile"), R"({"info":{"version":""},"data":{"Other":{}}})"));
+    ASSERT_TRUE(dir.writeFile(QStringLiteral("other.profile"),
+                              R"({"info":{"version":""},"data":{"Other":{}}})"));
     profile("Application/AutoPlay")->translatorAs<TwoStateTranslator>()->setState(false);
     EXPECT_FALSE(application->loadFromFile(dir.filePath(QStringLiteral("other.profile"))));
     EXPECT_FALSE(profile("Application/AutoPlay")->translatorAs<TwoStateTranslator>()->state());
 
     application->resetToDefaults();
-    EXPECT_EQ(profile("Application/PlayerColor2A")->translatorAs<ColorTranslator>()->color(), QColor("#2b84ef"));
-    EXPECT_EQ(profile("Application/PlayerColor4B")->translatorAs<ColorTranslator>()->color(), QColor("#02c63e"));
+    EXPECT_EQ(profile("Application/PlayerColor2A")->translatorAs<ColorTranslator>()->color(),
+              QColor("#2b84ef"));
+    EXPECT_EQ(profile("Application/PlayerColor4B")->translatorAs<ColorTranslator>()->color(),
+              QColor("#02c63e"));
 }
 
 TEST_F(Preferences, NewCopyDeleteAndTheListOfProfiles)
@@ -207,15 +239,17 @@ TEST_F(Preferences, NewCopyDeleteAndTheListOfProfiles)
 
     // The folder's order puts "My Profile 1.profile" before "My Profile.profile"; the selected
     // entry shows the drive's name after the profile's, once.
-    EXPECT_EQ(list(), (QStringList{QStringLiteral("USB1"), QStringLiteral("My Profile 1 (USB1)"), QStringLiteral("My Profile")}));
+    EXPECT_EQ(list(), (QStringList{QStringLiteral("USB1"), QStringLiteral("My Profile 1 (USB1)"),
+                                   QStringLiteral("My Profile")}));
     EXPECT_EQ(listIndex(), 1);
     select(QStringLiteral("My Profile"));
     EXPECT_EQ(profiles()->currentProfileName(), QStringLiteral("My Profile"));
-    EXPECT_EQ(list(), (QStringList{QStringLiteral("USB1"), QStringLiteral("My Profile 1"), QStringLiteral("My Profile (USB1)")}));
+    EXPECT_EQ(list(), (QStringList{QStringLiteral("USB1"), QStringLiteral("My Profile 1"),
+                                   QStringLiteral("My Profile (USB1)")}));
     profile("ProfileList")->translatorAs<StringListTranslator>()->setIndex(2);
     EXPECT_EQ(list().at(2), QStringLiteral("My Profile (USB1)"));
 
-    press(profile("Copy"), true);  // "My Profile" and "My Profile 1" exist: "My Profile 2"
+    press(profile("Copy"), true); // "My Profile" and "My Profile 1" exist: "My Profile 2"
     EXPECT_TRUE(QFileInfo::exists(profileFile(QStringLiteral("My Profile 2"))));
     EXPECT_EQ(profiles()->currentProfileName(), QStringLiteral("My Profile 2"));
 
@@ -263,9 +297,11 @@ TEST_F(Preferences, RenameMovesTheFileNeverOverAnotherAndRefusesBadNames)
     EXPECT_EQ(profiles()->currentProfileName(), QStringLiteral("My Profile 2"));
 
     for (const char* bad : {"../escape", "a/b", "..", "x\\y"}) {
-        const QStringList before = QDir(dir.filePath(QStringLiteral("profiles"))).entryList(QDir::Files);
+        const QStringList before =
+            QDir(dir.filePath(QStringLiteral("profiles"))).entryList(QDir::Files);
         rename(QString::fromLatin1(bad));
-        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("profiles"))).entryList(QDir::Files), before) << bad;
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("profiles"))).entryList(QDir::Files), before)
+            << bad;
         EXPECT_EQ(profiles()->currentProfileName(), QStringLiteral("My Profile 2")) << bad;
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("escape.profile"))));
@@ -274,8 +310,11 @@ TEST_F(Preferences, RenameMovesTheFileNeverOverAnotherAndRefusesBadNames)
 TEST_F(Preferences, DeviceProfileNeedsAPlainDrivePath)
 {
     build({});
-    EXPECT_EQ(profiles()->deviceProfilePath(), dir.filePath(QStringLiteral("drive")) + QStringLiteral("/Korvel Library/user.profile"));
-    profile("EditDevicePath")->translatorAs<StringTranslator>()->setString(dir.path() + QStringLiteral("/../x"));
+    EXPECT_EQ(profiles()->deviceProfilePath(), dir.filePath(QStringLiteral("drive")) +
+                                                   QStringLiteral("/Korvel Library/user.profile"));
+    profile("EditDevicePath")
+        ->translatorAs<StringTranslator>()
+        ->setString(dir.path() + QStringLiteral("/../x"));
     EXPECT_TRUE(profiles()->deviceProfilePath().isEmpty());
     profile("EditDevicePath")->translatorAs<StringTranslator>()->setString(QString());
 

@@ -62,7 +62,7 @@ protected:
             float* in[2] = {left.data(), right.data()};
             float* out[2] = {outLeft.data(), outRight.data()};
             recorder->process(2, in, 2, out, kBlock, nullptr, 0);
-            ASSERT_EQ(outLeft, left);  // the stage hands the signal on unchanged
+            ASSERT_EQ(outLeft, left); // the stage hands the signal on unchanged
             m_frame += kBlock;
         }
     }
@@ -74,7 +74,8 @@ protected:
         for (const QString& file : files) {
             qbtest::WavData data;
             QString error;
-            ASSERT_TRUE(qbtest::WavFile::read(file, data, &error)) << file.toStdString() << error.toStdString();
+            ASSERT_TRUE(qbtest::WavFile::read(file, data, &error))
+                << file.toStdString() << error.toStdString();
             EXPECT_EQ(data.sampleRate, kRate);
             EXPECT_EQ(data.channels, 2);
             EXPECT_EQ(data.bitsPerSample, 24);
@@ -82,7 +83,8 @@ protected:
             for (int64_t f = 0; f < data.frames(); ++f, ++frame) {
                 for (int c = 0; c < 2; ++c) {
                     const double got = data.samples[size_t(f * 2 + c)];
-                    ASSERT_NEAR(got, signal(c, frame), 2.5 * kLsb) << file.toStdString() << " frame " << f;
+                    ASSERT_NEAR(got, signal(c, frame), 2.5 * kLsb)
+                        << file.toStdString() << " frame " << f;
                 }
             }
         }
@@ -95,21 +97,23 @@ protected:
     int64_t m_frame = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST(RecorderWavWriter, EncodesScaledDitheredAndClipped)
 {
-    const struct {
+    const struct
+    {
         float x;
         double dither;
         int32_t expected;
     } table[] = {
-        {0.0f, 0.0, 0},       {0.0f, 0.5, 0},           {0.0f, -0.5, -1},       {0.5f, 0.0, 4194304},
-        {-0.5f, 0.0, -4194305}, {1.0f, 0.0, 8388607},   {2.0f, 0.3, 8388607},   {-1.0f, 0.0, -8388608},
-        {-3.0f, 0.0, -8388608}, {NAN, 0.0, 0},          {INFINITY, 0.0, 0},
+        {0.0f, 0.0, 0},         {0.0f, 0.5, 0},       {0.0f, -0.5, -1},     {0.5f, 0.0, 4194304},
+        {-0.5f, 0.0, -4194305}, {1.0f, 0.0, 8388607}, {2.0f, 0.3, 8388607}, {-1.0f, 0.0, -8388608},
+        {-3.0f, 0.0, -8388608}, {NAN, 0.0, 0},        {INFINITY, 0.0, 0},
     };
     for (const auto& row : table)
-        EXPECT_EQ(RecorderWavWriter::encode(row.x, row.dither), row.expected) << row.x << " " << row.dither;
+        EXPECT_EQ(RecorderWavWriter::encode(row.x, row.dither), row.expected)
+            << row.x << " " << row.dither;
 }
 
 TEST_F(Recorder, WritesTheMixAsA24BitWaveFileThatReadsBack)
@@ -119,7 +123,7 @@ TEST_F(Recorder, WritesTheMixAsA24BitWaveFileThatReadsBack)
     EXPECT_EQ(recorder->state(), ChannelRecorder::Recording);
     feed(40);
     EXPECT_EQ(recorder->recordedFrames(), uint64_t(40 * kBlock));
-    recorder->stop();  // the ring still holds blocks: all of them reach the file
+    recorder->stop(); // the ring still holds blocks: all of them reach the file
     EXPECT_EQ(recorder->state(), ChannelRecorder::Closed);
     expectSignal({path}, 40 * kBlock);
 
@@ -127,8 +131,10 @@ TEST_F(Recorder, WritesTheMixAsA24BitWaveFileThatReadsBack)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray header = file.read(44);
-    EXPECT_EQ(qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(header.constData()) + 4), quint32(file.size() - 8));
-    EXPECT_EQ(qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(header.constData()) + 40), quint32(40 * kBlock * 6));
+    EXPECT_EQ(qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(header.constData()) + 4),
+              quint32(file.size() - 8));
+    EXPECT_EQ(qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(header.constData()) + 40),
+              quint32(40 * kBlock * 6));
 }
 
 TEST_F(Recorder, PauseKeepsTheFileAndResumeContinuesIt)
@@ -139,7 +145,7 @@ TEST_F(Recorder, PauseKeepsTheFileAndResumeContinuesIt)
     recorder->pause();
     EXPECT_EQ(recorder->state(), ChannelRecorder::Open);
     const int64_t before = m_frame;
-    feed(2);  // not captured while paused
+    feed(2); // not captured while paused
     m_frame = before;
     recorder->start();
     feed(3);
@@ -186,7 +192,7 @@ TEST_F(Recorder, ReportsAFullRingAsDriveTooSlow)
 {
     QSignalSpy errors(recorder.get(), &ChannelRecorder::error);
     ASSERT_TRUE(recorder->open(dir.filePath(QStringLiteral("mix.wav"))));
-    recorder->prepareCapture(1024);  // smaller than one block
+    recorder->prepareCapture(1024); // smaller than one block
     recorder->start();
     feed(1);
     EXPECT_TRUE(recorder->overflow());
@@ -206,19 +212,23 @@ TEST_F(Recorder, RefusesAPathThatCannotBeOpened)
 
 TEST(SafeFileNames, AcceptsOnlyPlainNamesAndCleanAbsolutePaths)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         bool plain;
         bool directory;
     } table[] = {
-        {"Gig.wav", true, false},   {"", false, false},           {"..", false, false},
-        {".", false, false},        {"a/b.wav", false, false},    {"..\\x", false, false},
-        {"/media/usb", false, true}, {"/media/../etc", false, false}, {"media/usb", false, false},
-        {"/media/usb/..", false, false},
+        {"Gig.wav", true, false},    {"", false, false},
+        {"..", false, false},        {".", false, false},
+        {"a/b.wav", false, false},   {"..\\x", false, false},
+        {"/media/usb", false, true}, {"/media/../etc", false, false},
+        {"media/usb", false, false}, {"/media/usb/..", false, false},
     };
     for (const auto& row : table) {
-        EXPECT_EQ(SafeFileNames::isPlainFileName(QString::fromLatin1(row.text)), row.plain) << row.text;
-        EXPECT_EQ(SafeFileNames::isSafeDirectoryPath(QString::fromLatin1(row.text)), row.directory) << row.text;
+        EXPECT_EQ(SafeFileNames::isPlainFileName(QString::fromLatin1(row.text)), row.plain)
+            << row.text;
+        EXPECT_EQ(SafeFileNames::isSafeDirectoryPath(QString::fromLatin1(row.text)), row.directory)
+            << row.text;
     }
 }
 
@@ -227,11 +237,14 @@ TEST(SafeFileNames, MoveNeverReplacesAnExistingFile)
     qbtest::TempDir dir;
     ASSERT_TRUE(dir.writeFile(QStringLiteral("a.wav"), "a"));
     ASSERT_TRUE(dir.writeFile(QStringLiteral("b.wav"), "b"));
-    const QString message = SafeFileNames::moveFile(dir.filePath(QStringLiteral("b.wav")), dir.filePath(QStringLiteral("a.wav")));
+    const QString message = SafeFileNames::moveFile(dir.filePath(QStringLiteral("b.wav")),
+                                                    dir.filePath(QStringLiteral("a.wav")));
     EXPECT_TRUE(message.contains(QStringLiteral("exists and could not be removed")));
     EXPECT_EQ(dir.readFile(QStringLiteral("b.wav")), QByteArray("b"));
     EXPECT_EQ(dir.readFile(QStringLiteral("a.wav")), QByteArray("a"));
-    EXPECT_TRUE(SafeFileNames::moveFile(dir.filePath(QStringLiteral("c.wav")), dir.filePath(QStringLiteral("a.wav"))).isEmpty());
+    EXPECT_TRUE(SafeFileNames::moveFile(dir.filePath(QStringLiteral("c.wav")),
+                                        dir.filePath(QStringLiteral("a.wav")))
+                    .isEmpty());
     EXPECT_EQ(dir.readFile(QStringLiteral("c.wav")), QByteArray("a"));
 }
 
@@ -247,8 +260,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         map = new BrellixStateMap(new BrellixTranslatorFactory);
         map->getProperty("/Configuration/Player")->requestState(State::makeString("true"), true);
-        devices = zul::refptr<Property>(map->getProperty("/Client/Librarian/DevicesController/RecordingDevices"));
-        devices->requestState(State::makeStringList(1, 0, {QStringLiteral("None"), dir.path()}, false), true);
+        devices = zul::refptr<Property>(
+            map->getProperty("/Client/Librarian/DevicesController/RecordingDevices"));
+        devices->requestState(
+            State::makeStringList(1, 0, {QStringLiteral("None"), dir.path()}, false), true);
         info.setSampleRate(float(kRate));
         info.setBlockSize(kBlock);
         recorder = new ChannelRecorder;
@@ -262,10 +277,22 @@ protected:
             recorder->stop();
     }
 
-    Property* property(const char* name) { return map->getProperty(std::string("/Recorder/") + name); }
-    QString text(const char* name) { return property(name)->translatorAs<StringTranslator>()->string(); }
-    bool flag(const char* name) { return property(name)->translatorAs<TwoStateTranslator>()->state(); }
-    void setFileName(const QString& name) { property("FileName")->translatorAs<StringTranslator>()->setString(name); }
+    Property* property(const char* name)
+    {
+        return map->getProperty(std::string("/Recorder/") + name);
+    }
+    QString text(const char* name)
+    {
+        return property(name)->translatorAs<StringTranslator>()->string();
+    }
+    bool flag(const char* name)
+    {
+        return property(name)->translatorAs<TwoStateTranslator>()->state();
+    }
+    void setFileName(const QString& name)
+    {
+        property("FileName")->translatorAs<StringTranslator>()->setString(name);
+    }
     void feed(int blocks)
     {
         std::vector<float> left(kBlock, 0.1f), right(kBlock, -0.1f);
@@ -273,7 +300,10 @@ protected:
         for (int b = 0; b < blocks; ++b)
             recorder->process(2, in, 2, in, kBlock, nullptr, 0);
     }
-    QString sessions(const QString& name = QString()) { return QDir(dir.filePath(QStringLiteral("Sessions"))).filePath(name); }
+    QString sessions(const QString& name = QString())
+    {
+        return QDir(dir.filePath(QStringLiteral("Sessions"))).filePath(name);
+    }
 
     qbtest::TempDir dir;
     yqStreamInfo info;
@@ -283,16 +313,18 @@ protected:
     zul::refptr<RecorderControl> control;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RecorderControlTest, NumbersNewRecordingsWithTheFirstFreeNumber)
 {
-    const struct {
+    const struct
+    {
         QStringList existing;
         const char* expected;
     } table[] = {
         {{}, "Session-0001.wav"},
-        {{QStringLiteral("Session-0001.wav"), QStringLiteral("Session-0003.wav")}, "Session-0002.wav"},
+        {{QStringLiteral("Session-0001.wav"), QStringLiteral("Session-0003.wav")},
+         "Session-0002.wav"},
     };
     for (const auto& row : table) {
         QDir(sessions()).removeRecursively();
@@ -310,7 +342,8 @@ TEST_F(RecorderControlTest, NumbersNewRecordingsWithTheFirstFreeNumber)
 
 TEST_F(RecorderControlTest, SavingRenamesTheFileAndItsParts)
 {
-    const struct {
+    const struct
+    {
         const char* fileName;
         bool gigExists;
         const char* expectedMain;
@@ -332,8 +365,10 @@ TEST_F(RecorderControlTest, SavingRenamesTheFileAndItsParts)
         setFileName(QString::fromLatin1(row.fileName));
         control->saveRecording();
         EXPECT_TRUE(control->takeErrorMessage().isEmpty()) << row.fileName;
-        EXPECT_TRUE(QFileInfo::exists(sessions(QString::fromLatin1(row.expectedMain)))) << row.fileName;
-        EXPECT_TRUE(QFileInfo::exists(sessions(QString::fromLatin1(row.expectedPart)))) << row.fileName;
+        EXPECT_TRUE(QFileInfo::exists(sessions(QString::fromLatin1(row.expectedMain))))
+            << row.fileName;
+        EXPECT_TRUE(QFileInfo::exists(sessions(QString::fromLatin1(row.expectedPart))))
+            << row.fileName;
         if (row.gigExists) {
             EXPECT_EQ(dir.readFile(QStringLiteral("Sessions/Gig.wav")), QByteArray("older"));
         }
@@ -354,7 +389,10 @@ TEST_F(RecorderControlTest, RefusesFileNamesThatLeaveTheFolder)
         EXPECT_FALSE(control->takeErrorMessage().isEmpty()) << bad;
         EXPECT_TRUE(QFileInfo::exists(sessions(QStringLiteral("Session-0001.wav")))) << bad;
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("escaped.wav"))));
-        EXPECT_EQ(QDir(sessions()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::AllDirs).size(), 1) << bad;
+        EXPECT_EQ(
+            QDir(sessions()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::AllDirs).size(),
+            1)
+            << bad;
     }
 }
 
@@ -364,7 +402,8 @@ TEST_F(RecorderControlTest, RefusesADrivePathThatIsNotPlain)
         {QStringLiteral("None"), dir.path() + QStringLiteral("/../elsewhere")}, 1, 0);
     control->startRecording();
     EXPECT_EQ(recorder->state(), ChannelRecorder::Closed);
-    EXPECT_EQ(control->takeErrorMessage(), QStringLiteral("Unable to create destination directory on the selected device"));
+    EXPECT_EQ(control->takeErrorMessage(),
+              QStringLiteral("Unable to create destination directory on the selected device"));
 }
 
 TEST_F(RecorderControlTest, DiscardRemovesFilesAndTheEmptyFolderButNotTheDrive)
@@ -379,7 +418,8 @@ TEST_F(RecorderControlTest, DiscardRemovesFilesAndTheEmptyFolderButNotTheDrive)
 
 TEST_F(RecorderControlTest, FreeSpaceThresholds)
 {
-    const struct {
+    const struct
+    {
         uint64_t available;
         bool warning;
         bool critical;
@@ -402,13 +442,14 @@ TEST_F(RecorderControlTest, FreeSpaceThresholds)
     EXPECT_TRUE(control->takeErrorMessage().contains(QStringLiteral("Session-0001.wav")));
     EXPECT_EQ(failed.count(), 1);
     control->startRecording();
-    control->applyAvailableSpace(104857599ull);  // already critical: no second stop
+    control->applyAvailableSpace(104857599ull); // already critical: no second stop
     EXPECT_EQ(recorder->state(), ChannelRecorder::Recording);
     EXPECT_EQ(failed.count(), 1);
     recorder->stop();
     control->applyAvailableSpace(104857599ull);
     EXPECT_EQ(control->takeErrorMessage(),
-              QStringLiteral("There is not enough space on this device to record. Please choose another destination."));
+              QStringLiteral("There is not enough space on this device to record. Please choose "
+                             "another destination."));
 }
 
 TEST_F(RecorderControlTest, OnStartsAndStopsAbortKeepsTheFile)
@@ -431,7 +472,8 @@ TEST_F(RecorderControlTest, OnStartsAndStopsAbortKeepsTheFile)
 
 TEST_F(RecorderControlTest, SelectsTheOnlyDrive)
 {
-    devices->translatorAs<StringListTranslator>()->setQStringListWithIndex({QStringLiteral("None"), dir.path()}, 0, 0);
+    devices->translatorAs<StringListTranslator>()->setQStringListWithIndex(
+        {QStringLiteral("None"), dir.path()}, 0, 0);
     EXPECT_FALSE(control->isRecordingDeviceChosen());
     EXPECT_TRUE(control->selectSingleRecordingDevice());
     EXPECT_TRUE(control->isRecordingDeviceChosen());

@@ -69,7 +69,7 @@ TEST_F(SideChainTest, ConnectedSenderAddsACopyAtSendGainOne)
         EXPECT_EQ(received(i), 0.5f);
     }
     send(0.25f);
-    EXPECT_EQ(received(3), 0.75f);  // senders add up until the receiver runs
+    EXPECT_EQ(received(3), 0.75f); // senders add up until the receiver runs
 
     // Bypassed (applied and still requested): nothing is sent.
     receiver->receiveBuffer(0)->clear();
@@ -84,7 +84,7 @@ TEST_F(SideChainTest, SendGainRampsBlockByBlock)
     sender->setReceiver(receiver.get());
     sender->setTargetSendGain(1.0f);
     send(1.0f);
-    const float ramp = sender->rampStep();  // 32 / 48000
+    const float ramp = sender->rampStep(); // 32 / 48000
     EXPECT_FLOAT_EQ(ramp, 32.0f / 48000.0f);
     for (int i = 0; i < kFrames; ++i)
         ASSERT_NEAR(received(i), float(i + 1) * ramp, 1e-6f);
@@ -106,7 +106,7 @@ TEST_F(SideChainTest, ReceiverAddsWhatItReceivedAndClearsIt)
 
     StereoBlock sent(kFrames, 0.5f);
     receiver->mix(2, sent.channels(), kFrames, 0);
-    receiver->mix(2, sent.channels(), kFrames, 7);  // no such buffer: nothing happens
+    receiver->mix(2, sent.channels(), kFrames, 7); // no such buffer: nothing happens
     receiver->process(2, block.channels(), 2, block.channels(), kFrames, nullptr, 0);
     EXPECT_EQ(block.right[31], 0.75f);
     EXPECT_EQ(received(31), 0.0f);
@@ -187,7 +187,7 @@ TEST(CueMixTest, BlendsMainAndCueAndRampsItsGains)
     refptr<CueMix> mix(new CueMix());
     mix->setStreamInfo(info.get());
     mix->setSplitCue(true);
-    mix->setMixPosition(0.5f);  // cue on the left ear, main on the right
+    mix->setMixPosition(0.5f); // cue on the left ear, main on the right
     mix->applyMixLaw();
     mix->snapGains();
 
@@ -223,4 +223,4 @@ TEST(CueMixTest, BlendsMainAndCueAndRampsItsGains)
     EXPECT_EQ(mix->gainCurrent(CueMix::MainRight), 1.0f);
 }
 
-}  // namespace
+} // namespace

@@ -9,11 +9,11 @@
 
 struct AnalysisOptions
 {
-    int32_t minimumTempo = 58;      // BPM
-    int32_t maximumTempo = 195;     // BPM
-    uint8_t keyDetection = 1;       // detect the musical key
-    uint8_t keepExistingKey = 1;    // keep (import) the key the track already has
-    uint8_t force = 1;              // analyse even when the performance database is full
+    int32_t minimumTempo = 58;   // BPM
+    int32_t maximumTempo = 195;  // BPM
+    uint8_t keyDetection = 1;    // detect the musical key
+    uint8_t keepExistingKey = 1; // keep (import) the key the track already has
+    uint8_t force = 1;           // analyse even when the performance database is full
     uint8_t reserved = 0;
 
     // The record as the analyzer reads it: the two tempos little-endian, then the flag bytes.

@@ -32,14 +32,15 @@ Anchors::const_iterator findSegment(const Anchors& a, double x, Key key) noexcep
         return first;
     if (x > key(*secondLast))
         return secondLast;
-    const auto upper = std::upper_bound(first, a.end() - 1, x,
-                                        [&key](double v, const BeatAnchor& b) { return v < key(b); });
+    const auto upper = std::upper_bound(
+        first, a.end() - 1, x, [&key](double v, const BeatAnchor& b) { return v < key(b); });
     return upper - 1;
 }
 
 double samplesPerBeat(Anchors::const_iterator p) noexcept
 {
-    return ((p + 1)->samplePosition - p->samplePosition) / static_cast<double>(p->beatsToNextAnchor);
+    return ((p + 1)->samplePosition - p->samplePosition) /
+           static_cast<double>(p->beatsToNextAnchor);
 }
 
 // A number of beats by which an edit moves anchors; beat counts are 32-bit, so anything beyond
@@ -68,23 +69,22 @@ void requireUsable(const Anchors& anchors)
         throw std::invalid_argument("beat grid edit would leave an unusable grid");
 }
 
-}  // namespace
+} // namespace
 
 BeatAnchorCollection::BeatAnchorCollection()
     : m_anchors(placeholderAnchors()), m_analyzedAnchors(m_anchors)
-{
-}
+{}
 
 BeatAnchorCollection::BeatAnchorCollection(Anchors anchors)
-    : m_anchors(isUsable(anchors) ? std::move(anchors) : placeholderAnchors()), m_analyzedAnchors(m_anchors)
-{
-}
+    : m_anchors(isUsable(anchors) ? std::move(anchors) : placeholderAnchors()),
+      m_analyzedAnchors(m_anchors)
+{}
 
 BeatAnchorCollection::BeatAnchorCollection(Anchors anchors, Anchors analyzedAnchors)
     : m_anchors(isUsable(anchors) ? std::move(anchors) : placeholderAnchors()),
-      m_analyzedAnchors(isUsable(analyzedAnchors) ? std::move(analyzedAnchors) : placeholderAnchors())
-{
-}
+      m_analyzedAnchors(isUsable(analyzedAnchors) ? std::move(analyzedAnchors)
+                                                  : placeholderAnchors())
+{}
 
 bool BeatAnchorCollection::setAnchors(Anchors anchors)
 {
@@ -117,19 +117,22 @@ bool BeatAnchorCollection::isUsable(const Anchors& anchors)
             return false;
         if (i + 1 < anchors.size()) {
             const BeatAnchor& next = anchors[i + 1];
-            if (a.beatsToNextAnchor == 0 || !(next.samplePosition > a.samplePosition) || next.beatIndex <= a.beatIndex)
+            if (a.beatsToNextAnchor == 0 || !(next.samplePosition > a.samplePosition) ||
+                next.beatIndex <= a.beatIndex)
                 return false;
         }
     }
     return true;
 }
 
-Anchors::const_iterator BeatAnchorCollection::getAnchorIteratorBeforeBeatPosition(double beat) const noexcept
+Anchors::const_iterator
+BeatAnchorCollection::getAnchorIteratorBeforeBeatPosition(double beat) const noexcept
 {
     return findSegment(m_anchors, beat, beatKey);
 }
 
-Anchors::const_iterator BeatAnchorCollection::getAnchorIteratorBeforeSamplePosition(double sample) const noexcept
+Anchors::const_iterator
+BeatAnchorCollection::getAnchorIteratorBeforeSamplePosition(double sample) const noexcept
 {
     return findSegment(m_anchors, sample, sampleKey);
 }
@@ -137,7 +140,8 @@ Anchors::const_iterator BeatAnchorCollection::getAnchorIteratorBeforeSamplePosit
 double BeatAnchorCollection::samplePositionForBeat(const Anchors& anchors, double beat) noexcept
 {
     const auto p = findSegment(anchors, beat, beatKey);
-    return snapToInteger(p->samplePosition + samplesPerBeat(p) * (beat - static_cast<double>(p->beatIndex)));
+    return snapToInteger(p->samplePosition +
+                         samplesPerBeat(p) * (beat - static_cast<double>(p->beatIndex)));
 }
 
 double BeatAnchorCollection::getSamplePositionForBeatPosition(double beat) const noexcept
@@ -148,7 +152,8 @@ double BeatAnchorCollection::getSamplePositionForBeatPosition(double beat) const
 double BeatAnchorCollection::getBeatPositionForSamplePosition(double sample) const noexcept
 {
     const auto p = findSegment(m_anchors, sample, sampleKey);
-    return snapToInteger((sample - p->samplePosition) / samplesPerBeat(p) + static_cast<double>(p->beatIndex));
+    return snapToInteger((sample - p->samplePosition) / samplesPerBeat(p) +
+                         static_cast<double>(p->beatIndex));
 }
 
 double BeatAnchorCollection::bpmAtBeatPosition(double beat, double sampleRate) const noexcept
@@ -166,7 +171,7 @@ double BeatAnchorCollection::snapToInteger(double r) noexcept
         return r;
     // The whole 64-bit value, so that positions of any track length snap alike.
     const double n = static_cast<double>(static_cast<int64_t>(std::trunc(b)));
-    constexpr double epsilon = 2.220446049250313e-16;  // 2^-52
+    constexpr double epsilon = 2.220446049250313e-16; // 2^-52
     if (r * epsilon >= std::fabs(r - n))
         return n;
     return r;
@@ -175,7 +180,8 @@ double BeatAnchorCollection::snapToInteger(double r) noexcept
 int64_t BeatAnchorCollection::setConstantTempo(double bpm, double length, double sampleRate)
 {
     if (!(std::isfinite(bpm) && bpm > 0.0 && std::isfinite(sampleRate) && sampleRate > 0.0))
-        throw std::invalid_argument("setConstantTempo needs a positive, finite tempo and sample rate");
+        throw std::invalid_argument(
+            "setConstantTempo needs a positive, finite tempo and sample rate");
     Anchors a = m_anchors;
     const double s0 = samplePositionForBeat(a, 0.0);
     const double spb = 60.0 / bpm * sampleRate;
@@ -232,7 +238,8 @@ void BeatAnchorCollection::alignFirstAnchor(Anchors& a)
         aligned -= bar;
     if (!std::isfinite(aligned))
         throw zul::nan_cast();
-    const int64_t k = beatShift(zul::checkedTruncateToInt64(std::floor((aligned - first.samplePosition) / bar)));
+    const int64_t k =
+        beatShift(zul::checkedTruncateToInt64(std::floor((aligned - first.samplePosition) / bar)));
     first.samplePosition = aligned;
     first.beatsToNextAnchor = beatCount(int64_t(first.beatsToNextAnchor) - 4 * k);
     for (size_t i = 1; i < a.size(); ++i)
@@ -243,8 +250,10 @@ int64_t BeatAnchorCollection::trimToLength(Anchors& a, double length)
 {
     BeatAnchor& last = a.back();
     BeatAnchor& secondLast = a[a.size() - 2];
-    const double beat = (last.samplePosition - secondLast.samplePosition) / secondLast.beatsToNextAnchor;
-    const int64_t t = beatShift(zul::checkedTruncateToInt64(std::floor((last.samplePosition - length) / beat)));
+    const double beat =
+        (last.samplePosition - secondLast.samplePosition) / secondLast.beatsToNextAnchor;
+    const int64_t t =
+        beatShift(zul::checkedTruncateToInt64(std::floor((last.samplePosition - length) / beat)));
     secondLast.beatsToNextAnchor = beatCount(int64_t(secondLast.beatsToNextAnchor) - t);
     last.samplePosition -= t * beat;
     last.beatIndex -= t;

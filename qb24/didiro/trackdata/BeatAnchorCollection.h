@@ -17,7 +17,7 @@ struct BeatAnchor
     double samplePosition = 0.0;
     int64_t beatIndex = 0;
     uint32_t beatsToNextAnchor = 0;
-    uint32_t padding = 0;  // written as 0, ignored when read
+    uint32_t padding = 0; // written as 0, ignored when read
 };
 static_assert(sizeof(BeatAnchor) == 24, "beat anchors are stored as 24-byte records");
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int headerBytes = 17;  // sample rate, length, valid flag
+constexpr int headerBytes = 17; // sample rate, length, valid flag
 constexpr int anchorBytes = int(sizeof(BeatAnchor));
 
 double bigEndianDouble(const char* p)
@@ -46,7 +46,8 @@ void appendLittleEndian(QByteArray& out, const BeatAnchor& a)
 
 // Reads one counted anchor list at pos. A count of 0 gives the placeholder anchors. The count is
 // checked against the bytes that follow before anything is sized by it.
-bool readAnchorList(const QByteArray& blob, int& pos, BeatAnchorCollection::Anchors& out, const char*& fault)
+bool readAnchorList(const QByteArray& blob, int& pos, BeatAnchorCollection::Anchors& out,
+                    const char*& fault)
 {
     if (blob.size() - pos < 8) {
         fault = "truncated before an anchor count";
@@ -77,12 +78,11 @@ bool readAnchorList(const QByteArray& blob, int& pos, BeatAnchorCollection::Anch
     return true;
 }
 
-}  // namespace
+} // namespace
 
 BeatGrid::BeatGrid(BeatAnchorCollection anchors, double sampleRate, double length, bool valid)
     : m_anchors(std::move(anchors)), m_sampleRate(sampleRate), m_length(length), m_valid(valid)
-{
-}
+{}
 
 BeatGrid::BeatGrid(const QByteArray& blob)
 {
@@ -115,13 +115,15 @@ zul::refptr<BeatGrid> BeatGrid::createForTrack(double sampleRate, double length,
 {
     if (!std::isfinite(length))
         throw std::invalid_argument("createForTrack needs a finite length");
-    zul::refptr<BeatGrid> grid = zul::make_ref<BeatGrid>(BeatAnchorCollection(), sampleRate, length, valid);
+    zul::refptr<BeatGrid> grid =
+        zul::make_ref<BeatGrid>(BeatAnchorCollection(), sampleRate, length, valid);
     BeatAnchorCollection& c = grid->m_anchors;
     c.setConstantTempo(120.0, length, sampleRate);
     if (length > 0.0) {
         // Beat 0 at sample 0 and beat -4 one bar before it.
         BeatAnchorCollection::Anchors a = c.anchors();
-        const double bar = (a[1].samplePosition - a[0].samplePosition) / a[0].beatsToNextAnchor * 4.0;
+        const double bar =
+            (a[1].samplePosition - a[0].samplePosition) / a[0].beatsToNextAnchor * 4.0;
         const double shift = -bar - a[0].samplePosition;
         a.front().samplePosition += shift;
         a.back().samplePosition += shift;
@@ -149,9 +151,11 @@ zul::refptr<BeatGrid> BeatGrid::fromByteArray(const QByteArray& blob)
             fault = "sample rate not positive";
         else if (!std::isfinite(length))
             fault = "length not finite";
-        else if (readAnchorList(blob, pos, analyzed, fault) && readAnchorList(blob, pos, anchors, fault))
-            return zul::make_ref<BeatGrid>(BeatAnchorCollection(std::move(anchors), std::move(analyzed)),
-                                           sampleRate, length, valid);
+        else if (readAnchorList(blob, pos, analyzed, fault) &&
+                 readAnchorList(blob, pos, anchors, fault))
+            return zul::make_ref<BeatGrid>(
+                BeatAnchorCollection(std::move(anchors), std::move(analyzed)), sampleRate, length,
+                valid);
     }
     qCWarning(lcBrellixDatabase) << "Corrupt beat data (" << fault << ", " << blob.size()
                                  << "bytes ); the beat grid is not used";
@@ -188,8 +192,8 @@ double BeatGrid::averageBpm() const noexcept
     const auto& a = m_anchors.anchors();
     const BeatAnchor& first = a.front();
     const BeatAnchor& last = a.back();
-    return static_cast<double>(last.beatIndex - first.beatIndex) / (last.samplePosition - first.samplePosition)
-        * m_sampleRate * 60.0;
+    return static_cast<double>(last.beatIndex - first.beatIndex) /
+           (last.samplePosition - first.samplePosition) * m_sampleRate * 60.0;
 }
 
 BeatSegmentPredicate BeatGrid::makeSegmentEndPredicate(double beat) const noexcept

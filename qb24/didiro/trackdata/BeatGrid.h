@@ -39,7 +39,8 @@ public:
     // A valid 120 BPM grid for a track of the given length (samples) and sample rate: beat 0 at
     // sample 0, beat -4 one bar before it, the last anchor at the first beat at or after the
     // length. A sample rate that is not positive and finite throws std::invalid_argument.
-    static zul::refptr<BeatGrid> createForTrack(double sampleRate, double length, bool valid = true);
+    static zul::refptr<BeatGrid> createForTrack(double sampleRate, double length,
+                                                bool valid = true);
     // The grid of a blob, or null (with a logged warning naming the fault) when the blob is
     // corrupt: counts that are negative, 1 or larger than the bytes that follow, a truncated
     // header, a sample rate or length that is not finite, or anchors that are not usable.

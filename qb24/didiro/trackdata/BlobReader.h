@@ -30,8 +30,16 @@ public:
         return true;
     }
 
-    template <class T> bool bigEndian(T& out) { return fixed(out, true); }
-    template <class T> bool littleEndian(T& out) { return fixed(out, false); }
+    template <class T>
+    bool bigEndian(T& out)
+    {
+        return fixed(out, true);
+    }
+    template <class T>
+    bool littleEndian(T& out)
+    {
+        return fixed(out, false);
+    }
 
     bool bigEndianDouble(double& out) { return floating(out, true); }
     bool littleEndianDouble(double& out) { return floating(out, false); }
@@ -71,7 +79,8 @@ public:
     }
 
 private:
-    template <class T> bool fixed(T& out, bool big)
+    template <class T>
+    bool fixed(T& out, bool big)
     {
         if (!has(int64_t(sizeof(T))))
             return false;

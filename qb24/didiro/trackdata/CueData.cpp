@@ -18,11 +18,9 @@ bool samePosition(double a, double b)
     return std::fabs(a - b) * 1e12 <= std::min(std::fabs(a), std::fabs(b));
 }
 
-}  // namespace
+} // namespace
 
-CueData::CueData() : m_cues(cueCount)
-{
-}
+CueData::CueData() : m_cues(cueCount) {}
 
 CueData::~CueData() = default;
 
@@ -123,14 +121,16 @@ bool CueData::decodeFrom(const QByteArray& blob)
     for (CueEntry& entry : cues) {
         uint8_t length = 0;
         if (in.byte(length) && in.text(entry.name, length) && in.bigEndianDouble(entry.position))
-            in.byte(entry.alpha) && in.byte(entry.red) && in.byte(entry.green) && in.byte(entry.blue);
+            in.byte(entry.alpha) && in.byte(entry.red) && in.byte(entry.green) &&
+                in.byte(entry.blue);
     }
     double mainCue = -1.0;
     double defaultMainCue = -1.0;
     uint8_t byUser = 0;
     in.bigEndianDouble(mainCue) && in.byte(byUser) && in.bigEndianDouble(defaultMainCue);
     if (in.failed()) {
-        qCWarning(lcBrellixDatabase) << "Truncated quick cue data in database (" << blob.size() << "bytes)";
+        qCWarning(lcBrellixDatabase)
+            << "Truncated quick cue data in database (" << blob.size() << "bytes)";
         return false;
     }
     m_cues = std::move(cues);

@@ -8,8 +8,7 @@
 
 ITrackData::ITrackData(const QString& path, std::shared_ptr<zulFileFactory> fileFactory)
     : QObject(nullptr), m_filePath(path), m_fileFactory(std::move(fileFactory))
-{
-}
+{}
 
 ITrackData::~ITrackData() = default;
 

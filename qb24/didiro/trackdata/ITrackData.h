@@ -22,7 +22,8 @@ class CueData;
 class LoopData;
 struct TriBandRms;
 struct WaveformBlockRms;
-template <class Block> class WaveformData;
+template <class Block>
+class WaveformData;
 class zulAudioFormatReader;
 class zulFileFactory;
 
@@ -33,7 +34,8 @@ class ITrackData : public QObject, public zul::refcounted
 public:
     // path: the audio file; fileFactory opens it for the reader and may be empty (then the track
     // data has no reader).
-    explicit ITrackData(const QString& path = QString(), std::shared_ptr<zulFileFactory> fileFactory = {});
+    explicit ITrackData(const QString& path = QString(),
+                        std::shared_ptr<zulFileFactory> fileFactory = {});
     ~ITrackData() override;
 
     // The prototype reader of the file, created on first use and kept; empty without file factory
@@ -46,7 +48,7 @@ public:
     std::unique_ptr<zulAudioFormatReader> createAudioReader(bool allowCreation) const;
 
     // Library metadata ("none": the value without a library track).
-    virtual int64_t universalId() const = 0;  // -1 none
+    virtual int64_t universalId() const = 0; // -1 none
     virtual QString path() const = 0;
     virtual QString metaDataText17() const = 0;
     virtual QString uri() const = 0;
@@ -61,9 +63,9 @@ public:
     // The lighting id from the file's tags; "{00000000-0000-0000-0000-000000000000}" while none.
     virtual QString lumarayId() const = 0;
     virtual QString keyText() const = 0;
-    virtual int trackKey() const = 0;  // stored key index, -1 none
+    virtual int trackKey() const = 0; // stored key index, -1 none
     virtual void setTrackKey(int key) = 0;
-    virtual double bpm() const = 0;  // the library's tempo, -1.0 none
+    virtual double bpm() const = 0; // the library's tempo, -1.0 none
     virtual int rating() const = 0;
     virtual void setRating(int rating) = 0;
     // The last-played time (seconds since the epoch); setting it records a play.
@@ -96,7 +98,7 @@ public:
     virtual void setLoadedOnDeck(bool loaded) = 0;
     virtual bool isLoadedOnDeck() const = 0;
     virtual float level() const = 0;  // 0.3 none
-    virtual int keyIndex() const = 0;  // analysed key 0..23, -1 none
+    virtual int keyIndex() const = 0; // analysed key 0..23, -1 none
     // Samples per block of the high-resolution waveform.
     virtual double samplesPerBlock() const = 0;
     virtual bool isAnalyzed() const = 0;
@@ -118,7 +120,7 @@ public:
     virtual bool isTrackDatabaseAvailable() const = 0;
     // After an analysis: writes key, average tempo and file flags into the library row.
     virtual void updateTrackFromAnalysis() = 0;
-    virtual int64_t fileBytes() const = 0;  // 0 none
+    virtual int64_t fileBytes() const = 0; // 0 none
 
 signals:
     void detectionStarted();

@@ -31,7 +31,7 @@ void appendLittleEndianDouble(QByteArray& out, double value)
     out.append(bytes, 8);
 }
 
-}  // namespace
+} // namespace
 
 LoopData::LoopData()
 {
@@ -50,14 +50,38 @@ LoopRegion& LoopData::region(uint32_t loopRegionIndex) const
     return *m_regions[loopRegionIndex];
 }
 
-std::string LoopData::name(uint32_t i) const { return region(i).name(); }
-double LoopData::loopIn(uint32_t i) const { return region(i).loopIn(); }
-double LoopData::loopOut(uint32_t i) const { return region(i).loopOut(); }
-bool LoopData::loopInSet(uint32_t i) const { return region(i).loopInSet(); }
-bool LoopData::loopOutSet(uint32_t i) const { return region(i).loopOutSet(); }
-QColor LoopData::color(uint32_t i) const { return region(i).color(); }
-bool LoopData::isLoopLocked(uint32_t i) const { return region(i).isLocked(); }
-bool LoopData::isFilled(uint32_t i) const { return region(i).isFilled(); }
+std::string LoopData::name(uint32_t i) const
+{
+    return region(i).name();
+}
+double LoopData::loopIn(uint32_t i) const
+{
+    return region(i).loopIn();
+}
+double LoopData::loopOut(uint32_t i) const
+{
+    return region(i).loopOut();
+}
+bool LoopData::loopInSet(uint32_t i) const
+{
+    return region(i).loopInSet();
+}
+bool LoopData::loopOutSet(uint32_t i) const
+{
+    return region(i).loopOutSet();
+}
+QColor LoopData::color(uint32_t i) const
+{
+    return region(i).color();
+}
+bool LoopData::isLoopLocked(uint32_t i) const
+{
+    return region(i).isLocked();
+}
+bool LoopData::isFilled(uint32_t i) const
+{
+    return region(i).isFilled();
+}
 
 double LoopData::loopSize(uint32_t i) const
 {
@@ -138,8 +162,8 @@ void LoopData::setFilled(uint32_t i, bool filled)
 void LoopData::setColor(uint32_t i, const QColor& color)
 {
     LoopRegion& r = region(i);
-    if (r.m_alpha == uint8_t(color.alpha()) && r.m_red == uint8_t(color.red())
-        && r.m_green == uint8_t(color.green()) && r.m_blue == uint8_t(color.blue()))
+    if (r.m_alpha == uint8_t(color.alpha()) && r.m_red == uint8_t(color.red()) &&
+        r.m_green == uint8_t(color.green()) && r.m_blue == uint8_t(color.blue()))
         return;
     r.setColor(color);
     emit colorChanged();
@@ -206,7 +230,7 @@ QByteArray LoopData::toBlob() const
         appendLittleEndianDouble(blob, r->m_loopIn);
         appendLittleEndianDouble(blob, r->m_loopOut);
         const char tail[6] = {char(r->m_loopInSet), char(r->m_loopOutSet), char(r->m_alpha),
-                              char(r->m_red),      char(r->m_green),      char(r->m_blue)};
+                              char(r->m_red),       char(r->m_green),      char(r->m_blue)};
         blob.append(tail, 6);
     }
     return blob;
@@ -223,12 +247,13 @@ bool LoopData::decodeFrom(const QByteArray& blob)
     std::vector<StoredRegion> stored(regionCount);
     for (StoredRegion& s : stored) {
         uint8_t length = 0;
-        in.byte(length) && in.text(s.name, length) && in.littleEndianDouble(s.loopIn)
-            && in.littleEndianDouble(s.loopOut) && in.byte(s.inSet) && in.byte(s.outSet) && in.byte(s.alpha)
-            && in.byte(s.red) && in.byte(s.green) && in.byte(s.blue);
+        in.byte(length) && in.text(s.name, length) && in.littleEndianDouble(s.loopIn) &&
+            in.littleEndianDouble(s.loopOut) && in.byte(s.inSet) && in.byte(s.outSet) &&
+            in.byte(s.alpha) && in.byte(s.red) && in.byte(s.green) && in.byte(s.blue);
     }
     if (in.failed()) {
-        qCWarning(lcBrellixDatabase) << "Truncated loop region data in database (" << blob.size() << "bytes)";
+        qCWarning(lcBrellixDatabase)
+            << "Truncated loop region data in database (" << blob.size() << "bytes)";
         return false;
     }
     for (uint32_t i = 0; i < regionCount; ++i) {

@@ -64,7 +64,8 @@ public slots:
     void unsetLoopOut(uint32_t loopRegionIndex);
     void setFilled(uint32_t loopRegionIndex, bool filled);
     void setColor(uint32_t loopRegionIndex, const QColor& color);
-    void setLoopRegion(uint32_t loopRegionIndex, double inSamplePos, double outSamplePos, bool filled);
+    void setLoopRegion(uint32_t loopRegionIndex, double inSamplePos, double outSamplePos,
+                       bool filled);
     void removeLoopRegion(uint32_t loopRegionIndex);
     void clearLoops();
     bool lockLoop(uint32_t loopRegionIndex);

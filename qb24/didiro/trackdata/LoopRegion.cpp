@@ -1,8 +1,6 @@
 #include "didiro/trackdata/LoopRegion.h"
 
-LoopRegion::LoopRegion(QObject* parent) : QObject(parent)
-{
-}
+LoopRegion::LoopRegion(QObject* parent) : QObject(parent) {}
 
 LoopRegion::~LoopRegion() = default;
 

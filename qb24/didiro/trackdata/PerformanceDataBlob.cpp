@@ -35,8 +35,8 @@ QByteArray PerformanceDataBlob::uncompress(const QByteArray& stored, bool* ok)
     }
     if (!fault)
         return result;
-    qCWarning(lcBrellixDatabase) << "Corrupt compressed performance data (" << fault << ", " << stored.size()
-                                 << "bytes )";
+    qCWarning(lcBrellixDatabase) << "Corrupt compressed performance data (" << fault << ", "
+                                 << stored.size() << "bytes )";
     if (ok)
         *ok = false;
     return QByteArray();

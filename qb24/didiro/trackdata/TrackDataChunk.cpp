@@ -26,16 +26,19 @@ bool TrackDataChunk::fromByteArray(const QByteArray& blob, TrackDataChunk& out)
     qint64 sampleCount = 0;
     double level = 0.0;
     qint32 key = -1;
-    in.bigEndianDouble(sampleRate) && in.bigEndian(sampleCount) && in.bigEndianDouble(level) && in.bigEndian(key);
+    in.bigEndianDouble(sampleRate) && in.bigEndian(sampleCount) && in.bigEndianDouble(level) &&
+        in.bigEndian(key);
     const char* fault = nullptr;
     if (in.failed())
         fault = "truncated";
-    else if (!(std::isfinite(level) && level >= 0.0 && level <= double(std::numeric_limits<float>::max())))
+    else if (!(std::isfinite(level) && level >= 0.0 &&
+               level <= double(std::numeric_limits<float>::max())))
         fault = "level out of range";
     else if (key < -1 || key > 23)
         fault = "key out of range";
     if (fault) {
-        qCWarning(lcBrellixDatabase) << "Corrupt track data (" << fault << ", " << blob.size() << "bytes )";
+        qCWarning(lcBrellixDatabase)
+            << "Corrupt track data (" << fault << ", " << blob.size() << "bytes )";
         return false;
     }
     out.sampleRate = sampleRate;

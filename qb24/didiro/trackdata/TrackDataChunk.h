@@ -23,6 +23,6 @@ public:
 
     double sampleRate = 44100.0;
     int64_t sampleCount = 0;
-    float level = 0.3f;  // 0.3 while no analysis result is held
-    int32_t key = -1;    // key index 0..23, -1 none
+    float level = 0.3f; // 0.3 while no analysis result is held
+    int32_t key = -1;   // key index 0..23, -1 none
 };

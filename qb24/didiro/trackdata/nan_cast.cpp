@@ -17,4 +17,4 @@ int64_t checkedTruncateToInt64(double value)
     return static_cast<int64_t>(std::trunc(value));
 }
 
-}  // namespace zul
+} // namespace zul

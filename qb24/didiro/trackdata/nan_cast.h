@@ -21,4 +21,4 @@ public:
 // boost::numeric::positive_overflow at or above 2^63.
 int64_t checkedTruncateToInt64(double value);
 
-}  // namespace zul
+} // namespace zul

@@ -116,15 +116,13 @@ bool fuzzyEqual(double a, double b)
     return larger == 0.0 ? a == b : diff / larger <= 1e-5;
 }
 
-}  // namespace
+} // namespace
 
 PlayCueControl::PlayCueControl(StateNode* parent, StateMap* map, int deckIndex,
                                zul::refptr<TrackDeckInterface> trackDeck,
                                zul::refptr<AutoPlayControlInterface> autoPlayControl)
-    : QObject(nullptr),
-      RefcountedStateNode(parent, std::string(), map),
-      m_trackDeck(std::move(trackDeck)),
-      m_deckIndex(deckIndex),
+    : QObject(nullptr), RefcountedStateNode(parent, std::string(), map),
+      m_trackDeck(std::move(trackDeck)), m_deckIndex(deckIndex),
       m_trackDeckControl(dynamic_cast<TrackDeckControlInterface*>(parent)),
       m_autoPlayControl(autoPlayControl)
 {
@@ -137,17 +135,20 @@ PlayCueControl::PlayCueControl(StateNode* parent, StateMap* map, int deckIndex,
     m_playPause = own("PlayPause", holdButton("Down", "Up"), observe | force | persistent);
     m_playPauseLed = own("PlayPauseLEDState", twoState("On", "Off"), force | persistent);
     m_playStutter = own("PlayStutter", holdButton("Up", "Down"), observe | force | persistent);
-    m_playStutterLed = own("PlayStutterLEDState", twoState("Up", "Down"), observe | force | persistent);
+    m_playStutterLed =
+        own("PlayStutterLEDState", twoState("Up", "Down"), observe | force | persistent);
     m_pause = own("Pause", holdButton("Down", "Up"), observe | force | persistent);
     m_pauseLed = own("PauseLEDState", twoState("Down", "Up"), observe | force | persistent);
-    m_cueAction = own("CueAction", holdButton("Button Released", "Button Pressed"), observe | force);
+    m_cueAction =
+        own("CueAction", holdButton("Button Released", "Button Pressed"), observe | force);
     m_cueLed = own("CueLEDState", twoState("Off", "On"), observe | force);
     m_setCuePoint = own("SetCuePoint", holdButton("Off", "On"), observe | force);
     const std::string deck = "/Didiro/Deck" + std::to_string(deckIndex + 1);
     m_sync = watched(deck + "/Sync");
     m_syncLed = watched(deck + "/SyncLEDState");
     m_cuePosition = own("CuePosition", State::makeDouble(0.0), force);
-    m_playPauseImmediately = own("PlayPauseImmediately", State::makeActionTrigger("On", "Off"), observe);
+    m_playPauseImmediately =
+        own("PlayPauseImmediately", State::makeActionTrigger("On", "Off"), observe);
     m_setSongPosition = own("SetSongPosition", position(), observe | force);
     m_playPosition = own("PlayPosition", position(), force);
     m_trackWasPlayed = own("TrackWasPlayed", twoState("No", "Yes"), 0);
@@ -167,7 +168,8 @@ PlayCueControl::PlayCueControl(StateNode* parent, StateMap* map, int deckIndex,
     m_songLoading = watched(deck + "/Track/SongLoading");
     m_loadButtonPressed = watched(deck + "/Track/LoadButtonPressed");
     m_lockPlayingDeck = watched("/Client/Preferences/Profile/Application/LockPlayingDeck");
-    m_pausedHotCueBehaviour = watched("/Client/Preferences/Profile/Application/PausedHotCueBehaviour");
+    m_pausedHotCueBehaviour =
+        watched("/Client/Preferences/Profile/Application/PausedHotCueBehaviour");
     m_deckPlay = watched(deck + "/Play");
 
     m_machine->setControl(this);
@@ -371,7 +373,8 @@ void PlayCueControl::previousTrack()
     zul::refptr<AutoPlayControlInterface> autoPlay = m_autoPlayControl.lock();
     if (!autoPlay || autoPlay->isAutoPlayActive(m_deckIndex))
         return;
-    const auto played = static_cast<int64_t>(normalizedValue(m_playPosition) * static_cast<double>(m_trackLengthSamples));
+    const auto played = static_cast<int64_t>(normalizedValue(m_playPosition) *
+                                             static_cast<double>(m_trackLengthSamples));
     const float rate = static_cast<float>(m_sampleRate);
     const bool restart = static_cast<float>(played) / rate > 0.5f &&
                          static_cast<float>(m_trackLengthSamples) / rate > 0.5f;
@@ -419,9 +422,11 @@ void PlayCueControl::onTrackLoaded(zul::refptr<ITrackData> trackData)
                     target->fileLoaded(deck, path);
             },
             Qt::QueuedConnection);
-        qCInfo(lcBrellixDidiroPlaycue) << "[ Deck" << (m_deckIndex + 1) << "] Done loading:" << path;
+        qCInfo(lcBrellixDidiroPlaycue)
+            << "[ Deck" << (m_deckIndex + 1) << "] Done loading:" << path;
     } else {
-        qCCritical(lcBrellixDidiroPlaycue) << "A track finished loading but we are missing the track data";
+        qCCritical(lcBrellixDidiroPlaycue)
+            << "A track finished loading but we are missing the track data";
     }
     if (trackData) {
         m_trackLengthSamples = trackData->lengthInSamples();
@@ -453,8 +458,10 @@ void PlayCueControl::reconnectTrackData(zul::refptr<ITrackData> trackData)
                    &PlayCueControl::onTrackDataDetectionFinished);
         if (m_trackData->isAnalyzed()) {
             if (zul::refptr<CueData> cues = m_trackData->cueData()) {
-                disconnect(cues.get(), &CueData::mainCueChanged, this, &PlayCueControl::onCueDataChanged);
-                disconnect(cues.get(), &CueData::changedRemotely, this, &PlayCueControl::onCueChangedRemotely);
+                disconnect(cues.get(), &CueData::mainCueChanged, this,
+                           &PlayCueControl::onCueDataChanged);
+                disconnect(cues.get(), &CueData::changedRemotely, this,
+                           &PlayCueControl::onCueChangedRemotely);
             }
         }
     }
@@ -473,7 +480,8 @@ void PlayCueControl::onTrackDataDetectionFinished()
     if (!m_trackData || !m_trackData->beatGrid())
         return;
     if (zul::refptr<CueData> cues = m_trackData->cueData()) {
-        connect(cues.get(), &CueData::mainCueChanged, this, &PlayCueControl::onCueDataChanged, Qt::UniqueConnection);
+        connect(cues.get(), &CueData::mainCueChanged, this, &PlayCueControl::onCueDataChanged,
+                Qt::UniqueConnection);
         connect(cues.get(), &CueData::changedRemotely, this, &PlayCueControl::onCueChangedRemotely,
                 Qt::UniqueConnection);
     }
@@ -514,7 +522,8 @@ void PlayCueControl::applyCuePoint(bool setByUser, double x)
     if (!control)
         return;
     if (zul::refptr<BeatGrid> grid = control->beatGridControlGrid()) {
-        TimeStretchingEvents::CreatePreBufferAt prebuffer(grid->getBeatPositionForSamplePosition(x), 3);
+        TimeStretchingEvents::CreatePreBufferAt prebuffer(grid->getBeatPositionForSamplePosition(x),
+                                                          3);
         events().sendEvent(prebuffer, EventManager::Registry::Completion);
     }
     setDouble(m_cuePosition, cuePointSamplePosition());
@@ -565,7 +574,8 @@ void PlayCueControl::setDeckSyncControl(zul::refptr<DeckSyncInterface> deckSyncC
     m_deckSyncControl = deckSyncControl;
 }
 
-// ---- Completions -----------------------------------------------------------------------------------
+// ---- Completions
+// -----------------------------------------------------------------------------------
 
 bool PlayCueControl::pausedHotCueIgnoresStoppedDeck() const
 {
@@ -652,7 +662,8 @@ void PlayCueControl::onPlayedTimerTimeout()
     setOn(m_trackWasPlayed, true);
 }
 
-// ---- Machine operations ---------------------------------------------------------------------------
+// ---- Machine operations
+// ---------------------------------------------------------------------------
 
 void PlayCueControl::startPlayback(bool playEventAlreadySent)
 {
@@ -773,13 +784,15 @@ void PlayCueControl::requestCue()
 
 void PlayCueControl::setTransportEditable(bool editable)
 {
-    for (const zul::refptr<Property>& p : {m_playPause, m_playStutter, m_pause, m_sync, m_cueAction})
+    for (const zul::refptr<Property>& p :
+         {m_playPause, m_playStutter, m_pause, m_sync, m_cueAction})
         setEditable(p, editable);
 }
 
 void PlayCueControl::clearLEDs()
 {
-    for (const zul::refptr<Property>& p : {m_playPauseLed, m_playStutterLed, m_pauseLed, m_syncLed, m_cueLed})
+    for (const zul::refptr<Property>& p :
+         {m_playPauseLed, m_playStutterLed, m_pauseLed, m_syncLed, m_cueLed})
         setOn(p, false);
 }
 
@@ -826,7 +839,8 @@ bool PlayCueControl::isCuePositionDefault()
     zul::refptr<StateMap> map = stateMap();
     if (!map)
         return false;
-    return text(map->findProperty("/Client/Preferences/Profile/Application/DefaultPlayBackPosition")) ==
+    return text(map->findProperty(
+               "/Client/Preferences/Profile/Application/DefaultPlayBackPosition")) ==
            QLatin1String("Cue Position");
 }
 
@@ -863,7 +877,8 @@ void PlayCueControl::leavePadSlicerView()
     zul::refptr<StateMap> map = stateMap();
     if (!map)
         return;
-    zul::refptr<Property> view = map->findProperty("/Didiro/Deck" + std::to_string(m_deckIndex + 1) + "/Pads/View");
+    zul::refptr<Property> view =
+        map->findProperty("/Didiro/Deck" + std::to_string(m_deckIndex + 1) + "/Pads/View");
     if (!view)
         return;
     zul::refptr<StringListTranslator> list = view->translatorAs<StringListTranslator>();

@@ -41,16 +41,16 @@ namespace CueEvents {
 struct RequestCue;
 struct TriggerQuickCue;
 struct StateChanged;
-}  // namespace CueEvents
+} // namespace CueEvents
 namespace PlaybackEvents {
 struct Play;
 struct Stop;
 struct StopImmediately;
-}  // namespace PlaybackEvents
+} // namespace PlaybackEvents
 namespace TrackDeckEvents {
 struct Load;
 struct UnLoad;
-}  // namespace TrackDeckEvents
+} // namespace TrackDeckEvents
 
 class PlayCueControl : public QObject,
                        public RefcountedStateNode,
@@ -61,16 +61,24 @@ class PlayCueControl : public QObject,
 
 public:
     // Transport states reported to the scratch interface.
-    enum DeckPlayState : int { StateStopped = 0, StateStoppedImmediately = 1, StateSlip = 2, StateCueing = 3, StatePlaying = 4 };
+    enum DeckPlayState : int {
+        StateStopped = 0,
+        StateStoppedImmediately = 1,
+        StateSlip = 2,
+        StateCueing = 3,
+        StatePlaying = 4
+    };
 
-    PlayCueControl(StateNode* parent, StateMap* map, int deckIndex, zul::refptr<TrackDeckInterface> trackDeck,
+    PlayCueControl(StateNode* parent, StateMap* map, int deckIndex,
+                   zul::refptr<TrackDeckInterface> trackDeck,
                    zul::refptr<AutoPlayControlInterface> autoPlayControl);
     ~PlayCueControl() override;
 
     // ---- Property observer ----------------------------------------------------------------------
     void stateChanged(Property* property) override;
 
-    // ---- PlayCueControlFSMAccess ------------------------------------------------------------------
+    // ---- PlayCueControlFSMAccess
+    // ------------------------------------------------------------------
     int deckIndex() const override { return m_deckIndex; }
     void startPlayback(bool playEventAlreadySent) override;
     void startPlaybackInSync(bool playEventAlreadySent) override;
@@ -108,7 +116,8 @@ public:
     {
         if (!m_machineMutex.tryLock()) {
             qCDebug(lcPlayStateMachine).nospace()
-                << "void PlayCueControl::processEventOnStateMachine(const EventType&) [with EventType = "
+                << "void PlayCueControl::processEventOnStateMachine(const EventType&) [with "
+                   "EventType = "
                    "PlayPauseCueStutterMachine::"
                 << E::name << "] Prevented recursive FSM call! Ignoring event.";
             return;
@@ -189,11 +198,15 @@ private:
     zul::refptr<Property> watched(const std::string& path, bool observe = false);
 
     zul::refptr<TrackDeckInterface> m_trackDeck;
-    zul::refptr<Property> m_playPause, m_playPauseLed, m_playStutter, m_playStutterLed, m_pause, m_pauseLed;
-    zul::refptr<Property> m_cueAction, m_cueLed, m_setCuePoint, m_cuePosition, m_playPauseImmediately;
-    zul::refptr<Property> m_setSongPosition, m_playPosition, m_trackWasPlayed, m_nextTrack, m_previousTrack;
+    zul::refptr<Property> m_playPause, m_playPauseLed, m_playStutter, m_playStutterLed, m_pause,
+        m_pauseLed;
+    zul::refptr<Property> m_cueAction, m_cueLed, m_setCuePoint, m_cuePosition,
+        m_playPauseImmediately;
+    zul::refptr<Property> m_setSongPosition, m_playPosition, m_trackWasPlayed, m_nextTrack,
+        m_previousTrack;
     zul::refptr<Property> m_trackEndReached;
-    zul::refptr<Property> m_sync, m_syncLed, m_slipModeActive, m_direction, m_songLoading, m_loadButtonPressed;
+    zul::refptr<Property> m_sync, m_syncLed, m_slipModeActive, m_direction, m_songLoading,
+        m_loadButtonPressed;
     zul::refptr<Property> m_lockPlayingDeck, m_pausedHotCueBehaviour, m_deckPlay;
     zul::refptr<TrackSkipFilter> m_trackSkipFilter;
     const int m_deckIndex;

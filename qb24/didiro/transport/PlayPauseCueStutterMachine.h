@@ -23,18 +23,39 @@ constexpr int StateCount = 7;
 // "Unloaded", "Primed", ... for a state id; "?" for any other number.
 const char* stateName(int id);
 
-struct PlayPause { static constexpr const char* name = "PlayPause"; };
-struct PlayPauseImmediately { static constexpr const char* name = "PlayPauseImmediately"; };
-struct PlayStutter { static constexpr const char* name = "PlayStutter"; };
-struct Pause { static constexpr const char* name = "Pause"; };
-struct SetCuePoint { static constexpr const char* name = "SetCuePoint"; };
-struct CueDown { static constexpr const char* name = "CueDown"; };
-struct CueUp { static constexpr const char* name = "CueUp"; };
+struct PlayPause
+{
+    static constexpr const char* name = "PlayPause";
+};
+struct PlayPauseImmediately
+{
+    static constexpr const char* name = "PlayPauseImmediately";
+};
+struct PlayStutter
+{
+    static constexpr const char* name = "PlayStutter";
+};
+struct Pause
+{
+    static constexpr const char* name = "Pause";
+};
+struct SetCuePoint
+{
+    static constexpr const char* name = "SetCuePoint";
+};
+struct CueDown
+{
+    static constexpr const char* name = "CueDown";
+};
+struct CueUp
+{
+    static constexpr const char* name = "CueUp";
+};
 struct QuickCueDown
 {
     static constexpr const char* name = "QuickCueDown";
-    int index = 0;          // hot-cue index (0-based)
-    double position = 0.0;  // beats
+    int index = 0;         // hot-cue index (0-based)
+    double position = 0.0; // beats
 };
 struct QuickCueUp
 {
@@ -42,7 +63,10 @@ struct QuickCueUp
     int index = 0;
     double position = 0.0;
 };
-struct LoadTrack { static constexpr const char* name = "LoadTrack"; };
+struct LoadTrack
+{
+    static constexpr const char* name = "LoadTrack";
+};
 // A load that was pending when play was asked for did not complete. trackKept: the deck still
 // holds the track it had before the load.
 struct LoadFailed
@@ -50,14 +74,38 @@ struct LoadFailed
     static constexpr const char* name = "LoadFailed";
     bool trackKept = false;
 };
-struct UnloadTrack { static constexpr const char* name = "UnloadTrack"; };
-struct AnalysisFinished { static constexpr const char* name = "AnalysisFinished"; };
-struct NewCuePointFromOtherDeck { static constexpr const char* name = "NewCuePointFromOtherDeck"; };
-struct MovePaused { static constexpr const char* name = "MovePaused"; };
-struct CloseToCue { static constexpr const char* name = "CloseToCue"; };
-struct EndOfFile { static constexpr const char* name = "EndOfFile"; };
-struct LeaveCurrentState { static constexpr const char* name = "LeaveCurrentState"; };
-struct ReEnterCurrentState { static constexpr const char* name = "ReEnterCurrentState"; };
+struct UnloadTrack
+{
+    static constexpr const char* name = "UnloadTrack";
+};
+struct AnalysisFinished
+{
+    static constexpr const char* name = "AnalysisFinished";
+};
+struct NewCuePointFromOtherDeck
+{
+    static constexpr const char* name = "NewCuePointFromOtherDeck";
+};
+struct MovePaused
+{
+    static constexpr const char* name = "MovePaused";
+};
+struct CloseToCue
+{
+    static constexpr const char* name = "CloseToCue";
+};
+struct EndOfFile
+{
+    static constexpr const char* name = "EndOfFile";
+};
+struct LeaveCurrentState
+{
+    static constexpr const char* name = "LeaveCurrentState";
+};
+struct ReEnterCurrentState
+{
+    static constexpr const char* name = "ReEnterCurrentState";
+};
 
 // Handed to the machine to learn its current state: the current state stores the hash code of
 // its own type (std::type_info::hash_code of Machine::Playing and so on).
@@ -66,4 +114,4 @@ struct StateVisitor
     std::size_t stateHash = 0;
 };
 
-}  // namespace PlayPauseCueStutterMachine
+} // namespace PlayPauseCueStutterMachine

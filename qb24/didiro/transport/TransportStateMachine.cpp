@@ -10,10 +10,12 @@
 #include <boost/preprocessor/iterate.hpp>
 namespace boost {
 namespace mpl {
+// clang-format off
 #define BOOST_PP_ITERATION_PARAMS_1 (3, (51, 70, <boost/mpl/vector/aux_/numbered.hpp>))
+// clang-format on
 #include BOOST_PP_ITERATE()
-}  // namespace mpl
-}  // namespace boost
+} // namespace mpl
+} // namespace boost
 
 #include "didiro/transport/TransportStateMachine.h"
 
@@ -39,8 +41,8 @@ namespace PlayPauseCueStutterMachine {
 
 const char* stateName(int id)
 {
-    static const char* const names[StateCount] = {"Unloaded", "Primed", "Paused", "Analyzing",
-                                                  "Playing", "PausedOnCuePoint", "Cueing"};
+    static const char* const names[StateCount] = {
+        "Unloaded", "Primed", "Paused", "Analyzing", "Playing", "PausedOnCuePoint", "Cueing"};
     return id >= 0 && id < StateCount ? names[id] : "?";
 }
 
@@ -53,14 +55,16 @@ struct StateVisitorState
 };
 
 // Active in Playing and Cueing.
-struct IsRunning {};
+struct IsRunning
+{
+};
 
 template <class E>
 constexpr bool isLeave = std::is_same<E, LeaveCurrentState>::value;
 template <class E>
 constexpr bool isReEnter = std::is_same<E, ReEnterCurrentState>::value;
 
-#define QB_STATE_LOG(fsm, text) \
+#define QB_STATE_LOG(fsm, text)                                                                    \
     qCDebug(lcPlayStateMachine) << "[ Deck" << ((fsm).control->deckIndex() + 1) << "]" << text
 
 struct Machine : msmf::state_machine_def<Machine, StateVisitorState>
@@ -74,7 +78,10 @@ struct Machine : msmf::state_machine_def<Machine, StateVisitorState>
     template <class Derived>
     struct VisitableState : msmf::state<StateVisitorState>
     {
-        void accept(StateVisitor& visitor, int) const override { visitor.stateHash = typeid(Derived).hash_code(); }
+        void accept(StateVisitor& visitor, int) const override
+        {
+            visitor.stateHash = typeid(Derived).hash_code();
+        }
     };
 
     struct Unloaded : VisitableState<Unloaded>
@@ -251,28 +258,58 @@ struct Machine : msmf::state_machine_def<Machine, StateVisitorState>
         isStarting = false;
     }
     template <class E>
-    void stop(const E&) { control->stopPlayback(false); }
+    void stop(const E&)
+    {
+        control->stopPlayback(false);
+    }
     template <class E>
-    void immediateStop(const E&) { control->stopPlayback(true); }
+    void immediateStop(const E&)
+    {
+        control->stopPlayback(true);
+    }
     template <class E>
-    void requestCue(const E&) { control->requestCue(); }
+    void requestCue(const E&)
+    {
+        control->requestCue();
+    }
     template <class E>
-    void returnToCue(const E&) { control->returnToCue(); }
+    void returnToCue(const E&)
+    {
+        control->returnToCue();
+    }
     template <class E>
-    void stutterRestart(const E&) { control->stutterRestart(); }
+    void stutterRestart(const E&)
+    {
+        control->stutterRestart();
+    }
     template <class E>
-    void triggerCueStutter(const E&) { control->triggerCue(true); }
+    void triggerCueStutter(const E&)
+    {
+        control->triggerCue(true);
+    }
     template <class E>
-    void jumpToTrackStart(const E&) { control->jumpToTrackStart(); }
+    void jumpToTrackStart(const E&)
+    {
+        control->jumpToTrackStart();
+    }
     void triggerQuickCue(const QuickCueDown& e) { control->triggerQuickCue(e.index, e.position); }
     void releaseQuickCue(const QuickCueUp& e) { control->releaseQuickCue(e.index, e.position); }
-    void stopAndReleaseQuickCue(const QuickCueUp& e) { control->stopAndReleaseQuickCue(e.index, e.position); }
+    void stopAndReleaseQuickCue(const QuickCueUp& e)
+    {
+        control->stopAndReleaseQuickCue(e.index, e.position);
+    }
 
     // ---- Guards -------------------------------------------------------------------------------
     template <class E>
-    bool loadPending(const E&) { return control->isLoadPending(); }
+    bool loadPending(const E&)
+    {
+        return control->isLoadPending();
+    }
     template <class E>
-    bool notLoadPending(const E&) { return !control->isLoadPending(); }
+    bool notLoadPending(const E&)
+    {
+        return !control->isLoadPending();
+    }
     bool analysisToPaused(const AnalysisFinished&)
     {
         return !control->isScratching() && !control->isCuePositionDefault();
@@ -295,7 +332,8 @@ struct Machine : msmf::state_machine_def<Machine, StateVisitorState>
               a_row<Analyzing, PlayPause, Playing, &M::start<PlayPause>>,
               row<Playing, PlayPause, Paused, &M::stop<PlayPause>, &M::notLoadPending<PlayPause>>,
               row<Playing, PlayPause, Primed, &M::stop<PlayPause>, &M::loadPending<PlayPause>>,
-              row<PausedOnCuePoint, PlayPause, Playing, &M::start<PlayPause>, &M::notLoadPending<PlayPause>>,
+              row<PausedOnCuePoint, PlayPause, Playing, &M::start<PlayPause>,
+                  &M::notLoadPending<PlayPause>>,
               g_row<PausedOnCuePoint, PlayPause, Primed, &M::loadPending<PlayPause>>,
               _row<Cueing, PlayPause, Playing>,
 
@@ -306,7 +344,8 @@ struct Machine : msmf::state_machine_def<Machine, StateVisitorState>
               a_row<Playing, SetCuePoint, Playing, &M::requestCue<SetCuePoint>>,
               a_row<Cueing, SetCuePoint, Cueing, &M::requestCue<SetCuePoint>>,
 
-              row<Paused, PlayStutter, Playing, &M::stutterStart<PlayStutter>, &M::notLoadPending<PlayStutter>>,
+              row<Paused, PlayStutter, Playing, &M::stutterStart<PlayStutter>,
+                  &M::notLoadPending<PlayStutter>>,
               g_row<Paused, PlayStutter, Primed, &M::loadPending<PlayStutter>>,
               a_row<Analyzing, PlayStutter, Playing, &M::start<PlayStutter>>,
               a_row<Playing, PlayStutter, Playing, &M::stutterRestart<PlayStutter>>,
@@ -316,8 +355,7 @@ struct Machine : msmf::state_machine_def<Machine, StateVisitorState>
               a_row<Playing, Pause, Paused, &M::stop<Pause>>,
               a_row<Cueing, Pause, Paused, &M::stop<Pause>>,
 
-              _row<Analyzing, MovePaused, Paused>,
-              _row<PausedOnCuePoint, MovePaused, Paused>,
+              _row<Analyzing, MovePaused, Paused>, _row<PausedOnCuePoint, MovePaused, Paused>,
 
               _row<Unloaded, LoadTrack, Analyzing>,
               a_row<Primed, LoadTrack, Playing, &M::start<LoadTrack>>,
@@ -327,14 +365,13 @@ struct Machine : msmf::state_machine_def<Machine, StateVisitorState>
               g_row<Primed, LoadFailed, Unloaded, &M::noTrackKept>,
               g_row<Primed, LoadFailed, Paused, &M::trackKept>,
 
-              _row<Paused, UnloadTrack, Unloaded>,
-              _row<Analyzing, UnloadTrack, Unloaded>,
+              _row<Paused, UnloadTrack, Unloaded>, _row<Analyzing, UnloadTrack, Unloaded>,
               a_row<Playing, UnloadTrack, Unloaded, &M::stop<UnloadTrack>>,
               _row<PausedOnCuePoint, UnloadTrack, Unloaded>,
               a_row<Cueing, UnloadTrack, Unloaded, &M::stop<UnloadTrack>>,
 
-              row<Analyzing, AnalysisFinished, PausedOnCuePoint, &M::triggerCueStutter<AnalysisFinished>,
-                  &M::cuePositionDefault>,
+              row<Analyzing, AnalysisFinished, PausedOnCuePoint,
+                  &M::triggerCueStutter<AnalysisFinished>, &M::cuePositionDefault>,
               row<Analyzing, AnalysisFinished, Paused, &M::jumpToTrackStart<AnalysisFinished>,
                   &M::analysisToPaused>,
 
@@ -367,8 +404,7 @@ struct Machine : msmf::state_machine_def<Machine, StateVisitorState>
               _row<Paused, ReEnterCurrentState, Paused>,
               _row<Playing, ReEnterCurrentState, Playing>,
               _row<PausedOnCuePoint, ReEnterCurrentState, PausedOnCuePoint>,
-              _row<Cueing, ReEnterCurrentState, Cueing>,
-              _row<Paused, LeaveCurrentState, Paused>,
+              _row<Cueing, ReEnterCurrentState, Cueing>, _row<Paused, LeaveCurrentState, Paused>,
               _row<Playing, LeaveCurrentState, Playing>,
               _row<PausedOnCuePoint, LeaveCurrentState, PausedOnCuePoint>,
               _row<Cueing, LeaveCurrentState, Cueing>>
@@ -378,20 +414,18 @@ struct Machine : msmf::state_machine_def<Machine, StateVisitorState>
     // An event the current state has no row for is ignored silently.
     template <class FSM, class E>
     void no_transition(const E&, FSM&, int)
-    {
-    }
+    {}
     // An exception of a guard or action ends the event; the state stays the last one stored.
     template <class FSM, class E>
     void exception_caught(const E&, FSM&, std::exception&)
-    {
-    }
+    {}
 };
 
 #undef QB_STATE_LOG
 
 typedef boost::msm::back::state_machine<Machine> Backend;
 
-}  // namespace PlayPauseCueStutterMachine
+} // namespace PlayPauseCueStutterMachine
 
 using namespace PlayPauseCueStutterMachine;
 
@@ -414,8 +448,11 @@ void TransportStateMachine::start()
     d->machine.start();
 }
 
-#define QB_PROCESS(E) \
-    int TransportStateMachine::process(const E& e) { return static_cast<int>(d->machine.process_event(e)); }
+#define QB_PROCESS(E)                                                                              \
+    int TransportStateMachine::process(const E& e)                                                 \
+    {                                                                                              \
+        return static_cast<int>(d->machine.process_event(e));                                      \
+    }
 QB_PROCESS(PlayPause)
 QB_PROCESS(PlayPauseImmediately)
 QB_PROCESS(PlayStutter)

@@ -30,4 +30,4 @@ public:
     virtual float reservedParameterQuery(int index, float& out) = 0;
 };
 
-}  // namespace zulPlugin
+} // namespace zulPlugin

@@ -24,4 +24,4 @@ public:
     virtual void childParameterHook(IDSPInterface* child, int index) = 0;
 };
 
-}  // namespace zulPlugin
+} // namespace zulPlugin

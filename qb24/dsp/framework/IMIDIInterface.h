@@ -19,4 +19,4 @@ public:
     virtual void idle() = 0;
 };
 
-}  // namespace zulPlugin
+} // namespace zulPlugin

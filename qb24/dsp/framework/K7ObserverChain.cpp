@@ -9,11 +9,10 @@ namespace {
 constexpr int32_t kMute = yqFourCC("mute");
 constexpr int32_t kSolo = yqFourCC("solo");
 
-}  // namespace
+} // namespace
 
 K7ObserverChain::K7ObserverChain(yqDSP* module)
-    : m_module(module),
-      m_slotCount((module ? module->parameterCount(1) : 0) + 2),
+    : m_module(module), m_slotCount((module ? module->parameterCount(1) : 0) + 2),
       m_slots(new std::atomic<float>[size_t(m_slotCount)])
 {
     for (int i = 0; i < m_slotCount; ++i)

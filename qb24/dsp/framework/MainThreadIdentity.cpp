@@ -5,7 +5,7 @@ namespace {
 // Static initialisation runs on the thread that starts the program.
 const std::thread::id s_mainThread = std::this_thread::get_id();
 
-}  // namespace
+} // namespace
 
 std::thread::id mainThreadIdentity()
 {

@@ -42,7 +42,7 @@ int finish(char* buffer, int size, int n)
     return n < size ? n : size - 1;
 }
 
-}  // namespace
+} // namespace
 
 int printDouble(char* buffer, int size, const char* format, double value)
 {
@@ -160,4 +160,4 @@ bool isSafeFormat(const char* format, const char* conversions, bool allowLong)
     return true;
 }
 
-}  // namespace yqText
+} // namespace yqText

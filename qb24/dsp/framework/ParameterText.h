@@ -26,4 +26,4 @@ bool isSafeFormat(const char* format, const char* conversions, bool allowLong);
 constexpr const char* kFloatConversions = "fFeEgGaA";
 constexpr const char* kIntConversions = "diouxXc";
 
-}  // namespace yqText
+} // namespace yqText

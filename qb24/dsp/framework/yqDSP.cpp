@@ -33,7 +33,8 @@ void yqDSP::initParameters(const yqParameterRecord* table, int publicCount, int 
     if (!m_values || total > m_valueCapacity) {
         // A later call with a larger table must not write past the first array: grow it, keeping
         // the values already there.
-        std::unique_ptr<std::atomic<float>[]> values(new std::atomic<float>[size_t(std::max(total, 1))]);
+        std::unique_ptr<std::atomic<float>[]> values(
+            new std::atomic<float>[size_t(std::max(total, 1))]);
         for (int i = 0; i < std::max(total, 1); ++i)
             values[size_t(i)].store(i < m_valueCapacity ? m_values[size_t(i)].load() : 0.0f);
         m_values = std::move(values);
@@ -114,21 +115,13 @@ bool yqDSP::setStreamInfo(yqStreamInfo* streamInfo)
     return true;
 }
 
-void yqDSP::streamInfoChanged(int, double)
-{
-}
+void yqDSP::streamInfoChanged(int, double) {}
 
-void yqDSP::reset()
-{
-}
+void yqDSP::reset() {}
 
-void yqDSP::reservedHook()
-{
-}
+void yqDSP::reservedHook() {}
 
-void yqDSP::settle()
-{
-}
+void yqDSP::settle() {}
 
 int yqDSP::processMidiEvent(zulPlugin::MidiEvent*)
 {
@@ -207,9 +200,7 @@ const yqParameterRecord* yqDSP::parameterInfo(int index)
     return &m_parameterTable[index];
 }
 
-void yqDSP::setChildParameter(yqDSP*, int, float)
-{
-}
+void yqDSP::setChildParameter(yqDSP*, int, float) {}
 
 void yqDSP::setObserver(yqObserver* observer)
 {

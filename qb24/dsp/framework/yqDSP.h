@@ -24,7 +24,8 @@ public:
     class yqParameter : public zul::INode::IAttribute
     {
     public:
-        yqParameter(zulPlugin::IDSPInterface* module, int32_t index) : module(module), index(index) {}
+        yqParameter(zulPlugin::IDSPInterface* module, int32_t index) : module(module), index(index)
+        {}
         ~yqParameter() override;
 
         zulPlugin::IDSPInterface* const module;
@@ -40,7 +41,8 @@ public:
     // its record's default (no notification).
     void initParameters(const yqParameterRecord* table, int publicCount, int totalCount);
 
-    // ---- zul::Node attributes: the named parameters -----------------------------------------------
+    // ---- zul::Node attributes: the named parameters
+    // -----------------------------------------------
     std::list<zul::INode::IAttribute*> attributes() const override;
     zul::INode::IAttribute* attribute(const std::string& name) const override;
     bool hasAttribute(const std::string& name) const override;
@@ -52,8 +54,9 @@ public:
     void setChildParameter(zulPlugin::IDSPInterface* child, int index, float value) override;
     void childParameterHook(zulPlugin::IDSPInterface* child, int index) override;
 
-    // ---- Module view ------------------------------------------------------------------------------
-    // Notifies the observer (kind 0, index -1, value 0), then deletes the module.
+    // ---- Module view
+    // ------------------------------------------------------------------------------ Notifies the
+    // observer (kind 0, index -1, value 0), then deletes the module.
     void release() override;
     // Keeps a non-null description (null leaves the old one); true.
     virtual bool setStreamInfo(yqStreamInfo* streamInfo);
@@ -83,7 +86,8 @@ public:
     // Routes a child's parameter; nothing in the base.
     virtual void setChildParameter(yqDSP* child, int index, float value);
 
-    // ---- Observer -----------------------------------------------------------------------------------
+    // ---- Observer
+    // -----------------------------------------------------------------------------------
     yqObserver* observer() const { return m_observer.load(std::memory_order_acquire); }
     // Installs the observer (owned from now on, deleted with the module); deletes a previous one.
     void setObserver(yqObserver* observer);

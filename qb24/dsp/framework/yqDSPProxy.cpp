@@ -3,7 +3,9 @@
 #include "dsp/framework/K7ObserverChain.h"
 #include "dsp/framework/yqDSP.h"
 
-yqDSPProxy::yqDSPProxy(yqDSP* target, yqObserver* downstream) : m_target(target), m_downstream(downstream) {}
+yqDSPProxy::yqDSPProxy(yqDSP* target, yqObserver* downstream)
+    : m_target(target), m_downstream(downstream)
+{}
 
 yqDSPProxy::~yqDSPProxy()
 {

@@ -25,7 +25,10 @@ public:
     void setTarget(yqDSP* target);
     yqDSP* target() const { return m_target.load(std::memory_order_acquire); }
     // The observer that receives the forwarded notifications (not owned; may be null).
-    void setDownstream(yqObserver* downstream) { m_downstream.store(downstream, std::memory_order_release); }
+    void setDownstream(yqObserver* downstream)
+    {
+        m_downstream.store(downstream, std::memory_order_release);
+    }
     yqObserver* downstream() const { return m_downstream.load(std::memory_order_acquire); }
 
     // Passes notifications of the target on to the downstream; a kind-0 notification (module

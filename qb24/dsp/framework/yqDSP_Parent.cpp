@@ -20,10 +20,6 @@ int yqDSP_Parent::reservedQuery()
     return 0;
 }
 
-void yqDSP_Parent::setChildParameter(zulPlugin::IDSPInterface*, int, float)
-{
-}
+void yqDSP_Parent::setChildParameter(zulPlugin::IDSPInterface*, int, float) {}
 
-void yqDSP_Parent::childParameterHook(zulPlugin::IDSPInterface*, int)
-{
-}
+void yqDSP_Parent::childParameterHook(zulPlugin::IDSPInterface*, int) {}

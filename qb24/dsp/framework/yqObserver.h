@@ -10,10 +10,10 @@ class yqObserver
 public:
     // Notification kinds.
     enum Kind : int {
-        ModuleGone = 0,        // index -1, value 0
-        ParameterSet = 1,      // index (or 'mute'/'solo'), new value
-        ParameterChanged = 2,  // the module changed one of its own parameters
-        DataChanged = 5,       // index is the data code
+        ModuleGone = 0,       // index -1, value 0
+        ParameterSet = 1,     // index (or 'mute'/'solo'), new value
+        ParameterChanged = 2, // the module changed one of its own parameters
+        DataChanged = 5,      // index is the data code
     };
 
     yqObserver() = default;

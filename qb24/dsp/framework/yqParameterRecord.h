@@ -17,7 +17,8 @@ struct yqParameterRecord
 {
     // The record's own position in the table.
     int32_t index;
-    // Identifier used by patches, assignments and findParameter; unique within a table (may be null).
+    // Identifier used by patches, assignments and findParameter; unique within a table (may be
+    // null).
     const char* name;
     // 0 for an ordinary parameter; 'text' for a text data parameter; 'butn' for a button; 1 to 14
     // are roles only the owning module interprets.

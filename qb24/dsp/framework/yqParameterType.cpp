@@ -9,18 +9,17 @@ namespace {
 
 float clampUnit(float x)
 {
-    if (!(x >= 0.0f))  // also NaN
+    if (!(x >= 0.0f)) // also NaN
         return 0.0f;
     return x > 1.0f ? 1.0f : x;
 }
 
-}  // namespace
+} // namespace
 
 yqParameterType::yqParameterType(const char* format, const char* unit, int32_t minimumIndex,
                                  int32_t stepCount)
     : m_format(format), m_unit(unit), m_minimumIndex(minimumIndex), m_stepCount(stepCount)
-{
-}
+{}
 
 yqParameterType::~yqParameterType() = default;
 
@@ -28,7 +27,8 @@ int yqParameterType::formatValue(char* buffer, int size, float x) const
 {
     if (!yqText::isSafeFormat(m_format, yqText::kFloatConversions, true))
         return yqText::printDouble(buffer, size, "%.2f", double(normalizedToValue(x)));
-    return yqText::printDouble(buffer, size, m_format ? m_format : "%.2f", double(normalizedToValue(x)));
+    return yqText::printDouble(buffer, size, m_format ? m_format : "%.2f",
+                               double(normalizedToValue(x)));
 }
 
 void yqParameterType::formatUnit(char* buffer, int size, float) const

@@ -12,13 +12,13 @@ const char* checkedFloatFormat(const char* format)
     return yqText::isSafeFormat(format, yqText::kFloatConversions, true) ? format : "%.2f";
 }
 
-}  // namespace
+} // namespace
 
 yqParameterTypeFloat::yqParameterTypeFloat(float minimum, float maximum, const char* format,
                                            const char* unit)
-    : yqParameterType(checkedFloatFormat(format), unit, 0, 0), m_minimum(minimum), m_maximum(maximum)
-{
-}
+    : yqParameterType(checkedFloatFormat(format), unit, 0, 0), m_minimum(minimum),
+      m_maximum(maximum)
+{}
 
 yqParameterTypeFloat::~yqParameterTypeFloat() = default;
 

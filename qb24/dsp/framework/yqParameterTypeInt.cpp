@@ -18,14 +18,13 @@ int32_t coarseStepFor(int32_t steps)
     return steps % 12 == 0 ? 12 : 10;
 }
 
-}  // namespace
+} // namespace
 
 yqParameterTypeInt::yqParameterTypeInt(int32_t minimumIndex, int32_t stepCount, const char* format,
                                        const char* unit)
     : yqParameterType(checkedIntFormat(format), unit, minimumIndex, stepCount),
       m_coarseStep(coarseStepFor(stepCount))
-{
-}
+{}
 
 yqParameterTypeInt::~yqParameterTypeInt() = default;
 

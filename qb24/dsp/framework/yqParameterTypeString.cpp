@@ -46,7 +46,8 @@ int matchScore(const char* input, const char* entry)
         }
         if (!*in)
             return 2 * consumed;
-        if (std::tolower(static_cast<unsigned char>(*in)) != std::tolower(static_cast<unsigned char>(*e)))
+        if (std::tolower(static_cast<unsigned char>(*in)) !=
+            std::tolower(static_cast<unsigned char>(*e)))
             return 2 * consumed;
         ++in;
         ++e;
@@ -54,7 +55,7 @@ int matchScore(const char* input, const char* entry)
     }
 }
 
-}  // namespace
+} // namespace
 
 yqParameterTypeString::yqParameterTypeString(const char* list, const char* unit)
     : yqParameterTypeInt(0, int32_t(splitEntries(list).size()) - 1, "%d", unit),

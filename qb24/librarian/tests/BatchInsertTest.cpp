@@ -27,12 +27,15 @@ protected:
         return chunked ? MappingClassBase::insertBatchInChunks(*connection, tracks)
                        : MappingClassBase::insertBatch(*connection, tracks, false);
     }
-    long long count(const std::string& table) { return tables.shellNumber("SELECT COUNT(*) FROM " + table); }
+    long long count(const std::string& table)
+    {
+        return tables.shellNumber("SELECT COUNT(*) FROM " + table);
+    }
 
     tabletest::TableFixture tables;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(BatchInsertTest, KeysContinueFromTheHighestStoredIdInRowOrder)
 {
@@ -55,7 +58,9 @@ TEST_F(BatchInsertTest, KeysContinueFromTheHighestStoredIdInRowOrder)
 TEST_F(BatchInsertTest, EmptyAndUnkeyedBatches)
 {
     auto connection = tables.meta();
-    EXPECT_EQ(MappingClassBase::insertBatch(*connection, std::vector<std::shared_ptr<Track>>(), false), Success);
+    EXPECT_EQ(
+        MappingClassBase::insertBatch(*connection, std::vector<std::shared_ptr<Track>>(), false),
+        Success);
     auto tracks = tabletest::seedTracks(3, 13);
     tracks[2]->id.setFromVariant(ValueVariant(std::string("no key")));
     EXPECT_EQ(insertTracks(tracks, false), MappingClassBase::kKeyNotGenerated);
@@ -73,7 +78,7 @@ TEST_F(BatchInsertTest, AFailureInTheMiddleLeavesFileAndRowsAsBefore)
     // fails (a Track row binds 18 values, so a statement takes 44 rows).
     for (bool chunked : {false, true}) {
         auto batch = tabletest::seedTracks(chunked ? 120 : 10, 15, 500);
-        batch[chunked ? 70 : 5]->path.setValue(batch[1]->path.getValue());  // unique path violated
+        batch[chunked ? 70 : 5]->path.setValue(batch[1]->path.getValue()); // unique path violated
         EXPECT_EQ(insertTracks(batch, chunked), ConstraintViolated) << chunked;
         EXPECT_EQ(count("Track"), 4) << chunked;
         EXPECT_EQ(count("MetaData"), metaDataBefore) << chunked;
@@ -123,7 +128,8 @@ TEST_F(BatchInsertTest, KeyedRowsAreReplaced)
     }
     ASSERT_EQ(MappingClassBase::insertBatchInChunks(*connection, copies), Success);
     copies[1]->idOfTrackInSourceDatabase.setValue(99);
-    ASSERT_EQ(MappingClassBase::insertBatchInChunks(*connection, copies), Success) << "every row has its key: replaced";
+    ASSERT_EQ(MappingClassBase::insertBatchInChunks(*connection, copies), Success)
+        << "every row has its key: replaced";
     EXPECT_EQ(tables.column("SELECT idOfTrackInSourceDatabase FROM CopiedTrack ORDER BY trackId"),
               (std::vector<std::string>{"10", "99", "30"}));
     // Without the replace form the same rows conflict.
@@ -133,10 +139,12 @@ TEST_F(BatchInsertTest, KeyedRowsAreReplaced)
     CopiedTrack example;
     example.uuidOfSourceDatabase.setValue("SOURCE");
     std::vector<std::shared_ptr<CopiedTrack>> found;
-    ASSERT_EQ(CopiedTrack::selectWhere({&example.uuidOfSourceDatabase}, false, *connection, found), Success);
+    ASSERT_EQ(CopiedTrack::selectWhere({&example.uuidOfSourceDatabase}, false, *connection, found),
+              Success);
     EXPECT_EQ(found.size(), 3u);
     found.clear();
-    ASSERT_EQ(CopiedTrack::selectWhere({&example.uuidOfSourceDatabase}, true, *connection, found), Success);
+    ASSERT_EQ(CopiedTrack::selectWhere({&example.uuidOfSourceDatabase}, true, *connection, found),
+              Success);
     EXPECT_TRUE(found.empty());
     ASSERT_EQ(CopiedTrack::selectWhere({}, true, *connection, found), Success);
     EXPECT_TRUE(found.empty());

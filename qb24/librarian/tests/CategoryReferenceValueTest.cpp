@@ -26,7 +26,7 @@ Column make(const Value<long long>& key, C category)
     return Column("Track", "property", &key, &kTable, &kKey, &kType, &kText, category);
 }
 
-}  // namespace
+} // namespace
 
 TEST(CategoryReferenceValueTest, EverySetMarksChangedAndSetNullOnlyWhenNotNull)
 {
@@ -36,7 +36,7 @@ TEST(CategoryReferenceValueTest, EverySetMarksChangedAndSetNullOnlyWhenNotNull)
     EXPECT_FALSE(flag.isChanged());
     flag.setNull();
     EXPECT_FALSE(flag.isChanged()) << "already NULL";
-    flag = false;  // the zero value it already holds
+    flag = false; // the zero value it already holds
     EXPECT_TRUE(flag.isChanged());
     EXPECT_FALSE(flag.isNull());
     flag.setChanged(false);
@@ -92,14 +92,29 @@ TEST(CategoryReferenceValueTest, InterfaceAnswers)
         std::string sqlType;
         ValueVariant category;
     } cases[] = {
-        {"text", [&] { return std::make_unique<Reference<Category, std::string>>(make<Reference<Category, std::string>>(key, Category::Title)); },
+        {"text",
+         [&] {
+             return std::make_unique<Reference<Category, std::string>>(
+                 make<Reference<Category, std::string>>(key, Category::Title));
+         },
          3, false, "TEXT", ValueVariant(1)},
-        {"bool", [&] { return std::make_unique<Reference<Category, bool>>(make<Reference<Category, bool>>(key, Category::Rating)); },
+        {"bool",
+         [&] {
+             return std::make_unique<Reference<Category, bool>>(
+                 make<Reference<Category, bool>>(key, Category::Rating));
+         },
          6, true, "NUMERIC", ValueVariant(3)},
         {"int of a 64-bit category",
-         [&] { return std::make_unique<Reference<long long, int>>(make<Reference<long long, int>>(key, 9LL)); }, 1, true,
-         "INTEGER", ValueVariant(std::in_place_type<long long>, 9LL)},
-        {"long long", [&] { return std::make_unique<Reference<Category, long long>>(make<Reference<Category, long long>>(key, Category::Rating)); },
+         [&] {
+             return std::make_unique<Reference<long long, int>>(
+                 make<Reference<long long, int>>(key, 9LL));
+         },
+         1, true, "INTEGER", ValueVariant(std::in_place_type<long long>, 9LL)},
+        {"long long",
+         [&] {
+             return std::make_unique<Reference<Category, long long>>(
+                 make<Reference<Category, long long>>(key, Category::Rating));
+         },
          2, true, "INTEGER", ValueVariant(3)},
     };
     for (const auto& c : cases) {
@@ -110,7 +125,8 @@ TEST(CategoryReferenceValueTest, InterfaceAnswers)
         EXPECT_FALSE(value->isReferenceMarked()) << c.name;
         EXPECT_EQ(value->typeCode(), c.typeCode) << c.name;
         EXPECT_EQ(value->isNumeric(), c.numeric) << c.name;
-        EXPECT_EQ(value->getSqlType(std::shared_ptr<DatabaseConnectionInterface>()), c.sqlType) << c.name;
+        EXPECT_EQ(value->getSqlType(std::shared_ptr<DatabaseConnectionInterface>()), c.sqlType)
+            << c.name;
         EXPECT_EQ(value->categoryVariant(), c.category) << c.name;
         EXPECT_EQ(value->referenceTable(), "MetaData") << c.name;
         EXPECT_EQ(value->referenceKeyColumn(), "id") << c.name;
@@ -139,7 +155,8 @@ TEST(CategoryReferenceValueTest, DateAndTimeCarryATextForm)
 {
     Value<long long> key("Track", "id");
     auto date = make<ValueDateReferenceWithCategory<Category>>(key, Category::Rating);
-    auto time = make<SearchableValue<ValueTimeReferenceWithCategory<Category>>>(key, Category::Rating);
+    auto time =
+        make<SearchableValue<ValueTimeReferenceWithCategory<Category>>>(key, Category::Rating);
     EXPECT_EQ(date.typeCode(), 9);
     EXPECT_TRUE(date.isDate());
     EXPECT_FALSE(date.isTime());
@@ -153,7 +170,8 @@ TEST(CategoryReferenceValueTest, DateAndTimeCarryATextForm)
     EXPECT_EQ(date.toString(), "") << "empty until the text form is filled";
     EXPECT_EQ(date.setTextFromVariant(std::string("14/11/2023")), 0);
     EXPECT_EQ(date.toString(), "14/11/2023");
-    EXPECT_EQ(date.getVariant(), ValueVariant(std::in_place_type<long long>, 1700000000LL)) << "binds the number";
+    EXPECT_EQ(date.getVariant(), ValueVariant(std::in_place_type<long long>, 1700000000LL))
+        << "binds the number";
     EXPECT_EQ(date.setTextFromVariant(NullValue()), 0);
     EXPECT_EQ(date.toString(), "");
     date.setTextFromVariant(std::string("x"));

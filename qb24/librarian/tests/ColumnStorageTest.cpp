@@ -64,8 +64,8 @@ struct Row
 
     std::vector<ValueBase*> columns()
     {
-        return {&id, &path, &comment, &year, &bpm, &gain, &played, &artwork, &plain,
-                &title, &artist, &flag, &rating, &added, &played_at};
+        return {&id,    &path,  &comment, &year, &bpm,    &gain,  &played,   &artwork,
+                &plain, &title, &artist,  &flag, &rating, &added, &played_at};
     }
     std::vector<ValueBase*> ownColumns()
     {
@@ -92,9 +92,10 @@ protected:
                                       "PRIMARY KEY (id, type))",
                                       {}),
                   Success);
-        ASSERT_EQ(connection->execute("CREATE TABLE MetaDataInteger (id INTEGER, type INTEGER, value INTEGER, "
-                                      "PRIMARY KEY (id, type))",
-                                      {}),
+        ASSERT_EQ(connection->execute(
+                      "CREATE TABLE MetaDataInteger (id INTEGER, type INTEGER, value INTEGER, "
+                      "PRIMARY KEY (id, type))",
+                      {}),
                   Success);
     }
 
@@ -124,7 +125,8 @@ protected:
             marks += marks.empty() ? "?" : ", ?";
             binds.push_back(column->getVariant());
         }
-        int rc = connection->execute("INSERT INTO Song (" + names + ") VALUES (" + marks + ")", binds);
+        int rc =
+            connection->execute("INSERT INTO Song (" + names + ") VALUES (" + marks + ")", binds);
         if (rc != Success)
             return rc;
         for (ValueBase* column : row.columns()) {
@@ -143,7 +145,8 @@ protected:
         for (ValueBase* column : own)
             names += (names.empty() ? "" : ", ") + column->columnName();
         std::shared_ptr<StatementInterface> statement;
-        int rc = connection->createStatement("SELECT " + names + " FROM Song WHERE id = ?", statement);
+        int rc =
+            connection->createStatement("SELECT " + names + " FROM Song WHERE id = ?", statement);
         if (rc != Success)
             return rc;
         {
@@ -170,19 +173,22 @@ protected:
     std::shared_ptr<DatabaseConnectionInterface> connection;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ColumnStorageTest, TableMadeFromTheColumnsSkipsSideTableValues)
 {
-    const std::vector<std::string> columns = libtest::column(*connection, "SELECT name FROM pragma_table_info('Song')");
-    EXPECT_EQ(columns, (std::vector<std::string>{"id", "path", "comment", "year", "bpm", "gain", "played", "artwork",
-                                                 "plain"}));
+    const std::vector<std::string> columns =
+        libtest::column(*connection, "SELECT name FROM pragma_table_info('Song')");
+    EXPECT_EQ(columns, (std::vector<std::string>{"id", "path", "comment", "year", "bpm", "gain",
+                                                 "played", "artwork", "plain"}));
     EXPECT_EQ(libtest::column(*connection, "SELECT type FROM pragma_table_info('Song')"),
-              (std::vector<std::string>{"INTEGER", "TEXT", "TEXT", "INTEGER", "REAL", "REAL", "NUMERIC", "BLOB",
-                                        "INTEGER"}));
-    EXPECT_EQ(libtest::column(*connection, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Song' "
-                                           "AND name LIKE 'index_%'"),
-              (std::vector<std::string>{"index_Song_path"}));
+              (std::vector<std::string>{"INTEGER", "TEXT", "TEXT", "INTEGER", "REAL", "REAL",
+                                        "NUMERIC", "BLOB", "INTEGER"}));
+    EXPECT_EQ(
+        libtest::column(*connection,
+                        "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Song' "
+                        "AND name LIKE 'index_%'"),
+        (std::vector<std::string>{"index_Song_path"}));
 }
 
 TEST_F(ColumnStorageTest, ValuesComeBackAsTheyWereWritten)
@@ -216,7 +222,7 @@ TEST_F(ColumnStorageTest, ValuesComeBackAsTheyWereWritten)
         ValueBase* expected = written.columns()[i];
         ValueBase* actual = read.columns()[i];
         if (actual->isDate() || actual->isTime())
-            continue;  // their text form comes from the database (below)
+            continue; // their text form comes from the database (below)
         EXPECT_EQ(actual->getVariant(), expected->getVariant()) << actual->columnName();
         EXPECT_EQ(actual->toString(), expected->toString()) << actual->columnName();
     }
@@ -225,7 +231,8 @@ TEST_F(ColumnStorageTest, ValuesComeBackAsTheyWereWritten)
     const QDateTime added = QDateTime::fromSecsSinceEpoch(1700000000, Qt::LocalTime);
     const QDateTime played = QDateTime::fromSecsSinceEpoch(1700003600, Qt::LocalTime);
     EXPECT_EQ(read.added.toString(), added.toString(QStringLiteral("dd/MM/yyyy")).toStdString());
-    EXPECT_EQ(read.played_at.toString(), played.toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString());
+    EXPECT_EQ(read.played_at.toString(),
+              played.toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString());
 }
 
 TEST_F(ColumnStorageTest, NullsAndMissingSideRows)
@@ -233,13 +240,16 @@ TEST_F(ColumnStorageTest, NullsAndMissingSideRows)
     Row written;
     written.id = 3;
     written.path = "a.mp3";
-    written.comment = std::string();  // empty text is NULL for the nullable text
+    written.comment = std::string(); // empty text is NULL for the nullable text
     ASSERT_EQ(insert(written), Success);
-    EXPECT_EQ(libtest::column(*connection, "SELECT comment FROM Song"), (std::vector<std::string>{"NULL"}));
-    EXPECT_EQ(libtest::column(*connection, "SELECT year FROM Song"), (std::vector<std::string>{"NULL"}));
+    EXPECT_EQ(libtest::column(*connection, "SELECT comment FROM Song"),
+              (std::vector<std::string>{"NULL"}));
+    EXPECT_EQ(libtest::column(*connection, "SELECT year FROM Song"),
+              (std::vector<std::string>{"NULL"}));
     // NULL side values are written as rows holding NULL, not left out.
-    EXPECT_EQ(libtest::column(*connection, "SELECT COUNT(*) FROM MetaData WHERE id = 3 AND text IS NULL"),
-              (std::vector<std::string>{"3"}));
+    EXPECT_EQ(
+        libtest::column(*connection, "SELECT COUNT(*) FROM MetaData WHERE id = 3 AND text IS NULL"),
+        (std::vector<std::string>{"3"}));
 
     Row read;
     read.year = 5;
@@ -302,7 +312,7 @@ TEST_F(ColumnStorageTest, SideTableStatementsArePreparedOncePerConnectionAndRepl
     const auto firstLoad = connection->getCachedStatement(loadKey, 34);
     ASSERT_TRUE(firstLoad);
     EXPECT_EQ(firstLoad->getSql(), "SELECT text FROM MetaData WHERE id = ? AND type = ?");
-    ASSERT_EQ(row.artist.load(*connection), Success);  // another category of the same table
+    ASSERT_EQ(row.artist.load(*connection), Success); // another category of the same table
     EXPECT_EQ(connection->getCachedStatement(loadKey, 34), firstLoad);
     ASSERT_EQ(row.added.load(*connection), Success);
     EXPECT_TRUE(connection->getCachedStatement(
@@ -346,40 +356,52 @@ TEST_F(ColumnStorageTest, CompositeForeignKeyIsEnforcedAndCascades)
               Success);
     ASSERT_EQ(connection->execute("CREATE UNIQUE INDEX List_key ON List (id, type)", {}), Success);
 
-    ValueForeignKeyTuple<long long, ListRow> linkId("Link", "listId", "List", "id", ForeignKeyCascade, ForeignKeyNoAction,
+    ValueForeignKeyTuple<long long, ListRow> linkId("Link", "listId", "List", "id",
+                                                    ForeignKeyCascade, ForeignKeyNoAction,
                                                     {{"listType", "type"}});
-    ValueForeignKeyTuple<int, ListRow> linkType("Link", "listType", "List", "type", ForeignKeyCascade, ForeignKeyNoAction,
+    ValueForeignKeyTuple<int, ListRow> linkType("Link", "listType", "List", "type",
+                                                ForeignKeyCascade, ForeignKeyNoAction,
                                                 {{"listId", "id"}});
     Value<long long> track("Link", "trackId");
     ASSERT_EQ(connection->createTable("Link", {linkId.columnDescription(*connection),
                                                linkType.columnDescription(*connection),
                                                track.columnDescription(*connection)}),
               Success);
-    const std::vector<std::string> sql = libtest::column(*connection, "SELECT sql FROM sqlite_master WHERE name = 'Link'");
+    const std::vector<std::string> sql =
+        libtest::column(*connection, "SELECT sql FROM sqlite_master WHERE name = 'Link'");
     ASSERT_EQ(sql.size(), 1u);
-    EXPECT_NE(sql[0].find("FOREIGN KEY ( [listId], [listType] ) REFERENCES List ( [id], [type] )  ON DELETE CASCADE"),
+    EXPECT_NE(sql[0].find("FOREIGN KEY ( [listId], [listType] ) REFERENCES List ( [id], [type] )  "
+                          "ON DELETE CASCADE"),
               std::string::npos)
         << sql[0];
-    EXPECT_EQ(sql[0].find("[listType], [listId]"), std::string::npos) << "one clause per composite key";
+    EXPECT_EQ(sql[0].find("[listType], [listId]"), std::string::npos)
+        << "one clause per composite key";
 
     ASSERT_EQ(connection->execute("INSERT INTO List (id, type) VALUES (5, 1)", {}), Success);
-    EXPECT_EQ(connection->execute("INSERT INTO Link (listId, listType, trackId) VALUES (5, 2, 1)", {}),
-              ConstraintViolated);
-    ASSERT_EQ(connection->execute("INSERT INTO Link (listId, listType, trackId) VALUES (5, 1, 1)", {}), Success);
+    EXPECT_EQ(
+        connection->execute("INSERT INTO Link (listId, listType, trackId) VALUES (5, 2, 1)", {}),
+        ConstraintViolated);
+    ASSERT_EQ(
+        connection->execute("INSERT INTO Link (listId, listType, trackId) VALUES (5, 1, 1)", {}),
+        Success);
     ASSERT_EQ(connection->execute("DELETE FROM List WHERE id = 5", {}), Success);
-    EXPECT_EQ(libtest::column(*connection, "SELECT COUNT(*) FROM Link"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(libtest::column(*connection, "SELECT COUNT(*) FROM Link"),
+              (std::vector<std::string>{"0"}));
 }
 
 TEST_F(ColumnStorageTest, TypedReadsFollowTheColumnKind)
 {
-    ASSERT_EQ(connection->execute("INSERT INTO Song (id, path, plain, gain) VALUES (1, '12', NULL, 2.5)", {}),
+    ASSERT_EQ(connection->execute(
+                  "INSERT INTO Song (id, path, plain, gain) VALUES (1, '12', NULL, 2.5)", {}),
               Success);
     std::shared_ptr<StatementInterface> statement;
-    ASSERT_EQ(connection->createStatement("SELECT path, plain, gain FROM Song", statement), Success);
+    ASSERT_EQ(connection->createStatement("SELECT path, plain, gain FROM Song", statement),
+              Success);
     std::unique_lock<StatementInterface> lock(*statement);
     ASSERT_EQ(statement->executeForNextResult(), Success);
     Value<int> digits("Song", "path");
-    EXPECT_EQ(readColumnInto(*statement, KindInt, 0, digits), Success) << "a text of digits read as a number";
+    EXPECT_EQ(readColumnInto(*statement, KindInt, 0, digits), Success)
+        << "a text of digits read as a number";
     EXPECT_EQ(digits.getValue(), 12);
     Value<int> plain("Song", "plain");
     plain.setFromVariant(4);
@@ -402,14 +424,16 @@ TEST_F(ColumnStorageTest, GathererHandsRowsToReceiversInBatches)
                   Success);
     }
     std::shared_ptr<StatementInterface> statement;
-    ASSERT_EQ(connection->createStatement("SELECT id, year, year FROM Song WHERE id <= ? ORDER BY id", statement),
+    ASSERT_EQ(connection->createStatement(
+                  "SELECT id, year, year FROM Song WHERE id <= ? ORDER BY id", statement),
               Success);
     std::vector<long long> ids;
     int nonNullYears = 0;
     int nullYears = 0;
     std::vector<std::pair<bool, std::size_t>> batches;
     ResultGatherer gatherer(statement);
-    gatherer.addReceiver(ResultGatherer::plainReceiver<long long>([&](const long long& id) { ids.push_back(id); }));
+    gatherer.addReceiver(
+        ResultGatherer::plainReceiver<long long>([&](const long long& id) { ids.push_back(id); }));
     gatherer.addReceiver(ResultGatherer::plainReceiver<int>([&](const int&) { ++nonNullYears; }));
     gatherer.addReceiver(ResultGatherer::nullableReceiver<int>([&](const int& year, bool null) {
         if (null) {
@@ -417,9 +441,7 @@ TEST_F(ColumnStorageTest, GathererHandsRowsToReceiversInBatches)
             ++nullYears;
         }
     }));
-    gatherer.setBatchCallback([&](bool first) {
-        batches.emplace_back(first, ids.size());
-    });
+    gatherer.setBatchCallback([&](bool first) { batches.emplace_back(first, ids.size()); });
     gatherer.setBatchSizes(50, 30);
     ASSERT_EQ(gatherer.run({ValueVariant(std::in_place_type<long long>, 115LL)}), Success);
     EXPECT_EQ(ids.size(), 115u);
@@ -427,7 +449,8 @@ TEST_F(ColumnStorageTest, GathererHandsRowsToReceiversInBatches)
     EXPECT_EQ(ids.back(), 115);
     EXPECT_EQ(nullYears, 11);
     EXPECT_EQ(nonNullYears, 104) << "a receiver without NULL flag skips NULL columns";
-    const std::vector<std::pair<bool, std::size_t>> expected = {{true, 50}, {false, 80}, {false, 110}, {false, 115}};
+    const std::vector<std::pair<bool, std::size_t>> expected = {
+        {true, 50}, {false, 80}, {false, 110}, {false, 115}};
     EXPECT_EQ(batches, expected) << "first batch, later batches and the rest at the end";
 
     // Without batching the callable runs once, at the end.
@@ -441,6 +464,7 @@ TEST_F(ColumnStorageTest, GathererHandsRowsToReceiversInBatches)
     ASSERT_EQ(connection->createStatement("SELECT id FROM Song", narrow), Success);
     ResultGatherer tooMany(narrow);
     tooMany.addReceiver(ResultGatherer::plainReceiver<std::string>([](const std::string&) {}));
-    tooMany.addReceiver(ResultGatherer::nullableReceiver<Blob>([](const Blob&, bool null) { EXPECT_TRUE(null); }));
+    tooMany.addReceiver(
+        ResultGatherer::nullableReceiver<Blob>([](const Blob&, bool null) { EXPECT_TRUE(null); }));
     EXPECT_EQ(tooMany.run(), Success) << "a column past the end reads as NULL";
 }

@@ -25,7 +25,7 @@ struct Target
 
 using TextPairs = ValueBase::ColumnPairs;
 
-}  // namespace
+} // namespace
 
 // The referenced table and column of the test's row class, as the library names its own.
 template <>
@@ -54,7 +54,7 @@ TEST(ColumnValueTest, SetValueMarksChangedOnlyForADifferentValue)
     EXPECT_FALSE(number.isChanged());
     number = 0;
     EXPECT_TRUE(number.isChanged());
-    number = 5;  // back again: still changed
+    number = 5; // back again: still changed
     EXPECT_TRUE(number.isChanged());
 
     Value<std::string> text("T", "t");
@@ -108,7 +108,8 @@ TEST(ColumnValueTest, SetFromVariantTakesOnlyItsOwnAlternative)
     }
 
     Value<int> small("T", "i");
-    EXPECT_EQ(small.setFromVariant(ValueVariant(std::in_place_type<long long>, 3LL)), 2) << "no widening or narrowing";
+    EXPECT_EQ(small.setFromVariant(ValueVariant(std::in_place_type<long long>, 3LL)), 2)
+        << "no widening or narrowing";
     EXPECT_EQ(small.getValue(), 0);
     Value<float> single("T", "f");
     EXPECT_EQ(single.setFromVariant(2.5), 2) << "a double is not a float";
@@ -147,16 +148,17 @@ TEST(ColumnValueTest, TextFormsAndTypeCodes)
         bool numeric;
         std::string sqlType;
     } cases[] = {
-        {flag, "1", 6, true, "NUMERIC"},        {tenth, "0.1", 4, true, "REAL"},
+        {flag, "1", 6, true, "NUMERIC"},         {tenth, "0.1", 4, true, "REAL"},
         {large, "1.23457e+06", 4, true, "REAL"}, {single, "0.25", 5, true, "REAL"},
-        {negative, "-3", 1, true, "INTEGER"},   {wide, "8589934592", 2, true, "INTEGER"},
-        {text, "Title", 3, false, "TEXT"},      {blob, "", 7, false, "BLOB"},
+        {negative, "-3", 1, true, "INTEGER"},    {wide, "8589934592", 2, true, "INTEGER"},
+        {text, "Title", 3, false, "TEXT"},       {blob, "", 7, false, "BLOB"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.value.toString(), c.text) << c.text;
         EXPECT_EQ(c.value.typeCode(), c.typeCode) << c.text;
         EXPECT_EQ(c.value.isNumeric(), c.numeric) << c.text;
-        EXPECT_EQ(c.value.getSqlType(std::shared_ptr<DatabaseConnectionInterface>()), c.sqlType) << c.text;
+        EXPECT_EQ(c.value.getSqlType(std::shared_ptr<DatabaseConnectionInterface>()), c.sqlType)
+            << c.text;
     }
     EXPECT_EQ(ValueToStringHelperSqLite::timestampType(), "TIMESTAMP");
 }
@@ -210,7 +212,7 @@ TEST(ColumnValueTest, NullableValuesBecomeNonNullWhenSetAndNullWhenReadNull)
     EXPECT_TRUE(number.isNull());
     EXPECT_TRUE(number.isNullable());
     EXPECT_EQ(number.getVariant(), ValueVariant(NullValue()));
-    number = 0;  // the value it holds, but no longer NULL
+    number = 0; // the value it holds, but no longer NULL
     EXPECT_FALSE(number.isNull());
     EXPECT_TRUE(number.isChanged());
     EXPECT_EQ(number.getVariant(), ValueVariant(0));
@@ -254,7 +256,8 @@ TEST(ColumnValueTest, EmptyTextIsNullOnlyForTheNullableText)
     EXPECT_EQ(text.getVariant(), ValueVariant(NullValue()));
     text = "x";
     EXPECT_FALSE(text.isNull());
-    for (const ValueVariant& read : {ValueVariant(std::string()), ValueVariant(NullValue()), ValueVariant(3)}) {
+    for (const ValueVariant& read :
+         {ValueVariant(std::string()), ValueVariant(NullValue()), ValueVariant(3)}) {
         text = "x";
         text.setFromVariant(read);
         EXPECT_TRUE(text.isNull()) << "read alternative " << read.index();
@@ -272,11 +275,13 @@ TEST(ColumnValueTest, PrimaryKeyMarks)
     EXPECT_TRUE(key.isIndexed());
     EXPECT_FALSE(key.hasKeyOption());
     EXPECT_EQ(key.getValue(), 0);
-    EXPECT_EQ(key.getVariant(), ValueVariant(std::in_place_type<long long>, 0LL)) << "binds its number even while NULL";
+    EXPECT_EQ(key.getVariant(), ValueVariant(std::in_place_type<long long>, 0LL))
+        << "binds its number even while NULL";
     EXPECT_EQ(key.columnDefinition(), "PRIMARY KEY AUTOINCREMENT NOT NULL");
-    EXPECT_EQ(ValuePrimaryKey<int>("T", "id", false, true, false).columnDefinition(), "PRIMARY KEY AUTOINCREMENT");
+    EXPECT_EQ(ValuePrimaryKey<int>("T", "id", false, true, false).columnDefinition(),
+              "PRIMARY KEY AUTOINCREMENT");
 
-    key.setValue(0);  // the value it holds: marks cleared, no change
+    key.setValue(0); // the value it holds: marks cleared, no change
     EXPECT_FALSE(key.isNull());
     EXPECT_FALSE(key.isGenerated());
     EXPECT_FALSE(key.isChanged());
@@ -302,14 +307,15 @@ TEST(ColumnValueTest, PrimaryKeyMarks)
 
 TEST(ColumnValueTest, ForeignKeyClauses)
 {
-    ValueForeignKey<long long, Target> track("ListTrackList", "trackId", "Track", "id", ForeignKeyCascade,
-                                             ForeignKeyNoAction);
+    ValueForeignKey<long long, Target> track("ListTrackList", "trackId", "Track", "id",
+                                             ForeignKeyCascade, ForeignKeyNoAction);
     EXPECT_TRUE(track.isForeignKey());
     EXPECT_TRUE(track.isIndexed());
     EXPECT_FALSE(track.isUnique());
     EXPECT_EQ(track.foreignTable(), "Track");
     EXPECT_EQ(track.foreignColumn(), "id");
-    EXPECT_EQ(track.columnDefinition(), "FOREIGN KEY ( [trackId] ) REFERENCES Track ( [id] )  ON DELETE CASCADE");
+    EXPECT_EQ(track.columnDefinition(),
+              "FOREIGN KEY ( [trackId] ) REFERENCES Track ( [id] )  ON DELETE CASCADE");
     EXPECT_EQ(track.createReferencedRow().marker, 7);
     EXPECT_EQ(track.referencedVariant(), ValueVariant(0));
 
@@ -326,12 +332,14 @@ TEST(ColumnValueTest, ForeignKeyClauses)
     };
     for (const auto& a : actions) {
         const std::string clause =
-            ValueForeignKey<int, Target>("T", "c", "R", "r", a.onDelete, a.onUpdate).columnDefinition();
+            ValueForeignKey<int, Target>("T", "c", "R", "r", a.onDelete, a.onUpdate)
+                .columnDefinition();
         ASSERT_GE(clause.size(), a.ending.size());
         EXPECT_EQ(clause.substr(clause.size() - a.ending.size()), a.ending) << clause;
     }
 
-    ValueForeignKey<long long, Target> copy("X", "x", "Y", "y", ForeignKeyNoAction, ForeignKeyNoAction);
+    ValueForeignKey<long long, Target> copy("X", "x", "Y", "y", ForeignKeyNoAction,
+                                            ForeignKeyNoAction);
     track = 5;
     track.referencedRow().marker = 3;
     copy.copyFrom(track);
@@ -343,8 +351,8 @@ TEST(ColumnValueTest, ForeignKeyClauses)
     EXPECT_EQ(&copy.foreignKeyTupleColumns(), &Value<int>("T", "c").foreignKeyTupleColumns())
         << "one shared empty list";
 
-    ValuePrimaryKeyForeignKey<long long, Target> keyAndReference("PerformanceData", "id", "Track", "id",
-                                                                 ForeignKeyCascade, ForeignKeyNoAction);
+    ValuePrimaryKeyForeignKey<long long, Target> keyAndReference(
+        "PerformanceData", "id", "Track", "id", ForeignKeyCascade, ForeignKeyNoAction);
     EXPECT_TRUE(keyAndReference.isPrimaryKey());
     EXPECT_TRUE(keyAndReference.isForeignKey());
 }
@@ -352,22 +360,27 @@ TEST(ColumnValueTest, ForeignKeyClauses)
 TEST(ColumnValueTest, CompositeForeignKeyListsEveryColumnOnBothSides)
 {
     // Both columns of the composite key of a list link, each naming the other as companion.
-    ValueForeignKeyTuple<long long, Target> listId("ListTrackList", "listId", ForeignKeyCascade, ForeignKeyNoAction,
+    ValueForeignKeyTuple<long long, Target> listId("ListTrackList", "listId", ForeignKeyCascade,
+                                                   ForeignKeyNoAction,
                                                    TextPairs{{"listType", "type"}});
-    ValueForeignKeyTuple<int, Target> listType("ListTrackList", "listType", ForeignKeyCascade, ForeignKeyNoAction,
-                                               TextPairs{{"listId", "id"}});
-    EXPECT_EQ(listId.columnDefinition(),
-              "FOREIGN KEY ( [listId], [listType] ) REFERENCES List ( [id], [type] )  ON DELETE CASCADE");
-    EXPECT_EQ(listType.columnDefinition(),
-              "FOREIGN KEY ( [listType], [listId] ) REFERENCES List ( [type], [id] )  ON DELETE CASCADE");
+    ValueForeignKeyTuple<int, Target> listType("ListTrackList", "listType", ForeignKeyCascade,
+                                               ForeignKeyNoAction, TextPairs{{"listId", "id"}});
+    EXPECT_EQ(
+        listId.columnDefinition(),
+        "FOREIGN KEY ( [listId], [listType] ) REFERENCES List ( [id], [type] )  ON DELETE CASCADE");
+    EXPECT_EQ(
+        listType.columnDefinition(),
+        "FOREIGN KEY ( [listType], [listId] ) REFERENCES List ( [type], [id] )  ON DELETE CASCADE");
     EXPECT_TRUE(listId.isForeignKeyTuple());
     EXPECT_EQ(listId.foreignKeyTupleColumns(), (TextPairs{{"listType", "type"}}));
 
     ValueForeignKeyTuple<long long, Target> three("T", "a", ForeignKeyNoAction, ForeignKeyNoAction,
                                                   TextPairs{{"b", "y"}, {"c", "z"}});
-    EXPECT_EQ(three.columnDefinition(), "FOREIGN KEY ( [a], [b], [c] ) REFERENCES List ( [id], [y], [z] ) ");
+    EXPECT_EQ(three.columnDefinition(),
+              "FOREIGN KEY ( [a], [b], [c] ) REFERENCES List ( [id], [y], [z] ) ");
 
-    ValueForeignKeyTuple<long long, Target> copy("X", "x", ForeignKeyNoAction, ForeignKeyNoAction, TextPairs{});
+    ValueForeignKeyTuple<long long, Target> copy("X", "x", ForeignKeyNoAction, ForeignKeyNoAction,
+                                                 TextPairs{});
     copy.copyFrom(three);
     EXPECT_EQ(copy.foreignKeyTupleColumns(), three.foreignKeyTupleColumns());
     EXPECT_EQ(copy.columnDefinition(), three.columnDefinition());

@@ -26,14 +26,15 @@ protected:
 
     std::shared_ptr<UniqueDatabaseConnection> lease()
     {
-        return std::make_shared<UniqueDatabaseConnection>(fixture.log.callback(), database->getMetaDataPool());
+        return std::make_shared<UniqueDatabaseConnection>(fixture.log.callback(),
+                                                          database->getMetaDataPool());
     }
 
     libtest::LibraryFixture fixture;
     std::shared_ptr<Database> database;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ConnectionPoolTest, ReturnedConnectionsAreReusedLastInFirstOut)
 {
@@ -96,10 +97,12 @@ TEST_F(ConnectionPoolTest, InterruptingStopsRunningStatementsAndKeepsThePoolOpen
 {
     auto a = lease();
     std::shared_ptr<StatementInterface> statement;
-    ASSERT_EQ(a->createStatement("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000000000) "
-                                 "SELECT MAX(i) FROM n",
-                                 statement),
-              Success);
+    ASSERT_EQ(
+        a->createStatement(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000000000) "
+            "SELECT MAX(i) FROM n",
+            statement),
+        Success);
     auto query = std::async(std::launch::async, [&statement] {
         std::unique_lock<StatementInterface> lock(*statement);
         return statement->executeForNextResult();
@@ -123,13 +126,15 @@ TEST_F(ConnectionPoolTest, FileNamesFollowTheDatabaseTypeAndSchema)
         int schema;
         const char* file;
     } cases[] = {
-        {MainDatabase, 0, "m.db"},     {MainDatabase, 1, "p.db"},    {SeratoDatabase, 1, "sp.db"},
-        {FileSystemDatabase, 0, "fsm.db"}, {StreamingDatabase, 1, "stp.db"}, {RekordboxDatabase, 0, "rbm.db"},
+        {MainDatabase, 0, "m.db"},        {MainDatabase, 1, "p.db"},
+        {SeratoDatabase, 1, "sp.db"},     {FileSystemDatabase, 0, "fsm.db"},
+        {StreamingDatabase, 1, "stp.db"}, {RekordboxDatabase, 0, "rbm.db"},
     };
     for (const auto& c : cases) {
         const std::string folder = "types/" + std::to_string(c.type);
         auto db = fixture.makeDatabase(folder, c.type);
-        auto connection = c.schema == 0 ? db->getMetaDataConnection() : db->getPerformanceDataConnection();
+        auto connection =
+            c.schema == 0 ? db->getMetaDataConnection() : db->getPerformanceDataConnection();
         ASSERT_TRUE(connection) << c.file;
         EXPECT_EQ(connection->getDatabasePath(), fixture.path(folder + "/" + c.file));
         EXPECT_EQ(connection->getSchemaType(), c.schema);
@@ -141,10 +146,13 @@ TEST_F(ConnectionPoolTest, UnknownTypesAndSchemasFailWithALoggedException)
 {
     auto unknownType = fixture.makeDatabase("bad", 3);
     EXPECT_FALSE(unknownType->getMetaDataConnection());
-    EXPECT_TRUE(fixture.log.contains("Failed to create database connection. Exception (111): Unsupported database type"));
-    auto schemaTwo = std::make_shared<DatabaseConnectionPool>(fixture.log.callback(), 1, database.get(), 2);
+    EXPECT_TRUE(fixture.log.contains(
+        "Failed to create database connection. Exception (111): Unsupported database type"));
+    auto schemaTwo =
+        std::make_shared<DatabaseConnectionPool>(fixture.log.callback(), 1, database.get(), 2);
     EXPECT_THROW(UniqueDatabaseConnection(fixture.log.callback(), schemaTwo), librarian::exception);
-    EXPECT_TRUE(fixture.log.contains("Failed to create database connection. Exception (112): Unsupported schema type"));
+    EXPECT_TRUE(fixture.log.contains(
+        "Failed to create database connection. Exception (112): Unsupported schema type"));
     EXPECT_EQ(schemaTwo->outstandingCount(), 0);
 }
 
@@ -157,7 +165,7 @@ TEST_F(ConnectionPoolTest, AConnectionLeftInATransactionIsRolledBackOnItsWayBack
     }
     auto b = lease();
     EXPECT_FALSE(b->isInTransaction());
-    EXPECT_EQ(b->beginTransaction(), Success);  // the write lock was given back
+    EXPECT_EQ(b->beginTransaction(), Success); // the write lock was given back
     EXPECT_EQ(b->endTransaction(), Success);
     EXPECT_TRUE(libtest::column(*b, "SELECT path FROM Track").empty());
 }
@@ -204,8 +212,10 @@ TEST_F(ConnectionPoolTest, MultiPoolRegistrationRules)
     EXPECT_FALSE(fixture.librarian->getMultipleDatabaseConnection());
     EXPECT_TRUE(fixture.librarian->addDatabaseToMultipleConnection(database));
     EXPECT_FALSE(fixture.librarian->addDatabaseToMultipleConnection(database));
-    EXPECT_TRUE(fixture.log.contains("Failed to attach database to multi-connection (error code: 119)."));
-    auto other = Database::create(fixture.log.callback(), fixture.librarian, MainDatabase, fixture.path("x"), 2);
+    EXPECT_TRUE(
+        fixture.log.contains("Failed to attach database to multi-connection (error code: 119)."));
+    auto other = Database::create(fixture.log.callback(), fixture.librarian, MainDatabase,
+                                  fixture.path("x"), 2);
     EXPECT_FALSE(fixture.librarian->addDatabaseToMultipleConnection(other));
     EXPECT_TRUE(fixture.log.contains("(error code: 118)"));
     EXPECT_FALSE(fixture.librarian->addDatabaseToMultipleConnection(nullptr));
@@ -214,7 +224,8 @@ TEST_F(ConnectionPoolTest, MultiPoolRegistrationRules)
 
 TEST_F(ConnectionPoolTest, AnInMemoryDatabaseIsSharedByTheConnectionsOfItsPool)
 {
-    auto memory = Database::create(fixture.log.callback(), fixture.librarian, FileSystemDatabase, ":memory:");
+    auto memory =
+        Database::create(fixture.log.callback(), fixture.librarian, FileSystemDatabase, ":memory:");
     EXPECT_EQ(memory->getRootPath(), "memory");
     auto a = memory->createLease(0);
     auto b = memory->createLease(0);
@@ -226,5 +237,5 @@ TEST_F(ConnectionPoolTest, AnInMemoryDatabaseIsSharedByTheConnectionsOfItsPool)
     auto performance = memory->createLease(1);
     EXPECT_TRUE(performance->tableExists("PerformanceData"));
     EXPECT_FALSE(performance->tableExists("Track"));
-    EXPECT_FALSE(QFile::exists("memory"));  // no file, no folder
+    EXPECT_FALSE(QFile::exists("memory")); // no file, no folder
 }

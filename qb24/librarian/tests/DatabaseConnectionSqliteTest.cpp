@@ -27,19 +27,20 @@ class DatabaseConnectionSqliteTest : public ::testing::TestWithParam<bool>
 protected:
     DatabaseConnectionSqliteTest() : fixture(GetParam()) {}
 
-    std::shared_ptr<DatabaseConnectionSqlite> open(const std::string& relativeFile, int schemaType = 0)
+    std::shared_ptr<DatabaseConnectionSqlite> open(const std::string& relativeFile,
+                                                   int schemaType = 0)
     {
         if (!database)
             database = fixture.makeDatabase("drive/Korvel Library");
-        return std::make_shared<DatabaseConnectionSqlite>(fixture.log.callback(), schemaType, fixture.path(relativeFile),
-                                                          database, false);
+        return std::make_shared<DatabaseConnectionSqlite>(
+            fixture.log.callback(), schemaType, fixture.path(relativeFile), database, false);
     }
 
     libtest::LibraryFixture fixture;
     std::shared_ptr<Database> database;
 };
 
-}  // namespace
+} // namespace
 
 TEST_P(DatabaseConnectionSqliteTest, OpeningANewFileCreatesFolderSchemaAndPersistJournal)
 {
@@ -72,10 +73,13 @@ TEST_P(DatabaseConnectionSqliteTest, AnExistingFileGetsNoSchemaAndKeepsItsUuid)
 {
     const std::string file = fixture.path("old/m.db");
     QDir().mkpath(QString::fromStdString(fixture.path("old")));
-    ASSERT_EQ(libtest::runShell(QString::fromStdString(file),
-                                "CREATE TABLE Information (id INTEGER PRIMARY KEY, uuid TEXT, schemaVersionMajor, "
-                                "schemaVersionMinor, schemaVersionPatch); INSERT INTO Information VALUES (1, 'u-1', 1, 2, 3);"),
-              0);
+    ASSERT_EQ(
+        libtest::runShell(
+            QString::fromStdString(file),
+            "CREATE TABLE Information (id INTEGER PRIMARY KEY, uuid TEXT, schemaVersionMajor, "
+            "schemaVersionMinor, schemaVersionPatch); INSERT INTO Information VALUES (1, 'u-1', 1, "
+            "2, 3);"),
+        0);
     auto connection = open("old/m.db");
     EXPECT_FALSE(connection->tableExists("Track"));
     EXPECT_EQ(connection->getDatabaseUuid(), "u-1");
@@ -138,12 +142,12 @@ TEST_P(DatabaseConnectionSqliteTest, AClosedConnectionAnswers100)
 TEST_P(DatabaseConnectionSqliteTest, TransactionsAreNotNestedAndFollowSqlite)
 {
     auto connection = open("drive/m.db");
-    EXPECT_NE(connection->endTransaction(), Success);  // END without BEGIN is SQLite's error
+    EXPECT_NE(connection->endTransaction(), Success); // END without BEGIN is SQLite's error
     EXPECT_FALSE(connection->isInTransaction());
     ASSERT_EQ(connection->beginTransaction(), Success);
     EXPECT_TRUE(connection->isInTransaction());
     ASSERT_EQ(connection->execute("INSERT INTO Track (path) VALUES ('a')", {}), Success);
-    EXPECT_NE(connection->beginTransaction(), Success);  // no nesting; the first goes on
+    EXPECT_NE(connection->beginTransaction(), Success); // no nesting; the first goes on
     EXPECT_TRUE(connection->isInTransaction());
     ASSERT_EQ(connection->execute("INSERT INTO Track (path) VALUES ('b')", {}), Success);
     ASSERT_EQ(connection->rollbackTransaction(), Success);
@@ -180,7 +184,8 @@ TEST_P(DatabaseConnectionSqliteTest, TwoConnectionsRaceForTheWriteLock)
     ASSERT_TRUE(libtest::waitFor([&] { return second->busyWaitCount() > 0; }));
     ASSERT_EQ(first->endTransaction(), Success);
     EXPECT_EQ(waiting.get(), Success);
-    EXPECT_EQ(libtest::column(*first, "SELECT path FROM Track ORDER BY id"), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(libtest::column(*first, "SELECT path FROM Track ORDER BY id"),
+              (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(first->checkIntegrity(), Success);
 }
 
@@ -203,9 +208,10 @@ TEST_P(DatabaseConnectionSqliteTest, IntegrityCheckFindsAFileDamagedByTheShell)
 {
     auto connection = open("drive/m.db");
     for (int i = 0; i < 200; ++i)
-        ASSERT_EQ(connection->execute("INSERT INTO Track (path, title) VALUES (?, ?)",
-                                      {"/music/" + std::to_string(i) + ".mp3", std::string(100, 't')}),
-                  Success);
+        ASSERT_EQ(
+            connection->execute("INSERT INTO Track (path, title) VALUES (?, ?)",
+                                {"/music/" + std::to_string(i) + ".mp3", std::string(100, 't')}),
+            Success);
     EXPECT_EQ(connection->checkIntegrity(), Success);
     const std::string file = connection->getDatabasePath();
     connection.reset();
@@ -219,19 +225,22 @@ TEST_P(DatabaseConnectionSqliteTest, DamagedPagesAndForeignFilesAreReportedAsCor
 {
     const struct
     {
-        int page;  // 0: the header (not a database)
+        int page; // 0: the header (not a database)
         const char* what;
     } cases[] = {{2, "damaged table page"}, {0, "not a database"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string folder = std::string("drive-") + std::to_string(c.page) + "/Korvel Library";
+        const std::string folder =
+            std::string("drive-") + std::to_string(c.page) + "/Korvel Library";
         auto db = fixture.makeDatabase(folder);
         std::string file;
         {
             auto lease = db->getMetaDataConnection();
             ASSERT_TRUE(lease);
             for (int i = 0; i < 200; ++i)
-                ASSERT_EQ(lease->execute("INSERT INTO Track (path, title) VALUES (?, ?)", {std::to_string(i), std::string(100, 't')}), Success);
+                ASSERT_EQ(lease->execute("INSERT INTO Track (path, title) VALUES (?, ?)",
+                                         {std::to_string(i), std::string(100, 't')}),
+                          Success);
             file = lease->getDatabasePath();
         }
         // The pool's idle connection goes with a fresh database object on the same folder.
@@ -239,7 +248,8 @@ TEST_P(DatabaseConnectionSqliteTest, DamagedPagesAndForeignFilesAreReportedAsCor
         ASSERT_TRUE(libtest::damageWithShell(file, c.page));
         db = fixture.makeDatabase(folder);
         std::shared_ptr<Database> reported;
-        fixture.librarian->setCorruptedDatabaseCallback([&](const std::shared_ptr<Database>& d) { reported = d; });
+        fixture.librarian->setCorruptedDatabaseCallback(
+            [&](const std::shared_ptr<Database>& d) { reported = d; });
         fixture.log.clear();
         auto lease = db->getMetaDataConnection();
         if (lease) {
@@ -251,7 +261,7 @@ TEST_P(DatabaseConnectionSqliteTest, DamagedPagesAndForeignFilesAreReportedAsCor
         EXPECT_TRUE(db->getMetaDataPool()->isClosed());
         EXPECT_TRUE(db->getPerformanceDataPool()->isClosed());
         lease.reset();
-        EXPECT_FALSE(db->getMetaDataConnection());  // the database is taken down
+        EXPECT_FALSE(db->getMetaDataConnection()); // the database is taken down
         fixture.librarian->setCorruptedDatabaseCallback(nullptr);
     }
 }
@@ -260,11 +270,13 @@ TEST_P(DatabaseConnectionSqliteTest, ClearingDeletesRowsAndMarksForCompaction)
 {
     auto meta = open("drive/m.db");
     ASSERT_EQ(meta->execute("INSERT INTO Track (path) VALUES ('a')", {}), Success);
-    EXPECT_EQ(meta->clearDatabase(), PrepareFailed);  // the test schema lacks the other tables
+    EXPECT_EQ(meta->clearDatabase(), PrepareFailed); // the test schema lacks the other tables
     EXPECT_TRUE(libtest::column(*meta, "SELECT path FROM Track").empty());
     EXPECT_EQ(meta->compactIfMarked(), Success);
     auto performance = open("drive/p.db", 1);
-    ASSERT_EQ(performance->execute("INSERT INTO PerformanceData (trackId, bpm) VALUES (1, 120)", {}), Success);
+    ASSERT_EQ(
+        performance->execute("INSERT INTO PerformanceData (trackId, bpm) VALUES (1, 120)", {}),
+        Success);
     EXPECT_EQ(performance->clearDatabase(), Success);
     EXPECT_TRUE(libtest::column(*performance, "SELECT bpm FROM PerformanceData").empty());
     EXPECT_EQ(performance->compactIfMarked(), Success);
@@ -272,4 +284,6 @@ TEST_P(DatabaseConnectionSqliteTest, ClearingDeletesRowsAndMarksForCompaction)
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAccess, DatabaseConnectionSqliteTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "FileLayerVfs" : "SqliteFiles"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "FileLayerVfs" : "SqliteFiles";
+                         });

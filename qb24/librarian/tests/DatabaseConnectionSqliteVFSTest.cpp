@@ -24,8 +24,7 @@ class ScriptedLockFile : public zulStdFile
 public:
     ScriptedLockFile(const std::string& path, std::deque<zulFileLock::LockResult>* script)
         : zulStdFile(path, nullptr), m_script(script)
-    {
-    }
+    {}
     zulFileLock::LockResult lock(zulFileLock::Level level) override
     {
         if (m_script->empty())
@@ -59,7 +58,8 @@ protected:
     void SetUp() override
     {
         factory = std::make_shared<zulFileFactory>();
-        vfsObject = std::make_unique<DatabaseConnectionSqliteVFS>(log.callback(), factory, dir.filePath("tmp").toStdString());
+        vfsObject = std::make_unique<DatabaseConnectionSqliteVFS>(
+            log.callback(), factory, dir.filePath("tmp").toStdString());
         vfs = vfsObject->vfs();
     }
 
@@ -84,16 +84,16 @@ protected:
 };
 
 constexpr int kMainDb = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MAIN_DB;
-constexpr int kTempJournal = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE
-                             | SQLITE_OPEN_DELETEONCLOSE | SQLITE_OPEN_TEMP_JOURNAL;
+constexpr int kTempJournal = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE |
+                             SQLITE_OPEN_DELETEONCLOSE | SQLITE_OPEN_TEMP_JOURNAL;
 
-}  // namespace
+} // namespace
 
 TEST_F(VfsTest, RegistersUnderItsNameAndASecondOneGetsItsOwn)
 {
     EXPECT_EQ(vfsObject->name(), "NetworkVirtualFilesystem");
     EXPECT_EQ(sqlite3_vfs_find("NetworkVirtualFilesystem"), vfs);
-    EXPECT_NE(sqlite3_vfs_find(nullptr), vfs);  // not the default
+    EXPECT_NE(sqlite3_vfs_find(nullptr), vfs); // not the default
     {
         DatabaseConnectionSqliteVFS second(log.callback(), factory);
         EXPECT_EQ(second.name(), "NetworkVirtualFilesystem-2");
@@ -119,9 +119,12 @@ TEST_F(VfsTest, OpenFlagsNamesAndOutputFlags)
         int flags;
         int expected;
     } cases[] = {
-        {"network name with EXCLUSIVE", "net://host/share/m.db", false, kMainDb | SQLITE_OPEN_EXCLUSIVE, SQLITE_IOERR},
-        {"exclusive on an existing file", existing, false, kMainDb | SQLITE_OPEN_EXCLUSIVE, SQLITE_IOERR},
-        {"missing file without CREATE", missing, false, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB, SQLITE_CANTOPEN},
+        {"network name with EXCLUSIVE", "net://host/share/m.db", false,
+         kMainDb | SQLITE_OPEN_EXCLUSIVE, SQLITE_IOERR},
+        {"exclusive on an existing file", existing, false, kMainDb | SQLITE_OPEN_EXCLUSIVE,
+         SQLITE_IOERR},
+        {"missing file without CREATE", missing, false, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB,
+         SQLITE_CANTOPEN},
         {"no name, not temporary", "", true, kMainDb, SQLITE_ERROR},
         {"existing file", existing, false, kMainDb, SQLITE_OK},
         {"new file", missing, false, kMainDb, SQLITE_OK},
@@ -129,7 +132,9 @@ TEST_F(VfsTest, OpenFlagsNamesAndOutputFlags)
     for (const auto& c : cases) {
         Block block(vfs);
         int outFlags = 0;
-        EXPECT_EQ(openFile(block, c.nullName ? nullptr : c.name.c_str(), c.flags, &outFlags), c.expected) << c.what;
+        EXPECT_EQ(openFile(block, c.nullName ? nullptr : c.name.c_str(), c.flags, &outFlags),
+                  c.expected)
+            << c.what;
         if (c.expected == SQLITE_OK) {
             EXPECT_EQ(outFlags, SQLITE_OPEN_READWRITE) << c.what;
             block.file()->pMethods->xClose(block.file());
@@ -154,7 +159,8 @@ TEST_F(VfsTest, TemporaryFilesGetUniqueNamesInTheTemporaryFolderAndGoOnClose)
     const std::string pathB = DatabaseConnectionSqliteVFSFile::fromBlock(b.file())->file()->path();
     EXPECT_NE(pathA, pathB);
     for (const std::string& path : {pathA, pathB}) {
-        EXPECT_EQ(QFileInfo(QString::fromStdString(path)).absolutePath(), QFileInfo(dir.filePath("tmp")).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(QString::fromStdString(path)).absolutePath(),
+                  QFileInfo(dir.filePath("tmp")).absoluteFilePath());
         EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
     }
     const char data[] = "journal";
@@ -185,7 +191,8 @@ TEST_F(VfsTest, ReadWriteSizeAndShortReads)
     EXPECT_EQ(std::string(buffer, 4), "6789");
     EXPECT_EQ(std::string(buffer + 4, 4), std::string(4, '\0'));
     std::memset(buffer, 'z', sizeof buffer);
-    EXPECT_EQ(file->pMethods->xRead(file, buffer, 8, 1000), SQLITE_IOERR_SHORT_READ);  // beyond the end
+    EXPECT_EQ(file->pMethods->xRead(file, buffer, 8, 1000),
+              SQLITE_IOERR_SHORT_READ); // beyond the end
     EXPECT_EQ(std::string(buffer, 8), std::string(8, '\0'));
     EXPECT_EQ(file->pMethods->xTruncate(file, 5), SQLITE_OK);
     ASSERT_EQ(file->pMethods->xFileSize(file, &size), SQLITE_OK);
@@ -220,7 +227,7 @@ TEST_F(VfsTest, LockLevelsMapOntoTheFileLocks)
     EXPECT_EQ(fb->pMethods->xLock(fb, SQLITE_LOCK_RESERVED), SQLITE_OK);
     EXPECT_EQ(fb->pMethods->xCheckReservedLock(fb, &reserved), SQLITE_OK);
     EXPECT_EQ(reserved, 1);
-    EXPECT_EQ(fb->pMethods->xLock(fb, SQLITE_LOCK_EXCLUSIVE), SQLITE_BUSY);  // a holds SHARED
+    EXPECT_EQ(fb->pMethods->xLock(fb, SQLITE_LOCK_EXCLUSIVE), SQLITE_BUSY); // a holds SHARED
     EXPECT_EQ(fb->pMethods->xFileControl(fb, SQLITE_FCNTL_LOCKSTATE, &state), SQLITE_OK);
     EXPECT_EQ(state, SQLITE_LOCK_RESERVED);
     EXPECT_EQ(fa->pMethods->xUnlock(fa, SQLITE_LOCK_NONE), SQLITE_OK);
@@ -236,7 +243,8 @@ TEST_F(VfsTest, LockLevelsMapOntoTheFileLocks)
 TEST_F(VfsTest, LockFailuresAreBusyFourTimesThenAnIoError)
 {
     auto scripted = std::make_shared<ScriptedLockFactory>();
-    DatabaseConnectionSqliteVFS scriptedVfs(log.callback(), scripted, dir.filePath("tmp").toStdString());
+    DatabaseConnectionSqliteVFS scriptedVfs(log.callback(), scripted,
+                                            dir.filePath("tmp").toStdString());
     sqlite3_vfs* v = scriptedVfs.vfs();
     Block block(v);
     const std::string name = dir.filePath("scripted.db").toStdString();
@@ -244,16 +252,19 @@ TEST_F(VfsTest, LockFailuresAreBusyFourTimesThenAnIoError)
     sqlite3_file* file = block.file();
     using R = zulFileLock::LockResult;
     scripted->script = {R::FAILED, R::FAILED, R::SUCCESS, R::FAILED, R::FAILED, R::BUSY,
-                        R::FAILED, R::FAILED, R::FAILED, R::FAILED, R::FAILED};
-    const int expected[] = {SQLITE_BUSY, SQLITE_BUSY, SQLITE_OK, SQLITE_BUSY, SQLITE_BUSY, SQLITE_BUSY,
-                            SQLITE_BUSY, SQLITE_BUSY, SQLITE_BUSY, SQLITE_BUSY, SQLITE_IOERR};
+                        R::FAILED, R::FAILED, R::FAILED,  R::FAILED, R::FAILED};
+    const int expected[] = {SQLITE_BUSY, SQLITE_BUSY, SQLITE_OK,   SQLITE_BUSY,
+                            SQLITE_BUSY, SQLITE_BUSY, SQLITE_BUSY, SQLITE_BUSY,
+                            SQLITE_BUSY, SQLITE_BUSY, SQLITE_IOERR};
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(file->pMethods->xLock(file, SQLITE_LOCK_SHARED), expected[i]) << "call " << i;
     for (int n = 1; n <= 4; ++n)
-        EXPECT_TRUE(log.contains("we have only had " + std::to_string(n) + " so far, so we'll say BUSY instead of FAILED "
+        EXPECT_TRUE(log.contains("we have only had " + std::to_string(n) +
+                                 " so far, so we'll say BUSY instead of FAILED "
                                  "(level:zulFileLock::Level::SHARED)"));
-    EXPECT_TRUE(log.contains("File locking failed ( Error: zulFileLock::LockResult::FAILED, file: " + name
-                             + ", requested level:zulFileLock::Level::SHARED)"));
+    EXPECT_TRUE(
+        log.contains("File locking failed ( Error: zulFileLock::LockResult::FAILED, file: " + name +
+                     ", requested level:zulFileLock::Level::SHARED)"));
     file->pMethods->xClose(file);
 }
 
@@ -267,8 +278,9 @@ TEST_F(VfsTest, AccessRandomnessAndTime)
         int flags;
         int expected;
     } cases[] = {
-        {0600, SQLITE_ACCESS_EXISTS, 1}, {0600, SQLITE_ACCESS_READWRITE, 1}, {0400, SQLITE_ACCESS_READWRITE, 0},
-        {0400, SQLITE_ACCESS_READ, 1},   {0044, SQLITE_ACCESS_READ, 0},
+        {0600, SQLITE_ACCESS_EXISTS, 1},    {0600, SQLITE_ACCESS_READWRITE, 1},
+        {0400, SQLITE_ACCESS_READWRITE, 0}, {0400, SQLITE_ACCESS_READ, 1},
+        {0044, SQLITE_ACCESS_READ, 0},
     };
     for (const auto& c : cases) {
         ::chmod(name.c_str(), c.mode);
@@ -287,7 +299,7 @@ TEST_F(VfsTest, AccessRandomnessAndTime)
         EXPECT_TRUE(b >= 0 && b <= 9);
     double julian = 0;
     EXPECT_EQ(vfs->xCurrentTime(vfs, &julian), SQLITE_OK);
-    EXPECT_GT(julian, 2459000.0);  // after 2020
+    EXPECT_GT(julian, 2459000.0); // after 2020
     char full[16];
     EXPECT_EQ(vfs->xFullPathname(vfs, "/a/rather/long/path", sizeof full, full), SQLITE_OK);
     EXPECT_EQ(std::string(full), std::string("/a/rather/long/path").substr(0, 15));
@@ -309,7 +321,9 @@ TEST(VfsDatabaseTest, ConcurrentWritersOpenAndFillANewDatabase)
                 EXPECT_EQ(connection->getDatabaseUuid().size(), 36u);
                 for (int i = 0; i < 25; ++i) {
                     ASSERT_EQ(connection->beginTransaction(), 0);
-                    ASSERT_EQ(connection->execute("INSERT INTO Track (path) VALUES (?)", {std::to_string(w) + "/" + std::to_string(i)}), 0);
+                    ASSERT_EQ(connection->execute("INSERT INTO Track (path) VALUES (?)",
+                                                  {std::to_string(w) + "/" + std::to_string(i)}),
+                              0);
                     ASSERT_EQ(connection->endTransaction(), 0);
                 }
             });
@@ -317,12 +331,15 @@ TEST(VfsDatabaseTest, ConcurrentWritersOpenAndFillANewDatabase)
         for (std::thread& t : writers)
             t.join();
         for (const libtest::LogRecord& r : fixture.log.records()) {
-            if (r.level >= LoggingObject::Warning && r.message.find("Got BUSY result from prepare") == std::string::npos)
+            if (r.level >= LoggingObject::Warning &&
+                r.message.find("Got BUSY result from prepare") == std::string::npos)
                 ADD_FAILURE() << r.message;
         }
         auto reader = database->getMetaDataConnection();
-        EXPECT_EQ(libtest::column(*reader, "SELECT COUNT(*) FROM Track"), std::vector<std::string>{"100"});
-        EXPECT_EQ(libtest::column(*reader, "SELECT COUNT(*) FROM Information"), std::vector<std::string>{"1"});
+        EXPECT_EQ(libtest::column(*reader, "SELECT COUNT(*) FROM Track"),
+                  std::vector<std::string>{"100"});
+        EXPECT_EQ(libtest::column(*reader, "SELECT COUNT(*) FROM Information"),
+                  std::vector<std::string>{"1"});
         EXPECT_EQ(reader->checkIntegrity(), 0);
         const std::string file = reader->getDatabasePath();
         reader.reset();
@@ -343,7 +360,7 @@ TEST(VfsDatabaseTest, AConnectionKeepsItsVfsAfterTheLibrarianIsGone)
     EXPECT_EQ(lease->execute("INSERT INTO Track (path) VALUES ('after')", {}), 0);
     EXPECT_EQ(lease->checkIntegrity(), 0);
     const std::string file = lease->getDatabasePath();
-    lease.reset();  // closes through the VFS, which goes with it
+    lease.reset(); // closes through the VFS, which goes with it
     EXPECT_EQ(sqlite3_vfs_find("NetworkVirtualFilesystem"), nullptr);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(file + "-journal")));
     EXPECT_EQ(libtest::shellIntegrity(file), "ok");

@@ -15,8 +15,8 @@ using namespace librarian;
 namespace {
 
 // A query that runs until it is interrupted (counts far beyond what a test waits for).
-const char* const kEndlessQuery =
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000000000) SELECT MAX(i) FROM n";
+const char* const kEndlessQuery = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                  "WHERE i < 4000000000) SELECT MAX(i) FROM n";
 
 int runEndless(DatabaseConnectionBase& connection)
 {
@@ -37,7 +37,7 @@ protected:
     std::shared_ptr<Database> database;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(DatabaseInterruptorTest, InterruptFromAnotherThreadStopsARunningQuery)
 {
@@ -61,7 +61,7 @@ TEST_F(DatabaseInterruptorTest, InterruptFromAnotherThreadStopsARunningQuery)
 TEST_F(DatabaseInterruptorTest, AGuardMadeAfterTheInterruptStopsTheQueryAtItsFirstStep)
 {
     DatabaseInterruptor interruptor;
-    interruptor.interrupt();  // nothing registered: only the flag
+    interruptor.interrupt(); // nothing registered: only the flag
     EXPECT_TRUE(interruptor.isInterrupted());
     auto connection = database->getMetaDataConnection();
     {
@@ -75,7 +75,7 @@ TEST_F(DatabaseInterruptorTest, AGuardMadeAfterTheInterruptStopsTheQueryAtItsFir
 TEST_F(DatabaseInterruptorTest, NestedGuardsShareOneInterruptor)
 {
     DatabaseInterruptor interruptor;
-    DatabaseInterruptor copy = interruptor;  // copies share the state
+    DatabaseInterruptor copy = interruptor; // copies share the state
     auto outer = database->getMetaDataConnection();
     auto inner = database->createLease(0);
     auto multiple = [this] {

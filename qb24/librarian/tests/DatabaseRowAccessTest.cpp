@@ -31,7 +31,7 @@ protected:
     long long universalId = -1;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(DatabaseRowAccessTest, OneLiveObjectPerUniversalId)
 {
@@ -118,16 +118,17 @@ TEST_F(DatabaseRowAccessTest, ObservingRowsTakeOverChangedValues)
     notifier->notify(TrackNotification::Changed{edited, false, universalId + 1});
     EXPECT_NE(observed->title.getValue(), "Edited title") << "another track's change";
 
-    observed->rating.setValue(20);  // an unsaved change of the observer
+    observed->rating.setValue(20); // an unsaved change of the observer
     notifier->notify(TrackNotification::Changed{edited, false, universalId});
     EXPECT_EQ(observed->title.getValue(), "Edited title");
     EXPECT_EQ(observed->rating.getValue(), 20) << "unsaved changes survive";
 
     // Without a row in the notification the observer reads the track again.
     auto connection = tables.meta();
-    ASSERT_EQ(connection->execute("UPDATE MetaData SET text = 'From the file' WHERE id = ? AND type = 2",
-                                  {tracks[1]->id.getValue()}),
-              Success);
+    ASSERT_EQ(
+        connection->execute("UPDATE MetaData SET text = 'From the file' WHERE id = ? AND type = 2",
+                            {tracks[1]->id.getValue()}),
+        Success);
     observed.reset();
     auto other = std::make_shared<Track>();
     Track::loadById(tracks[1]->id.getValue(), *connection, *other);

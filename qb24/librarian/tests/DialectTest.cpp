@@ -30,8 +30,8 @@ protected:
 
     std::string storedSql(const std::string& name)
     {
-        std::vector<std::string> rows =
-            libtest::column(*connection, "SELECT sql FROM sqlite_master WHERE name = '" + name + "'");
+        std::vector<std::string> rows = libtest::column(
+            *connection, "SELECT sql FROM sqlite_master WHERE name = '" + name + "'");
         return rows.empty() ? std::string() : rows.front();
     }
 
@@ -40,7 +40,7 @@ protected:
     std::shared_ptr<DatabaseConnectionInterface> connection;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(DialectTest, CreateTableTextFromColumnDescriptions)
 {
@@ -56,10 +56,14 @@ TEST_F(DialectTest, CreateTableTextFromColumnDescriptions)
         id.primaryKey = true;
         auto path = col("T1", "path", "TEXT");
         path.unique = true;
-        cases.push_back({"T1", {id, path, col("T1", "title", "TEXT")},
-                         "CREATE TABLE T1 ( [id] INTEGER, [path] TEXT, [title] TEXT, PRIMARY KEY ( [id] ) , UNIQUE ([path]))"});
+        cases.push_back({"T1",
+                         {id, path, col("T1", "title", "TEXT")},
+                         "CREATE TABLE T1 ( [id] INTEGER, [path] TEXT, [title] TEXT, PRIMARY KEY ( "
+                         "[id] ) , UNIQUE ([path]))"});
     }
-    cases.push_back({"T2", {col("T2", "a", "TEXT"), col("T2", "b", "REAL")}, "CREATE TABLE T2 ( [a] TEXT, [b] REAL)"});
+    cases.push_back({"T2",
+                     {col("T2", "a", "TEXT"), col("T2", "b", "REAL")},
+                     "CREATE TABLE T2 ( [a] TEXT, [b] REAL)"});
     {
         auto a = col("T3", "a", "TEXT");
         a.unique = true;
@@ -81,15 +85,17 @@ TEST_F(DialectTest, CreateTableTextFromColumnDescriptions)
         elsewhere.storedElsewhere = true;
         auto id = col("T4", "id", "INTEGER");
         id.primaryKey = true;
-        cases.push_back({"T4", {id, x, y, elsewhere},
-                         "CREATE TABLE T4 ( [id] INTEGER, [x] INTEGER, [y] INTEGER, PRIMARY KEY ( [id] ) , "
-                         "FOREIGN KEY ([x], [y]) REFERENCES T3 ([a], [b]) ON DELETE CASCADE)"});
+        cases.push_back(
+            {"T4",
+             {id, x, y, elsewhere},
+             "CREATE TABLE T4 ( [id] INTEGER, [x] INTEGER, [y] INTEGER, PRIMARY KEY ( [id] ) , "
+             "FOREIGN KEY ([x], [y]) REFERENCES T3 ([a], [b]) ON DELETE CASCADE)"});
     }
     for (const Case& c : cases) {
         ASSERT_EQ(connection->createTable(c.table, c.columns), Success) << c.expected;
         EXPECT_EQ(storedSql(c.table), c.expected);
     }
-    EXPECT_NE(connection->createTable("T2", {col("T2", "a", "TEXT")}), Success);  // exists already
+    EXPECT_NE(connection->createTable("T2", {col("T2", "a", "TEXT")}), Success); // exists already
 }
 
 TEST_F(DialectTest, IndicesAndAddedColumns)
@@ -101,10 +107,11 @@ TEST_F(DialectTest, IndicesAndAddedColumns)
     plain.indexed = true;
     EXPECT_EQ(connection->createIndices({plain}), Success);
     EXPECT_EQ(storedSql("index_Track_title"), "CREATE INDEX index_Track_title ON Track ( title )");
-    EXPECT_EQ(connection->createIndices({plain}), Success);  // IF NOT EXISTS
+    EXPECT_EQ(connection->createIndices({plain}), Success); // IF NOT EXISTS
     auto missing = col("NoTable", "x", "TEXT");
     missing.indexed = true;
-    EXPECT_EQ(connection->createIndices({missing}), Success);  // a text that cannot be prepared is skipped
+    EXPECT_EQ(connection->createIndices({missing}),
+              Success); // a text that cannot be prepared is skipped
 
     auto rating = col("Track", "rating", "INTEGER");
     rating.constraint = "DEFAULT 0";
@@ -124,11 +131,14 @@ TEST_F(DialectTest, DateExpressionsAndConcatenation)
     EXPECT_EQ(connection->getLikeWildcard(), "%");
     EXPECT_EQ(connection->getDateStorageFormat(), "%Y%m%d");
     EXPECT_EQ(connection->getDateTimeStorageFormat(), "%Y%m%d%H%M%S");
-    EXPECT_EQ(connection->getDateStorageExpressionBegin() + "c" + connection->getDateStorageExpressionEnd(),
+    EXPECT_EQ(connection->getDateStorageExpressionBegin() + "c" +
+                  connection->getDateStorageExpressionEnd(),
               "strftime(\"%Y%m%d\", datetime(c, \"unixepoch\", \"localtime\"))");
-    EXPECT_EQ(connection->getDateTimeStorageExpressionBegin() + "c" + connection->getDateTimeStorageExpressionEnd(),
+    EXPECT_EQ(connection->getDateTimeStorageExpressionBegin() + "c" +
+                  connection->getDateTimeStorageExpressionEnd(),
               "strftime(\"%Y%m%d%H%M%S\", datetime(c, \"unixepoch\", \"localtime\"))");
-    EXPECT_EQ(connection->getDateDisplayExpression("added"), "strftime(\"%d/%m/%Y\", datetime(added, \"unixepoch\", \"localtime\"))");
+    EXPECT_EQ(connection->getDateDisplayExpression("added"),
+              "strftime(\"%d/%m/%Y\", datetime(added, \"unixepoch\", \"localtime\"))");
     EXPECT_EQ(connection->joinConcatenated({"a", "b"}, true), "\"a\" || \"b\"");
     EXPECT_EQ(connection->joinConcatenated({"a", "b"}, false), "a || b");
     EXPECT_EQ(connection->joinConcatenated({"say \"hi\""}, true), "\"say \"\"hi\"\"\"");
@@ -139,8 +149,9 @@ TEST_F(DialectTest, DateExpressionsAndConcatenation)
     std::string year;
     ASSERT_EQ(connection->formatDateTime(10ull * 366 * 86400, year), Success);
     EXPECT_EQ(year, "1980");
-    std::vector<std::string> stored = libtest::column(
-        *connection, "SELECT " + connection->getDateStorageExpressionBegin() + "315964800" + connection->getDateStorageExpressionEnd());
+    std::vector<std::string> stored =
+        libtest::column(*connection, "SELECT " + connection->getDateStorageExpressionBegin() +
+                                         "315964800" + connection->getDateStorageExpressionEnd());
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored.front().substr(0, 4), "1980");
 

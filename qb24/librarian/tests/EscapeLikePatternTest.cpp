@@ -48,7 +48,7 @@ std::vector<EscapeCase> escapeCases()
     return cases;
 }
 
-}  // namespace
+} // namespace
 
 TEST(EscapeLikePatternTest, ChoosesTheFirstAbsentCandidateAndEscapesWildcards)
 {
@@ -77,9 +77,12 @@ TEST(EscapeLikePatternTest, EscapedTextMatchesItselfLiterallyInSqlite)
         }
         std::shared_ptr<StatementInterface> statement;
         if (escape.empty()) {
-            ASSERT_EQ(connection->createStatement("SELECT ?1 LIKE ?2, ?3 LIKE ?2", statement), Success);
+            ASSERT_EQ(connection->createStatement("SELECT ?1 LIKE ?2, ?3 LIKE ?2", statement),
+                      Success);
         } else {
-            ASSERT_EQ(connection->createStatement("SELECT ?1 LIKE ?2 ESCAPE ?3, ?4 LIKE ?2 ESCAPE ?3", statement), Success);
+            ASSERT_EQ(connection->createStatement(
+                          "SELECT ?1 LIKE ?2 ESCAPE ?3, ?4 LIKE ?2 ESCAPE ?3", statement),
+                      Success);
         }
         std::unique_lock<StatementInterface> lock(*statement);
         if (escape.empty()) {

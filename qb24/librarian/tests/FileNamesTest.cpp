@@ -34,7 +34,7 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FileNamesTest, EncodeAndNormalizeWorkedPaths)
 {
@@ -49,7 +49,7 @@ TEST(FileNamesTest, EncodeAndNormalizeWorkedPaths)
         {"/a/./b/", "/a/./b/"},
         {"/a/../b c /", "/a/../b c" + pu(0xA8) + "/"},
         {"Song .mp3", "Song .mp3"},
-        {"x/y:", "x/y" + pu(0xA2)},  // only the first element is a prefix
+        {"x/y:", "x/y" + pu(0xA2)}, // only the first element is a prefix
         {"\"*<>\\|", pu(0xA0) + pu(0xA1) + pu(0xA3) + pu(0xA4) + pu(0xA6) + pu(0xA7)},
         {"tab\there", "tab" + pu(0x89) + "here"},
         {"a//b", "a//b"},
@@ -86,18 +86,16 @@ TEST(FileNamesTest, NormalizeLeavesWhatIsNotInTheMap)
         std::string given;
         std::string expected;
     } cases[] = {
-        {"a" + pu(0xA2) + "b", "a:b"},
-        {"name" + pu(0xA8), "name "},
-        {pu(0xA9) + "x", ".x"},  // the trailing forms are restored wherever they stand
-        {"a" + pu(0xB0), "a" + pu(0xB0)},
-        {"a" + pu(0xAA), "a" + pu(0xAA)},
-        {"a\xEF\x80", "a\xEF\x80"},
-        {"\xEF", "\xEF"},
+        {"a" + pu(0xA2) + "b", "a:b"},    {"name" + pu(0xA8), "name "},
+        {pu(0xA9) + "x", ".x"}, // the trailing forms are restored wherever they stand
+        {"a" + pu(0xB0), "a" + pu(0xB0)}, {"a" + pu(0xAA), "a" + pu(0xAA)},
+        {"a\xEF\x80", "a\xEF\x80"},       {"\xEF", "\xEF"},
         {"\xEF\xEF\x80\xA2", "\xEF:"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(normalizePrivateUseCharacters(c.given), c.expected);
-    EXPECT_EQ(normalizePrivateUseCharacters(QString::fromUtf8("R\xEF\x80\xA2P")), QStringLiteral("R:P"));
+    EXPECT_EQ(normalizePrivateUseCharacters(QString::fromUtf8("R\xEF\x80\xA2P")),
+              QStringLiteral("R:P"));
 }
 
 TEST(FileNamesTest, RootsAndUrls)
@@ -107,12 +105,16 @@ TEST(FileNamesTest, RootsAndUrls)
         const char* path;
         const char* root;
     } roots[] = {
-        {"/media/USB1/Music/a.mp3", "/media/USB1"}, {"/media/USB1", "/media/USB1"},
-        {"/net:/host/share/x", "/net:/host/share"}, {"/net:/host", ""},
-        {"/tmp/x", "/"},                            {"net://host/share/x", "net://host"},
+        {"/media/USB1/Music/a.mp3", "/media/USB1"},
+        {"/media/USB1", "/media/USB1"},
+        {"/net:/host/share/x", "/net:/host/share"},
+        {"/net:/host", ""},
+        {"/tmp/x", "/"},
+        {"net://host/share/x", "net://host"},
     };
     for (const auto& r : roots)
-        EXPECT_EQ(deviceRootPathForPath(QString::fromLatin1(r.path)), QString::fromLatin1(r.root)) << r.path;
+        EXPECT_EQ(deviceRootPathForPath(QString::fromLatin1(r.path)), QString::fromLatin1(r.root))
+            << r.path;
 
     const struct
     {
@@ -129,8 +131,10 @@ TEST(FileNamesTest, RootsAndUrls)
     for (const auto& n : network)
         EXPECT_EQ(networkRootOfPath(n.path), n.root) << n.path;
 
-    EXPECT_EQ(urlToPath(QUrl::fromLocalFile(QStringLiteral("/media/a b.mp3"))), QStringLiteral("/media/a b.mp3"));
-    EXPECT_EQ(urlToPath(QUrl(QStringLiteral("net://host/share/x"))), QStringLiteral("net://host/share/x"));
+    EXPECT_EQ(urlToPath(QUrl::fromLocalFile(QStringLiteral("/media/a b.mp3"))),
+              QStringLiteral("/media/a b.mp3"));
+    EXPECT_EQ(urlToPath(QUrl(QStringLiteral("net://host/share/x"))),
+              QStringLiteral("net://host/share/x"));
     EXPECT_EQ(urlToPath(QUrl(QStringLiteral("Music/a%20b.mp3"))), QStringLiteral("Music/a b.mp3"));
 
     EXPECT_EQ(toStdStringVector({QStringLiteral("a"), QString::fromUtf8("\xC3\xA9")}),
@@ -141,15 +145,16 @@ TEST(FileNamesTest, SupportedTypesPattern)
 {
     const QRegExp any = supportedFileTypesRegExp({});
     EXPECT_TRUE(any.exactMatch(QStringLiteral("whatever.txt")));
-    const QRegExp audio = supportedFileTypesRegExp({QStringLiteral(".mp3"), QStringLiteral(".flac"), QStringLiteral(".m+a")});
+    const QRegExp audio = supportedFileTypesRegExp(
+        {QStringLiteral(".mp3"), QStringLiteral(".flac"), QStringLiteral(".m+a")});
     const struct
     {
         const char* name;
         bool matches;
     } cases[] = {
-        {"a.mp3", true}, {"A.MP3", true}, {"b.Flac", true}, {"", true},
-        {"a.mp4", false}, {"amp3", false},  // the full stop is taken literally
-        {"x.m+a", true}, {"x.mma", false},  // so is every other character of a suffix
+        {"a.mp3", true}, {"A.MP3", true},  {"b.Flac", true},
+        {"", true},      {"a.mp4", false}, {"amp3", false}, // the full stop is taken literally
+        {"x.m+a", true}, {"x.mma", false}, // so is every other character of a suffix
     };
     for (const auto& c : cases)
         EXPECT_EQ(QRegExp(audio).exactMatch(QString::fromLatin1(c.name)), c.matches) << c.name;
@@ -163,17 +168,22 @@ TEST(FileNamesTest, CollectFilesFromRealFolders)
     ASSERT_TRUE(dir.writeFile(QStringLiteral("sub/c.MP3"), "3"));
     ASSERT_TRUE(dir.writeFile(QStringLiteral("sub/deeper/d.mp3"), "4"));
     // A link back up would make a naive walk endless.
-    ASSERT_EQ(::symlink(dir.path().toLocal8Bit().constData(), dir.filePath(QStringLiteral("sub/loop")).toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink(dir.path().toLocal8Bit().constData(),
+                        dir.filePath(QStringLiteral("sub/loop")).toLocal8Bit().constData()),
+              0);
     const QRegExp pattern = supportedFileTypesRegExp({QStringLiteral(".mp3")});
 
     EXPECT_EQ(sorted(collectFilesInDirectory(QDir(dir.path()), pattern, false, nullptr)),
               QStringList{dir.filePath(QStringLiteral("a.mp3"))});
-    EXPECT_EQ(sorted(collectFilesInDirectory(QDir(dir.path()), pattern, true, nullptr)),
-              sorted({dir.filePath(QStringLiteral("a.mp3")), dir.filePath(QStringLiteral("sub/c.MP3")),
-                      dir.filePath(QStringLiteral("sub/deeper/d.mp3"))}));
-    EXPECT_TRUE(collectFilesInDirectory(QDir(dir.path()), pattern, true, [] { return true; }).isEmpty());
+    EXPECT_EQ(
+        sorted(collectFilesInDirectory(QDir(dir.path()), pattern, true, nullptr)),
+        sorted({dir.filePath(QStringLiteral("a.mp3")), dir.filePath(QStringLiteral("sub/c.MP3")),
+                dir.filePath(QStringLiteral("sub/deeper/d.mp3"))}));
+    EXPECT_TRUE(
+        collectFilesInDirectory(QDir(dir.path()), pattern, true, [] { return true; }).isEmpty());
     int asked = 0;
-    const QStringList partial = collectFilesInDirectory(QDir(dir.path()), pattern, true, [&asked] { return ++asked > 2; });
+    const QStringList partial =
+        collectFilesInDirectory(QDir(dir.path()), pattern, true, [&asked] { return ++asked > 2; });
     EXPECT_LT(partial.size(), 3);
 
     const QList<QUrl> urls = {QUrl::fromLocalFile(dir.filePath(QStringLiteral("sub"))),
@@ -181,9 +191,12 @@ TEST(FileNamesTest, CollectFilesFromRealFolders)
                               QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.mp3"))), QUrl()};
     // From "sub" the link leads to the top folder once (and from there not back into "sub").
     EXPECT_EQ(sorted(collectFilesFromUrls(urls, pattern, true, nullptr)),
-              sorted({dir.filePath(QStringLiteral("sub/c.MP3")), dir.filePath(QStringLiteral("sub/deeper/d.mp3")),
-                      dir.filePath(QStringLiteral("sub/loop/a.mp3")), dir.filePath(QStringLiteral("a.mp3"))}));
-    EXPECT_EQ(collectFilesFromUrls(urls, pattern, false, nullptr), QStringList{dir.filePath(QStringLiteral("a.mp3"))});
+              sorted({dir.filePath(QStringLiteral("sub/c.MP3")),
+                      dir.filePath(QStringLiteral("sub/deeper/d.mp3")),
+                      dir.filePath(QStringLiteral("sub/loop/a.mp3")),
+                      dir.filePath(QStringLiteral("a.mp3"))}));
+    EXPECT_EQ(collectFilesFromUrls(urls, pattern, false, nullptr),
+              QStringList{dir.filePath(QStringLiteral("a.mp3"))});
     EXPECT_TRUE(collectFilesFromUrls(urls, pattern, true, [] { return true; }).isEmpty());
 
     const QFileInfo viaLink(dir.filePath(QStringLiteral("sub/loop/a.mp3")));

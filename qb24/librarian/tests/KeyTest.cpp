@@ -17,22 +17,22 @@ TEST(KeyTest, ConversionCases)
         {-1, KeyFormChromatic, KeyFormWheel, -1},
         {-1, KeyFormStoredIndex, KeyFormChromatic, -1},
         {-1, 7, 0, -1},
-        {9, KeyFormChromatic, KeyFormWheel, 6},    // A major
-        {21, KeyFormChromatic, KeyFormWheel, 1},   // A minor
-        {0, KeyFormChromatic, KeyFormWheel, 0},    // C major
-        {12, KeyFormChromatic, KeyFormWheel, 19},  // C minor
-        {1, KeyFormChromatic, KeyFormWheel, 14},   // D flat major
-        {13, KeyFormChromatic, KeyFormWheel, 9},   // C sharp minor
+        {9, KeyFormChromatic, KeyFormWheel, 6},   // A major
+        {21, KeyFormChromatic, KeyFormWheel, 1},  // A minor
+        {0, KeyFormChromatic, KeyFormWheel, 0},   // C major
+        {12, KeyFormChromatic, KeyFormWheel, 19}, // C minor
+        {1, KeyFormChromatic, KeyFormWheel, 14},  // D flat major
+        {13, KeyFormChromatic, KeyFormWheel, 9},  // C sharp minor
         {9, KeyFormChromatic, KeyFormStoredIndex, 6},
-        {1, KeyFormWheel, KeyFormChromatic, 9},    // A minor: root without the minor offset
+        {1, KeyFormWheel, KeyFormChromatic, 9}, // A minor: root without the minor offset
         {19, KeyFormWheel, KeyFormChromatic, 0},
         {7, KeyFormWheel, KeyFormStoredIndex, 7},
         {7, KeyFormStoredIndex, KeyFormWheel, 7},
         {7, KeyFormStoredIndex, KeyFormChromatic, 6},
         {5, KeyFormWheel, KeyFormWheel, 5},
-        {5, KeyFormChromatic, KeyFormChromatic, 5},  // no conversion asked
+        {5, KeyFormChromatic, KeyFormChromatic, 5}, // no conversion asked
         {5, KeyFormStoredIndex, KeyFormStoredIndex, 5},
-        {5, 3, KeyFormWheel, 5},                     // unknown form: unchanged
+        {5, 3, KeyFormWheel, 5}, // unknown form: unchanged
         // Stored numbers outside the tables are no key and never index past them.
         {24, KeyFormWheel, KeyFormChromatic, -1},
         {-2, KeyFormWheel, KeyFormStoredIndex, -1},
@@ -67,10 +67,10 @@ TEST(KeyTest, NamesOfTheFiveNotations)
         int block, key;
         const char* name;
     } cases[] = {
-        {0, 14, "Db"}, {1, 14, "C#"}, {2, 14, "Db"},  {3, 14, "8d"}, {4, 14, "3B"},
-        {0, 0, "C"},   {0, 1, "Am"},  {0, 7, "F#m"},  {2, 7, "Gbm"}, {1, 19, "Cm"},
-        {1, 15, "A#m"}, {3, 23, "12m"}, {4, 10, "1B"}, {4, 23, "7A"},
-        {0, 24, ""},   {0, -2, ""},   {0, -1, ""},    {5, 3, ""},    {-1, 3, ""},
+        {0, 14, "Db"},  {1, 14, "C#"},  {2, 14, "Db"}, {3, 14, "8d"}, {4, 14, "3B"},
+        {0, 0, "C"},    {0, 1, "Am"},   {0, 7, "F#m"}, {2, 7, "Gbm"}, {1, 19, "Cm"},
+        {1, 15, "A#m"}, {3, 23, "12m"}, {4, 10, "1B"}, {4, 23, "7A"}, {0, 24, ""},
+        {0, -2, ""},    {0, -1, ""},    {5, 3, ""},    {-1, 3, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(keyName(c.block, c.key), QString::fromLatin1(c.name)) << c.block << "/" << c.key;
@@ -94,5 +94,6 @@ TEST(KeyTest, SearchMatchesNamesIgnoringCase)
         {5, "C", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(keyNumbersMatching(c.block, QString::fromLatin1(c.text)), c.keys) << c.block << " " << c.text;
+        EXPECT_EQ(keyNumbersMatching(c.block, QString::fromLatin1(c.text)), c.keys)
+            << c.block << " " << c.text;
 }

@@ -68,7 +68,8 @@ public:
     int count(const std::string& what) const
     {
         std::lock_guard<std::mutex> guard(mutex);
-        return static_cast<int>(std::count_if(m_events.begin(), m_events.end(), [&](const auto& e) { return e.first == what; }));
+        return static_cast<int>(std::count_if(m_events.begin(), m_events.end(),
+                                              [&](const auto& e) { return e.first == what; }));
     }
 
     mutable std::mutex mutex;
@@ -126,11 +127,12 @@ protected:
     }
     std::string metaFile(const std::string& driveName, int kind = MainDatabase) const
     {
-        return locations::databaseFilePath(mountRoot() + "/" + driveName + locations::kLibraryFolder, kind, MetaDataSchema);
+        return locations::databaseFilePath(
+            mountRoot() + "/" + driveName + locations::kLibraryFolder, kind, MetaDataSchema);
     }
     // Inserts generated tracks into the database; they come back with local and universal ids.
-    std::vector<std::shared_ptr<Track>> seed(const std::shared_ptr<Database>& database, int count, unsigned seedValue,
-                                             int first = 1)
+    std::vector<std::shared_ptr<Track>> seed(const std::shared_ptr<Database>& database, int count,
+                                             unsigned seedValue, int first = 1)
     {
         auto tracks = tabletest::seedTracks(count, seedValue, first);
         auto transaction = database->beginTransaction();
@@ -168,7 +170,7 @@ protected:
     libtest::LibraryFixture fixture;
 };
 
-}  // namespace
+} // namespace
 
 TEST(LibraryLocationsTest, DatabaseFilesAndPaths)
 {
@@ -177,13 +179,16 @@ TEST(LibraryLocationsTest, DatabaseFilesAndPaths)
         int kind;
         const char* meta;
         const char* performance;
-    } files[] = {{MainDatabase, "m.db", "p.db"},       {FileSystemDatabase, "fsm.db", "fsp.db"}, {ITunesDatabase, "itm.db", "itp.db"},
-                 {SeratoDatabase, "sm.db", "sp.db"},   {TraktorDatabase, "trm.db", "trp.db"},   {StreamingDatabase, "stm.db", "stp.db"},
+    } files[] = {{MainDatabase, "m.db", "p.db"},         {FileSystemDatabase, "fsm.db", "fsp.db"},
+                 {ITunesDatabase, "itm.db", "itp.db"},   {SeratoDatabase, "sm.db", "sp.db"},
+                 {TraktorDatabase, "trm.db", "trp.db"},  {StreamingDatabase, "stm.db", "stp.db"},
                  {RekordboxDatabase, "rbm.db", "rbp.db"}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.kind);
-        EXPECT_EQ(locations::databaseFilePath("F", f.kind, MetaDataSchema), std::string("F/") + f.meta);
-        EXPECT_EQ(locations::databaseFilePath("F", f.kind, PerformanceDataSchema), std::string("F/") + f.performance);
+        EXPECT_EQ(locations::databaseFilePath("F", f.kind, MetaDataSchema),
+                  std::string("F/") + f.meta);
+        EXPECT_EQ(locations::databaseFilePath("F", f.kind, PerformanceDataSchema),
+                  std::string("F/") + f.performance);
     }
     EXPECT_EQ(locations::databaseFilePath("F", 3, MetaDataSchema), "");
     EXPECT_EQ(locations::databaseFilePath("F", MainDatabase, 2), "");
@@ -216,7 +221,8 @@ TEST(LibraryLocationsTest, RekordboxExportIsLookedForOnTheDriveOnly)
     ASSERT_TRUE(dir.writeFile("USB1/PIONEER/rekordbox/export.pdb", "pdb"));
     const QString found = locations::findRekordboxExport(drive);
     EXPECT_TRUE(found.startsWith(drive)) << found.toStdString();
-    EXPECT_EQ(QFileInfo(found).canonicalFilePath(), QFileInfo(dir.filePath("USB1/PIONEER/rekordbox/export.pdb")).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(found).canonicalFilePath(),
+              QFileInfo(dir.filePath("USB1/PIONEER/rekordbox/export.pdb")).canonicalFilePath());
 }
 
 TEST_F(LibrarianDevicesTest, PathRules)
@@ -257,7 +263,8 @@ TEST_F(LibrarianDevicesTest, DevicesAreRegisteredOncePerDrive)
     EXPECT_EQ(usb1->kind(), Device::Drive);
     EXPECT_FALSE(librarian().createDeviceForPath(drive("USB1") + "/./Other", Device::Drive));
     EXPECT_FALSE(librarian().createDeviceForPath("relative/path", Device::Drive));
-    auto internal = librarian().createDeviceForPath(drive("internal"), Device::InternalLibraryFolder);
+    auto internal =
+        librarian().createDeviceForPath(drive("internal"), Device::InternalLibraryFolder);
     ASSERT_TRUE(internal);
     EXPECT_EQ(internal->kind(), Device::InternalLibraryFolder);
 
@@ -298,7 +305,8 @@ TEST_F(LibrarianDevicesTest, MainDatabaseIsCreatedInTheDriveFolderAndShared)
     EXPECT_FALSE(librarian().getDatabase(usb1, 0));
     EXPECT_FALSE(librarian().getDatabase(usb1, 3));
     EXPECT_FALSE(librarian().getDatabase(usb1, FileSystemDatabase));
-    auto internal = librarian().createDeviceForPath(drive("internal"), Device::InternalLibraryFolder);
+    auto internal =
+        librarian().createDeviceForPath(drive("internal"), Device::InternalLibraryFolder);
     auto fileSystem = openKind(internal, FileSystemDatabase);
     ASSERT_TRUE(fileSystem);
     ASSERT_TRUE(librarian().setSingleDatabase(FileSystemDatabase, fileSystem));
@@ -318,7 +326,8 @@ TEST_F(LibrarianDevicesTest, ConcurrentOpenersShareOneDatabase)
     std::vector<std::future<std::shared_ptr<Database>>> openers;
     for (int i = 0; i < 8; ++i)
         openers.push_back(std::async(std::launch::async, [&, i] {
-            return librarian().getOrCreateDatabaseForDatabaseRootPath(usb1 + "/Music/" + std::to_string(i));
+            return librarian().getOrCreateDatabaseForDatabaseRootPath(usb1 + "/Music/" +
+                                                                      std::to_string(i));
         }));
     std::set<Database*> opened;
     for (auto& opener : openers) {
@@ -346,9 +355,11 @@ TEST_F(LibrarianDevicesTest, ThreeDrivesAreAttachedToOneConnection)
         auto device = librarian().getDeviceForPath(drive(drives[i]));
         ASSERT_TRUE(openKind(device, SeratoDatabase));
         ASSERT_TRUE(openKind(device, RekordboxDatabase));
-        EXPECT_EQ(librarian().getPerDeviceDatabase(drive(drives[i]) + "/a"), device->getDatabase(SeratoDatabase));
+        EXPECT_EQ(librarian().getPerDeviceDatabase(drive(drives[i]) + "/a"),
+                  device->getDatabase(SeratoDatabase));
     }
-    auto internal = librarian().createDeviceForPath(drive("internal"), Device::InternalLibraryFolder);
+    auto internal =
+        librarian().createDeviceForPath(drive("internal"), Device::InternalLibraryFolder);
     for (int kind : {FileSystemDatabase, ITunesDatabase, TraktorDatabase, StreamingDatabase})
         ASSERT_TRUE(librarian().setSingleDatabase(kind, openKind(internal, kind)));
 
@@ -363,7 +374,8 @@ TEST_F(LibrarianDevicesTest, ThreeDrivesAreAttachedToOneConnection)
         const std::string alias = connection->getDatabaseAlias(i);
         if (i)
             sql += " UNION ALL ";
-        sql += "SELECT id, " + std::to_string(i) + " AS SourceDatabase FROM " + (alias.empty() ? "" : alias + ".") + "Track";
+        sql += "SELECT id, " + std::to_string(i) + " AS SourceDatabase FROM " +
+               (alias.empty() ? "" : alias + ".") + "Track";
     }
     sql += ")";
     EXPECT_EQ(count(*connection, sql), expectedTracks);
@@ -410,7 +422,8 @@ TEST_F(LibrarianDevicesTest, UniversalIdsMapBothWaysAcrossTwoDrives)
     EXPECT_FALSE(librarian().isTrackAvailable(unknown));
 
     // A track known only to the file-system browsing database is not available.
-    auto internal = librarian().createDeviceForPath(drive("internal"), Device::InternalLibraryFolder);
+    auto internal =
+        librarian().createDeviceForPath(drive("internal"), Device::InternalLibraryFolder);
     auto fileSystem = openKind(internal, FileSystemDatabase);
     ASSERT_TRUE(fileSystem);
     auto browsed = seed(fileSystem, 1, 3);
@@ -450,7 +463,8 @@ TEST_F(LibrarianDevicesTest, DriveRemovedWhileQueriesRun)
     auto query = [&removed](std::shared_ptr<Database> database, Latch* started) {
         auto lease = database->getMetaDataConnection();
         std::shared_ptr<StatementInterface> statement;
-        if (!lease || lease->createStatement("SELECT path FROM Track ORDER BY path", statement) != Success) {
+        if (!lease ||
+            lease->createStatement("SELECT path FROM Track ORDER BY path", statement) != Success) {
             started->open();
             return -1;
         }
@@ -502,15 +516,15 @@ TEST_F(LibrarianDevicesTest, RemovedDeviceLeavesEveryRegistry)
     auto lease = main->getMetaDataConnection();
 
     // Another device object for the same folder with other databases is not this device.
-    auto lookalike = std::make_shared<Device>(nullptr, device->rootPath(), device->kind(), fixture.librarian);
+    auto lookalike =
+        std::make_shared<Device>(nullptr, device->rootPath(), device->kind(), fixture.librarian);
     EXPECT_FALSE(*lookalike == *device);
     EXPECT_TRUE(librarian().removeDevice(lookalike));
     EXPECT_EQ(librarian().getDeviceForPath(drive("USB1")), device);
 
     std::vector<std::string> order;
-    librarian().setDeviceRemovedCallback([&] {
-        order.push_back("callback:" + std::to_string(notifications.count("removed")));
-    });
+    librarian().setDeviceRemovedCallback(
+        [&] { order.push_back("callback:" + std::to_string(notifications.count("removed"))); });
     EXPECT_TRUE(librarian().removeDevice(device));
     EXPECT_TRUE(librarian().getDeviceList().empty());
     EXPECT_FALSE(librarian().getSingleDatabase(StreamingDatabase));
@@ -538,9 +552,12 @@ TEST_F(LibrarianDevicesTest, DeviceOfDatabaseIsFoundByIdentity)
     auto main = librarian().getOrCreateDatabaseForDatabaseRootPath(drive("USB1"));
     ASSERT_TRUE(main);
     auto device = librarian().getDeviceForPath(drive("USB1"));
-    auto sameFiles = Database::create(nullptr, fixture.librarian, MainDatabase, main->getRootPath());
-    auto otherKind = Database::create(nullptr, fixture.librarian, SeratoDatabase, main->getRootPath());
-    auto otherPaths = Database::create(nullptr, fixture.librarian, MainDatabase, main->getRootPath());
+    auto sameFiles =
+        Database::create(nullptr, fixture.librarian, MainDatabase, main->getRootPath());
+    auto otherKind =
+        Database::create(nullptr, fixture.librarian, SeratoDatabase, main->getRootPath());
+    auto otherPaths =
+        Database::create(nullptr, fixture.librarian, MainDatabase, main->getRootPath());
     otherPaths->setUsesAbsolutePaths(true);
     EXPECT_EQ(librarian().getDeviceOfDatabase(*main), device);
     EXPECT_EQ(librarian().getDeviceOfDatabase(*sameFiles), device);
@@ -554,7 +571,8 @@ class DamagedDriveTest : public LibrarianDevicesTest, public ::testing::WithPara
 
 TEST_P(DamagedDriveTest, IsReportedAndTheOthersKeepWorking)
 {
-    const bool header = GetParam() == 0;  // the header (not a database), else the Track table's root page
+    const bool header =
+        GetParam() == 0; // the header (not a database), else the Track table's root page
     {
         auto usb1 = librarian().getOrCreateDatabaseForDatabaseRootPath(drive("USB1"));
         auto usb2 = librarian().getOrCreateDatabaseForDatabaseRootPath(drive("USB2"));
@@ -567,19 +585,24 @@ TEST_P(DamagedDriveTest, IsReportedAndTheOthersKeepWorking)
     int page = 0;
     if (!header) {
         QString rootPage;
-        ASSERT_EQ(libtest::runShell(QString::fromStdString(metaFile("USB2")),
-                                    QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Track';"), &rootPage),
+        ASSERT_EQ(libtest::runShell(
+                      QString::fromStdString(metaFile("USB2")),
+                      QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Track';"),
+                      &rootPage),
                   0);
         page = rootPage.toInt();
         ASSERT_GT(page, 1);
     }
     ASSERT_TRUE(libtest::damageWithShell(metaFile("USB2"), page));
-    const QString relativeFile = QString::fromStdString(metaFile("USB2")).mid(fixture.dir.path().size() + 1);
+    const QString relativeFile =
+        QString::fromStdString(metaFile("USB2")).mid(fixture.dir.path().size() + 1);
     const QByteArray damaged = fixture.dir.readFile(relativeFile);
-    fixture.librarian = std::make_shared<Librarian>(fixture.log.callback(), nullptr, 1, fixture.path("tmp"));
+    fixture.librarian =
+        std::make_shared<Librarian>(fixture.log.callback(), nullptr, 1, fixture.path("tmp"));
     configure(librarian());
     std::vector<std::shared_ptr<Device>> reported;
-    librarian().setCorruptedDeviceCallback([&](const std::shared_ptr<Device>& device) { reported.push_back(device); });
+    librarian().setCorruptedDeviceCallback(
+        [&](const std::shared_ptr<Device>& device) { reported.push_back(device); });
     fixture.log.clear();
 
     auto usb1 = librarian().getOrCreateDatabaseForDatabaseRootPath(drive("USB1"));
@@ -588,8 +611,9 @@ TEST_P(DamagedDriveTest, IsReportedAndTheOthersKeepWorking)
     if (header) {
         // The file cannot be opened: reported, and no stand-in database takes its place.
         EXPECT_FALSE(usb2);
-        EXPECT_TRUE(fixture.log.contains("Unable to open database: " + metaFile("USB2"))
-                    || fixture.log.contains("Found corrupted database connection: " + metaFile("USB2")));
+        EXPECT_TRUE(
+            fixture.log.contains("Unable to open database: " + metaFile("USB2")) ||
+            fixture.log.contains("Found corrupted database connection: " + metaFile("USB2")));
         if (auto device = librarian().getDeviceForPath(drive("USB2"))) {
             EXPECT_FALSE(device->hasDatabases());
         }
@@ -604,11 +628,13 @@ TEST_P(DamagedDriveTest, IsReportedAndTheOthersKeepWorking)
         EXPECT_LT(libtest::column(*lease, "SELECT filename FROM Track NOT INDEXED").size(), 300u);
         ASSERT_EQ(reported.size(), 1u);
         EXPECT_EQ(reported.front(), device);
-        EXPECT_TRUE(fixture.log.contains("Found corrupted database connection: " + metaFile("USB2")));
+        EXPECT_TRUE(
+            fixture.log.contains("Found corrupted database connection: " + metaFile("USB2")));
         EXPECT_TRUE(usb2->getMetaDataPool()->isClosed());
         EXPECT_TRUE(usb2->getPerformanceDataPool()->isClosed());
         EXPECT_FALSE(librarian().getDeviceForPath(drive("USB2")));
-        EXPECT_EQ(librarian().getDeviceList(), (std::vector<std::shared_ptr<Device>>{librarian().getDeviceForPath(drive("USB1"))}));
+        EXPECT_EQ(librarian().getDeviceList(), (std::vector<std::shared_ptr<Device>>{
+                                                   librarian().getDeviceForPath(drive("USB1"))}));
     }
     // The damaged file is left as it was for the user to recover.
     EXPECT_EQ(fixture.dir.readFile(relativeFile), damaged);
@@ -625,7 +651,9 @@ TEST_P(DamagedDriveTest, IsReportedAndTheOthersKeepWorking)
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedDriveTest, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) { return info.param ? "TrackPage" : "Header"; });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param ? "TrackPage" : "Header";
+                         });
 
 TEST_F(LibrarianDevicesTest, SoundDatabaseReportedWithCheckStaysRegistered)
 {
@@ -644,7 +672,8 @@ TEST_F(LibrarianDevicesTest, FileSystemDatabaseStartsAndEndsWithoutFiles)
     ASSERT_TRUE(fixture.dir.writeFile("media/internal/browse/fsp.db", "old"));
     ASSERT_TRUE(fixture.dir.writeFile("media/internal/browse/m.db", "kept"));
     fixture.log.clear();
-    auto fileSystem = Database::create(fixture.log.callback(), fixture.librarian, FileSystemDatabase, folder);
+    auto fileSystem =
+        Database::create(fixture.log.callback(), fixture.librarian, FileSystemDatabase, folder);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/fsm.db")));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/fsp.db")));
     ASSERT_TRUE(librarian().setSingleDatabase(FileSystemDatabase, fileSystem));
@@ -653,7 +682,8 @@ TEST_F(LibrarianDevicesTest, FileSystemDatabaseStartsAndEndsWithoutFiles)
     librarian().cleanUpFileSystemDatabase();
     EXPECT_EQ(trackCount(fileSystem), 0);
     // The code is the performance-data file's when the meta data cleared.
-    EXPECT_EQ(fileSystem->clearContents(), fileSystem->getPerformanceDataConnection()->clearDatabase());
+    EXPECT_EQ(fileSystem->clearContents(),
+              fileSystem->getPerformanceDataConnection()->clearDatabase());
     ASSERT_TRUE(librarian().setSingleDatabase(FileSystemDatabase, nullptr));
     fileSystem.reset();
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/fsm.db")));
@@ -689,22 +719,25 @@ TEST_F(LibrarianDevicesTest, ListNamesAreMadeUniqueWithinTheirType)
         {Playlist, {"X"}, true, {"X"}},
         {Playlist, {"X"}, true, {"X 2"}},
         {Playlist, {"X"}, true, {"X 3"}},
-        {Crate, {"X"}, true, {"X"}},             // another type does not count
-        {Playlist, {"X"}, false, {"X"}},         // found, not made again
+        {Crate, {"X"}, true, {"X"}},     // another type does not count
+        {Playlist, {"X"}, false, {"X"}}, // found, not made again
         {Playlist, {"Folder", "X"}, true, {"Folder", "X"}},
         {Playlist, {"Folder", "X"}, true, {"Folder", "X 2"}},
     };
     for (const auto& step : steps)
         EXPECT_EQ(make(step.type, step.path, step.unique), step.result);
     auto lease = database->getMetaDataConnection();
-    EXPECT_EQ(count(*lease, "SELECT COUNT(*) FROM List WHERE type = 1"), 6);  // X, X 2, X 3, Folder, Folder;X, Folder;X 2
+    EXPECT_EQ(count(*lease, "SELECT COUNT(*) FROM List WHERE type = 1"),
+              6); // X, X 2, X 3, Folder, Folder;X, Folder;X 2
     EXPECT_EQ(count(*lease, "SELECT COUNT(*) FROM ListHierarchy"), 2);
 
     std::vector<std::string> empty;
     auto list = List::create();
-    EXPECT_EQ(librarian().createList(Playlist, database, empty, true, list, true), Librarian::kEmptyListPath);
+    EXPECT_EQ(librarian().createList(Playlist, database, empty, true, list, true),
+              Librarian::kEmptyListPath);
     std::vector<std::string> path = {"A"};
-    EXPECT_EQ(librarian().createList(Playlist, nullptr, path, true, list, true), Librarian::kNoDatabase);
+    EXPECT_EQ(librarian().createList(Playlist, nullptr, path, true, list, true),
+              Librarian::kNoDatabase);
     lease.reset();
     database.reset();
     EXPECT_EQ(libtest::shellIntegrity(metaFile("USB1")), "ok");
@@ -723,10 +756,13 @@ TEST_F(LibrarianDevicesTest, ListsAreFoundOnTheirDevice)
     EXPECT_EQ(found->id.getValue(), made->id.getValue());
     EXPECT_EQ(found->getDatabase(), database);
     EXPECT_EQ(librarian().findListOnDevice(device, Crate, path, MainDatabase, found), NoMoreRows);
-    EXPECT_EQ(librarian().findListOnDevice(device, Playlist, path, SeratoDatabase, found), Librarian::kNoQualifyingDatabase);
-    EXPECT_EQ(librarian().findListOnDevice(nullptr, Playlist, path, MainDatabase, found), Librarian::kNoDevice);
+    EXPECT_EQ(librarian().findListOnDevice(device, Playlist, path, SeratoDatabase, found),
+              Librarian::kNoQualifyingDatabase);
+    EXPECT_EQ(librarian().findListOnDevice(nullptr, Playlist, path, MainDatabase, found),
+              Librarian::kNoDevice);
     List byDevice;
-    EXPECT_EQ(device->getListByPath(Playlist, path, MainDatabase | SeratoDatabase, byDevice), Success);
+    EXPECT_EQ(device->getListByPath(Playlist, path, MainDatabase | SeratoDatabase, byDevice),
+              Success);
     EXPECT_EQ(byDevice.id.getValue(), made->id.getValue());
 }
 
@@ -762,15 +798,18 @@ TEST_F(LibrarianDevicesTest, TracksAreFoundByTheirFilePath)
             EXPECT_EQ(track->getDatabase(), database);
         }
     }
-    EXPECT_FALSE(librarian().getTrackByPathInPerDeviceDatabase(folder + "/" + tracks[1]->path.getValue()));
+    EXPECT_FALSE(
+        librarian().getTrackByPathInPerDeviceDatabase(folder + "/" + tracks[1]->path.getValue()));
 }
 
 TEST_F(LibrarianDevicesTest, HistoryListOfTheSessionIsMadeOnce)
 {
-    EXPECT_EQ(librarian().createHistoryListForCurrentSession("History 1"), Librarian::kNoCurrentMainDatabase);
+    EXPECT_EQ(librarian().createHistoryListForCurrentSession("History 1"),
+              Librarian::kNoCurrentMainDatabase);
     auto emptyDevice = librarian().createDeviceForPath(drive("USB2"), Device::Drive);
     librarian().setCurrentDevice(emptyDevice);
-    EXPECT_EQ(librarian().createHistoryListForCurrentSession("History 1"), Librarian::kNoCurrentMainDatabase);
+    EXPECT_EQ(librarian().createHistoryListForCurrentSession("History 1"),
+              Librarian::kNoCurrentMainDatabase);
     EXPECT_FALSE(librarian().getCurrentSessionHistoryList());
 
     auto database = librarian().getOrCreateDatabaseForDatabaseRootPath(drive("USB1"));
@@ -790,7 +829,8 @@ TEST_F(LibrarianDevicesTest, PrepareListIsCreatedOncePerDevice)
 {
     NotificationLog notifications(librarian().getNotifier());
     EXPECT_FALSE(librarian().getOrCreatePrepareList(nullptr));
-    EXPECT_FALSE(librarian().getOrCreatePrepareList(librarian().createDeviceForPath(drive("USB2"), Device::Drive)));
+    EXPECT_FALSE(librarian().getOrCreatePrepareList(
+        librarian().createDeviceForPath(drive("USB2"), Device::Drive)));
 
     librarian().getOrCreateDatabaseForDatabaseRootPath(drive("USB1"));
     auto device = librarian().getDeviceForPath(drive("USB1"));
@@ -816,7 +856,8 @@ TEST_F(LibrarianDevicesTest, CopiesOfATrackAreFoundOnOtherDrives)
     const std::string uuid = usb1->getMetaDataConnection()->getDatabaseUuid();
     ASSERT_FALSE(uuid.empty());
     // USB2 and USB3 keep external entries for the first original; USB2 one for the second.
-    auto external = [&](const std::shared_ptr<Database>& database, const std::shared_ptr<Track>& original, int first) {
+    auto external = [&](const std::shared_ptr<Database>& database,
+                        const std::shared_ptr<Track>& original, int first) {
         auto copy = tabletest::seedTracks(1, 7, first).front();
         copy->isExternalTrack.setValue(true);
         copy->uuidOfExternalDatabase.setValue(uuid);

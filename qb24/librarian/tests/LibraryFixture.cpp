@@ -16,10 +16,11 @@ using namespace librarian;
 
 librarian::LoggingObject::LogCallback LogCapture::callback()
 {
-    return [this](LoggingObject::Level level, const std::string& prefix, const std::string& message) {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_records.push_back({level, prefix, message});
-    };
+    return
+        [this](LoggingObject::Level level, const std::string& prefix, const std::string& message) {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_records.push_back({level, prefix, message});
+        };
 }
 
 std::vector<LogRecord> LogCapture::records() const
@@ -47,8 +48,8 @@ void LogCapture::clear()
 
 namespace {
 
-ColumnDescription column(const std::string& table, const std::string& name, const std::string& type, bool primaryKey = false,
-                         bool unique = false)
+ColumnDescription column(const std::string& table, const std::string& name, const std::string& type,
+                         bool primaryKey = false, bool unique = false)
 {
     ColumnDescription c;
     c.tableName = table;
@@ -63,18 +64,19 @@ int createInformation(DatabaseConnectionInterface& connection)
 {
     if (connection.tableOrViewExists("Information"))
         return Success;
-    int rc = connection.createTable("Information", {column("Information", "id", "INTEGER", true),
-                                                    column("Information", "uuid", "TEXT"),
-                                                    column("Information", "schemaVersionMajor", "INTEGER"),
-                                                    column("Information", "schemaVersionMinor", "INTEGER"),
-                                                    column("Information", "schemaVersionPatch", "INTEGER")});
+    int rc = connection.createTable("Information",
+                                    {column("Information", "id", "INTEGER", true),
+                                     column("Information", "uuid", "TEXT"),
+                                     column("Information", "schemaVersionMajor", "INTEGER"),
+                                     column("Information", "schemaVersionMinor", "INTEGER"),
+                                     column("Information", "schemaVersionPatch", "INTEGER")});
     if (rc != Success)
         return rc;
     const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     return connection.execute("INSERT INTO Information VALUES (1, ?, 1, 15, 0)", {uuid});
 }
 
-}  // namespace
+} // namespace
 
 int createTestSchema(DatabaseConnectionInterface& connection, int schemaType)
 {
@@ -83,7 +85,8 @@ int createTestSchema(DatabaseConnectionInterface& connection, int schemaType)
         if (!connection.tableOrViewExists("Track")) {
             ColumnDescription path = column("Track", "path", "TEXT", false, true);
             path.indexed = true;
-            rc = connection.createTable("Track", {column("Track", "id", "INTEGER", true), path, column("Track", "title", "TEXT")});
+            rc = connection.createTable("Track", {column("Track", "id", "INTEGER", true), path,
+                                                  column("Track", "title", "TEXT")});
             if (rc != Success)
                 return rc;
         }
@@ -92,9 +95,11 @@ int createTestSchema(DatabaseConnectionInterface& connection, int schemaType)
     if (!connection.tableOrViewExists("PerformanceData")) {
         ColumnDescription parent = column("PerformanceData", "parent", "INTEGER");
         parent.foreignKey = true;
-        parent.constraint = "FOREIGN KEY ([parent]) REFERENCES PerformanceData ([trackId]) DEFERRABLE INITIALLY DEFERRED";
+        parent.constraint = "FOREIGN KEY ([parent]) REFERENCES PerformanceData ([trackId]) "
+                            "DEFERRABLE INITIALLY DEFERRED";
         rc = connection.createTable("PerformanceData",
-                                    {column("PerformanceData", "trackId", "INTEGER", true), column("PerformanceData", "bpm", "REAL"), parent});
+                                    {column("PerformanceData", "trackId", "INTEGER", true),
+                                     column("PerformanceData", "bpm", "REAL"), parent});
         if (rc != Success)
             return rc;
     }
@@ -105,7 +110,8 @@ LibraryFixture::LibraryFixture(bool useFileLayer)
 {
     if (useFileLayer)
         fileFactory = std::make_shared<zulFileFactory>();
-    librarian = std::make_shared<Librarian>(log.callback(), fileFactory, 42, dir.filePath("tmp").toStdString());
+    librarian = std::make_shared<Librarian>(log.callback(), fileFactory, 42,
+                                            dir.filePath("tmp").toStdString());
     librarian->setSchemaCreator(&createTestSchema);
 }
 
@@ -141,13 +147,17 @@ QString shellIntegrity(const std::string& database)
 
 bool damageWithShell(const std::string& database, int page)
 {
-    const QString file = QString::fromStdString(database).replace(QLatin1Char('\''), QStringLiteral("''"));
+    const QString file =
+        QString::fromStdString(database).replace(QLatin1Char('\''), QStringLiteral("''"));
     QString sql;
     if (page == 0) {
-        sql = QStringLiteral("SELECT writefile('%1', zeroblob(100) || substr(readfile('%1'), 101));").arg(file);
+        sql =
+            QStringLiteral("SELECT writefile('%1', zeroblob(100) || substr(readfile('%1'), 101));")
+                .arg(file);
     } else {
         const int start = (page - 1) * 4096;
-        sql = QStringLiteral("SELECT writefile('%1', substr(readfile('%1'), 1, %2) || randomblob(4096) || substr(readfile('%1'), %3));")
+        sql = QStringLiteral("SELECT writefile('%1', substr(readfile('%1'), 1, %2) || "
+                             "randomblob(4096) || substr(readfile('%1'), %3));")
                   .arg(file)
                   .arg(start)
                   .arg(start + 4096 + 1);
@@ -181,4 +191,4 @@ std::vector<std::string> column(DatabaseConnectionInterface& connection, const s
     return values;
 }
 
-}  // namespace libtest
+} // namespace libtest

@@ -77,9 +77,11 @@ QString shellIntegrity(const std::string& database);
 bool damageWithShell(const std::string& database, int page);
 
 // Polls condition (yielding) until it holds; false after the safety timeout (a hung test).
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+bool waitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // Rows of a one-column query as text, through a connection.
-std::vector<std::string> column(librarian::DatabaseConnectionInterface& connection, const std::string& sql);
+std::vector<std::string> column(librarian::DatabaseConnectionInterface& connection,
+                                const std::string& sql);
 
-}  // namespace libtest
+} // namespace libtest

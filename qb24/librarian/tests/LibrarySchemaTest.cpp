@@ -20,27 +20,32 @@ class LibrarySchemaTest : public ::testing::Test
 protected:
     std::vector<std::string> names(const std::string& type)
     {
-        return tables.column("SELECT name FROM sqlite_master WHERE type = '" + type + "' ORDER BY name");
+        return tables.column("SELECT name FROM sqlite_master WHERE type = '" + type +
+                             "' ORDER BY name");
     }
 
     tabletest::TableFixture tables;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LibrarySchemaTest, ANewFileGetsTheCurrentSchema)
 {
     auto connection = tables.meta();
-    for (const char* table : {"AlbumArt", "CopiedTrack", "Information", "List", "ListHierarchy", "ListParentList",
-                              "ListTrackList", "MetaData", "MetaDataInteger", "Track"})
+    for (const char* table :
+         {"AlbumArt", "CopiedTrack", "Information", "List", "ListHierarchy", "ListParentList",
+          "ListTrackList", "MetaData", "MetaDataInteger", "Track"})
         EXPECT_TRUE(connection->tableExists(table)) << table;
-    EXPECT_EQ(names("view"), (std::vector<std::string>{"Crate", "Historylist", "Playlist", "Preparelist"}));
-    EXPECT_EQ(names("trigger"), (std::vector<std::string>{"trigger_after_insert_List", "trigger_insert_order_update_List"}));
+    EXPECT_EQ(names("view"),
+              (std::vector<std::string>{"Crate", "Historylist", "Playlist", "Preparelist"}));
+    EXPECT_EQ(names("trigger"), (std::vector<std::string>{"trigger_after_insert_List",
+                                                          "trigger_insert_order_update_List"}));
     const std::vector<std::string> indexes = names("index");
-    for (const char* index : {"index_Track_path", "index_Track_idAlbumArt", "index_Track_uri", "index_List_path",
-                              "index_List_ordering", "index_ListTrackList_listId", "index_ListTrackList_trackId",
-                              "index_ListHierarchy_listTypeChild", "index_ListParentList_listParentType",
-                              "index_MetaData_text", "index_AlbumArt_hash", "index_Information_id"})
+    for (const char* index :
+         {"index_Track_path", "index_Track_idAlbumArt", "index_Track_uri", "index_List_path",
+          "index_List_ordering", "index_ListTrackList_listId", "index_ListTrackList_trackId",
+          "index_ListHierarchy_listTypeChild", "index_ListParentList_listParentType",
+          "index_MetaData_text", "index_AlbumArt_hash", "index_Information_id"})
         EXPECT_NE(std::find(indexes.begin(), indexes.end(), index), indexes.end()) << index;
     EXPECT_EQ(std::find(indexes.begin(), indexes.end(), "index_ListTrackList_id"), indexes.end());
 
@@ -49,9 +54,10 @@ TEST_F(LibrarySchemaTest, ANewFileGetsTheCurrentSchema)
     EXPECT_EQ(information.schemaVersionMajor.getValue(), 1);
     EXPECT_EQ(information.schemaVersionMinor.getValue(), 15);
     EXPECT_EQ(information.schemaVersionPatch.getValue(), 0);
-    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$")
-                    .match(QString::fromStdString(information.uuid.getValue()))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$")
+            .match(QString::fromStdString(information.uuid.getValue()))
+            .hasMatch())
         << information.uuid.getValue();
     EXPECT_EQ(connection->getDatabaseUuid(), information.uuid.getValue());
     auto performance = tables.database->getPerformanceDataConnection();
@@ -59,7 +65,8 @@ TEST_F(LibrarySchemaTest, ANewFileGetsTheCurrentSchema)
 
     // Running the creation again on a complete file changes nothing.
     EXPECT_EQ(createLibrarySchema(*connection, 0), Success);
-    EXPECT_EQ(tables.column("SELECT uuid FROM Information"), std::vector<std::string>{information.uuid.getValue()});
+    EXPECT_EQ(tables.column("SELECT uuid FROM Information"),
+              std::vector<std::string>{information.uuid.getValue()});
     EXPECT_EQ(createLibrarySchema(*connection, 5), UnsupportedSchemaKind);
     EXPECT_EQ(tables.integrity(), "ok");
 }
@@ -89,22 +96,28 @@ TEST_F(LibrarySchemaTest, InformationRowCheck)
     for (const auto& c : cases) {
         ASSERT_EQ(connection->execute("DELETE FROM Information", {}), Success);
         if (c.row) {
-            ASSERT_EQ(connection->execute("INSERT INTO Information (id, uuid, schemaVersionMajor, schemaVersionMinor, "
-                                          "schemaVersionPatch, currentPlayedIndiciator, "
-                                          "lastRekordBoxLibraryImportReadCounter) VALUES (1, ?, ?, ?, ?, 0, 0)",
-                                          {std::string(c.uuid), c.major, c.minor, c.patch}),
-                      Success);
+            ASSERT_EQ(
+                connection->execute(
+                    "INSERT INTO Information (id, uuid, schemaVersionMajor, schemaVersionMinor, "
+                    "schemaVersionPatch, currentPlayedIndiciator, "
+                    "lastRekordBoxLibraryImportReadCounter) VALUES (1, ?, ?, ?, ?, 0, 0)",
+                    {std::string(c.uuid), c.major, c.minor, c.patch}),
+                Success);
         }
-        EXPECT_EQ(ensureInformationRow(*connection), c.result) << c.major << "." << c.minor << "." << c.patch;
+        EXPECT_EQ(ensureInformationRow(*connection), c.result)
+            << c.major << "." << c.minor << "." << c.patch;
         Information information;
         ASSERT_EQ(information.load(*connection), Success);
-        EXPECT_EQ(information.uuid.getValue() != c.uuid, c.uuidRewritten) << c.major << "." << c.minor;
-        EXPECT_EQ(information.uuid.getValue().size(), c.uuidRewritten ? 36u : std::string(c.uuid).size());
+        EXPECT_EQ(information.uuid.getValue() != c.uuid, c.uuidRewritten)
+            << c.major << "." << c.minor;
+        EXPECT_EQ(information.uuid.getValue().size(),
+                  c.uuidRewritten ? 36u : std::string(c.uuid).size());
         if (!c.row) {
             EXPECT_EQ(information.schemaVersionMajor.getValue(), 1);
             EXPECT_EQ(information.schemaVersionMinor.getValue(), 15);
         } else {
-            EXPECT_EQ(information.schemaVersionMajor.getValue(), c.major) << "the version is never rewritten";
+            EXPECT_EQ(information.schemaVersionMajor.getValue(), c.major)
+                << "the version is never rewritten";
         }
     }
 }
@@ -117,7 +130,8 @@ TEST_F(LibrarySchemaTest, ListViewsShowTheListsOfTheirType)
     for (const auto& view : {std::make_pair("Playlist", 1), std::make_pair("Historylist", 2),
                              std::make_pair("Preparelist", 3), std::make_pair("Crate", 4)}) {
         EXPECT_EQ(tables.column(std::string("SELECT title FROM ") + view.first + " ORDER BY id"),
-                  tables.column("SELECT title FROM List WHERE type = " + std::to_string(view.second) + " ORDER BY id"))
+                  tables.column("SELECT title FROM List WHERE type = " +
+                                std::to_string(view.second) + " ORDER BY id"))
             << view.first;
     }
     EXPECT_EQ(tables.column("SELECT path FROM Crate ORDER BY id"),
@@ -137,7 +151,8 @@ TEST_F(LibrarySchemaTest, AFailingViewStopsTheRest)
     EXPECT_TRUE(connection->viewExists("Playlist"));
     EXPECT_FALSE(connection->viewExists("Preparelist"));
     EXPECT_FALSE(connection->viewExists("Crate"));
-    EXPECT_EQ(MappingClassBase::createTableIfMissing<List>(*connection), Success) << "an existing table is kept";
+    EXPECT_EQ(MappingClassBase::createTableIfMissing<List>(*connection), Success)
+        << "an existing table is kept";
     EXPECT_EQ(createListTrackListTable(*connection), Success);
     EXPECT_TRUE(connection->tableExists("ListTrackList"));
 }

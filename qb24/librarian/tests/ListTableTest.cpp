@@ -39,8 +39,8 @@ protected:
     }
     std::vector<std::string> numbersOf(const List& list)
     {
-        return tables.column("SELECT trackNumber FROM ListTrackList WHERE listId = " + std::to_string(list.id.getValue())
-                             + " ORDER BY trackNumber");
+        return tables.column("SELECT trackNumber FROM ListTrackList WHERE listId = " +
+                             std::to_string(list.id.getValue()) + " ORDER BY trackNumber");
     }
 
     tabletest::TableFixture tables;
@@ -48,7 +48,7 @@ protected:
     std::vector<std::shared_ptr<List>> lists;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ListTableTest, InsertTriggersFillOrderingAndTrackCount)
 {
@@ -65,9 +65,13 @@ TEST_F(ListTableTest, InsertTriggersFillOrderingAndTrackCount)
     fixed->title.setValue("fixed");
     fixed->ordering.setValue(3);
     ASSERT_EQ(fixed->insert(*connection), Success);
-    EXPECT_EQ(tables.column("SELECT ordering FROM List WHERE id >= 7 ORDER BY id"), (std::vector<std::string>{"8", "3"}));
-    ASSERT_EQ(connection->execute("INSERT INTO List (id, type, title, path) VALUES (50, 1, 't', 't;')", {}), Success);
-    EXPECT_EQ(tables.column("SELECT trackCount FROM List WHERE id = 50"), std::vector<std::string>{"0"});
+    EXPECT_EQ(tables.column("SELECT ordering FROM List WHERE id >= 7 ORDER BY id"),
+              (std::vector<std::string>{"8", "3"}));
+    ASSERT_EQ(connection->execute(
+                  "INSERT INTO List (id, type, title, path) VALUES (50, 1, 't', 't;')", {}),
+              Success);
+    EXPECT_EQ(tables.column("SELECT trackCount FROM List WHERE id = 50"),
+              std::vector<std::string>{"0"});
     // Creating the triggers again changes nothing.
     EXPECT_EQ(List::createOrderingTrigger(*connection), Success);
     EXPECT_EQ(List::createTrackCountTrigger(*connection), Success);
@@ -97,7 +101,9 @@ TEST_F(ListTableTest, RemovingAListTakesItsLinksWithIt)
 
     EXPECT_EQ(lists[0]->countTrackEntries(), 3);
     EXPECT_EQ(lists[0]->remove(), Success);
-    EXPECT_EQ(tables.shellNumber("SELECT COUNT(*) FROM List WHERE id = " + std::to_string(doomed.id.getValue())), 0);
+    EXPECT_EQ(tables.shellNumber("SELECT COUNT(*) FROM List WHERE id = " +
+                                 std::to_string(doomed.id.getValue())),
+              0);
     EXPECT_EQ(tables.shellNumber("SELECT COUNT(*) FROM ListTrackList"), 2);
     EXPECT_EQ(tables.shellNumber("SELECT COUNT(*) FROM ListParentList"), 0);
     EXPECT_EQ(tables.shellNumber("SELECT COUNT(*) FROM ListHierarchy"), 0);
@@ -159,26 +165,31 @@ TEST_F(ListTableTest, ShiftingTrackNumbers)
         {1, 10, {"11", "12", "13", "14", "15"}},
     };
     for (const auto& step : steps) {
-        EXPECT_EQ(ListTrackList::shiftTrackNumbers(*connection, list.id.getValue(), list.type.getValue(), step.first,
-                                                   step.amount),
+        EXPECT_EQ(ListTrackList::shiftTrackNumbers(*connection, list.id.getValue(),
+                                                   list.type.getValue(), step.first, step.amount),
                   Success);
         EXPECT_EQ(numbersOf(list), step.numbers) << step.first << " " << step.amount;
     }
-    EXPECT_EQ(numbersOf(*lists[1]), (std::vector<std::string>{"1", "2", "3", "4", "5"})) << "other lists untouched";
+    EXPECT_EQ(numbersOf(*lists[1]), (std::vector<std::string>{"1", "2", "3", "4", "5"}))
+        << "other lists untouched";
 }
 
 TEST_F(ListTableTest, DeletingRowsByKeyValues)
 {
     const List prototype;
-    EXPECT_EQ(MappingClassBase::deleteRows(*connection, {&prototype.id, &prototype.type}, {}), Success);
-    EXPECT_EQ(MappingClassBase::deleteRows(*connection, {}, {{ValueVariant(1LL)}}), Success);
-    EXPECT_EQ(MappingClassBase::deleteRows(*connection, {&prototype.id, &prototype.type},
-                                           {{lists[1]->id.getVariant(), lists[1]->type.getVariant()},
-                                            {lists[3]->id.getVariant(), lists[3]->type.getVariant()},
-                                            {ValueVariant(77LL), ValueVariant(1)}}),
+    EXPECT_EQ(MappingClassBase::deleteRows(*connection, {&prototype.id, &prototype.type}, {}),
               Success);
-    EXPECT_EQ(tables.column("SELECT id FROM List ORDER BY id"), (std::vector<std::string>{"1", "3", "5", "6"}));
-    EXPECT_EQ(MappingClassBase::deleteRows(*connection, {&prototype.id, &prototype.type}, {{ValueVariant(1LL)}}),
+    EXPECT_EQ(MappingClassBase::deleteRows(*connection, {}, {{ValueVariant(1LL)}}), Success);
+    EXPECT_EQ(
+        MappingClassBase::deleteRows(*connection, {&prototype.id, &prototype.type},
+                                     {{lists[1]->id.getVariant(), lists[1]->type.getVariant()},
+                                      {lists[3]->id.getVariant(), lists[3]->type.getVariant()},
+                                      {ValueVariant(77LL), ValueVariant(1)}}),
+        Success);
+    EXPECT_EQ(tables.column("SELECT id FROM List ORDER BY id"),
+              (std::vector<std::string>{"1", "3", "5", "6"}));
+    EXPECT_EQ(MappingClassBase::deleteRows(*connection, {&prototype.id, &prototype.type},
+                                           {{ValueVariant(1LL)}}),
               BindFailed)
         << "a row without a value for every key column";
     EXPECT_EQ(tables.shellNumber("SELECT COUNT(*) FROM List"), 4);
@@ -191,7 +202,8 @@ TEST_F(ListTableTest, ListsAreFoundByTheirUniversalIds)
     ASSERT_NE(universalId, -1);
     EXPECT_EQ(list.getUniversalId(), universalId);
     EXPECT_TRUE(tables.database->holdsListUniversalId(universalId));
-    EXPECT_EQ(tables.database->getListKeyOfUniversalId(universalId), ListKey(list.id.getValue(), list.type.getValue()));
+    EXPECT_EQ(tables.database->getListKeyOfUniversalId(universalId),
+              ListKey(list.id.getValue(), list.type.getValue()));
     auto found = tables.database->getListByUniversalId(universalId);
     ASSERT_TRUE(found);
     EXPECT_NE(found.get(), &list) << "lists are not cached";

@@ -12,12 +12,13 @@ TEST(LoggingObjectTest, OneLineObjectDeliversOneRecordWithPrefixAndLevel)
     libtest::LogCapture capture;
     const LoggingObject database(capture.callback(), "database.");
     {
-        database.log<LoggingObject::Critical>() << "Error in " << "StatementSqlite::initialize (" << 21 << ")";
+        database.log<LoggingObject::Critical>() << "Error in "
+                                                << "StatementSqlite::initialize (" << 21 << ")";
         database.log<LoggingObject::Debug>("extra");
         LoggingObject::debughelper<LoggingObject::Warning> line(database, "x");
         line << "part one, ";
         line << "part two";
-        EXPECT_EQ(capture.records().size(), 2u);  // the third is delivered when it goes
+        EXPECT_EQ(capture.records().size(), 2u); // the third is delivered when it goes
     }
     const std::vector<libtest::LogRecord> records = capture.records();
     ASSERT_EQ(records.size(), 3u);
@@ -44,7 +45,9 @@ TEST(LoggingObjectTest, ExceptionCarriesCodeAndMessage)
     {
         int code;
         const char* text;
-    } cases[] = {{115, "List path is invalid"}, {3, "Failed to prepare sqlite statement"}, {0, "Commit failed, changes have been rolled back"}};
+    } cases[] = {{115, "List path is invalid"},
+                 {3, "Failed to prepare sqlite statement"},
+                 {0, "Commit failed, changes have been rolled back"}};
     for (const auto& c : cases) {
         try {
             throw librarian::exception(c.code, c.text);

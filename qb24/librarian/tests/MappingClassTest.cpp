@@ -26,7 +26,7 @@ std::vector<std::string> ownColumnNames(const MappingClassBase& row)
     return names;
 }
 
-}  // namespace
+} // namespace
 
 TEST(MappingClassTest, TrackWalksItsFortyFiveValuesInTheTableOrder)
 {
@@ -48,12 +48,15 @@ TEST(MappingClassTest, TrackWalksItsFortyFiveValuesInTheTableOrder)
     }
     // The generic walk gives the same columns again.
     std::size_t i = 0;
-    for (ValueIterator<MappingClassBase> it = static_cast<MappingClassBase&>(track).getValues(); !it.atEnd(); ++it)
+    for (ValueIterator<MappingClassBase> it = static_cast<MappingClassBase&>(track).getValues();
+         !it.atEnd(); ++it)
         EXPECT_EQ(&*it, walked[i++]);
     EXPECT_EQ(ownColumnNames(track),
-              (std::vector<std::string>{"id", "playOrder", "length", "lengthCalculated", "bpm", "year", "path", "filename",
-                                        "bitrate", "bpmAnalyzed", "trackType", "isExternalTrack", "uuidOfExternalDatabase",
-                                        "idTrackInExternalDatabase", "idAlbumArt", "fileBytes", "pdbImportKey", "uri"}));
+              (std::vector<std::string>{"id", "playOrder", "length", "lengthCalculated", "bpm",
+                                        "year", "path", "filename", "bitrate", "bpmAnalyzed",
+                                        "trackType", "isExternalTrack", "uuidOfExternalDatabase",
+                                        "idTrackInExternalDatabase", "idAlbumArt", "fileBytes",
+                                        "pdbImportKey", "uri"}));
     EXPECT_EQ(track.getTableName(), "Track");
     EXPECT_TRUE(track.key.isReferenceMarked());
     EXPECT_FALSE(track.rating.isReferenceMarked());
@@ -72,13 +75,15 @@ TEST(MappingClassTest, ColumnTablesOfTheOtherClasses)
     std::vector<Case> cases;
     cases.push_back({std::make_unique<AlbumArt>(), "AlbumArt", {"id", "hash", "albumArt"}});
     cases.push_back({std::make_unique<MetaData>(), "MetaData", {"id", "type", "text"}});
-    cases.push_back({std::make_unique<Information>(),
-                     "Information",
-                     {"id", "uuid", "schemaVersionMajor", "schemaVersionMinor", "schemaVersionPatch",
-                      "currentPlayedIndiciator", "lastRekordBoxLibraryImportReadCounter"}});
+    cases.push_back(
+        {std::make_unique<Information>(),
+         "Information",
+         {"id", "uuid", "schemaVersionMajor", "schemaVersionMinor", "schemaVersionPatch",
+          "currentPlayedIndiciator", "lastRekordBoxLibraryImportReadCounter"}});
     cases.push_back({std::make_unique<List>(),
                      "List",
-                     {"id", "type", "title", "path", "isFolder", "trackCount", "ordering", "isExplicitlyExported"}});
+                     {"id", "type", "title", "path", "isFolder", "trackCount", "ordering",
+                      "isExplicitlyExported"}});
     for (const Case& c : cases) {
         EXPECT_EQ(c.row->getTableName(), c.table);
         EXPECT_EQ(ownColumnNames(*c.row), c.columns) << c.table;
@@ -111,7 +116,8 @@ TEST(MappingClassTest, FreshRowsHoldTheirDefaultsAndReportNoChanges)
     EXPECT_EQ(track.controllerCompatibility.getValue(), 2);
     EXPECT_TRUE(track.title.isNull());
     EXPECT_TRUE(track.path.isUnique());
-    EXPECT_EQ(track.idAlbumArt.columnDefinition(), "FOREIGN KEY ( [idAlbumArt] ) REFERENCES AlbumArt ( [id] )  ON DELETE RESTRICT");
+    EXPECT_EQ(track.idAlbumArt.columnDefinition(),
+              "FOREIGN KEY ( [idAlbumArt] ) REFERENCES AlbumArt ( [id] )  ON DELETE RESTRICT");
 
     AlbumArt art;
     EXPECT_TRUE(art.id.isNull() && art.id.isGenerated());
@@ -223,7 +229,7 @@ public:
     ~CountedNode() override { ++g_destroyedNodes; }
 };
 
-}  // namespace
+} // namespace
 
 TEST(MappingClassTest, DestroyingATreeFreesEveryNodeOnceAndOnlyListsHeldByIt)
 {
@@ -234,7 +240,7 @@ TEST(MappingClassTest, DestroyingATreeFreesEveryNodeOnceAndOnlyListsHeldByIt)
         auto* root = new CountedNode(nullptr, nullptr);
         auto* folder = new CountedNode(kept, root);
         root->addChild(folder);
-        root->addChild(folder);  // held once
+        root->addChild(folder); // held once
         root->addChild(nullptr);
         for (int i = 0; i < 3; ++i) {
             auto list = List::create();

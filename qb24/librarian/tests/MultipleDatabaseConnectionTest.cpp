@@ -26,7 +26,9 @@ protected:
         auto connection = database->getMetaDataConnection();
         EXPECT_TRUE(connection);
         for (int i = 0; i < tracks; ++i)
-            EXPECT_EQ(connection->execute("INSERT INTO Track (path) VALUES (?)", {name + "/" + std::to_string(i)}), Success);
+            EXPECT_EQ(connection->execute("INSERT INTO Track (path) VALUES (?)",
+                                          {name + "/" + std::to_string(i)}),
+                      Success);
         return database;
     }
 
@@ -37,7 +39,8 @@ protected:
             const std::string alias = connection.getDatabaseAlias(i);
             if (i)
                 sql += " UNION ";
-            sql += "SELECT path, " + std::to_string(i) + " AS SourceDatabase FROM " + (alias.empty() ? "" : alias + ".") + "Track";
+            sql += "SELECT path, " + std::to_string(i) + " AS SourceDatabase FROM " +
+                   (alias.empty() ? "" : alias + ".") + "Track";
         }
         sql += " ORDER BY path";
         std::vector<std::string> paths;
@@ -57,7 +60,7 @@ protected:
     libtest::LibraryFixture fixture;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MultipleDatabaseConnectionTest, AttachedDrivesAreQueriedTogether)
 {
@@ -76,7 +79,8 @@ TEST_F(MultipleDatabaseConnectionTest, AttachedDrivesAreQueriedTogether)
     EXPECT_EQ(aliases, (std::vector<std::string>{"", "db1", "db2"}));
     EXPECT_EQ(connection->getDatabaseAlias(3), "");
     EXPECT_FALSE(connection->getConnection(3));
-    EXPECT_EQ(allPaths(*connection), (std::vector<std::string>{"SD \"two\"/0", "USB 'one'/0", "USB 'one'/1", "serato/0"}));
+    EXPECT_EQ(allPaths(*connection),
+              (std::vector<std::string>{"SD \"two\"/0", "USB 'one'/0", "USB 'one'/1", "serato/0"}));
     EXPECT_EQ(connection->getConnectionsOfType(MainDatabase).size(), 2u);
     EXPECT_EQ(connection->getConnectionsOfType(SeratoDatabase).size(), 1u);
     EXPECT_TRUE(connection->getConnectionsOfType(0).empty());
@@ -89,13 +93,14 @@ TEST_F(MultipleDatabaseConnectionTest, DetachingKeepsAliasesAlignedWithConnectio
     auto a = drive("a", 1);
     auto b = drive("b", 1);
     auto c = drive("c", 1);
-    MultipleDatabaseConnectionSqlite connection(fixture.log.callback(), std::string(), MetaDataSchema);
+    MultipleDatabaseConnectionSqlite connection(fixture.log.callback(), std::string(),
+                                                MetaDataSchema);
     for (const auto& database : {a, b, c})
         ASSERT_EQ(connection.attachDatabase(database), Success);
     EXPECT_EQ(connection.attachDatabase(b), AlreadyAttached);
     EXPECT_EQ(connection.attachDatabase(nullptr), NoDatabaseGiven);
     auto unrelated = drive("unrelated", 0);
-    EXPECT_EQ(connection.detach(unrelated), Success);  // not attached: nothing runs
+    EXPECT_EQ(connection.detach(unrelated), Success); // not attached: nothing runs
     EXPECT_EQ(connection.getDatabaseCount(), 3);
     ASSERT_EQ(connection.detach(b), Success);
     ASSERT_EQ(connection.getDatabaseCount(), 2);
@@ -112,7 +117,8 @@ TEST_F(MultipleDatabaseConnectionTest, AttachRefusesOtherSchemasAndEmptyConnecti
     auto a = drive("a", 0);
     MultipleDatabaseConnectionSqlite meta(fixture.log.callback(), std::string(), MetaDataSchema);
     EXPECT_EQ(meta.attach(a->getPerformanceDataConnection(), false), MetaDataSchemaMismatch);
-    MultipleDatabaseConnectionSqlite performance(fixture.log.callback(), std::string(), PerformanceDataSchema);
+    MultipleDatabaseConnectionSqlite performance(fixture.log.callback(), std::string(),
+                                                 PerformanceDataSchema);
     EXPECT_EQ(performance.attach(a->getMetaDataConnection(), false), PerformanceSchemaMismatch);
     MultipleDatabaseConnectionSqlite odd(fixture.log.callback(), std::string(), 5);
     EXPECT_EQ(odd.attachDatabase(a), UnsupportedSchemaKind);
@@ -131,14 +137,19 @@ TEST_F(MultipleDatabaseConnectionTest, PooledConnectionsFollowRegistrations)
     MultipleDatabaseConnectionInterface* first = nullptr;
     {
         auto connection = fixture.librarian->getMultipleDatabaseConnection();
-        first = std::static_pointer_cast<UniqueMultipleDatabaseConnection>(connection)->connection().get();
+        first = std::static_pointer_cast<UniqueMultipleDatabaseConnection>(connection)
+                    ->connection()
+                    .get();
         EXPECT_EQ(allPaths(*connection), std::vector<std::string>{"a/0"});
     }
     // Registered after the connection was made: attached when the connection is handed out again.
     ASSERT_TRUE(fixture.librarian->addDatabaseToMultipleConnection(b));
     {
         auto connection = fixture.librarian->getMultipleDatabaseConnection();
-        EXPECT_EQ(std::static_pointer_cast<UniqueMultipleDatabaseConnection>(connection)->connection().get(), first);
+        EXPECT_EQ(std::static_pointer_cast<UniqueMultipleDatabaseConnection>(connection)
+                      ->connection()
+                      .get(),
+                  first);
         EXPECT_EQ(allPaths(*connection), (std::vector<std::string>{"a/0", "b/0"}));
         // Removed while leased: the next connection is a fresh one without it, and the leased
         // one detaches it when it comes back.

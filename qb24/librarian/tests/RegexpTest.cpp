@@ -24,7 +24,8 @@ protected:
     }
 
     // Runs "SELECT ?1 REGEXP ?2": the step's code, and the result when there is one.
-    int run(const ValueVariant& text, const ValueVariant& pattern, int& result, std::string* error = nullptr)
+    int run(const ValueVariant& text, const ValueVariant& pattern, int& result,
+            std::string* error = nullptr)
     {
         std::shared_ptr<StatementInterface> statement;
         int rc = connection->createStatement("SELECT ?1 REGEXP ?2", statement);
@@ -36,7 +37,8 @@ protected:
         if (rc == Success)
             statement->getColumnInt(0, result);
         if (error) {
-            auto sqlite = std::dynamic_pointer_cast<DatabaseConnectionSqlite>(connection->sharedFromThis());
+            auto sqlite =
+                std::dynamic_pointer_cast<DatabaseConnectionSqlite>(connection->sharedFromThis());
             *error = sqlite3_errmsg(sqlite->handle());
         }
         return rc;
@@ -47,7 +49,7 @@ protected:
     std::shared_ptr<DatabaseConnectionInterface> connection;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RegexpTest, MatchesTheWholeTextCaseSensitively)
 {
@@ -57,7 +59,7 @@ TEST_F(RegexpTest, MatchesTheWholeTextCaseSensitively)
         const char* pattern;
         int expected;
     } cases[] = {
-        {"abc", "b", 0},         // a part of the text does not count
+        {"abc", "b", 0}, // a part of the text does not count
         {"abc", ".*b.*", 1},
         {"ABC", "abc", 0},
         {"", "", 1},
@@ -86,7 +88,7 @@ TEST_F(RegexpTest, BadInputEndsTheStatementWithAnErrorAndNeverCrashes)
         {std::string("a"), NullValue(), "invalid arguments"},
         {std::string("a"), std::string("("), "cannot use the pattern"},
         {std::string("a"), std::string("[z-a]"), "cannot use the pattern"},
-        {std::string("aa"), std::string("(a)\\1"), "cannot use the pattern"},  // back-reference
+        {std::string("aa"), std::string("(a)\\1"), "cannot use the pattern"}, // back-reference
         {longText, std::string(".*"), "too long"},
         {std::string("a"), longPattern, "too long"},
     };

@@ -34,7 +34,7 @@ protected:
     tabletest::TableFixture tables;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RowInsertTest, GeneratedKeysFollowTheHighestStoredKey)
 {
@@ -42,9 +42,10 @@ TEST_F(RowInsertTest, GeneratedKeysFollowTheHighestStoredKey)
     const struct
     {
         int type;
-        long long explicitId;  // 0: generated
+        long long explicitId; // 0: generated
         long long expectedId;
-    } cases[] = {{Playlist, 0, 1}, {Crate, 0, 2}, {Crate, 7, 7}, {HistoryList, 0, 8}, {Playlist, 3, 3}, {PrepareList, 0, 9}};
+    } cases[] = {{Playlist, 0, 1},    {Crate, 0, 2},    {Crate, 7, 7},
+                 {HistoryList, 0, 8}, {Playlist, 3, 3}, {PrepareList, 0, 9}};
     for (const auto& c : cases) {
         auto list = newList(c.type, "List " + std::to_string(c.expectedId));
         if (c.explicitId)
@@ -54,7 +55,8 @@ TEST_F(RowInsertTest, GeneratedKeysFollowTheHighestStoredKey)
         EXPECT_FALSE(list->id.isNull());
         EXPECT_FALSE(list->id.isGenerated());
         EXPECT_FALSE(list->hasModifiedValues());
-        EXPECT_EQ(list->getDatabase(), tables.database) << "the insert binds the row to its database";
+        EXPECT_EQ(list->getDatabase(), tables.database)
+            << "the insert binds the row to its database";
         EXPECT_EQ(list->path.getValue(), list->title.getValue() + ";");
     }
     // The composite key allows one id under two types.
@@ -73,7 +75,8 @@ TEST_F(RowInsertTest, RowsWithBothKeysMissingGetOneOfEach)
         list->title.setValue("no keys");
         ASSERT_EQ(list->insert(*connection), Success);
         EXPECT_EQ(list->id.getValue(), expected);
-        EXPECT_EQ(list->type.getValue(), static_cast<int>(expected)) << "each key column reads its own maximum";
+        EXPECT_EQ(list->type.getValue(), static_cast<int>(expected))
+            << "each key column reads its own maximum";
     }
 }
 
@@ -121,8 +124,9 @@ TEST_F(RowInsertTest, GivenAndGeneratedKeysShareOneStatementTextUnderTwoCacheKey
     ASSERT_TRUE(withoutId && withId);
     EXPECT_NE(withoutId, withId);
     EXPECT_EQ(withoutId->getSql(), withId->getSql());
-    EXPECT_EQ(withoutId->getSql(), "INSERT INTO List ( id, type, title, path, isFolder, trackCount, ordering, "
-                                   "isExplicitlyExported ) VALUES  ( ?, ?, ?, ?, ?, ?, ?, ? )");
+    EXPECT_EQ(withoutId->getSql(),
+              "INSERT INTO List ( id, type, title, path, isFolder, trackCount, ordering, "
+              "isExplicitlyExported ) VALUES  ( ?, ?, ?, ?, ?, ?, ?, ? )");
     auto maximum = connection->getCachedStatement("List", MappingClassBase::kSelectMaxId);
     ASSERT_TRUE(maximum);
     EXPECT_EQ(maximum->getSql(), "SELECT MAX(\"id\") FROM \"List\"");
@@ -141,7 +145,8 @@ TEST_F(RowInsertTest, ConcurrentWritersEndWithDistinctKeys)
             auto connection = tables.database->getMetaDataConnection();
             go.wait();
             for (int i = 0; i < kPerThread; ++i) {
-                auto list = newList(Playlist, "writer " + std::to_string(t) + " " + std::to_string(i));
+                auto list =
+                    newList(Playlist, "writer " + std::to_string(t) + " " + std::to_string(i));
                 if (list->insert(*connection) != Success)
                     return std::vector<long long>();
                 ids.push_back(list->id.getValue());
@@ -197,7 +202,8 @@ TEST_F(RowInsertTest, InformationInsertFallsBackToUpdate)
     second.uuid.setValue("second");
     EXPECT_EQ(second.insert(*connection), Success);
     EXPECT_EQ(second.id.getValue(), 2);
-    EXPECT_EQ(tables.column("SELECT id FROM Information ORDER BY id"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(tables.column("SELECT id FROM Information ORDER BY id"),
+              (std::vector<std::string>{"1", "2"}));
 
     ASSERT_EQ(connection->execute("DELETE FROM Information", {}), Success);
     Information orphan;

@@ -35,7 +35,7 @@ protected:
     std::shared_ptr<DatabaseConnectionInterface> connection;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(StatementSqliteTest, ColumnsAreReadAsTheAskedKind)
 {
@@ -53,13 +53,13 @@ TEST_F(StatementSqliteTest, ColumnsAreReadAsTheAskedKind)
         {"7", KindBool, true},
         {"0", KindBool, false},
         {"x'0102'", KindBlob, Blob{1, 2}},
-        {"x''", KindBlob, NullValue()},  // an empty blob reads as NULL
+        {"x''", KindBlob, NullValue()}, // an empty blob reads as NULL
         {"'20240131'", KindDate, std::string("20240131")},
         {"'12:30'", KindTime, std::string("12:30")},
         {"NULL", KindInt, NullValue()},
         {"NULL", KindText, NullValue()},
         {"NULL", KindBlob, NullValue()},
-        {"NULL", KindNull, NullValue()},  // NULL wins over the unsupported kind
+        {"NULL", KindNull, NullValue()}, // NULL wins over the unsupported kind
     };
     for (const auto& c : cases) {
         auto statement = prepare(std::string("SELECT ") + c.expression);
@@ -72,12 +72,12 @@ TEST_F(StatementSqliteTest, ColumnsAreReadAsTheAskedKind)
     auto statement = prepare("SELECT 1");
     std::unique_lock<StatementInterface> lock(*statement);
     ValueVariant value = 5;
-    EXPECT_EQ(statement->getColumnValue(KindInt, 0, value), NoMoreRows);  // before the first step
+    EXPECT_EQ(statement->getColumnValue(KindInt, 0, value), NoMoreRows); // before the first step
     ASSERT_EQ(statement->executeForNextResult(), Success);
     EXPECT_EQ(statement->getColumnValue(KindNull, 0, value), UnsupportedColumnKind);
     EXPECT_EQ(value, ValueVariant(5));
     EXPECT_EQ(statement->executeForNextResult(), NoMoreRows);
-    EXPECT_EQ(statement->getColumnValue(KindInt, 0, value), NoMoreRows);  // after the end
+    EXPECT_EQ(statement->getColumnValue(KindInt, 0, value), NoMoreRows); // after the end
 }
 
 TEST_F(StatementSqliteTest, TypedReadersReportNullAndBindingRules)
@@ -85,9 +85,9 @@ TEST_F(StatementSqliteTest, TypedReadersReportNullAndBindingRules)
     auto statement = prepare("SELECT ?1, ?2 IS NULL, ?3");
     std::unique_lock<StatementInterface> lock(*statement);
     EXPECT_EQ(statement->bindValue(NullValue(), 1), Success);
-    EXPECT_EQ(statement->bindValue(Blob{}, 2), Success);  // an empty byte vector binds NULL
+    EXPECT_EQ(statement->bindValue(Blob{}, 2), Success); // an empty byte vector binds NULL
     EXPECT_EQ(statement->bindValue(1.5f, 3), Success);
-    EXPECT_EQ(statement->bindValue(1, 4), BindFailed);   // no such parameter
+    EXPECT_EQ(statement->bindValue(1, 4), BindFailed); // no such parameter
     ASSERT_EQ(statement->executeForNextResult(), Success);
     int number = 9;
     EXPECT_EQ(statement->getColumnInt(0, number), ValueIsNull);
@@ -127,7 +127,8 @@ TEST_F(StatementSqliteTest, ConstraintViolationIs92AndTheStatementStaysUsable)
     EXPECT_EQ(insert->rebind({2, std::string("a")}), ConstraintViolated);
     EXPECT_TRUE(fixture.log.contains("Error in StatementSqlite::executeForNextResult"));
     EXPECT_EQ(insert->rebind({2, std::string("b")}), Success);
-    EXPECT_EQ(libtest::column(*connection, "SELECT path FROM Track ORDER BY id"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(libtest::column(*connection, "SELECT path FROM Track ORDER BY id"),
+              (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(StatementSqliteTest, PreparationFailureIsCode3WithTheDiagnosticLogged)
@@ -152,7 +153,8 @@ TEST_F(StatementSqliteTest, DumpStateCutsLongQueries)
         const std::string expectedQuery = sql.size() > 100 ? sql.substr(0, 97) + "..." : sql;
         EXPECT_NE(dump.str().find("* Query string: " + expectedQuery + "\n"), std::string::npos);
         EXPECT_NE(dump.str().find("Status: Ok"), std::string::npos);
-        EXPECT_NE(dump.str().find("* Main db filename: " + connection->getDatabasePath()), std::string::npos);
+        EXPECT_NE(dump.str().find("* Main db filename: " + connection->getDatabasePath()),
+                  std::string::npos);
     }
 }
 
@@ -163,12 +165,9 @@ TEST(SqliteResultNamesTest, NamesFallBackToThePrimaryCode)
         int code;
         const char* name;
     } cases[] = {
-        {0, "SQLITE_OK"},
-        {26, "SQLITE_NOTADB"},
-        {266, "SQLITE_IOERR_READ"},
-        {7434, "SQLITE_IOERR"},  // extended code missing from the table
-        {29, "SQLITE_UNKNOWN(29)"},
-        {101, "SQLITE_DONE"},
+        {0, "SQLITE_OK"},           {26, "SQLITE_NOTADB"},
+        {266, "SQLITE_IOERR_READ"}, {7434, "SQLITE_IOERR"}, // extended code missing from the table
+        {29, "SQLITE_UNKNOWN(29)"}, {101, "SQLITE_DONE"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sqliteResultCodeName(c.code), c.name) << c.code;

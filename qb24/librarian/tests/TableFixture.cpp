@@ -12,15 +12,19 @@ using namespace librarian;
 
 std::vector<std::shared_ptr<Track>> seedTracks(int count, unsigned seed, int first)
 {
-    static const char* const kWords[] = {"Blue", "Night", "Echo", "Drift", "Pulse", "Amber", "Zero", "Tide", "Glass", "Rain"};
+    static const char* const kWords[] = {"Blue",  "Night", "Echo", "Drift", "Pulse",
+                                         "Amber", "Zero",  "Tide", "Glass", "Rain"};
     std::mt19937 random(seed);
-    auto pick = [&random](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    auto pick = [&random](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
     std::vector<std::shared_ptr<Track>> tracks;
     for (int i = 0; i < count; ++i) {
         const int number = first + i;
         auto track = Track::create();
         const std::string artist = std::string(kWords[pick(10)]) + " " + kWords[pick(10)];
-        track->path.setValue("Music/" + artist + "/" + std::to_string(number) + " " + kWords[pick(10)] + ".mp3");
+        track->path.setValue("Music/" + artist + "/" + std::to_string(number) + " " +
+                             kWords[pick(10)] + ".mp3");
         track->filename.setValue(std::to_string(number) + ".mp3");
         track->title.setValue(std::string(kWords[pick(10)]) + " " + std::to_string(number));
         track->artist.setValue(artist);
@@ -45,8 +49,9 @@ std::vector<std::shared_ptr<Track>> seedTracks(int count, unsigned seed, int fir
         if (pick(4) == 0)
             track->uri.setValue("https://example.invalid/" + std::to_string(number));
         const int picture = pick(3);
-        track->setAlbumArt(std::vector<unsigned char>(16 + picture, static_cast<unsigned char>(picture)),
-                           "picture-" + std::to_string(picture));
+        track->setAlbumArt(
+            std::vector<unsigned char>(16 + picture, static_cast<unsigned char>(picture)),
+            "picture-" + std::to_string(picture));
         tracks.push_back(track);
     }
     return tracks;
@@ -113,4 +118,4 @@ int TableFixture::insertAll(const std::vector<std::shared_ptr<Track>>& tracks)
     return Success;
 }
 
-}  // namespace tabletest
+} // namespace tabletest

@@ -43,4 +43,4 @@ public:
     std::shared_ptr<librarian::Database> database;
 };
 
-}  // namespace tabletest
+} // namespace tabletest

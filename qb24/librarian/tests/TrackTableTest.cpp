@@ -39,10 +39,11 @@ void expectSameValues(const Track& expected, const Track& actual)
     const auto right = actual.getColumns();
     ASSERT_EQ(left.size(), right.size());
     for (std::size_t i = 0; i < left.size(); ++i)
-        EXPECT_EQ(left[i]->getVariant(), right[i]->getVariant()) << "column " << i << " " << left[i]->columnName();
+        EXPECT_EQ(left[i]->getVariant(), right[i]->getVariant())
+            << "column " << i << " " << left[i]->columnName();
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(TrackTableTest, SeededTracksComeBackWithAllTheirValues)
 {
@@ -89,7 +90,9 @@ TEST_F(TrackTableTest, CategoryValuesReadAndWriteTheirSideRows)
     EXPECT_EQ(read->title.getValue(), "");
 
     // A flag row holding NULL: NULL, and the value held before stays.
-    ASSERT_EQ(connection->execute("UPDATE MetaData SET text = NULL WHERE id = ? AND type = 15", {id}), Success);
+    ASSERT_EQ(
+        connection->execute("UPDATE MetaData SET text = NULL WHERE id = ? AND type = 15", {id}),
+        Success);
     Track flagged;
     flagged.analyzed.setValue(true);
     flagged.id.setValue(id);
@@ -100,13 +103,15 @@ TEST_F(TrackTableTest, CategoryValuesReadAndWriteTheirSideRows)
     // Saving NULL writes a row with NULL; saving twice keeps one row.
     flagged.comment.setNull();
     EXPECT_EQ(flagged.comment.save(*connection), Success);
-    EXPECT_EQ(tables.column("SELECT text FROM MetaData WHERE id = " + std::to_string(id) + " AND type = 5"),
+    EXPECT_EQ(tables.column("SELECT text FROM MetaData WHERE id = " + std::to_string(id) +
+                            " AND type = 5"),
               std::vector<std::string>{"NULL"});
     flagged.comment.setValue("first");
     EXPECT_EQ(flagged.comment.save(*connection), Success);
     flagged.comment.setValue("second");
     EXPECT_EQ(flagged.comment.save(*connection), Success);
-    EXPECT_EQ(tables.column("SELECT text FROM MetaData WHERE id = " + std::to_string(id) + " AND type = 5"),
+    EXPECT_EQ(tables.column("SELECT text FROM MetaData WHERE id = " + std::to_string(id) +
+                            " AND type = 5"),
               std::vector<std::string>{"second"});
 
     // All values of one table share one prepared SELECT, whatever their category.
@@ -119,7 +124,8 @@ TEST_F(TrackTableTest, CategoryValuesReadAndWriteTheirSideRows)
     // A date comes with its text form; without its row it is 0 and has no text.
     EXPECT_EQ(read->dateAdded.getValue(), track->dateAdded.getValue());
     EXPECT_FALSE(read->dateAdded.textForm().empty());
-    ASSERT_EQ(connection->execute("DELETE FROM MetaDataInteger WHERE id = ? AND type = 3", {id}), Success);
+    ASSERT_EQ(connection->execute("DELETE FROM MetaDataInteger WHERE id = ? AND type = 3", {id}),
+              Success);
     EXPECT_EQ(read->dateAdded.load(*connection), Success);
     EXPECT_EQ(read->dateAdded.getValue(), 0);
     EXPECT_FALSE(read->dateAdded.isNull());
@@ -128,17 +134,21 @@ TEST_F(TrackTableTest, CategoryValuesReadAndWriteTheirSideRows)
 
 TEST_F(TrackTableTest, DeletionByFolderMatchesTheFolderExactly)
 {
-    const std::vector<std::string> paths = {"/media/usb/a.mp3", "/media/usb/sub/b.mp3", "/media/usbstick/c.mp3",
-                                            "/media/USB/d.mp3",  "/media/us%/e.mp3",     "/media/us_b/f.mp3"};
+    const std::vector<std::string> paths = {"/media/usb/a.mp3",      "/media/usb/sub/b.mp3",
+                                            "/media/usbstick/c.mp3", "/media/USB/d.mp3",
+                                            "/media/us%/e.mp3",      "/media/us_b/f.mp3"};
     const struct
     {
         const char* folder;
         std::vector<std::string> remaining;
     } cases[] = {
-        {"/media/usb", {"/media/usbstick/c.mp3", "/media/USB/d.mp3", "/media/us%/e.mp3", "/media/us_b/f.mp3"}},
-        {"/media/usb/", {"/media/usbstick/c.mp3", "/media/USB/d.mp3", "/media/us%/e.mp3", "/media/us_b/f.mp3"}},
-        {"/media/us%", {"/media/usb/a.mp3", "/media/usb/sub/b.mp3", "/media/usbstick/c.mp3", "/media/USB/d.mp3",
-                        "/media/us_b/f.mp3"}},
+        {"/media/usb",
+         {"/media/usbstick/c.mp3", "/media/USB/d.mp3", "/media/us%/e.mp3", "/media/us_b/f.mp3"}},
+        {"/media/usb/",
+         {"/media/usbstick/c.mp3", "/media/USB/d.mp3", "/media/us%/e.mp3", "/media/us_b/f.mp3"}},
+        {"/media/us%",
+         {"/media/usb/a.mp3", "/media/usb/sub/b.mp3", "/media/usbstick/c.mp3", "/media/USB/d.mp3",
+          "/media/us_b/f.mp3"}},
         {"/media/us_", paths},
         {"/media", {}},
     };
@@ -159,7 +169,8 @@ TEST_F(TrackTableTest, DeletingTracksTakesTheirSideRowsAndUnusedPictures)
     auto connection = tables.meta();
     auto tracks = tabletest::seedTracks(6, 23);
     for (std::size_t i = 0; i < tracks.size(); ++i)
-        tracks[i]->setAlbumArt({static_cast<unsigned char>(i)}, i < 4 ? "own-" + std::to_string(i) : "shared");
+        tracks[i]->setAlbumArt({static_cast<unsigned char>(i)},
+                               i < 4 ? "own-" + std::to_string(i) : "shared");
     ASSERT_EQ(tables.insertAll(tracks), Success);
     CopiedTrack copy;
     copy.trackId.setValue(3);
@@ -168,7 +179,8 @@ TEST_F(TrackTableTest, DeletingTracksTakesTheirSideRowsAndUnusedPictures)
     ASSERT_EQ(tables.shellNumber("SELECT COUNT(*) FROM AlbumArt"), 5);
 
     EXPECT_EQ(Track::deleteTracks(*connection, {3, 5}), Success);
-    EXPECT_EQ(tables.column("SELECT id FROM Track ORDER BY id"), (std::vector<std::string>{"1", "2", "4", "6"}));
+    EXPECT_EQ(tables.column("SELECT id FROM Track ORDER BY id"),
+              (std::vector<std::string>{"1", "2", "4", "6"}));
     EXPECT_EQ(tables.shellNumber("SELECT COUNT(*) FROM MetaData WHERE id IN (3, 5)"), 0);
     EXPECT_EQ(tables.shellNumber("SELECT COUNT(*) FROM MetaDataInteger WHERE id IN (3, 5)"), 0);
     EXPECT_EQ(tables.shellNumber("SELECT COUNT(*) FROM CopiedTrack"), 0);
@@ -213,8 +225,10 @@ TEST_F(TrackTableTest, RenumberingOneEntryOfAList)
         ASSERT_EQ(entry.insert(*connection), Success);
     }
     const std::string numbers = "SELECT trackNumber FROM ListTrackList ORDER BY id";
-    EXPECT_EQ(ListTrackList::updateTrackNumber(*connection, list->id.getValue(), Playlist, 1, 7, 9), Success);
+    EXPECT_EQ(ListTrackList::updateTrackNumber(*connection, list->id.getValue(), Playlist, 1, 7, 9),
+              Success);
     EXPECT_EQ(tables.column(numbers), (std::vector<std::string>{"1", "2"})) << "no entry holds 7";
-    EXPECT_EQ(ListTrackList::updateTrackNumber(*connection, list->id.getValue(), Playlist, 1, 2, 5), Success);
+    EXPECT_EQ(ListTrackList::updateTrackNumber(*connection, list->id.getValue(), Playlist, 1, 2, 5),
+              Success);
     EXPECT_EQ(tables.column(numbers), (std::vector<std::string>{"1", "5"}));
 }

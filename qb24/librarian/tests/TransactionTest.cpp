@@ -41,9 +41,12 @@ protected:
     {
         auto meta = database->getMetaDataConnection();
         auto performance = database->getPerformanceDataConnection();
-        ASSERT_EQ(meta->execute("INSERT INTO Track (id, path) VALUES (?, ?)", {id, std::to_string(id)}), Success);
-        ASSERT_EQ(performance->execute("INSERT INTO PerformanceData (trackId, bpm, parent) VALUES (?, 120, ?)",
-                                       {id, parent ? ValueVariant(parent) : ValueVariant(NullValue())}),
+        ASSERT_EQ(
+            meta->execute("INSERT INTO Track (id, path) VALUES (?, ?)", {id, std::to_string(id)}),
+            Success);
+        ASSERT_EQ(performance->execute(
+                      "INSERT INTO PerformanceData (trackId, bpm, parent) VALUES (?, 120, ?)",
+                      {id, parent ? ValueVariant(parent) : ValueVariant(NullValue())}),
                   Success);
         fixture.librarian->getNotifier()->notifyDeferred(transaction.identifier(), Changed{id});
     }
@@ -69,7 +72,7 @@ protected:
     Recorder recorder;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TransactionTest, ReleasingWithoutCommitRollsBothFilesBackAndDropsNotifications)
 {
@@ -77,7 +80,8 @@ TEST_F(TransactionTest, ReleasingWithoutCommitRollsBothFilesBackAndDropsNotifica
         auto transaction = database->beginTransaction();
         ASSERT_TRUE(transaction);
         write(*transaction, 1, 0);
-        EXPECT_EQ(tracks(), std::vector<std::string>{"1"});  // visible on the thread's own connection
+        EXPECT_EQ(tracks(),
+                  std::vector<std::string>{"1"}); // visible on the thread's own connection
     }
     EXPECT_TRUE(tracks().empty());
     EXPECT_TRUE(performance().empty());
@@ -95,7 +99,7 @@ TEST_F(TransactionTest, CommitWritesBothFilesThenDeliversNotificationsInOrder)
     EXPECT_TRUE(recorder.values.empty());
     EXPECT_EQ(transaction->commit(), Success);
     EXPECT_EQ(recorder.values, (std::vector<int>{1, 2}));
-    EXPECT_EQ(transaction->end(), Success);  // ending again answers the first result
+    EXPECT_EQ(transaction->end(), Success); // ending again answers the first result
     transaction.reset();
     EXPECT_EQ(tracks(), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(performance(), (std::vector<std::string>{"1", "2"}));
@@ -113,7 +117,7 @@ TEST_F(TransactionTest, ARefusedCommitLeavesBothFilesAsTheyWere)
     auto transaction = database->beginTransaction();
     ASSERT_TRUE(transaction);
     write(*transaction, 2, 1);
-    write(*transaction, 3, 99);  // a deferred foreign key that nothing resolves
+    write(*transaction, 3, 99); // a deferred foreign key that nothing resolves
     transaction->setCommit(true);
     EXPECT_EQ(transaction->end(), ConstraintViolated);
     EXPECT_TRUE(fixture.log.contains("Commit failed, changes have been rolled back"));
@@ -130,7 +134,8 @@ TEST_F(TransactionTest, TheThreadsConnectionsArePinnedForTheTransaction)
     ASSERT_TRUE(transaction);
     EXPECT_EQ(database->getMetaDataConnection(), transaction->connections()[0]);
     EXPECT_EQ(database->getPerformanceDataConnection(), transaction->connections()[1]);
-    auto elsewhere = std::async(std::launch::async, [this] { return database->getMetaDataConnection(); }).get();
+    auto elsewhere =
+        std::async(std::launch::async, [this] { return database->getMetaDataConnection(); }).get();
     ASSERT_TRUE(elsewhere);
     EXPECT_NE(elsewhere, transaction->connections()[0]);
     // A second transaction on the same thread cannot begin: transactions do not nest.
@@ -149,7 +154,7 @@ TEST_F(TransactionTest, TheThreadsConnectionsArePinnedForTheTransaction)
 TEST_F(TransactionTest, ABeginThatCannotGetTheWriteLockFailsAndHoldsNothing)
 {
     auto blocker = database->createLease(1);
-    ASSERT_EQ(blocker->beginTransaction(), Success);  // the performance-data file is taken
+    ASSERT_EQ(blocker->beginTransaction(), Success); // the performance-data file is taken
     setBusyHandlerCallLimit(2);
     int rc = Success;
     auto transaction = database->beginTransaction(&rc);

@@ -12,7 +12,7 @@ namespace {
 const ValueVariant kInt5(std::in_place_type<int>, 5);
 const ValueVariant kInt64Five(std::in_place_type<long long>, 5LL);
 
-}  // namespace
+} // namespace
 
 TEST(ValueVariantAccessTest, AccessorsTakeOnlyTheirAlternative)
 {
@@ -67,7 +67,8 @@ TEST(ValueVariantAccessTest, IncrementKeepsTheAlternative)
         {ValueVariant(Blob{1}), 94, ValueVariant(Blob{1})},
         {ValueVariant(NullValue()), 94, ValueVariant(NullValue())},
         // A key at the end of its range is not wrapped round to a negative number.
-        {ValueVariant(std::numeric_limits<int>::max()), 94, ValueVariant(std::numeric_limits<int>::max())},
+        {ValueVariant(std::numeric_limits<int>::max()), 94,
+         ValueVariant(std::numeric_limits<int>::max())},
         {ValueVariant(std::in_place_type<long long>, std::numeric_limits<long long>::max()), 94,
          ValueVariant(std::in_place_type<long long>, std::numeric_limits<long long>::max())},
     };

@@ -19,9 +19,9 @@ class zulFile : public zul::refcounted
 public:
     // Bits of the mode passed to open.
     enum OpenMode {
-        Append = 0x01,     // writes go to the end of the file
-        SeekToEnd = 0x02,  // positioned at the end after opening (network files only)
-        Binary = 0x04,     // no line-end translation; text mode without it
+        Append = 0x01,    // writes go to the end of the file
+        SeekToEnd = 0x02, // positioned at the end after opening (network files only)
+        Binary = 0x04,    // no line-end translation; text mode without it
         Read = 0x08,
         Write = 0x10,
         Truncate = 0x20,

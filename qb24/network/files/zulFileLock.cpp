@@ -4,8 +4,7 @@
 
 zulFileLock::zulFileLock(zulFileMasterLock* master, std::weak_ptr<zulFileMasterLock> weakMaster)
     : m_master(master), m_weakMaster(std::move(weakMaster))
-{
-}
+{}
 
 zulFileLock::~zulFileLock() = default;
 

@@ -33,5 +33,5 @@ private:
     // Used only after the weak pointer was locked.
     zulFileMasterLock* m_master;
     std::weak_ptr<zulFileMasterLock> m_weakMaster;
-    int m_level = NONE;  // guarded by the master's mutex
+    int m_level = NONE; // guarded by the master's mutex
 };

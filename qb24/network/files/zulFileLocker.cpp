@@ -34,8 +34,8 @@ void zulFileLocker::acquire(zulFile& file, int level)
 {
     if (file.lockLevel() != zulFileLock::NONE)
         throw RecursiveLockException();
-    if (level < zulFileLock::NONE || level > zulFileLock::EXCLUSIVE
-        || file.lock(static_cast<zulFileLock::Level>(level)) != zulFileLock::SUCCESS)
+    if (level < zulFileLock::NONE || level > zulFileLock::EXCLUSIVE ||
+        file.lock(static_cast<zulFileLock::Level>(level)) != zulFileLock::SUCCESS)
         throw LockFailException();
     m_locked = true;
 }

@@ -26,7 +26,8 @@ public:
     // Throws std::runtime_error "No file in zulFileLocker constructor" when file is null, gone
     // or not a zulFile, RecursiveLockException when the file already holds a level, and
     // LockFailException when the level is not granted.
-    explicit zulFileLocker(const zul::refptr<zul::refcounted>& file, int level = zulFileLock::SHARED);
+    explicit zulFileLocker(const zul::refptr<zul::refcounted>& file,
+                           int level = zulFileLock::SHARED);
     // The same at level SHARED for a file held by a std::shared_ptr.
     explicit zulFileLocker(const std::shared_ptr<zulFile>& file);
     // Unlocks when this locker locked and the file still exists; never throws.

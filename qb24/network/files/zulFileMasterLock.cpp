@@ -43,7 +43,9 @@ zulFileLock::LockResult zulFileMasterLock::setLevel(zulFileLock& lock, zulFileLo
     bool grant = false;
     switch (others) {
     case zulFileLock::NONE: grant = true; break;
-    case zulFileLock::SHARED: grant = requested == zulFileLock::SHARED || requested == zulFileLock::RESERVED; break;
+    case zulFileLock::SHARED:
+        grant = requested == zulFileLock::SHARED || requested == zulFileLock::RESERVED;
+        break;
     case zulFileLock::RESERVED: grant = requested == zulFileLock::SHARED; break;
     default: grant = false; break;
     }

@@ -34,5 +34,5 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::list<std::shared_ptr<zulFileLock>> m_locks;  // in creation order
+    std::list<std::shared_ptr<zulFileLock>> m_locks; // in creation order
 };

@@ -8,8 +8,7 @@
 
 zulStdFile::zulStdFile(const std::string& path, std::shared_ptr<zulFileLock> lock)
     : m_file(QString::fromStdString(path)), m_path(path), m_lock(std::move(lock))
-{
-}
+{}
 
 zulStdFile::~zulStdFile()
 {

@@ -49,5 +49,5 @@ private:
     QFile m_file;
     const std::string m_path;
     std::shared_ptr<zulFileLock> m_lock;
-    int m_mode = 0;  // the OpenMode bits of the current open, 0 while closed
+    int m_mode = 0; // the OpenMode bits of the current open, 0 while closed
 };

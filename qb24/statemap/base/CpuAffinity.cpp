@@ -36,4 +36,4 @@ bool setCpuAffinity(int cpu)
     return CPU_ISSET(target, &check) && CPU_COUNT(&check) == 1;
 }
 
-}  // namespace zul
+} // namespace zul

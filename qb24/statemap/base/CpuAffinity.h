@@ -9,4 +9,4 @@ namespace zul {
 // result tells whether the thread is now pinned to that CPU.
 bool setCpuAffinity(int cpu);
 
-}  // namespace zul
+} // namespace zul

@@ -23,7 +23,8 @@ public:
     FutureForward(QObject* receiver = nullptr, const QMetaMethod& method = QMetaMethod())
         : m_receiver(receiver), m_method(method)
     {
-        QObject::connect(this, &QFutureWatcherBase::resultsReadyAt, this, [this](int, int) { onResultsReady(); });
+        QObject::connect(this, &QFutureWatcherBase::resultsReadyAt, this,
+                         [this](int, int) { onResultsReady(); });
     }
 
     void setReceiver(QObject* receiver) { m_receiver = receiver; }
@@ -33,7 +34,8 @@ public:
 
     // Looks up the receiver's slot by its exact signature (e.g. "onDone(bool)"), creates a
     // forwarder on the calling thread and gives it the future. The forwarder owns itself.
-    static FutureForward* forward(const QFuture<T>& future, QObject* receiver, const char* slotSignature)
+    static FutureForward* forward(const QFuture<T>& future, QObject* receiver,
+                                  const char* slotSignature)
     {
         QMetaMethod method;
         if (receiver) {
@@ -77,5 +79,5 @@ private:
     bool m_done = false;
 };
 
-}  // namespace future
-}  // namespace zulUtils
+} // namespace future
+} // namespace zulUtils

@@ -12,6 +12,6 @@ void warnUnableToInvoke(const QMetaMethod& method)
     qWarning() << "FutureForward Unable to invoke method" << method.name();
 }
 
-}  // namespace detail
-}  // namespace future
-}  // namespace zulUtils
+} // namespace detail
+} // namespace future
+} // namespace zulUtils

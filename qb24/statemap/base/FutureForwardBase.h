@@ -10,6 +10,6 @@ namespace detail {
 // Logs "FutureForward Unable to invoke method" with the method's name.
 void warnUnableToInvoke(const QMetaMethod& method);
 
-}  // namespace detail
-}  // namespace future
-}  // namespace zulUtils
+} // namespace detail
+} // namespace future
+} // namespace zulUtils

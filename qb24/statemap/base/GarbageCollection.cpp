@@ -35,7 +35,7 @@ void destroyNow(Irefcounted* obj, bool stoppingRule)
         delete obj;
 }
 
-}  // namespace
+} // namespace
 
 namespace detail {
 
@@ -56,7 +56,8 @@ void handOverLastReference(Irefcounted* obj, bool clearAlive) noexcept
             // reference meanwhile (the caller's own reference is still counted here).
             block->lockGuard();
             int32_t one = 1;
-            if (block->alive.compare_exchange_strong(one, 0) && standard && standard->refCount() > 1)
+            if (block->alive.compare_exchange_strong(one, 0) && standard &&
+                standard->refCount() > 1)
                 block->alive.store(1);
             block->unlockGuard();
         }
@@ -68,7 +69,7 @@ void handOverLastReference(Irefcounted* obj, bool clearAlive) noexcept
         GarbageCollection::destroyObject(holder, true);
 }
 
-}  // namespace detail
+} // namespace detail
 
 GarbageCollection::GarbageCollection(int periodMs) : Thread(0), m_period(periodMs) {}
 
@@ -183,7 +184,8 @@ bool GarbageCollection::stop()
 {
     m_stopping.store(true);
     if (isCurrentThread())
-        throw std::system_error(EDEADLK, std::generic_category(), "boost thread: trying joining itself");
+        throw std::system_error(EDEADLK, std::generic_category(),
+                                "boost thread: trying joining itself");
     Thread::stop();
     processPending(false);
     return true;
@@ -204,4 +206,4 @@ void GarbageCollection::run()
     }
 }
 
-}  // namespace zul
+} // namespace zul

@@ -59,7 +59,7 @@ protected:
 private:
     struct Entry
     {
-        Irefcounted* object;  // holds one strong reference
+        Irefcounted* object; // holds one strong reference
         std::clock_t released;
         Entry* next;
     };
@@ -74,4 +74,4 @@ private:
     std::atomic<int32_t> m_raised{0};
 };
 
-}  // namespace zul
+} // namespace zul

@@ -46,4 +46,4 @@ public:
     virtual bool clearChildren() = 0;
 };
 
-}  // namespace zul
+} // namespace zul

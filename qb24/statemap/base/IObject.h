@@ -9,4 +9,4 @@ public:
     virtual ~IObject() = default;
 };
 
-}  // namespace zul
+} // namespace zul

@@ -135,4 +135,4 @@ void Node::removeAllChildren()
     }
 }
 
-}  // namespace zul
+} // namespace zul

@@ -47,4 +47,4 @@ private:
     std::string m_name;
 };
 
-}  // namespace zul
+} // namespace zul

@@ -9,11 +9,12 @@ namespace detail {
 namespace {
 thread_local std::vector<const Notifier::HandlerBase*> t_callingHandlers;
 thread_local std::vector<const Notifier*> t_dispatching;
-}  // namespace
+} // namespace
 
 bool isCallingHandler(const Notifier::HandlerBase* handler)
 {
-    return std::find(t_callingHandlers.begin(), t_callingHandlers.end(), handler) != t_callingHandlers.end();
+    return std::find(t_callingHandlers.begin(), t_callingHandlers.end(), handler) !=
+           t_callingHandlers.end();
 }
 
 HandlerCallScope::HandlerCallScope(const Notifier::HandlerBase* handler)
@@ -26,7 +27,7 @@ HandlerCallScope::~HandlerCallScope()
     t_callingHandlers.pop_back();
 }
 
-}  // namespace detail
+} // namespace detail
 
 // ---- Observer --------------------------------------------------------------------------------
 
@@ -90,7 +91,8 @@ void Notifier::notifyType(std::size_t typeHash, const void* notification)
     using detail::t_dispatching;
     // A handler that notifies this notifier again already holds the dispatch lock on this
     // thread: the nested notification neither erases handlers nor locks again.
-    const bool nested = std::find(t_dispatching.begin(), t_dispatching.end(), this) != t_dispatching.end();
+    const bool nested =
+        std::find(t_dispatching.begin(), t_dispatching.end(), this) != t_dispatching.end();
     std::shared_lock<std::shared_mutex> dispatch(m_dispatchLock, std::defer_lock);
     if (!nested) {
         removePendingObservers();
@@ -196,4 +198,4 @@ void Notifier::discardDeferred(std::uint64_t key)
     }
 }
 
-}  // namespace zul
+} // namespace zul

@@ -139,7 +139,7 @@ struct HandlerCallScope
     explicit HandlerCallScope(const Notifier::HandlerBase* handler);
     ~HandlerCallScope();
 };
-}  // namespace detail
+} // namespace detail
 
 template <class O, class N>
 class Notifier::Handler : public Notifier::HandlerBase
@@ -193,4 +193,4 @@ void Notifier::subscribe(O* observer, void (O::*fn)(const N&))
     });
 }
 
-}  // namespace zul
+} // namespace zul

@@ -73,7 +73,7 @@ void runNext(std::shared_ptr<TaskQueue::State> s)
     work();
 }
 
-}  // namespace
+} // namespace
 
 TaskQueue::TaskQueue() : m_state(std::make_shared<State>()) {}
 
@@ -122,4 +122,4 @@ std::size_t TaskQueue::pendingCount() const
     return m_state->tasks.size();
 }
 
-}  // namespace zul
+} // namespace zul

@@ -45,4 +45,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-}  // namespace zul
+} // namespace zul

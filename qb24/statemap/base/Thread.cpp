@@ -40,8 +40,7 @@ QByteArray typeNameOf(const std::type_info& type)
 const char* priorityErrorText(int error)
 {
     switch (error) {
-    case ESRCH:
-        return "No thread with the ID thread could be found.";
+    case ESRCH: return "No thread with the ID thread could be found.";
     case EINVAL:
         return "policy is not a recognized policy, or param does not make sense for the policy.";
     case EPERM:
@@ -49,12 +48,11 @@ const char* priorityErrorText(int error)
                "policy and parameters.";
     case EOPNOTSUPP:
         return "tempt was made to set the policy or scheduling parameters to an unsupported value";
-    default:
-        return "Failed to set thread priority";
+    default: return "Failed to set thread priority";
     }
 }
 
-}  // namespace
+} // namespace
 
 SchedulingParameters schedulingForLevel(int level, int fifoMin, int fifoMax)
 {
@@ -68,7 +66,8 @@ SchedulingParameters schedulingForLevel(int level, int fifoMin, int fifoMax)
 
 SchedulingParameters schedulingForLevel(int level)
 {
-    return schedulingForLevel(level, sched_get_priority_min(SCHED_FIFO), sched_get_priority_max(SCHED_FIFO));
+    return schedulingForLevel(level, sched_get_priority_min(SCHED_FIFO),
+                              sched_get_priority_max(SCHED_FIFO));
 }
 
 bool setThreadPriority(pthread_t thread, int level)
@@ -132,7 +131,9 @@ bool Thread::stop()
         return true;
     try {
         // Waits for a start() in progress on another thread.
-        { std::lock_guard<std::mutex> startLock(m_startMutex); }
+        {
+            std::lock_guard<std::mutex> startLock(m_startMutex);
+        }
 
         std::unique_lock<std::mutex> nativeLock(m_nativeMutex);
         if (m_state.load() == Finished && (!m_thread || !m_thread->joinable()))
@@ -144,7 +145,8 @@ bool Thread::stop()
             }
             m_condition.notify_all();
             if (m_thread->get_id() == std::this_thread::get_id())
-                throw std::system_error(EDEADLK, std::generic_category(), "boost thread: trying joining itself");
+                throw std::system_error(EDEADLK, std::generic_category(),
+                                        "boost thread: trying joining itself");
             std::unique_ptr<std::thread> t = std::move(m_thread);
             nativeLock.unlock();
             if (t->joinable())
@@ -152,9 +154,11 @@ bool Thread::stop()
         }
         m_state.store(Idle);
     } catch (const std::exception& e) {
-        qWarning() << "caught exception stopping the thread" << typeNameOf(typeid(*this)).constData() << e.what();
+        qWarning() << "caught exception stopping the thread"
+                   << typeNameOf(typeid(*this)).constData() << e.what();
     } catch (...) {
-        qWarning() << "caught exception stopping the thread" << typeNameOf(typeid(*this)).constData();
+        qWarning() << "caught exception stopping the thread"
+                   << typeNameOf(typeid(*this)).constData();
     }
     return true;
 }
@@ -198,7 +202,9 @@ void Thread::threadMain()
 {
     // Wait until start() has stored the native thread object (start() holds the mutex until
     // then), so that stop() and setPriority() always find it.
-    { std::lock_guard<std::mutex> startLock(m_startMutex); }
+    {
+        std::lock_guard<std::mutex> startLock(m_startMutex);
+    }
     setThreadPriority(pthread_self(), m_priorityLevel.load());
 
     const int tag = m_initializerTag.load();
@@ -218,4 +224,4 @@ void Thread::threadMain()
         init->threadFinished(tag);
 }
 
-}  // namespace zul
+} // namespace zul

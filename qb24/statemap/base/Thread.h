@@ -103,4 +103,4 @@ private:
     std::unique_ptr<std::thread> m_thread;
 };
 
-}  // namespace zul
+} // namespace zul

@@ -143,6 +143,6 @@ void reviveWeakBlock(WeakReferenceBlock* block, Irefcounted* obj) noexcept
     block->unlockGuard();
 }
 
-}  // namespace detail
+} // namespace detail
 
-}  // namespace zul
+} // namespace zul

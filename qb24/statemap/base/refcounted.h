@@ -17,10 +17,15 @@ class WeakReferenceHandle
 public:
     WeakReferenceHandle() noexcept = default;
     // Takes over one weak count that the caller already holds on the block.
-    struct AdoptTag {};
+    struct AdoptTag
+    {
+    };
     WeakReferenceHandle(WeakReferenceBlock* block, AdoptTag) noexcept : m_block(block) {}
     WeakReferenceHandle(const WeakReferenceHandle& other) noexcept;
-    WeakReferenceHandle(WeakReferenceHandle&& other) noexcept : m_block(other.m_block) { other.m_block = nullptr; }
+    WeakReferenceHandle(WeakReferenceHandle&& other) noexcept : m_block(other.m_block)
+    {
+        other.m_block = nullptr;
+    }
     WeakReferenceHandle& operator=(const WeakReferenceHandle& other) noexcept;
     WeakReferenceHandle& operator=(WeakReferenceHandle&& other) noexcept;
     ~WeakReferenceHandle();
@@ -153,6 +158,6 @@ namespace detail {
 void handOverLastReference(Irefcounted* obj, bool clearAlive) noexcept;
 // Sets the alive flag again when the object has strong references (after a revival).
 void reviveWeakBlock(WeakReferenceBlock* block, Irefcounted* obj) noexcept;
-}  // namespace detail
+} // namespace detail
 
-}  // namespace zul
+} // namespace zul

@@ -14,13 +14,16 @@
 namespace zul {
 
 // Tag: take over a strong reference the caller already holds instead of adding one.
-struct AdoptRefTag {};
+struct AdoptRefTag
+{
+};
 inline constexpr AdoptRefTag adoptRef{};
 
 template <class T>
 class refptr
 {
-    template <class U> friend class refptr;
+    template <class U>
+    friend class refptr;
 
 public:
     using element_type = T;
@@ -37,8 +40,7 @@ public:
     refptr(refptr&& other) noexcept : m_ptr(other.m_ptr) { other.m_ptr = nullptr; }
     template <class U, class = std::enable_if_t<std::is_convertible<U*, T*>::value>>
     refptr(const refptr<U>& other) noexcept : refptr(static_cast<T*>(other.m_ptr))
-    {
-    }
+    {}
     template <class U, class = std::enable_if_t<std::is_convertible<U*, T*>::value>>
     refptr(refptr<U>&& other) noexcept : m_ptr(other.m_ptr)
     {
@@ -181,25 +183,55 @@ refptr<T> dynamic_pointer_cast(const refptr<U>& p) noexcept
 }
 
 template <class T, class U>
-bool operator==(const refptr<T>& a, const refptr<U>& b) noexcept { return a.get() == b.get(); }
+bool operator==(const refptr<T>& a, const refptr<U>& b) noexcept
+{
+    return a.get() == b.get();
+}
 template <class T, class U>
-bool operator!=(const refptr<T>& a, const refptr<U>& b) noexcept { return a.get() != b.get(); }
+bool operator!=(const refptr<T>& a, const refptr<U>& b) noexcept
+{
+    return a.get() != b.get();
+}
 template <class T, class U>
-bool operator==(const refptr<T>& a, U* b) noexcept { return a.get() == b; }
+bool operator==(const refptr<T>& a, U* b) noexcept
+{
+    return a.get() == b;
+}
 template <class T, class U>
-bool operator!=(const refptr<T>& a, U* b) noexcept { return a.get() != b; }
+bool operator!=(const refptr<T>& a, U* b) noexcept
+{
+    return a.get() != b;
+}
 template <class T, class U>
-bool operator==(U* a, const refptr<T>& b) noexcept { return a == b.get(); }
+bool operator==(U* a, const refptr<T>& b) noexcept
+{
+    return a == b.get();
+}
 template <class T, class U>
-bool operator!=(U* a, const refptr<T>& b) noexcept { return a != b.get(); }
+bool operator!=(U* a, const refptr<T>& b) noexcept
+{
+    return a != b.get();
+}
 template <class T>
-bool operator==(const refptr<T>& a, std::nullptr_t) noexcept { return !a; }
+bool operator==(const refptr<T>& a, std::nullptr_t) noexcept
+{
+    return !a;
+}
 template <class T>
-bool operator!=(const refptr<T>& a, std::nullptr_t) noexcept { return static_cast<bool>(a); }
+bool operator!=(const refptr<T>& a, std::nullptr_t) noexcept
+{
+    return static_cast<bool>(a);
+}
 template <class T>
-bool operator==(std::nullptr_t, const refptr<T>& a) noexcept { return !a; }
+bool operator==(std::nullptr_t, const refptr<T>& a) noexcept
+{
+    return !a;
+}
 template <class T>
-bool operator!=(std::nullptr_t, const refptr<T>& a) noexcept { return static_cast<bool>(a); }
+bool operator!=(std::nullptr_t, const refptr<T>& a) noexcept
+{
+    return static_cast<bool>(a);
+}
 template <class T, class U>
 bool operator<(const refptr<T>& a, const refptr<U>& b) noexcept
 {
@@ -207,7 +239,10 @@ bool operator<(const refptr<T>& a, const refptr<U>& b) noexcept
 }
 
 template <class T>
-void swap(refptr<T>& a, refptr<T>& b) noexcept { a.swap(b); }
+void swap(refptr<T>& a, refptr<T>& b) noexcept
+{
+    a.swap(b);
+}
 
 // Hash for QHash/QSet keys (found by argument-dependent lookup).
 template <class T>
@@ -216,12 +251,15 @@ inline unsigned int qHash(const refptr<T>& p, unsigned int seed = 0) noexcept
     return static_cast<unsigned int>(std::hash<const void*>()(p.get())) ^ seed;
 }
 
-}  // namespace zul
+} // namespace zul
 
 namespace std {
 template <class T>
 struct hash<zul::refptr<T>>
 {
-    size_t operator()(const zul::refptr<T>& p) const noexcept { return std::hash<const void*>()(p.get()); }
+    size_t operator()(const zul::refptr<T>& p) const noexcept
+    {
+        return std::hash<const void*>()(p.get());
+    }
 };
-}  // namespace std
+} // namespace std

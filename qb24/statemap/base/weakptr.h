@@ -12,7 +12,8 @@ namespace zul {
 template <class T>
 class weakptr
 {
-    template <class U> friend class weakptr;
+    template <class U>
+    friend class weakptr;
 
 public:
     weakptr() noexcept = default;
@@ -20,14 +21,12 @@ public:
     weakptr(T* p) : m_handle(handleOf(p)) {}
     template <class U, class = std::enable_if_t<std::is_convertible<U*, T*>::value>>
     weakptr(const refptr<U>& p) : m_handle(handleOf(static_cast<T*>(p.get())))
-    {
-    }
+    {}
     weakptr(const weakptr& other) noexcept = default;
     weakptr(weakptr&& other) noexcept = default;
     template <class U, class = std::enable_if_t<std::is_convertible<U*, T*>::value>>
     weakptr(const weakptr<U>& other) noexcept : m_handle(other.m_handle)
-    {
-    }
+    {}
 
     // The same block observed as another type; get and lock answer null unless the object is a T.
     template <class U>
@@ -99,8 +98,14 @@ public:
     // The shared block (null when empty); identifies the observed object even after it is gone.
     WeakReferenceBlock* block() const noexcept { return m_handle.block(); }
 
-    friend bool operator==(const weakptr& a, const weakptr& b) noexcept { return a.block() == b.block(); }
-    friend bool operator!=(const weakptr& a, const weakptr& b) noexcept { return a.block() != b.block(); }
+    friend bool operator==(const weakptr& a, const weakptr& b) noexcept
+    {
+        return a.block() == b.block();
+    }
+    friend bool operator!=(const weakptr& a, const weakptr& b) noexcept
+    {
+        return a.block() != b.block();
+    }
     friend bool operator<(const weakptr& a, const weakptr& b) noexcept
     {
         return std::less<const void*>()(a.block(), b.block());
@@ -135,4 +140,4 @@ weakptr<T> weak_pointer_cast(const weakptr<U>& p) noexcept
     return weakptr<T>::fromOther(p);
 }
 
-}  // namespace zul
+} // namespace zul

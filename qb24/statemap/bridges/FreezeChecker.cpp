@@ -55,4 +55,4 @@ void FreezeChecker::onCheckInterval()
         m_report(frozen);
 }
 
-}  // namespace zulFreezeDetector
+} // namespace zulFreezeDetector

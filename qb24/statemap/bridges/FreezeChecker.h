@@ -46,4 +46,4 @@ private:
     std::int64_t m_clock = 0;
 };
 
-}  // namespace zulFreezeDetector
+} // namespace zulFreezeDetector

@@ -12,7 +12,7 @@ namespace zulFreezeDetector {
 namespace {
 std::mutex g_instanceMutex;
 QPointer<Controller> g_instance;
-}  // namespace
+} // namespace
 
 Controller* Controller::instance()
 {
@@ -42,7 +42,7 @@ Controller::~Controller()
             QMetaObject::invokeMethod(
                 checker, [checker] { delete checker; }, Qt::BlockingQueuedConnection);
         } else {
-            delete checker;  // the thread never ran, so no timer was started
+            delete checker; // the thread never ran, so no timer was started
         }
     }
     m_thread->quit();
@@ -87,7 +87,8 @@ ProbePtr Controller::registerProbe(const ProbePtr& probe, const QString& name, c
     qCInfo(lcFreeze()).noquote() << what << name << QStringLiteral("(%1)").arg(probe->timeoutMs());
     probe->setObjectName(name + QStringLiteral("_probe"));
     if (FreezeChecker* checker = m_checker.data())
-        QMetaObject::invokeMethod(checker, "addProbe", Qt::QueuedConnection, Q_ARG(zulFreezeDetector::ProbePtr, probe));
+        QMetaObject::invokeMethod(checker, "addProbe", Qt::QueuedConnection,
+                                  Q_ARG(zulFreezeDetector::ProbePtr, probe));
     return probe;
 }
 
@@ -102,4 +103,4 @@ void Controller::report(const QList<ProbePtr>& frozen)
         callback(frozen);
 }
 
-}  // namespace zulFreezeDetector
+} // namespace zulFreezeDetector

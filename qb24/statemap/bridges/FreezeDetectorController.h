@@ -57,4 +57,4 @@ private:
     FreezeCallback m_callback;
 };
 
-}  // namespace zulFreezeDetector
+} // namespace zulFreezeDetector

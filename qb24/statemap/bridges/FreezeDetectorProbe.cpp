@@ -8,7 +8,7 @@ namespace zulFreezeDetector {
 namespace {
 constexpr int PingIntervalMs = 1000;
 constexpr int ProbeTaskPriority = 1000;
-}  // namespace
+} // namespace
 
 Probe::Probe(int timeoutMs) : m_timeout(timeoutMs) {}
 
@@ -58,6 +58,6 @@ void deleteProbe(Probe* probe)
         probe->deleteLater();
 }
 
-}  // namespace detail
+} // namespace detail
 
-}  // namespace zulFreezeDetector
+} // namespace zulFreezeDetector

@@ -102,6 +102,6 @@ std::shared_ptr<P> Probe::makeShared(P* probe)
     return std::shared_ptr<P>(probe, [](P* p) { detail::deleteProbe(p); });
 }
 
-}  // namespace zulFreezeDetector
+} // namespace zulFreezeDetector
 
 Q_DECLARE_METATYPE(zulFreezeDetector::ProbePtr)

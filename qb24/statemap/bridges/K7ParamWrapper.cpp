@@ -22,7 +22,8 @@
 
 namespace {
 
-const char* const kFaultyTranslator = "K7ParamWrapper::getValueFromTranslator() called with faulty translator";
+const char* const kFaultyTranslator =
+    "K7ParamWrapper::getValueFromTranslator() called with faulty translator";
 const QString kPlaceholder = QStringLiteral("---");
 
 // Tolerance of the relative comparison of parameter and property values.
@@ -100,8 +101,7 @@ class DepthGuard
 public:
     DepthGuard(std::atomic<int>& depth, std::atomic<bool>& panic)
         : m_depth(depth), m_panic(panic), m_before(depth.fetch_add(1))
-    {
-    }
+    {}
     ~DepthGuard()
     {
         if (m_depth.fetch_sub(1) <= 1)
@@ -118,7 +118,7 @@ private:
     const int m_before;
 };
 
-}  // namespace
+} // namespace
 
 K7ParamWrapper::K7ParamWrapper(RefcountedStateNode* ownerNode) : m_ownerNode(ownerNode) {}
 
@@ -166,8 +166,7 @@ void K7ParamWrapper::parameterChanged(yqDSP* module, int kind, int index, float)
                     refreshDataProperty(entry);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     } catch (const std::exception& e) {
         qCWarning(lcTranslator).noquote() << "DSP parameter notification failed:" << e.what();
@@ -180,9 +179,10 @@ void K7ParamWrapper::propertyChanged(Property* property)
 {
     if (!property)
         return;
-    if (auto* controller = dynamic_cast<ExternalControllerTranslator*>(property->translator().get())) {
+    if (auto* controller =
+            dynamic_cast<ExternalControllerTranslator*>(property->translator().get())) {
         if (controller->lastChangeType() > 4)
-            return;  // the change set no value
+            return; // the change set no value
     }
     if (m_panic.load()) {
         qCWarning(lcTranslator).noquote() << "Panic break active for" << pathOf(property);
@@ -280,8 +280,9 @@ bool K7ParamWrapper::moduleText(int dataIndex, QString& out) const
 
 // ---- Adding properties --------------------------------------------------------------------------
 
-Property* K7ParamWrapper::addParameter(int index, const QString& name, int flags, float initialValue,
-                                       bool follow, int kind, const QStringList& entries)
+Property* K7ParamWrapper::addParameter(int index, const QString& name, int flags,
+                                       float initialValue, bool follow, int kind,
+                                       const QStringList& entries)
 {
     yqDSP* dsp = module();
     if (!dsp || !m_ownerNode)
@@ -302,12 +303,8 @@ Property* K7ParamWrapper::addParameter(int index, const QString& name, int flags
 
     State initial;
     switch (kind) {
-    case TwoStateKind:
-        initial = State::makeTwoState(v > 0.0f, v > 0.0f, "Off", "On", false);
-        break;
-    case HoldKind:
-        initial = State::createHoldButton(v > 0.0f, v > 0.0f, "Off", "On", false);
-        break;
+    case TwoStateKind: initial = State::makeTwoState(v > 0.0f, v > 0.0f, "Off", "On", false); break;
+    case HoldKind: initial = State::createHoldButton(v > 0.0f, v > 0.0f, "Off", "On", false); break;
     case PercentKind:
         initial = State::makeNormalizedFloat("%.2f %%", 0, nullptr, v, v, 0.0f, 100.0f, 0.0f);
         break;
@@ -334,7 +331,8 @@ Property* K7ParamWrapper::addParameter(int index, const QString& name, int flags
                 list << QString::fromUtf8(texts[i]);
         }
         const int i = given ? int(initialValue)
-                            : listIndexForTypeIndex(entry, type, type->normalizedToIndex(record->defaultValue));
+                            : listIndexForTypeIndex(entry, type,
+                                                    type->normalizedToIndex(record->defaultValue));
         initial = State::makeStringList(i, i, list, true);
         break;
     }
@@ -346,7 +344,8 @@ Property* K7ParamWrapper::addParameter(int index, const QString& name, int flags
         QStringList list;
         for (int n = 0; n <= integers->stepCount(); ++n)
             list << QString::number(m + n);
-        const int i = given ? int(initialValue) : integers->normalizedToIndex(record->defaultValue) - m;
+        const int i =
+            given ? int(initialValue) : integers->normalizedToIndex(record->defaultValue) - m;
         initial = State::makeStringList(i, i, list, true);
         break;
     }
@@ -357,8 +356,8 @@ Property* K7ParamWrapper::addParameter(int index, const QString& name, int flags
         const auto* range = dynamic_cast<const yqParameterTypeFloat*>(type);
         if (!range)
             return nullptr;
-        initial = State::makeNormalizedFloat(floatDisplayFormat(*range).constData(), 0, nullptr, v, v,
-                                             range->minimum(), range->maximum(), 0.0f);
+        initial = State::makeNormalizedFloat(floatDisplayFormat(*range).constData(), 0, nullptr, v,
+                                             v, range->minimum(), range->maximum(), 0.0f);
         break;
     }
     case Semitones24Kind:
@@ -391,8 +390,8 @@ Property* K7ParamWrapper::addParameter(int index, const QString& name, int flags
     return property;
 }
 
-Property* K7ParamWrapper::addParameter(int index, const QString& name, bool follow, float initialValue,
-                                       int kind, const QStringList& entries)
+Property* K7ParamWrapper::addParameter(int index, const QString& name, bool follow,
+                                       float initialValue, int kind, const QStringList& entries)
 {
     return addParameter(index, name, 5, initialValue, follow, kind, entries);
 }
@@ -408,19 +407,22 @@ Property* K7ParamWrapper::addParameter(int index, const QString& name, const QSt
     return addParameter(index, name, 3 | NoWriteBack, UseDefault, true, WholePercentKind, entries);
 }
 
-Property* K7ParamWrapper::addPercentParameter(int index, const QString& name, const QStringList& entries)
+Property* K7ParamWrapper::addPercentParameter(int index, const QString& name,
+                                              const QStringList& entries)
 {
     return addParameter(index, name, entries);
 }
 
-Property* K7ParamWrapper::addDataProperty(int dataIndex, const QString& name, bool plain, bool writeBack)
+Property* K7ParamWrapper::addDataProperty(int dataIndex, const QString& name, bool plain,
+                                          bool writeBack)
 {
     if (!m_ownerNode)
         return nullptr;
     DataEntry entry;
     entry.dataIndex = dataIndex;
     entry.writeBack = writeBack;
-    entry.property = m_ownerNode->createProperty(name.toStdString(), State::createEmptyString(), plain ? 1 : 5);
+    entry.property =
+        m_ownerNode->createProperty(name.toStdString(), State::createEmptyString(), plain ? 1 : 5);
     if (!entry.property)
         return nullptr;
     m_dataEntries.push_back(entry);
@@ -536,9 +538,7 @@ void K7ParamWrapper::updatePropertyFromParameter(const ParameterEntry& entry)
                 t->setIndex(i);
         }
         break;
-    case TranslatorKind:
-        setTranslatorFromValue(entry, p, type);
-        break;
+    case TranslatorKind: setTranslatorFromValue(entry, p, type); break;
     case ParamTextKind: {
         char text[yqParameterType::kTextSize] = {0};
         int32_t steps = 0;
@@ -551,12 +551,12 @@ void K7ParamWrapper::updatePropertyFromParameter(const ParameterEntry& entry)
             yqParamTranslator::createState(p, record->defaultValue, steps, QByteArray(text)));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-void K7ParamWrapper::setTranslatorFromValue(const ParameterEntry& entry, float p, const yqParameterType* type)
+void K7ParamWrapper::setTranslatorFromValue(const ParameterEntry& entry, float p,
+                                            const yqParameterType* type)
 {
     const State state = entry.property->getState();
     switch (state.type()) {
@@ -584,12 +584,12 @@ void K7ParamWrapper::setTranslatorFromValue(const ParameterEntry& entry, float p
                 t->setIndex(i);
         }
         return;
-    default:
-        throw std::runtime_error(kFaultyTranslator);
+    default: throw std::runtime_error(kFaultyTranslator);
     }
 }
 
-float K7ParamWrapper::getValueFromTranslator(const ParameterEntry& entry, const yqParameterType*) const
+float K7ParamWrapper::getValueFromTranslator(const ParameterEntry& entry,
+                                             const yqParameterType*) const
 {
     const State state = entry.property->getState();
     switch (state.type()) {
@@ -608,8 +608,7 @@ float K7ParamWrapper::getValueFromTranslator(const ParameterEntry& entry, const 
         if (auto t = translatorOf<StringListTranslator>(entry.property))
             return t->value();
         break;
-    default:
-        break;
+    default: break;
     }
     throw std::runtime_error(kFaultyTranslator);
 }
@@ -666,9 +665,7 @@ void K7ParamWrapper::writeParameterFromProperty(const ParameterEntry& entry)
         v = type->indexToNormalized(t->index() + type->minimumIndex());
         break;
     }
-    case TranslatorKind:
-        v = getValueFromTranslator(entry, type);
-        break;
+    case TranslatorKind: v = getValueFromTranslator(entry, type); break;
     case ParamTextKind: {
         auto t = translatorOf<yqParamTranslator>(entry.property);
         if (!t)
@@ -676,8 +673,7 @@ void K7ParamWrapper::writeParameterFromProperty(const ParameterEntry& entry)
         v = t->value();
         break;
     }
-    default:
-        return;
+    default: return;
     }
     setParameterIfChanged(entry.parameterIndex, v);
 }

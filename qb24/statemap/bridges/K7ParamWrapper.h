@@ -29,21 +29,21 @@ class K7ParamWrapper : public yqObserver
 public:
     // How a parameter and its property are converted (the property kind and display).
     enum ParameterKind : int {
-        TwoStateKind = 0,          // two-state "Off"/"On"
-        HoldKind = 1,              // as 0 with an action-hold state
-        PercentKind = 2,           // normalized float 0..100, "%.2f %%"
-        FinePercentKind = 3,       // normalized float 0..100, "%.6f %%", tight tolerance
-        BipolarPercentKind = 4,    // bilinear -100..100, "%.0f %%"
-        ChoiceKind = 5,            // string list of the choice texts of a string type
-        IntegerChoiceKind = 6,     // string list of the integer type's values
-        DecibelKind = 7,           // normalized float, decibel curve 0..6, "%.1f dB"
-        FloatKind = 8,             // normalized float over the float type's range and unit
-        Semitones24Kind = 9,       // normalized float -24..24 with a square-law mapping
-        Semitones6Kind = 10,       // normalized float -6..6 with a square-law mapping
-        TranslatorKind = 11,       // any convertible property (entered by controls only)
-        WholePercentKind = 12,     // normalized float 0..100, "%.0f %%"
-        UnnormalizedKind = 13,     // normalized float compared through its unnormalised value
-        ParamTextKind = -1,        // yqParam state rebuilt from the parameter (controls only)
+        TwoStateKind = 0,       // two-state "Off"/"On"
+        HoldKind = 1,           // as 0 with an action-hold state
+        PercentKind = 2,        // normalized float 0..100, "%.2f %%"
+        FinePercentKind = 3,    // normalized float 0..100, "%.6f %%", tight tolerance
+        BipolarPercentKind = 4, // bilinear -100..100, "%.0f %%"
+        ChoiceKind = 5,         // string list of the choice texts of a string type
+        IntegerChoiceKind = 6,  // string list of the integer type's values
+        DecibelKind = 7,        // normalized float, decibel curve 0..6, "%.1f dB"
+        FloatKind = 8,          // normalized float over the float type's range and unit
+        Semitones24Kind = 9,    // normalized float -24..24 with a square-law mapping
+        Semitones6Kind = 10,    // normalized float -6..6 with a square-law mapping
+        TranslatorKind = 11,    // any convertible property (entered by controls only)
+        WholePercentKind = 12,  // normalized float 0..100, "%.0f %%"
+        UnnormalizedKind = 13,  // normalized float compared through its unnormalised value
+        ParamTextKind = -1,     // yqParam state rebuilt from the parameter (controls only)
     };
 
     // Creation flag: property changes are not written to the module.
@@ -55,17 +55,17 @@ public:
     {
         int kind = 0;
         int parameterIndex = 0;
-        bool follow = true;      // value-change notifications of the module update the property
-        bool writeBack = true;   // property changes are written to the module
+        bool follow = true;    // value-change notifications of the module update the property
+        bool writeBack = true; // property changes are written to the module
         zul::refptr<Property> property;
-        QStringList entries;     // the entry texts the caller gave (choice kinds)
+        QStringList entries; // the entry texts the caller gave (choice kinds)
     };
 
     struct DataEntry
     {
         int dataIndex = 0;
         bool writeBack = true;
-        zul::refptr<Property> property;  // a String property
+        zul::refptr<Property> property; // a String property
     };
 
     // Properties are created under ownerNode (not owned). No module yet.
@@ -73,15 +73,17 @@ public:
     // Unlinks from the module and releases the entries' properties.
     ~K7ParamWrapper() override;
 
-    // ---- yqObserver ---------------------------------------------------------------------------------
-    // Passes the notification to parameterChanged; an exception thrown there is logged, not passed
-    // on to the module.
+    // ---- yqObserver
+    // --------------------------------------------------------------------------------- Passes the
+    // notification to parameterChanged; an exception thrown there is logged, not passed on to the
+    // module.
     void notify(yqDSP* module, int kind, int index, float value, int a, int b) override;
     void idle() override {}
 
-    // ---- Own virtual operations -------------------------------------------------------------------
-    // Kind 1 updates a following entry, kind 2 any entry of the index, kind 5 the data entries of
-    // that data index, kind 0 makes the wrapper forget the module; other modules are ignored.
+    // ---- Own virtual operations
+    // ------------------------------------------------------------------- Kind 1 updates a
+    // following entry, kind 2 any entry of the index, kind 5 the data entries of that data index,
+    // kind 0 makes the wrapper forget the module; other modules are ignored.
     virtual void parameterChanged(yqDSP* module, int kind, int index, float value);
     // The owning control calls it for every property change under its node: writes the value to
     // the module (or the text to its data item). Non-value changes are ignored; runaway recursion
@@ -94,23 +96,25 @@ public:
     // Hands the UTF-8 bytes of text to the module's data item.
     virtual void sendData(int dataIndex, const QString& text);
 
-    // ---- Adding properties ---------------------------------------------------------------------------
-    // Creates the property of parameter `index` (see ParameterKind) with `flags` (state node
-    // creation flags; NoWriteBack), sets it from the parameter unless a state file is being
-    // applied, writes its value back and keeps the entry. Null when there is no module, no such
-    // parameter, no parameter type, a type of the wrong class or a kind that cannot be created.
-    Property* addParameter(int index, const QString& name, int flags, float initialValue, bool follow,
-                           int kind, const QStringList& entries);
+    // ---- Adding properties
+    // --------------------------------------------------------------------------- Creates the
+    // property of parameter `index` (see ParameterKind) with `flags` (state node creation flags;
+    // NoWriteBack), sets it from the parameter unless a state file is being applied, writes its
+    // value back and keeps the entry. Null when there is no module, no such parameter, no parameter
+    // type, a type of the wrong class or a kind that cannot be created.
+    Property* addParameter(int index, const QString& name, int flags, float initialValue,
+                           bool follow, int kind, const QStringList& entries);
     // Flags 5 (observed, persistent).
-    Property* addParameter(int index, const QString& name, bool follow, float initialValue, int kind,
-                           const QStringList& entries = QStringList());
+    Property* addParameter(int index, const QString& name, bool follow, float initialValue,
+                           int kind, const QStringList& entries = QStringList());
     // Flags 3 (observed, forced) and the parameter's default.
     Property* addParameter(int index, const QString& name, bool follow, int kind,
                            const QStringList& entries = QStringList());
     // Flags 131 (no write back), the default, following, kind 12.
     Property* addParameter(int index, const QString& name, const QStringList& entries);
     // The same as the form above (a pad's play position, for example).
-    Property* addPercentParameter(int index, const QString& name, const QStringList& entries = QStringList());
+    Property* addPercentParameter(int index, const QString& name,
+                                  const QStringList& entries = QStringList());
     // An empty String property (flags 1 when plain, else 5) mirroring the data item, filled from
     // the module at once.
     Property* addDataProperty(int dataIndex, const QString& name, bool plain, bool writeBack);
@@ -148,8 +152,10 @@ private:
     void setTranslatorFromValue(const ParameterEntry& entry, float p, const yqParameterType* type);
     // Maps between the positions of the property's list and the type's indices when the caller's
     // entries (with "---" placeholders left out) make up the list.
-    int typeIndexForListIndex(const ParameterEntry& entry, const yqParameterType* type, int listIndex) const;
-    int listIndexForTypeIndex(const ParameterEntry& entry, const yqParameterType* type, int typeIndex) const;
+    int typeIndexForListIndex(const ParameterEntry& entry, const yqParameterType* type,
+                              int listIndex) const;
+    int listIndexForTypeIndex(const ParameterEntry& entry, const yqParameterType* type,
+                              int typeIndex) const;
     void handlePropertyChanged(Property* property);
 
     std::map<int, ParameterEntry> m_parameters;

@@ -13,21 +13,22 @@ class QIODevice;
 namespace AdapterMessage {
 
 enum Type : qint32 {
-  eInvalid = -1,       // never sent: what the reader gives for a message it could not read
-  eStateChanged = 0,   // owner -> mirror: path, payload (the property object as compact JSON)
-  eSetState = 2001,    // mirror -> owner: path, payload
-  eRegister = 2002,    // mirror -> owner: path, interval in ms (below 1: every change at once)
-  eUnregister = 2003,  // mirror -> owner: path
+    eInvalid = -1,      // never sent: what the reader gives for a message it could not read
+    eStateChanged = 0,  // owner -> mirror: path, payload (the property object as compact JSON)
+    eSetState = 2001,   // mirror -> owner: path, payload
+    eRegister = 2002,   // mirror -> owner: path, interval in ms (below 1: every change at once)
+    eUnregister = 2003, // mirror -> owner: path
 };
 
 // Every message begins with these four bytes: "s", "m", "a", "a".
 constexpr qint32 kMagic = 0x736D6161;
 
-struct Message {
-  qint32 type = eInvalid;
-  QString path;
-  QString payload;
-  qint32 interval = -1;
+struct Message
+{
+    qint32 type = eInvalid;
+    QString path;
+    QString payload;
+    qint32 interval = -1;
 };
 
 // Name of a message type as the log shows it ("eStateChanged" ...; "eInvalid" for unknown codes).

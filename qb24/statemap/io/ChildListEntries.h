@@ -8,9 +8,10 @@
 
 class State;
 
-struct ChildListEntry {
-  QString name;
-  QString type;  // empty when the entry has none
+struct ChildListEntry
+{
+    QString name;
+    QString type; // empty when the entry has none
 };
 
 // The entries in list order; empty for a State of another type or without payload. A payload

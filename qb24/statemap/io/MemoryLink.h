@@ -13,33 +13,34 @@
 
 namespace zulNetworkExchange {
 
-class MemoryLink {
+class MemoryLink
+{
 public:
-  // Unit A (network a, id idA) and unit B (network b, id idB). Nothing is visible until link().
-  MemoryLink(const zul::refptr<Network>& a, const QUuid& idA, const zul::refptr<Network>& b,
-             const QUuid& idB, const QString& serviceName = QStringLiteral("StateMap"));
-  ~MemoryLink();
+    // Unit A (network a, id idA) and unit B (network b, id idB). Nothing is visible until link().
+    MemoryLink(const zul::refptr<Network>& a, const QUuid& idA, const zul::refptr<Network>& b,
+               const QUuid& idB, const QString& serviceName = QStringLiteral("StateMap"));
+    ~MemoryLink();
 
-  // Each network gets a fresh host for the other unit; with `withServices` the hosts offer the
-  // service at once, otherwise only after bindServices().
-  void link(bool withServices = true);
-  // Gives both hosts the service (announced with servicesChanged).
-  void bindServices();
-  // Both units leave each other's network.
-  void unlink();
+    // Each network gets a fresh host for the other unit; with `withServices` the hosts offer the
+    // service at once, otherwise only after bindServices().
+    void link(bool withServices = true);
+    // Gives both hosts the service (announced with servicesChanged).
+    void bindServices();
+    // Both units leave each other's network.
+    void unlink();
 
-  // The host for B as A sees it, and the end of the service A writes to (and the same for B).
-  zul::refptr<Host> hostOfBInA() const { return m_hostOfBInA; }
-  zul::refptr<Host> hostOfAInB() const { return m_hostOfAInB; }
-  zul::refptr<MemoryService> serviceInA() const { return m_serviceInA; }
-  zul::refptr<MemoryService> serviceInB() const { return m_serviceInB; }
+    // The host for B as A sees it, and the end of the service A writes to (and the same for B).
+    zul::refptr<Host> hostOfBInA() const { return m_hostOfBInA; }
+    zul::refptr<Host> hostOfAInB() const { return m_hostOfAInB; }
+    zul::refptr<MemoryService> serviceInA() const { return m_serviceInA; }
+    zul::refptr<MemoryService> serviceInB() const { return m_serviceInB; }
 
 private:
-  zul::refptr<Network> m_a, m_b;
-  QUuid m_idA, m_idB;
-  QString m_serviceName;
-  zul::refptr<Host> m_hostOfBInA, m_hostOfAInB;
-  zul::refptr<MemoryService> m_serviceInA, m_serviceInB;
+    zul::refptr<Network> m_a, m_b;
+    QUuid m_idA, m_idB;
+    QString m_serviceName;
+    zul::refptr<Host> m_hostOfBInA, m_hostOfAInB;
+    zul::refptr<MemoryService> m_serviceInA, m_serviceInB;
 };
 
 } // namespace zulNetworkExchange

@@ -13,32 +13,33 @@
 
 namespace zulNetworkExchange {
 
-class MemoryService : public Service {
-  Q_OBJECT
+class MemoryService : public Service
+{
+    Q_OBJECT
 public:
-  explicit MemoryService(const QString& name);
-  ~MemoryService() override;
+    explicit MemoryService(const QString& name);
+    ~MemoryService() override;
 
-  // The other end; held weakly, so two linked ends do not keep each other alive.
-  void setPeer(const zul::refptr<MemoryService>& peer);
+    // The other end; held weakly, so two linked ends do not keep each other alive.
+    void setPeer(const zul::refptr<MemoryService>& peer);
 
-  bool packetsAvailable() const override;
-  QByteArray readPacket() override;
-  bool write(const QByteArray& packet, bool blocking) override;
+    bool packetsAvailable() const override;
+    QByteArray readPacket() override;
+    bool write(const QByteArray& packet, bool blocking) override;
 
-  // Queues a packet as if the peer had written it.
-  void deliver(const QByteArray& packet);
-  // Every packet written through this end, in order (for inspection).
-  QList<QByteArray> writtenPackets() const;
+    // Queues a packet as if the peer had written it.
+    void deliver(const QByteArray& packet);
+    // Every packet written through this end, in order (for inspection).
+    QList<QByteArray> writtenPackets() const;
 
 signals:
-  void packetWritten(QByteArray packet);
+    void packetWritten(QByteArray packet);
 
 private:
-  mutable QMutex m_mutex;
-  zul::weakptr<MemoryService> m_peer;
-  QQueue<QByteArray> m_incoming;
-  QList<QByteArray> m_written;
+    mutable QMutex m_mutex;
+    zul::weakptr<MemoryService> m_peer;
+    QQueue<QByteArray> m_incoming;
+    QList<QByteArray> m_written;
 };
 
 } // namespace zulNetworkExchange

@@ -18,30 +18,31 @@ namespace zulNetworkExchange {
 
 class Service;
 
-class Host : public QObject, public zul::refcounted {
-  Q_OBJECT
+class Host : public QObject, public zul::refcounted
+{
+    Q_OBJECT
 public:
-  explicit Host(const QUuid& uuid);
-  ~Host() override;
+    explicit Host(const QUuid& uuid);
+    ~Host() override;
 
-  QUuid uuid() const { return m_uuid; }
+    QUuid uuid() const { return m_uuid; }
 
-  // The host's service of that name, empty when it has none.
-  virtual zul::weakptr<Service> getService(const QString& name) const;
+    // The host's service of that name, empty when it has none.
+    virtual zul::weakptr<Service> getService(const QString& name) const;
 
-  // Adds or replaces (null: removes) a service and announces the change with servicesChanged.
-  void setService(const QString& name, const zul::refptr<Service>& service);
-  // Announces the host's services again (serviceBroadcast), as an answer to a broadcast request.
-  void broadcastServices();
+    // Adds or replaces (null: removes) a service and announces the change with servicesChanged.
+    void setService(const QString& name, const zul::refptr<Service>& service);
+    // Announces the host's services again (serviceBroadcast), as an answer to a broadcast request.
+    void broadcastServices();
 
 signals:
-  void servicesChanged(zul::refptr<zulNetworkExchange::Host> host);
-  void serviceBroadcast(zul::refptr<zulNetworkExchange::Host> host);
+    void servicesChanged(zul::refptr<zulNetworkExchange::Host> host);
+    void serviceBroadcast(zul::refptr<zulNetworkExchange::Host> host);
 
 private:
-  const QUuid m_uuid;
-  mutable QMutex m_mutex;
-  QMap<QString, zul::refptr<Service>> m_services;
+    const QUuid m_uuid;
+    mutable QMutex m_mutex;
+    QMap<QString, zul::refptr<Service>> m_services;
 };
 
 } // namespace zulNetworkExchange

@@ -12,27 +12,28 @@
 
 namespace zulNetworkExchange {
 
-class Service : public QObject, public zul::refcounted {
-  Q_OBJECT
+class Service : public QObject, public zul::refcounted
+{
+    Q_OBJECT
 public:
-  explicit Service(const QString& name);
-  ~Service() override;
+    explicit Service(const QString& name);
+    ~Service() override;
 
-  QString name() const { return m_name; }
+    QString name() const { return m_name; }
 
-  // True when a packet of any connected stream of the service is queued.
-  virtual bool packetsAvailable() const = 0;
-  // The next queued packet, whole, as the packet stream framed it; empty when none is queued.
-  virtual QByteArray readPacket() = 0;
-  // Writes one packet to the peer; `blocking` waits until it is handed to the stream.
-  virtual bool write(const QByteArray& packet, bool blocking) = 0;
+    // True when a packet of any connected stream of the service is queued.
+    virtual bool packetsAvailable() const = 0;
+    // The next queued packet, whole, as the packet stream framed it; empty when none is queued.
+    virtual QByteArray readPacket() = 0;
+    // Writes one packet to the peer; `blocking` waits until it is handed to the stream.
+    virtual bool write(const QByteArray& packet, bool blocking) = 0;
 
 signals:
-  // Packets arrived.
-  void readyRead();
+    // Packets arrived.
+    void readyRead();
 
 private:
-  const QString m_name;
+    const QString m_name;
 };
 
 } // namespace zulNetworkExchange

@@ -19,28 +19,29 @@ namespace zulNetworkExchange {
 class HostEnumerator;
 }
 
-class StateMapNetworkAdapter : public QObject, public StateNode {
-  Q_OBJECT
+class StateMapNetworkAdapter : public QObject, public StateNode
+{
+    Q_OBJECT
 public:
-  // `policy` names the local properties peers may set (none by default) and bounds the mirrors
-  // a peer's messages may create.
-  StateMapNetworkAdapter(const zul::refptr<StateMap>& map,
-                         const zul::refptr<zulNetworkExchange::NetworkHolder>& networkHolder,
-                         const RemoteStatePolicy& policy = RemoteStatePolicy());
-  ~StateMapNetworkAdapter() override;
+    // `policy` names the local properties peers may set (none by default) and bounds the mirrors
+    // a peer's messages may create.
+    StateMapNetworkAdapter(const zul::refptr<StateMap>& map,
+                           const zul::refptr<zulNetworkExchange::NetworkHolder>& networkHolder,
+                           const RemoteStatePolicy& policy = RemoteStatePolicy());
+    ~StateMapNetworkAdapter() override;
 
-  // The node of a peer, null when the peer is not known.
-  zul::refptr<AdapterHost> adapterHost(const QUuid& uuid) const;
-  QList<QUuid> hostIds() const;
+    // The node of a peer, null when the peer is not known.
+    zul::refptr<AdapterHost> adapterHost(const QUuid& uuid) const;
+    QList<QUuid> hostIds() const;
 
 public slots:
-  void onHostAdded(zul::refptr<zulNetworkExchange::Host> host);
-  void onHostRemoved(zul::refptr<zulNetworkExchange::Host> host);
+    void onHostAdded(zul::refptr<zulNetworkExchange::Host> host);
+    void onHostRemoved(zul::refptr<zulNetworkExchange::Host> host);
 
 private:
-  zul::refptr<zulNetworkExchange::NetworkHolder> m_networkHolder;
-  zul::refptr<StateMap> m_map;
-  zulNetworkExchange::HostEnumerator* m_enumerator = nullptr;
-  QMap<QUuid, zul::refptr<AdapterHost>> m_hosts;
-  const RemoteStatePolicy m_policy;
+    zul::refptr<zulNetworkExchange::NetworkHolder> m_networkHolder;
+    zul::refptr<StateMap> m_map;
+    zulNetworkExchange::HostEnumerator* m_enumerator = nullptr;
+    QMap<QUuid, zul::refptr<AdapterHost>> m_hosts;
+    const RemoteStatePolicy m_policy;
 };

@@ -6,9 +6,10 @@
 
 #include <QString>
 
-class StateTransformer {
+class StateTransformer
+{
 public:
-  virtual ~StateTransformer() = default;
-  // The State to store for the property at `path` (its path without trailing "/").
-  virtual State transform(const QString& path, const State& state) = 0;
+    virtual ~StateTransformer() = default;
+    // The State to store for the property at `path` (its path without trailing "/").
+    virtual State transform(const QString& path, const State& state) = 0;
 };

@@ -8,18 +8,16 @@
 #include <QtGlobal>
 
 namespace {
-const char* const kColorPattern =
-    "^#([0-9a-fA-F][0-9a-fA-F])([0-9a-fA-F][0-9a-fA-F])([0-9a-fA-F][0-9a-fA-F])([0-9a-fA-F][0-9a-fA-F])";
+const char* const kColorPattern = "^#([0-9a-fA-F][0-9a-fA-F])([0-9a-fA-F][0-9a-fA-F])([0-9a-fA-F]["
+                                  "0-9a-fA-F])([0-9a-fA-F][0-9a-fA-F])";
 
 int component(int v)
 {
     return qBound(0, v, 255);
 }
-}  // namespace
+} // namespace
 
-QObjColorProperty::QObjColorProperty() : QObjProperty()
-{
-}
+QObjColorProperty::QObjColorProperty() : QObjProperty() {}
 
 QObjColorProperty::QObjColorProperty(zul::refptr<Property> property, QObject* parent)
     : QObjProperty(std::move(property), parent),
@@ -32,7 +30,8 @@ QObjColorProperty::~QObjColorProperty() = default;
 
 void QObjColorProperty::updateColor()
 {
-    zul::refptr<Translator> translator = m_property ? m_property->translator() : zul::refptr<Translator>();
+    zul::refptr<Translator> translator =
+        m_property ? m_property->translator() : zul::refptr<Translator>();
     if (!translator || m_property->getType() != StringTranslator::StateType) {
         m_color = QColor(Qt::red);
         return;

@@ -1,6 +1,5 @@
 #include "statemap/qml/QObjProperty.h"
 
-
 #include <QQmlEngine>
 #include <QtGlobal>
 

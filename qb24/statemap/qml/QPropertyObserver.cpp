@@ -50,13 +50,9 @@ void QPropertyObserver::stopForwarding()
         m_forwarder->clearOwner();
 }
 
-void QPropertyObserver::translatorChanged(Property*)
-{
-}
+void QPropertyObserver::translatorChanged(Property*) {}
 
-void QPropertyObserver::stateChanged(Property*)
-{
-}
+void QPropertyObserver::stateChanged(Property*) {}
 
 void QPropertyObserver::deliverQueued(Property* property)
 {
@@ -66,7 +62,8 @@ void QPropertyObserver::deliverQueued(Property* property)
         if (m_ownerObject) {
             const QMetaObject* meta = m_ownerObject->metaObject();
             const int index = meta->indexOfMethod(
-                QMetaObject::normalizedSignature("stateChangedSlot(zul::refptr<Property>)").constData());
+                QMetaObject::normalizedSignature("stateChangedSlot(zul::refptr<Property>)")
+                    .constData());
             if (index >= 0)
                 m_slot = meta->method(index);
         }

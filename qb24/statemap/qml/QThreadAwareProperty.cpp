@@ -18,7 +18,7 @@ void registerTranslatorRefType()
     static const int id = qRegisterMetaType<zul::refptr<Translator>>("zul::refptr<Translator>");
     Q_UNUSED(id);
 }
-}  // namespace
+} // namespace
 
 QThreadAwareProperty::QThreadAwareProperty() : QObject(nullptr)
 {
@@ -120,7 +120,8 @@ void QThreadAwareProperty::translatorChanged(Property* property, Translator*)
 
 void QThreadAwareProperty::changeTranslator(zul::refptr<Translator> translator)
 {
-    qCDebug(lcThreadAwareProperty()) << "Changing Translator (" << QThread::currentThreadId() << ")";
+    qCDebug(lcThreadAwareProperty())
+        << "Changing Translator (" << QThread::currentThreadId() << ")";
     if (translator)
         QQmlEngine::setObjectOwnership(translator.get(), QQmlEngine::CppOwnership);
     {

@@ -20,8 +20,7 @@ void TheFilter::clearItem()
 
 QmlPropertyFilter::QmlPropertyFilter(QQuickItem* parent)
     : QQuickItem(parent), m_filter(new TheFilter(this))
-{
-}
+{}
 
 QmlPropertyFilter::~QmlPropertyFilter()
 {
@@ -54,7 +53,7 @@ void QmlPropertyFilter::setActive(bool active)
 bool QmlPropertyFilter::lookUpIsActive()
 {
     std::call_once(m_methodOnce, [this] {
-        const QMetaObject* meta = metaObject();  // the dynamic one of a QML-declared item
+        const QMetaObject* meta = metaObject(); // the dynamic one of a QML-declared item
         const int index = meta->indexOfMethod("isActive()");
         if (index >= 0)
             m_isActiveMethod = meta->method(index);
@@ -95,7 +94,8 @@ bool QmlPropertyFilter::checkOffer(StateChannel::MessageType type, const State& 
     if (QThread::currentThread() == thread())
         emit userInputRequired();
     else
-        QMetaObject::invokeMethod(this, &QmlPropertyFilter::userInputRequired, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &QmlPropertyFilter::userInputRequired,
+                                  Qt::QueuedConnection);
     return false;
 }
 

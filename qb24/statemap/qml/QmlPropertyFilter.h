@@ -38,7 +38,8 @@ private:
 class QmlPropertyFilter : public QQuickItem
 {
     Q_OBJECT
-    Q_PROPERTY(QObjProperty* filterProperty READ filterProperty WRITE setFilterProperty NOTIFY filterPropertyChanged)
+    Q_PROPERTY(QObjProperty* filterProperty READ filterProperty WRITE setFilterProperty NOTIFY
+                   filterPropertyChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 
 public:

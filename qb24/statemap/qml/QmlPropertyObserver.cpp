@@ -20,8 +20,7 @@ void QmlPropertyObserverInternal::clearItem()
 
 QmlPropertyObserver::QmlPropertyObserver(QQuickItem* parent)
     : QQuickItem(parent), m_observer(new QmlPropertyObserverInternal(this))
-{
-}
+{}
 
 QmlPropertyObserver::~QmlPropertyObserver()
 {

@@ -5,9 +5,7 @@
 #include <QQmlEngine>
 #include <QtGlobal>
 
-QmlRedirectStateNodeItem::QmlRedirectStateNodeItem(QQuickItem* parent) : QmlStateNodeItem(parent)
-{
-}
+QmlRedirectStateNodeItem::QmlRedirectStateNodeItem(QQuickItem* parent) : QmlStateNodeItem(parent) {}
 
 QmlRedirectStateNodeItem::~QmlRedirectStateNodeItem()
 {
@@ -64,7 +62,8 @@ void QmlRedirectStateNodeItem::rebuildRedirectedProperties()
             const std::string path = nodePath + "/" + name.toStdString();
             RedirectProperty* redirect = stateMap->getRedirectProperty(path);
             if (!redirect) {
-                qCritical().noquote() << "Redirected property is null" << QString::fromStdString(path);
+                qCritical().noquote()
+                    << "Redirected property is null" << QString::fromStdString(path);
                 continue;
             }
             m_redirects.insert(name, zul::refptr<RedirectProperty>(redirect));
@@ -80,7 +79,8 @@ void QmlRedirectStateNodeItem::rebuildRedirectedProperties()
     emit redirectedPropertiesMapChanged(m_map.data());
 }
 
-void QmlRedirectStateNodeItem::onRedirectPropertyPathChanged(const QString& key, const QVariant& value)
+void QmlRedirectStateNodeItem::onRedirectPropertyPathChanged(const QString& key,
+                                                             const QVariant& value)
 {
     if (key.isEmpty())
         return;

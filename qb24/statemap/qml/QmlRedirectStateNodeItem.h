@@ -18,9 +18,10 @@
 class QmlRedirectStateNodeItem : public QmlStateNodeItem
 {
     Q_OBJECT
-    Q_PROPERTY(QStringList redirectedPropertyNames READ redirectedPropertyNames WRITE setRedirectedPropertyNames
-                   NOTIFY redirectedPropertyNamesChanged)
-    Q_PROPERTY(QQmlPropertyMap* redirectedProperties READ redirectedProperties NOTIFY redirectedPropertiesMapChanged)
+    Q_PROPERTY(QStringList redirectedPropertyNames READ redirectedPropertyNames WRITE
+                   setRedirectedPropertyNames NOTIFY redirectedPropertyNamesChanged)
+    Q_PROPERTY(QQmlPropertyMap* redirectedProperties READ redirectedProperties NOTIFY
+                   redirectedPropertiesMapChanged)
 
 public:
     explicit QmlRedirectStateNodeItem(QQuickItem* parent = nullptr);
@@ -31,7 +32,10 @@ public:
     QQmlPropertyMap* redirectedProperties() const { return m_map.data(); }
 
     // The redirect property made for `name`, or null.
-    zul::refptr<RedirectProperty> redirectFor(const QString& name) const { return m_redirects.value(name); }
+    zul::refptr<RedirectProperty> redirectFor(const QString& name) const
+    {
+        return m_redirects.value(name);
+    }
 
     // Map key of a name (first character in lower case) and back (first character in upper case).
     static QString keyOf(const QString& name);

@@ -2,8 +2,7 @@
 
 QmlSimplePropertyFilter::QmlSimplePropertyFilter(QObject* parent)
     : QObject(parent), m_filter(new SimpleFilter(false))
-{
-}
+{}
 
 QmlSimplePropertyFilter::~QmlSimplePropertyFilter()
 {

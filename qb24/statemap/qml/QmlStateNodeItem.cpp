@@ -2,9 +2,7 @@
 
 #include "statemap/qml/QmlStatePropertyItem.h"
 
-QmlStateNodeItem::QmlStateNodeItem(QQuickItem* parent) : QQuickItem(parent)
-{
-}
+QmlStateNodeItem::QmlStateNodeItem(QQuickItem* parent) : QQuickItem(parent) {}
 
 QmlStateNodeItem::~QmlStateNodeItem()
 {
@@ -29,7 +27,7 @@ StateMap* QmlStateNodeItem::stateMap() const
         return m_explicitMap.get();
     if (m_node) {
         if (zul::refptr<StateMap> map = m_node->stateMap())
-            return map.get();  // kept alive by the node
+            return map.get(); // kept alive by the node
     }
     QmlStateNodeItem* parent = parentNodeItem();
     return parent ? parent->stateMap() : nullptr;
@@ -86,9 +84,7 @@ void QmlStateNodeItem::releaseEnclosedItems(QQuickItem* item)
     }
 }
 
-void QmlStateNodeItem::stateNodeUpdated()
-{
-}
+void QmlStateNodeItem::stateNodeUpdated() {}
 
 void QmlStateNodeItem::itemChange(ItemChange change, const ItemChangeData& value)
 {
@@ -106,11 +102,12 @@ void QmlStateNodeItem::itemChange(ItemChange change, const ItemChangeData& value
         return;
 
     if (current)
-        disconnect(current, &QmlStateNodeItem::stateNodeChanged, this, &QmlStateNodeItem::updateStateNode);
+        disconnect(current, &QmlStateNodeItem::stateNodeChanged, this,
+                   &QmlStateNodeItem::updateStateNode);
     m_parentNodeItem = candidate;
     if (candidate)
-        connect(candidate, &QmlStateNodeItem::stateNodeChanged, this, &QmlStateNodeItem::updateStateNode,
-                Qt::UniqueConnection);
+        connect(candidate, &QmlStateNodeItem::stateNodeChanged, this,
+                &QmlStateNodeItem::updateStateNode, Qt::UniqueConnection);
     updateStateNode();
     emit parentNodeItemChanged(candidate);
 }

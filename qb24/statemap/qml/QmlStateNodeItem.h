@@ -1,7 +1,7 @@
-// QmlStateNodeItem (QML element "StateNode"): builds a branch of the property tree from QML. Creates
-// a StateNode named after its nodeId as a child of the node of the nearest enclosing StateNode item,
-// in the state map that applies to it, and makes a fresh node whenever any of these changes. Draws
-// nothing. Lives on the idle thread (QML's thread).
+// QmlStateNodeItem (QML element "StateNode"): builds a branch of the property tree from QML.
+// Creates a StateNode named after its nodeId as a child of the node of the nearest enclosing
+// StateNode item, in the state map that applies to it, and makes a fresh node whenever any of these
+// changes. Draws nothing. Lives on the idle thread (QML's thread).
 #pragma once
 
 #include "statemap/base/refptr.h"
@@ -32,7 +32,10 @@ public:
     // The node this item made last (null while unbound).
     const zul::refptr<StateNode>& stateNode() const { return m_node; }
     // The nearest enclosing StateNode item; null when there is none or it is being destroyed.
-    QmlStateNodeItem* parentNodeItem() const { return qobject_cast<QmlStateNodeItem*>(m_parentNodeItem.data()); }
+    QmlStateNodeItem* parentNodeItem() const
+    {
+        return qobject_cast<QmlStateNodeItem*>(m_parentNodeItem.data());
+    }
 
 signals:
     void nodeIdChanged(QString nodeId);

@@ -11,8 +11,7 @@
 QmlStatePropertyPropertyObserver::QmlStatePropertyPropertyObserver(Property* property,
                                                                    QmlStatePropertyItem* item)
     : m_property(property), m_item(item)
-{
-}
+{}
 
 void QmlStatePropertyPropertyObserver::translatorChanged(Property*, Translator*)
 {
@@ -41,9 +40,7 @@ void QmlStatePropertyPropertyObserver::clearItem()
     m_item = nullptr;
 }
 
-QmlStatePropertyItem::QmlStatePropertyItem(QQuickItem* parent) : QQuickItem(parent)
-{
-}
+QmlStatePropertyItem::QmlStatePropertyItem(QQuickItem* parent) : QQuickItem(parent) {}
 
 QmlStatePropertyItem::~QmlStatePropertyItem()
 {
@@ -102,8 +99,8 @@ void QmlStatePropertyItem::setParentNodeItem(QQuickItem* item)
 void QmlStatePropertyItem::connectParentNodeItem()
 {
     if (QmlStateNodeItem* parent = parentNodeItem())
-        connect(parent, &QmlStateNodeItem::stateNodeChanged, this, &QmlStatePropertyItem::onParentNodeChanged,
-                Qt::UniqueConnection);
+        connect(parent, &QmlStateNodeItem::stateNodeChanged, this,
+                &QmlStatePropertyItem::onParentNodeChanged, Qt::UniqueConnection);
 }
 
 void QmlStatePropertyItem::itemChange(ItemChange change, const ItemChangeData& value)
@@ -139,7 +136,8 @@ void QmlStatePropertyItem::bindProperty()
     if (!property)
         return;
 
-    zul::refptr<QmlStatePropertyPropertyObserver> binding(new QmlStatePropertyPropertyObserver(property, this));
+    zul::refptr<QmlStatePropertyPropertyObserver> binding(
+        new QmlStatePropertyPropertyObserver(property, this));
     // Reports an existing translator at once.
     property->addObserver(binding.get());
     m_binding = binding;
@@ -150,7 +148,8 @@ void QmlStatePropertyItem::bindProperty()
         return;
     }
     if (current != -1) {
-        qWarning("%s", qPrintable(QStringLiteral("The path %1 could not be created because it already exists")
+        qWarning("%s", qPrintable(QStringLiteral(
+                                      "The path %1 could not be created because it already exists")
                                       .arg(QString::fromStdString(path))));
         return;
     }

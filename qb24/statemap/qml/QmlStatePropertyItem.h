@@ -42,7 +42,8 @@ class QmlStatePropertyItem : public QQuickItem
 {
     Q_OBJECT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
-    Q_PROPERTY(int translatorType READ translatorType WRITE setTranslatorType NOTIFY translatorTypeChanged)
+    Q_PROPERTY(
+        int translatorType READ translatorType WRITE setTranslatorType NOTIFY translatorTypeChanged)
     Q_PROPERTY(Translator* translator READ translator NOTIFY translatorChanged)
 
 public:
@@ -81,6 +82,9 @@ private:
     int m_requestedType = -1;
     zul::refptr<QmlStatePropertyPropertyObserver> m_binding;
     // Cast on each use, as in QmlStateNodeItem: an enclosing item being destroyed answers null.
-    QmlStateNodeItem* parentNodeItem() const { return qobject_cast<QmlStateNodeItem*>(m_parentNodeItem.data()); }
+    QmlStateNodeItem* parentNodeItem() const
+    {
+        return qobject_cast<QmlStateNodeItem*>(m_parentNodeItem.data());
+    }
     QPointer<QObject> m_parentNodeItem;
 };

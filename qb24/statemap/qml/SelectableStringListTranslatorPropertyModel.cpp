@@ -6,10 +6,10 @@
 #include <QMetaObject>
 #include <QThread>
 
-SelectableStringListTranslatorPropertyModel::SelectableStringListTranslatorPropertyModel(QObject* parent)
+SelectableStringListTranslatorPropertyModel::SelectableStringListTranslatorPropertyModel(
+    QObject* parent)
     : QStringListModel(parent), QPropertyObserver(false)
-{
-}
+{}
 
 SelectableStringListTranslatorPropertyModel::~SelectableStringListTranslatorPropertyModel()
 {
@@ -19,7 +19,8 @@ SelectableStringListTranslatorPropertyModel::~SelectableStringListTranslatorProp
     m_watched.reset();
 }
 
-zul::refptr<SelectableStringListTranslator> SelectableStringListTranslatorPropertyModel::selectableTranslator() const
+zul::refptr<SelectableStringListTranslator>
+SelectableStringListTranslatorPropertyModel::selectableTranslator() const
 {
     return m_watched ? m_watched->translatorAs<SelectableStringListTranslator>()
                      : zul::refptr<SelectableStringListTranslator>();
@@ -45,7 +46,8 @@ QVariant SelectableStringListTranslatorPropertyModel::data(const QModelIndex& in
     return translator->selection().contains(row);
 }
 
-bool SelectableStringListTranslatorPropertyModel::setData(const QModelIndex& index, const QVariant& value, int role)
+bool SelectableStringListTranslatorPropertyModel::setData(const QModelIndex& index,
+                                                          const QVariant& value, int role)
 {
     if (role != SelectedRole)
         return QStringListModel::setData(index, value, role);

@@ -14,10 +14,12 @@
 
 class SelectableStringListTranslator;
 
-class SelectableStringListTranslatorPropertyModel : public QStringListModel, public QPropertyObserver
+class SelectableStringListTranslatorPropertyModel : public QStringListModel,
+                                                    public QPropertyObserver
 {
     Q_OBJECT
-    Q_PROPERTY(QObjProperty* stateProperty READ stateProperty WRITE setStateProperty NOTIFY statePropertyChanged)
+    Q_PROPERTY(QObjProperty* stateProperty READ stateProperty WRITE setStateProperty NOTIFY
+                   statePropertyChanged)
 
 public:
     enum Roles { SelectedRole = Qt::UserRole + 1 };

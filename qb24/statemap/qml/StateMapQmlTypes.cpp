@@ -39,7 +39,8 @@ void registerStateMapQmlTypes()
     qmlRegisterType<QmlStateNodeItem>(uri, 1, 0, "StateNode");
     qmlRegisterType<QmlRedirectStateNodeItem>(uri, 1, 0, "RedirectStateNode");
     qmlRegisterType<QmlStatePropertyItem>(uri, 1, 0, "StateProperty");
-    qmlRegisterType<StringListTranslatorPropertyModel>(uri, 1, 0, "StringListTranslatorPropertyModel");
-    qmlRegisterType<SelectableStringListTranslatorPropertyModel>(uri, 1, 0,
-                                                                 "SelectableStringListTranslatorPropertyModel");
+    qmlRegisterType<StringListTranslatorPropertyModel>(uri, 1, 0,
+                                                       "StringListTranslatorPropertyModel");
+    qmlRegisterType<SelectableStringListTranslatorPropertyModel>(
+        uri, 1, 0, "SelectableStringListTranslatorPropertyModel");
 }

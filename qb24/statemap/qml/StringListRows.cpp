@@ -24,4 +24,4 @@ void bringRowsInLine(QStringListModel& model, const QStringList& cached, const Q
     }
 }
 
-}  // namespace statemapqml
+} // namespace statemapqml

@@ -11,6 +11,7 @@ namespace statemapqml {
 // Removes every row whose text is not in `entries`, then inserts, at its place, every entry that
 // `cached` (the entries the rows were last brought in line with) does not contain. Texts that stay
 // are neither moved nor removed, so a pure change of order is not reflected.
-void bringRowsInLine(QStringListModel& model, const QStringList& cached, const QStringList& entries);
+void bringRowsInLine(QStringListModel& model, const QStringList& cached,
+                     const QStringList& entries);
 
-}  // namespace statemapqml
+} // namespace statemapqml

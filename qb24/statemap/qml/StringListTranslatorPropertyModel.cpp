@@ -10,8 +10,7 @@
 
 StringListTranslatorPropertyModel::StringListTranslatorPropertyModel(QObject* parent)
     : QStringListModel(parent), QPropertyObserver(false)
-{
-}
+{}
 
 StringListTranslatorPropertyModel::~StringListTranslatorPropertyModel()
 {

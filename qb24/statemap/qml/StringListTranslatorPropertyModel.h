@@ -13,7 +13,8 @@
 class StringListTranslatorPropertyModel : public QStringListModel, public QPropertyObserver
 {
     Q_OBJECT
-    Q_PROPERTY(QObjProperty* stateProperty READ stateProperty WRITE setStateProperty NOTIFY statePropertyChanged)
+    Q_PROPERTY(QObjProperty* stateProperty READ stateProperty WRITE setStateProperty NOTIFY
+                   statePropertyChanged)
 
 public:
     explicit StringListTranslatorPropertyModel(QObject* parent = nullptr);

@@ -94,14 +94,16 @@ void BPCLaneTranslator::computeLengths(const State& state)
 
 int BPCLaneTranslator::straightLength(int index) const
 {
-    return index >= 0 && index < StepCount ? m_straight[size_t(index)].load(std::memory_order_relaxed)
-                                           : 0;
+    return index >= 0 && index < StepCount
+               ? m_straight[size_t(index)].load(std::memory_order_relaxed)
+               : 0;
 }
 
 int BPCLaneTranslator::tripletLength(int index) const
 {
-    return index >= 0 && index < StepCount ? m_triplet[size_t(index)].load(std::memory_order_relaxed)
-                                           : 0;
+    return index >= 0 && index < StepCount
+               ? m_triplet[size_t(index)].load(std::memory_order_relaxed)
+               : 0;
 }
 
 void BPCLaneTranslator::onStateChanged()

@@ -9,7 +9,8 @@
 
 namespace {
 
-struct Ends {
+struct Ends
+{
     float minimum;
     float maximum;
     float centre;
@@ -39,11 +40,12 @@ State BiLinearTranslator::createInitialState(const char* format, float value, fl
                                              float grid)
 {
     uint8_t* p = nullptr;
-    State state = State::makeNormalizedFloat(format, ExtensionSize, &p, value, defaultValue, -100.0f,
-                                             100.0f, grid);
+    State state = State::makeNormalizedFloat(format, ExtensionSize, &p, value, defaultValue,
+                                             -100.0f, 100.0f, grid);
     if (state.size() != BiLinearPayloadSize || !p)
-        qFatal("%s", qPrintable(QCoreApplication::translate(
-                         "FatalWarning", "BilinearTranslator::createInitialState(): size does not fit")));
+        qFatal("%s",
+               qPrintable(QCoreApplication::translate(
+                   "FatalWarning", "BilinearTranslator::createInitialState(): size does not fit")));
     ControllerPayload::put<float>(p, CentreOffset, 0.0f);
     state.setType(kType);
     return state;

@@ -24,7 +24,8 @@ public:
 
     // Initial state of a bilinear property: range -100..100, centre 0, curve 0, the given format,
     // normalised value, default and grid.
-    static State createInitialState(const char* format, float value, float defaultValue, float grid);
+    static State createInitialState(const char* format, float value, float defaultValue,
+                                    float grid);
 
     using NormalizedFloatTranslator::decValue;
     using NormalizedFloatTranslator::incValue;

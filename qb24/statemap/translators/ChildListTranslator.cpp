@@ -79,7 +79,8 @@ bool ChildListTranslator::readList(State& out) const
     return false;
 }
 
-// ---- Requests ------------------------------------------------------------------------------------
+// ---- Requests
+// ------------------------------------------------------------------------------------
 
 State ChildListTranslator::applyRequest(const State& current, const State& request)
 {
@@ -164,9 +165,12 @@ void ChildListTranslator::removeChild(const char* name)
         const Entry& e = entries[i];
         const char* text = reinterpret_cast<const char*>(state.data()) + e.start + 4;
         const void* zero = e.nameSize > 0 ? std::memchr(text, 0, size_t(e.nameSize)) : nullptr;
-        const int length = e.nameSize <= 0 ? 0 : zero ? int(static_cast<const char*>(zero) - text) : e.nameSize;
+        const int length = e.nameSize <= 0 ? 0
+                           : zero          ? int(static_cast<const char*>(zero) - text)
+                                           : e.nameSize;
         if (length == wanted.size() && std::memcmp(text, wanted.constData(), size_t(length)) == 0) {
-            sendRequest(ControllerPayload::makeValueRequest<int32_t>(RemoveChildRequest, int32_t(i)));
+            sendRequest(
+                ControllerPayload::makeValueRequest<int32_t>(RemoveChildRequest, int32_t(i)));
             emit numChildrenChanged();
             emit childRemoved(QString::fromUtf8(wanted));
             return;
@@ -179,7 +183,8 @@ void ChildListTranslator::removeChild(QString name)
     removeChild(name.toUtf8().constData());
 }
 
-// ---- Reading -------------------------------------------------------------------------------------
+// ---- Reading
+// -------------------------------------------------------------------------------------
 
 int ChildListTranslator::numChildren() const
 {
@@ -228,7 +233,8 @@ QStringList ChildListTranslator::children() const
     return names;
 }
 
-// ---- Notification and JSON -----------------------------------------------------------------------
+// ---- Notification and JSON
+// -----------------------------------------------------------------------
 
 void ChildListTranslator::onStateChanged()
 {

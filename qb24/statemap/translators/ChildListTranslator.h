@@ -19,8 +19,8 @@ class ChildListTranslator : public Translator
 public:
     enum : int32_t { StateType = 6 };
     enum Request : int32_t {
-        AddChildRequest = 1044,     // int32 name size n, int32 type size t, n name bytes, t type bytes
-        RemoveChildRequest = 1045,  // int32 index
+        AddChildRequest = 1044, // int32 name size n, int32 type size t, n name bytes, t type bytes
+        RemoveChildRequest = 1045, // int32 index
     };
 
     explicit ChildListTranslator(Property* owner);

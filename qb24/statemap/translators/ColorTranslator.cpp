@@ -9,10 +9,11 @@ namespace {
 
 bool isColorState(const State& state)
 {
-    return state.type() == ColorTranslator::TypeCode && state.size() == ColorTranslator::PayloadSize;
+    return state.type() == ColorTranslator::TypeCode &&
+           state.size() == ColorTranslator::PayloadSize;
 }
 
-}  // namespace
+} // namespace
 
 ColorTranslator::ColorTranslator(Property* owner) : Translator(owner) {}
 

@@ -19,17 +19,13 @@ enum ChangeType : int32_t {
 int32_t requestSize(int32_t type)
 {
     switch (type) {
-    case DeltaActionTranslator::SetValueRequest:
-        return 12;
+    case DeltaActionTranslator::SetValueRequest: return 12;
     case DeltaActionTranslator::IncrementRequest:
-    case DeltaActionTranslator::DecrementRequest:
-        return 16;
+    case DeltaActionTranslator::DecrementRequest: return 16;
     case DeltaActionTranslator::FlashingRequest:
     case DeltaActionTranslator::EditableRequest:
-    case DeltaActionTranslator::ShowSoftRequest:
-        return 1;
-    default:
-        return 0;
+    case DeltaActionTranslator::ShowSoftRequest: return 1;
+    default: return 0;
     }
 }
 
@@ -100,13 +96,13 @@ State DeltaActionTranslator::applyRequest(const State& current, const State& req
         put<int32_t>(p, State::ChangeTypeOffset, SoftChange);
         put<int32_t>(p, State::TakeOverTypeOffset, 0);
         break;
-    default:
-        break;
+    default: break;
     }
     return next;
 }
 
-// ---- Requests --------------------------------------------------------------------------------------
+// ---- Requests
+// --------------------------------------------------------------------------------------
 
 void DeltaActionTranslator::setValue(uint takeOverType, uint changeType, float value)
 {
@@ -185,7 +181,8 @@ void DeltaActionTranslator::setShowSoft(bool showSoft)
     sendRequest(ControllerPayload::makeValueRequest<uint8_t>(ShowSoftRequest, showSoft ? 1 : 0));
 }
 
-// ---- Reads -----------------------------------------------------------------------------------------
+// ---- Reads
+// -----------------------------------------------------------------------------------------
 
 float DeltaActionTranslator::value() const
 {
@@ -235,7 +232,8 @@ double DeltaActionTranslator::lastChangeTime() const
     return ownState().read<double>(TimeOffset);
 }
 
-// ---- Notification and JSON ------------------------------------------------------------------------
+// ---- Notification and JSON
+// ------------------------------------------------------------------------
 
 void DeltaActionTranslator::onStateChanged()
 {

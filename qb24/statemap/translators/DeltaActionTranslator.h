@@ -24,12 +24,12 @@ public:
         PayloadSize = 32,
     };
     enum Request : int32_t {
-        SetValueRequest = 1030,   // int32 change type, int32 take-over type, float value
-        IncrementRequest = 1031,  // float step, float limit, double time
-        DecrementRequest = 1032,  // float step (negated), float limit, double time
-        FlashingRequest = 1033,   // uint8
-        EditableRequest = 1034,   // uint8
-        ShowSoftRequest = 1035,   // uint8
+        SetValueRequest = 1030,  // int32 change type, int32 take-over type, float value
+        IncrementRequest = 1031, // float step, float limit, double time
+        DecrementRequest = 1032, // float step (negated), float limit, double time
+        FlashingRequest = 1033,  // uint8
+        EditableRequest = 1034,  // uint8
+        ShowSoftRequest = 1035,  // uint8
         RestoreRequest = 1036,
         MarkTakenOverRequest = 1037,
         ResetNonValueRequest = 1038,

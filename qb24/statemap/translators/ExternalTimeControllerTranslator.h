@@ -1,7 +1,8 @@
 // Interface through which time controllers (hardware time displays) read and set a time property
 // without knowing its translator. Implemented by TimeTranslator as its second base; reachable with
-// qobject_cast<ExternalTimeControllerTranslator*> or qt_metacast("ExternalTimeControllerTranslator").
-// May be called on any thread: setters only send requests, reads take a copy of the current state.
+// qobject_cast<ExternalTimeControllerTranslator*> or
+// qt_metacast("ExternalTimeControllerTranslator"). May be called on any thread: setters only send
+// requests, reads take a copy of the current state.
 #pragma once
 
 #include <QtCore/QObject>

@@ -32,7 +32,7 @@ int64_t roundToWide(float f)
 {
     if (std::isnan(f))
         return 0;
-    const double bound = 1099511627776.0;  // 2^40, far outside every int32 range
+    const double bound = 1099511627776.0; // 2^40, far outside every int32 range
     const double r = std::round(static_cast<double>(f));
     return static_cast<int64_t>(std::clamp(r, -bound, bound));
 }
@@ -44,7 +44,7 @@ int32_t clampToRange(int64_t n, int32_t minimum, int32_t maximum)
     return static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(n, maximum), minimum));
 }
 
-}  // namespace
+} // namespace
 
 IntegerTranslator::IntegerTranslator(Property* owner) : Translator(owner) {}
 
@@ -60,7 +60,8 @@ State IntegerTranslator::ownState() const
     return state;
 }
 
-// ---- Requests ------------------------------------------------------------------------------------
+// ---- Requests
+// ------------------------------------------------------------------------------------
 
 State IntegerTranslator::applyRequest(const State& current, const State& request)
 {
@@ -75,7 +76,7 @@ State IntegerTranslator::applyRequest(const State& current, const State& request
     case RestoreRequest: needed = 0; break;
     case FlashingRequest:
     case EditableRequest: needed = 1; break;
-    default: return current;  // 1017 and every foreign code
+    default: return current; // 1017 and every foreign code
     }
     if (request.size() < needed)
         return current;
@@ -134,8 +135,8 @@ void IntegerTranslator::setValue(float value, unsigned int takeOverType, unsigne
         zul::refptr<Property> property = owner();
         qCWarning(lcTranslator).noquote()
             << "Invalid value send to:"
-            << (property ? QString::fromStdString(property->getPath()) : QString()) << ", value:"
-            << value;
+            << (property ? QString::fromStdString(property->getPath()) : QString())
+            << ", value:" << value;
     }
     // A value that is not a number says nothing about where to go: it is treated as 0.
     if (std::isnan(value))
@@ -152,8 +153,9 @@ void IntegerTranslator::setUnnormalized(int value)
     const State state = ownState();
     if (!state.isValid())
         return;
-    sendValueRequest(0, 0, clampToRange(value, state.read<int32_t>(MinimumOffset),
-                                        state.read<int32_t>(MaximumOffset)));
+    sendValueRequest(0, 0,
+                     clampToRange(value, state.read<int32_t>(MinimumOffset),
+                                  state.read<int32_t>(MaximumOffset)));
 }
 
 void IntegerTranslator::setValueToDefault()
@@ -275,7 +277,8 @@ void IntegerTranslator::setString(const QString& text)
         setUnnormalized(n);
 }
 
-// ---- Reads ---------------------------------------------------------------------------------------
+// ---- Reads
+// ---------------------------------------------------------------------------------------
 
 float IntegerTranslator::value() const
 {
@@ -339,7 +342,8 @@ QString IntegerTranslator::toString() const
     return QString::number(unnormalizedValue());
 }
 
-// ---- Notification and JSON -----------------------------------------------------------------------
+// ---- Notification and JSON
+// -----------------------------------------------------------------------
 
 void IntegerTranslator::onStateChanged()
 {

@@ -36,13 +36,13 @@ public:
     };
     // Request codes of the kind.
     enum Request : int32_t {
-        SetValueRequest = 1016,     // int32 change type, int32 take-over type, int32 value
-        UnusedRequest = 1017,       // never sent; applying it changes nothing
-        RangeRequest = 1018,        // int32 minimum, int32 maximum
-        StoreRequest = 1019,        // int32 value to store
-        RestoreRequest = 1020,      // no payload
-        FlashingRequest = 1021,     // uint8
-        EditableRequest = 1022,     // uint8
+        SetValueRequest = 1016, // int32 change type, int32 take-over type, int32 value
+        UnusedRequest = 1017,   // never sent; applying it changes nothing
+        RangeRequest = 1018,    // int32 minimum, int32 maximum
+        StoreRequest = 1019,    // int32 value to store
+        RestoreRequest = 1020,  // no payload
+        FlashingRequest = 1021, // uint8
+        EditableRequest = 1022, // uint8
     };
 
     explicit IntegerTranslator(Property* owner);
@@ -55,9 +55,9 @@ public:
     void toJson(QJsonObject& json, State state) override;
     void fromJson(QJsonObject json) override;
 
-    // ---- ExternalControllerTranslator ------------------------------------------------------------
-    // Sets minimum + (maximum - minimum) * value, rounded and clamped; values outside 0..1 are
-    // logged.
+    // ---- ExternalControllerTranslator
+    // ------------------------------------------------------------ Sets minimum + (maximum -
+    // minimum) * value, rounded and clamped; values outside 0..1 are logged.
     void setValue(float value, unsigned int takeOverType, unsigned int changeType) override;
     // (value - minimum) / (maximum - minimum); 0 for an empty or single-value range.
     float value() const override;
@@ -77,8 +77,9 @@ public:
     void setSoftValue(float) override {}
     float unnormalized() const override;
 
-    // ---- Own operations ----------------------------------------------------------------------------
-    // The number itself, and n clamped into the range as a value request.
+    // ---- Own operations
+    // ---------------------------------------------------------------------------- The number
+    // itself, and n clamped into the range as a value request.
     int unnormalizedValue() const;
     void setUnnormalized(int value);
     // QML write of `value`: take-over type 0, change type 0.

@@ -53,7 +53,8 @@ public:
         return true;
     }
 
-    // Consumer: copies out the next record of n bytes when one is waiting (true), freeing its space.
+    // Consumer: copies out the next record of n bytes when one is waiting (true), freeing its
+    // space.
     bool read(void* record, uint32_t n)
     {
         if (n == 0 || n > m_capacity)
@@ -84,18 +85,18 @@ public:
 private:
     LockFreeRingBuffer(uint8_t* data, uint32_t capacity)
         : m_data(data), m_capacity(capacity), m_pad0(), m_pad1(), m_pad2()
-    {
-    }
+    {}
 
     // Fields 64 bytes apart never share a cache line (the payload itself is only 16-byte aligned).
-    uint8_t* m_data;                        // the data block, after the control block
-    uint32_t m_capacity;                    // bytes in the data block
+    uint8_t* m_data;     // the data block, after the control block
+    uint32_t m_capacity; // bytes in the data block
     uint8_t m_pad0[52];
-    std::atomic<int32_t> m_fill{0};         // producer adds, consumer subtracts
+    std::atomic<int32_t> m_fill{0}; // producer adds, consumer subtracts
     uint8_t m_pad1[60];
-    uint32_t m_writePosition = 0;           // producer only
+    uint32_t m_writePosition = 0; // producer only
     uint8_t m_pad2[60];
-    uint32_t m_readPosition = 0;            // consumer only
+    uint32_t m_readPosition = 0; // consumer only
 };
 
-static_assert(sizeof(LockFreeRingBuffer) <= LockFreeRingBuffer::DataOffset, "control block too large");
+static_assert(sizeof(LockFreeRingBuffer) <= LockFreeRingBuffer::DataOffset,
+              "control block too large");

@@ -15,7 +15,7 @@ uint8_t MeterTranslator::quantize(float level)
         return 255;
     if (q > 0.0f)
         return static_cast<uint8_t>(q);
-    return 0;  // 0 or below, or not a number
+    return 0; // 0 or below, or not a number
 }
 
 State MeterTranslator::applyRequest(const State& current, const State& request)
@@ -40,8 +40,7 @@ State MeterTranslator::applyRequest(const State& current, const State& request)
         p[State::FlashingOffset] = request.read<uint8_t>(0);
         return next;
     }
-    default:
-        return current;
+    default: return current;
     }
 }
 

@@ -25,8 +25,8 @@ public:
         PayloadSize = 32,
     };
     enum Request : int32_t {
-        LevelsRequest = 1039,    // 3 bytes: value, left, right
-        FlashingRequest = 1040,  // uint8
+        LevelsRequest = 1039,   // 3 bytes: value, left, right
+        FlashingRequest = 1040, // uint8
     };
 
     explicit MeterTranslator(Property* owner);
@@ -42,16 +42,18 @@ public:
     void toJson(QJsonObject& json, State state) override;
     void fromJson(QJsonObject json) override;
 
-    // ---- Own operations ----------------------------------------------------------------------------
-    // Sets all three levels to `level`.
+    // ---- Own operations
+    // ---------------------------------------------------------------------------- Sets all three
+    // levels to `level`.
     void setValue(float level);
     // Sends the three levels when at least one displayed byte changes; nothing otherwise.
     void setValues(float value, float left, float right);
     float leftValue() const;
     float rightValue() const;
 
-    // ---- ExternalControllerTranslator ------------------------------------------------------------
-    // setValues(value, value, value); the take-over and change types are ignored.
+    // ---- ExternalControllerTranslator
+    // ------------------------------------------------------------ setValues(value, value, value);
+    // the take-over and change types are ignored.
     void setValue(float value, unsigned int takeOverType, unsigned int changeType) override;
     float value() const override;
     float defaultValue() const override { return 0.0f; }

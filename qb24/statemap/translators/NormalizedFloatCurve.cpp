@@ -57,9 +57,7 @@ float NormalizedFloatCurve::normalize(int curve, float m, float M, float u)
         else
             x = (M == 0.0f) ? 0.5f : u / (2.0f * M) + 0.5f;
         break;
-    case Decibel:
-        x = powf(10.0f, kDbFactor * u);
-        break;
+    case Decibel: x = powf(10.0f, kDbFactor * u); break;
     case BipolarSquare: {
         float d;
         if (M == 0.0f) {
@@ -71,9 +69,7 @@ float NormalizedFloatCurve::normalize(int curve, float m, float M, float u)
         x = (u < 0.0f) ? 0.5f - d / 2.0f : 0.5f + d / 2.0f;
         break;
     }
-    case Square:
-        x = (M == m) ? 0.0f : sqrtf(linearNormalize(m, M, u));
-        break;
+    case Square: x = (M == m) ? 0.0f : sqrtf(linearNormalize(m, M, u)); break;
     case Logarithmic:
         // Defined only for positive ends that differ and positive displayed values.
         if (m > 0.0f && M > 0.0f && M != m && u > 0.0f)
@@ -81,9 +77,7 @@ float NormalizedFloatCurve::normalize(int curve, float m, float M, float u)
         else
             x = 0.0f;
         break;
-    case FixedLogarithmic:
-        x = logf(u / kFixedLogBase + 1.0f) / kFixedLogScale;
-        break;
+    case FixedLogarithmic: x = logf(u / kFixedLogBase + 1.0f) / kFixedLogScale; break;
     case DecibelBelowMaximum:
         if (u <= kSilenceDb)
             x = 0.0f;
@@ -102,9 +96,7 @@ float NormalizedFloatCurve::normalize(int curve, float m, float M, float u)
     }
     case Linear:
     case Ratio:
-    default:
-        x = linearNormalize(m, M, u);
-        break;
+    default: x = linearNormalize(m, M, u); break;
     }
     return clampUnit(x);
 }
@@ -112,25 +104,21 @@ float NormalizedFloatCurve::normalize(int curve, float m, float M, float u)
 float NormalizedFloatCurve::display(int curve, float m, float M, float x)
 {
     switch (curve) {
-    case BipolarLinear:
-        return x <= 0.5f ? m * (1.0f - 2.0f * x) : (x - 0.5f) * 2.0f * M;
-    case Decibel:
-        return 20.0f * log10f(x);
+    case BipolarLinear: return x <= 0.5f ? m * (1.0f - 2.0f * x) : (x - 0.5f) * 2.0f * M;
+    case Decibel: return 20.0f * log10f(x);
     case BipolarSquare: {
         const float s = 2.0f * x - 1.0f;
         const float u = s * s * M;
         return s < 0.0f ? -u : u;
     }
-    case Square:
-        return m + (M - m) * x * x;
+    case Square: return m + (M - m) * x * x;
     case Logarithmic:
         // Outside 0 < minimum, 0 < maximum the logarithm has no meaning; show the linear value
         // rather than NaN.
         if (!(m > 0.0f && M > 0.0f))
             return m + (M - m) * x;
         return m * expf(x * logf(M / m));
-    case FixedLogarithmic:
-        return (expf(kFixedLogScale * x) - 1.0f) * kFixedLogBase;
+    case FixedLogarithmic: return (expf(kFixedLogScale * x) - 1.0f) * kFixedLogBase;
     case DecibelBelowMaximum:
         return M + 20.0f * log10f(x > kMinimumAmplitude ? x : kMinimumAmplitude);
     case LevelMeter:
@@ -139,8 +127,7 @@ float NormalizedFloatCurve::display(int curve, float m, float M, float x)
         return x * DecibelConstants::faderCurveKneeTimes4();
     case Linear:
     case Ratio:
-    default:
-        return m + (M - m) * x;
+    default: return m + (M - m) * x;
     }
 }
 

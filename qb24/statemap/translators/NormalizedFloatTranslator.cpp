@@ -35,24 +35,18 @@ using C = NormalizedFloatCurve;
 int32_t requestSize(int32_t type)
 {
     switch (type) {
-    case NormalizedFloatTranslator::SetValueRequest:
-        return kSetValueRequestSize;
+    case NormalizedFloatTranslator::SetValueRequest: return kSetValueRequestSize;
     case NormalizedFloatTranslator::DefaultValueRequest:
     case NormalizedFloatTranslator::StoreRequest:
     case NormalizedFloatTranslator::StepRequest:
     case NormalizedFloatTranslator::SoftValueRequest:
-    case NormalizedFloatTranslator::GridRequest:
-        return 4;
+    case NormalizedFloatTranslator::GridRequest: return 4;
     case NormalizedFloatTranslator::FlashingRequest:
     case NormalizedFloatTranslator::EditableRequest:
-    case NormalizedFloatTranslator::ShowSoftRequest:
-        return 1;
-    case NormalizedFloatTranslator::RangeRequest:
-        return 8;
-    case NormalizedFloatTranslator::FormatRequest:
-        return NormalizedFloatTranslator::FormatWidth;
-    default:
-        return 0;
+    case NormalizedFloatTranslator::ShowSoftRequest: return 1;
+    case NormalizedFloatTranslator::RangeRequest: return 8;
+    case NormalizedFloatTranslator::FormatRequest: return NormalizedFloatTranslator::FormatWidth;
+    default: return 0;
     }
 }
 
@@ -140,7 +134,8 @@ State NormalizedFloatTranslator::ownState() const
     return State();
 }
 
-// ---- Conversions -----------------------------------------------------------------------------------
+// ---- Conversions
+// -----------------------------------------------------------------------------------
 
 float NormalizedFloatTranslator::toUnnormalized(const State& state, float x) const
 {
@@ -166,7 +161,8 @@ QString NormalizedFloatTranslator::valueText(const State& state) const
                         state.read<float>(MaximumOffset), format, x, toUnnormalized(state, x));
 }
 
-// ---- Applying requests ---------------------------------------------------------------------------
+// ---- Applying requests
+// ---------------------------------------------------------------------------
 
 State NormalizedFloatTranslator::applyRequest(const State& current, const State& request)
 {
@@ -185,9 +181,7 @@ State NormalizedFloatTranslator::applyRequest(const State& current, const State&
     const uint8_t b = request.read<uint8_t>(0);
 
     switch (type) {
-    case SetValueRequest:
-        applyValueRequest(current, request, p);
-        break;
+    case SetValueRequest: applyValueRequest(current, request, p); break;
     case DefaultValueRequest:
         put<float>(p, DefaultValueOffset, x);
         put<int32_t>(p, State::ChangeTypeOffset, BackToDefault);
@@ -269,20 +263,20 @@ State NormalizedFloatTranslator::applyRequest(const State& current, const State&
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return next;
 }
 
 bool NormalizedFloatTranslator::isCombinable(const State& earlier, const State& later) const
 {
-    return earlier.type() == SetValueRequest && later.type() == SetValueRequest
-        && earlier.read<int32_t>(0) == later.read<int32_t>(0)
-        && earlier.read<uint32_t>(4) == later.read<uint32_t>(4);
+    return earlier.type() == SetValueRequest && later.type() == SetValueRequest &&
+           earlier.read<int32_t>(0) == later.read<int32_t>(0) &&
+           earlier.read<uint32_t>(4) == later.read<uint32_t>(4);
 }
 
-// ---- Building requests ---------------------------------------------------------------------------
+// ---- Building requests
+// ---------------------------------------------------------------------------
 
 void NormalizedFloatTranslator::sendValueRequest(int32_t changeType, uint takeOverType, float value,
                                                  double time)
@@ -329,8 +323,8 @@ void NormalizedFloatTranslator::setValueToDefault()
     sendValueRequest(BackToDefault, 0, s.read<float>(DefaultValueOffset), 0.0);
 }
 
-void NormalizedFloatTranslator::incValue(bool roundRobin, bool unNormalized, float diff, float limit,
-                                         float lowLimit, double timestamp)
+void NormalizedFloatTranslator::incValue(bool roundRobin, bool unNormalized, float diff,
+                                         float limit, float lowLimit, double timestamp)
 {
     Q_UNUSED(roundRobin);
     Q_UNUSED(lowLimit);
@@ -351,8 +345,8 @@ void NormalizedFloatTranslator::incValue(bool roundRobin, bool unNormalized, flo
     sendValueRequest(Increment, 0, v, timestamp);
 }
 
-void NormalizedFloatTranslator::decValue(bool roundRobin, bool unNormalized, float diff, float limit,
-                                         float highLimit, double timestamp)
+void NormalizedFloatTranslator::decValue(bool roundRobin, bool unNormalized, float diff,
+                                         float limit, float highLimit, double timestamp)
 {
     Q_UNUSED(roundRobin);
     Q_UNUSED(highLimit);
@@ -397,7 +391,8 @@ void NormalizedFloatTranslator::dec(float delta)
 
 void NormalizedFloatTranslator::setDefaultValue(float value)
 {
-    sendRequest(ControllerPayload::makeValueRequest<float>(DefaultValueRequest, C::clampUnit(value)));
+    sendRequest(
+        ControllerPayload::makeValueRequest<float>(DefaultValueRequest, C::clampUnit(value)));
 }
 
 void NormalizedFloatTranslator::setSoftValue(float value)
@@ -509,7 +504,8 @@ void NormalizedFloatTranslator::setString(const QString& text)
         emit stringChanged(); // views show the current text again
 }
 
-// ---- Reads -----------------------------------------------------------------------------------------
+// ---- Reads
+// -----------------------------------------------------------------------------------------
 
 float NormalizedFloatTranslator::value() const
 {
@@ -603,7 +599,8 @@ float NormalizedFloatTranslator::zeroValue() const
     return s.isValid() ? C::clampUnit(toNormalized(s, 0.0f)) : 0.0f;
 }
 
-// ---- Notification and JSON ------------------------------------------------------------------------
+// ---- Notification and JSON
+// ------------------------------------------------------------------------
 
 void NormalizedFloatTranslator::onStateChanged()
 {

@@ -15,7 +15,8 @@ class NormalizedFloatTranslator : public Translator, public ExternalControllerTr
     Q_INTERFACES(ExternalControllerTranslator)
     Q_PROPERTY(float value READ value WRITE setValue NOTIFY valueChanged)
     Q_PROPERTY(float unnormalized READ unnormalized WRITE setUnnormalized NOTIFY valueChanged)
-    Q_PROPERTY(float defaultValue READ defaultValue WRITE setDefaultValue NOTIFY defaultValueChanged)
+    Q_PROPERTY(
+        float defaultValue READ defaultValue WRITE setDefaultValue NOTIFY defaultValueChanged)
     Q_PROPERTY(bool flashing READ flashing NOTIFY flashChanged)
     Q_PROPERTY(float softValue READ softValue WRITE setSoftValue NOTIFY softValueChanged)
     Q_PROPERTY(QString string READ string WRITE setString NOTIFY stringChanged)
@@ -49,17 +50,17 @@ public:
         DefaultValueRequest = 1002, // float
         StoreRequest = 1003,        // float
         RestoreRequest = 1004,
-        FlashingRequest = 1005,     // uint8
-        EditableRequest = 1006,     // uint8
-        ShowSoftRequest = 1007,     // uint8
-        RangeRequest = 1008,        // float minimum, float maximum
-        StepRequest = 1009,         // float normalised step
+        FlashingRequest = 1005, // uint8
+        EditableRequest = 1006, // uint8
+        ShowSoftRequest = 1007, // uint8
+        RangeRequest = 1008,    // float minimum, float maximum
+        StepRequest = 1009,     // float normalised step
         MarkTakenOverRequest = 1010,
         ClearTakenOverRequest = 1011,
         ResetNonValueRequest = 1012,
-        FormatRequest = 1013,       // char[32]
-        SoftValueRequest = 1014,    // float
-        GridRequest = 1015,         // float
+        FormatRequest = 1013,    // char[32]
+        SoftValueRequest = 1014, // float
+        GridRequest = 1015,      // float
     };
     // Bit of a take-over type that forces the take-over.
     static constexpr uint kForceTakeOver = 0x10000000u;
@@ -94,7 +95,8 @@ public:
     double lastChangeTime() const override;
     float zeroValue() const;
 
-    // ---- Requests ---------------------------------------------------------------------------------
+    // ---- Requests
+    // ---------------------------------------------------------------------------------
     virtual void setDefaultValue(float value);
     void markTakenOver() override;
     void clearTakenOver() override;

@@ -10,7 +10,7 @@ bool isPingState(const State& state)
     return state.type() == PingTranslator::TypeCode && state.size() >= PingTranslator::PayloadSize;
 }
 
-}  // namespace
+} // namespace
 
 PingTranslator::PingTranslator(Property* owner) : Translator(owner) {}
 

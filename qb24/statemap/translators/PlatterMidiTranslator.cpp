@@ -11,7 +11,7 @@ bool isPlatterState(const State& state)
            state.size() >= PlatterMidiTranslator::PayloadSize;
 }
 
-}  // namespace
+} // namespace
 
 PlatterMidiTranslator::PlatterMidiTranslator(Property* owner) : Translator(owner) {}
 

@@ -23,15 +23,15 @@ bool locateBits(const StringListPayload& payload, int32_t& offset, int32_t& byte
         return false;
     bytes = SelectableStringListTranslator::bitBytes(payload.count());
     offset = payload.read32(SelectableStringListTranslator::BitsOffsetOffset);
-    return offset >= StringListPayload::FixedSize && int64_t(offset) + bytes <= payload.tableOffset();
+    return offset >= StringListPayload::FixedSize &&
+           int64_t(offset) + bytes <= payload.tableOffset();
 }
 
 } // namespace
 
 SelectableStringListTranslator::SelectableStringListTranslator(Property* owner)
     : StringListTranslator(owner)
-{
-}
+{}
 
 SelectableStringListTranslator::~SelectableStringListTranslator() = default;
 
@@ -40,9 +40,9 @@ bool SelectableStringListTranslator::isOwnStateType(const State& state) const
     return state.type() == StateType;
 }
 
-State SelectableStringListTranslator::makeState(const QStringList& entries, int index, int defaultIndex,
-                                                const QList<int>& selection, bool selectionCanBeEmpty,
-                                                bool wrap)
+State SelectableStringListTranslator::makeState(const QStringList& entries, int index,
+                                                int defaultIndex, const QList<int>& selection,
+                                                bool selectionCanBeEmpty, bool wrap)
 {
     QByteArray texts;
     for (const QString& entry : entries) {
@@ -65,7 +65,8 @@ State SelectableStringListTranslator::makeState(const QStringList& entries, int 
     return state;
 }
 
-// ---- Requests ------------------------------------------------------------------------------------
+// ---- Requests
+// ------------------------------------------------------------------------------------
 
 State SelectableStringListTranslator::applyRequest(const State& current, const State& request)
 {
@@ -98,7 +99,8 @@ State SelectableStringListTranslator::applyRequest(const State& current, const S
     return next;
 }
 
-// ---- Selection -----------------------------------------------------------------------------------
+// ---- Selection
+// -----------------------------------------------------------------------------------
 
 QList<int> SelectableStringListTranslator::selectionOf(const State& state)
 {
@@ -169,10 +171,12 @@ void SelectableStringListTranslator::setSelectionCanBeEmpty(bool canBeEmpty)
         return;
     if ((state.read<uint8_t>(SelectionCanBeEmptyOffset) != 0) == canBeEmpty)
         return;
-    sendRequest(ControllerPayload::makeValueRequest<uint8_t>(SelectionCanBeEmptyRequest, canBeEmpty ? 1 : 0));
+    sendRequest(ControllerPayload::makeValueRequest<uint8_t>(SelectionCanBeEmptyRequest,
+                                                             canBeEmpty ? 1 : 0));
 }
 
-State SelectableStringListTranslator::buildList(const QStringList& list, int index, int defaultIndex) const
+State SelectableStringListTranslator::buildList(const QStringList& list, int index,
+                                                int defaultIndex) const
 {
     const State current = getState();
     bool canBeEmpty = false;
@@ -191,7 +195,8 @@ State SelectableStringListTranslator::buildList(const QStringList& list, int ind
     return makeState(list, index, defaultIndex, selection, canBeEmpty, true);
 }
 
-// ---- Notification and JSON -----------------------------------------------------------------------
+// ---- Notification and JSON
+// -----------------------------------------------------------------------
 
 void SelectableStringListTranslator::onStateChanged()
 {
@@ -217,8 +222,8 @@ void SelectableStringListTranslator::fromJson(QJsonObject json)
         // Numbers beyond the int range can name no entry; -1 keeps them in the list (so that the
         // list is not empty) while setSelection ignores them.
         const double d = std::trunc(v.toDouble());
-        const bool inRange = d >= double(std::numeric_limits<int>::min())
-                             && d <= double(std::numeric_limits<int>::max());
+        const bool inRange = d >= double(std::numeric_limits<int>::min()) &&
+                             d <= double(std::numeric_limits<int>::max());
         selection.append(inRange ? int(d) : -1);
     }
     setSelection(selection);

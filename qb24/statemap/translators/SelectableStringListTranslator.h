@@ -13,14 +13,14 @@ class SelectableStringListTranslator : public StringListTranslator
     Q_OBJECT
     Q_PROPERTY(QList<int> selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(QStringList selectedEntries READ selectedEntries NOTIFY selectionChanged)
-    Q_PROPERTY(bool selectionCanBeEmpty READ selectionCanBeEmpty WRITE setSelectionCanBeEmpty
-                   NOTIFY selectionCanBeEmptyChanged)
+    Q_PROPERTY(bool selectionCanBeEmpty READ selectionCanBeEmpty WRITE setSelectionCanBeEmpty NOTIFY
+                   selectionCanBeEmptyChanged)
 
 public:
     enum : int32_t { StateType = 5 };
     enum Request : int32_t {
-        SelectionRequest = 1053,          // ceil(n / 8) bytes of selection bits
-        SelectionCanBeEmptyRequest = 1054,  // uint8
+        SelectionRequest = 1053,           // ceil(n / 8) bytes of selection bits
+        SelectionCanBeEmptyRequest = 1054, // uint8
     };
     // Extension area after the string-list header.
     enum Offset : int {

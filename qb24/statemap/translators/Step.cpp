@@ -11,7 +11,8 @@ Step::~Step() = default;
 zul::refptr<BPCLaneTranslator> Step::lane() const
 {
     zul::refptr<Property> property = m_property.lock();
-    return property ? property->translatorAs<BPCLaneTranslator>() : zul::refptr<BPCLaneTranslator>();
+    return property ? property->translatorAs<BPCLaneTranslator>()
+                    : zul::refptr<BPCLaneTranslator>();
 }
 
 bool Step::isOn() const

@@ -19,10 +19,10 @@ class Step : public QObject, public zul::refcounted
     Q_OBJECT
     Q_PROPERTY(bool on READ isOn WRITE setOn NOTIFY isOnChanged)
     Q_PROPERTY(int velocity READ velocity WRITE setVelocity NOTIFY velocityChanged)
-    Q_PROPERTY(int stepLenToShowStraight READ stepLenToShowStraight NOTIFY
-                   stepLenToShowStraightChanged)
-    Q_PROPERTY(int stepLenToShowTriplet READ stepLenToShowTriplet NOTIFY
-                   stepLenToShowTripletChanged)
+    Q_PROPERTY(
+        int stepLenToShowStraight READ stepLenToShowStraight NOTIFY stepLenToShowStraightChanged)
+    Q_PROPERTY(
+        int stepLenToShowTriplet READ stepLenToShowTriplet NOTIFY stepLenToShowTripletChanged)
 
 public:
     // Step `index` (0..127) of the lane held by `lane` (observed weakly: the property owns the

@@ -27,7 +27,7 @@ public:
         StoredIndexOffset = 36,
         WrapOffset = 40,
         TableOffsetOffset = 44,
-        FixedSize = 48,  // start of a subclass's extension area
+        FixedSize = 48, // start of a subclass's extension area
     };
 
     explicit StringListPayload(const State& state);
@@ -61,8 +61,8 @@ public:
     // count, the table at `prefixSize` and the given entries; same type code as `prefix`. An
     // invalid state when the result would not fit a payload. `writable` receives the new payload
     // for patches its creator makes before publishing it.
-    static State build(const State& prefix, int32_t prefixSize, const std::vector<QByteArray>& entries,
-                       uint8_t** writable = nullptr);
+    static State build(const State& prefix, int32_t prefixSize,
+                       const std::vector<QByteArray>& entries, uint8_t** writable = nullptr);
     // The UTF-8 entries of a text list.
     static std::vector<QByteArray> toUtf8(const QStringList& list);
 

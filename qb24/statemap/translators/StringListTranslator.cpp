@@ -88,7 +88,8 @@ void StringListTranslator::sendIndexRequest(int32_t index, int32_t takeOverType,
     sendRequest(request);
 }
 
-// ---- Requests ------------------------------------------------------------------------------------
+// ---- Requests
+// ------------------------------------------------------------------------------------
 
 State StringListTranslator::applyRequest(const State& current, const State& request)
 {
@@ -116,14 +117,13 @@ State StringListTranslator::applyRequest(const State& current, const State& requ
     case StoreIndexRequest:
         put<int32_t>(p, StringListPayload::StoredIndexOffset, request.read<int32_t>(0));
         break;
-    case EditableRequest:
-        p[StringListPayload::EditableOffset] = request.read<uint8_t>(0);
-        break;
+    case EditableRequest: p[StringListPayload::EditableOffset] = request.read<uint8_t>(0); break;
     }
     return next;
 }
 
-// ---- Reading -------------------------------------------------------------------------------------
+// ---- Reading
+// -------------------------------------------------------------------------------------
 
 QString StringListTranslator::selectedText(const State& state, int32_t limit) const
 {
@@ -264,7 +264,8 @@ QStringList StringListTranslator::translatedEntries() const
     list.reserve(n);
     for (int32_t i = 0; i < n; ++i) {
         const QByteArray text = payload.entryBytes(i);
-        list.append(QCoreApplication::translate("StringListTranslator", "PropertyValue", text.constData()));
+        list.append(
+            QCoreApplication::translate("StringListTranslator", "PropertyValue", text.constData()));
     }
     return list;
 }
@@ -275,7 +276,8 @@ QString StringListTranslator::translatedString() const
     return QCoreApplication::translate("StringListTranslator", "StateTranslator", text.constData());
 }
 
-// ---- Writing -------------------------------------------------------------------------------------
+// ---- Writing
+// -------------------------------------------------------------------------------------
 
 void StringListTranslator::setIndex(int i)
 {
@@ -380,7 +382,8 @@ void StringListTranslator::storeState()
         return;
     StringListPayload payload(state);
     if (payload.isValid())
-        sendRequest(ControllerPayload::makeValueRequest<int32_t>(StoreIndexRequest, payload.index()));
+        sendRequest(
+            ControllerPayload::makeValueRequest<int32_t>(StoreIndexRequest, payload.index()));
 }
 
 void StringListTranslator::restoreState()
@@ -436,7 +439,8 @@ void StringListTranslator::addEntry(const QString& text)
     setQStringListWithIndex(list, index(), defaultIndex());
 }
 
-// ---- Notification and JSON -----------------------------------------------------------------------
+// ---- Notification and JSON
+// -----------------------------------------------------------------------
 
 void StringListTranslator::onStateChanged()
 {

@@ -31,9 +31,9 @@ public:
     enum : int32_t { StateType = 4 };
     // Requests applied by the string-list family.
     enum Request : int32_t {
-        SetIndexRequest = 1046,     // int32 index, int32 take-over type, int32 change type
-        StoreIndexRequest = 1047,   // int32 stored index
-        EditableRequest = 1048,     // uint8 editable
+        SetIndexRequest = 1046,   // int32 index, int32 take-over type, int32 change type
+        StoreIndexRequest = 1047, // int32 stored index
+        EditableRequest = 1048,   // uint8 editable
     };
 
     explicit StringListTranslator(Property* owner);
@@ -43,7 +43,8 @@ public:
     State applyRequest(const State& current, const State& request) override;
     // The text of the selected entry; empty when the index is outside the list.
     QString toString() const override;
-    // Emits valueChanged, toggled, stringChanged, flashChanged, editableChanged, then the base hook.
+    // Emits valueChanged, toggled, stringChanged, flashChanged, editableChanged, then the base
+    // hook.
     void onStateChanged() override;
 
     // ---- Own operations (also the controller interface) ----------------------------------------
@@ -66,7 +67,8 @@ public:
     // A new list: index 0, default index 0, wrap flag 1, header reset.
     virtual void setEntries(const QStringList& list);
     // A new list with the given indexes (not checked against the list), wrap flag 1.
-    Q_INVOKABLE virtual void setQStringListWithIndex(QStringList newList, int index, int defaultIndex);
+    Q_INVOKABLE virtual void setQStringListWithIndex(QStringList newList, int index,
+                                                     int defaultIndex);
     int lastChangeType() const override;
     bool flashing() const override { return false; }
     void setFlashing(bool flashing) override { Q_UNUSED(flashing); }
@@ -107,10 +109,10 @@ public slots:
     void fromJson(QJsonObject json) override;
     // One entry up (diff, unNormalized and timestamp are ignored), stopping at `limit` or wrapping
     // to `lowLimit` when roundRobin and the wrap flag are both set.
-    void incValue(float diff, float limit, float lowLimit, bool roundRobin, bool unNormalized = false,
-                  double timestamp = 0.0) override;
-    void decValue(float diff, float limit, float highLimit, bool roundRobin, bool unNormalized = false,
-                  double timestamp = 0.0) override;
+    void incValue(float diff, float limit, float lowLimit, bool roundRobin,
+                  bool unNormalized = false, double timestamp = 0.0) override;
+    void decValue(float diff, float limit, float highLimit, bool roundRobin,
+                  bool unNormalized = false, double timestamp = 0.0) override;
     // Selects the entry nearest to value (clamped to 0..1) of the list.
     void setValue(float value, uint takeOverType = 0, uint changeType = 0) override;
 

@@ -36,8 +36,8 @@ int32_t StringMapTranslator::entryCount(const State& state) const
     return StringListPayload(state).count() / 2;
 }
 
-State StringMapTranslator::makeState(const QStringList& keysAndValues, int index, int32_t maximumPairs,
-                                     int defaultIndex)
+State StringMapTranslator::makeState(const QStringList& keysAndValues, int index,
+                                     int32_t maximumPairs, int defaultIndex)
 {
     QByteArray texts;
     for (const QString& entry : keysAndValues) {
@@ -58,11 +58,13 @@ State StringMapTranslator::makeState(const QStringList& keysAndValues, int index
 State StringMapTranslator::buildList(const QStringList& list, int index, int defaultIndex) const
 {
     const State current = getState();
-    const int32_t maximum = isOwnStateType(current) ? maximumPairsOf(StringListPayload(current)) : -1;
+    const int32_t maximum =
+        isOwnStateType(current) ? maximumPairsOf(StringListPayload(current)) : -1;
     return makeState(list, index, maximum, defaultIndex);
 }
 
-// ---- Requests ------------------------------------------------------------------------------------
+// ---- Requests
+// ------------------------------------------------------------------------------------
 
 State StringMapTranslator::applyRequest(const State& current, const State& request)
 {
@@ -108,7 +110,8 @@ State StringMapTranslator::applyRequest(const State& current, const State& reque
     return next.isValid() ? next : current;
 }
 
-// ---- Pairs ---------------------------------------------------------------------------------------
+// ---- Pairs
+// ---------------------------------------------------------------------------------------
 
 bool StringMapTranslator::readMap(State& out) const
 {
@@ -209,7 +212,8 @@ void StringMapTranslator::removeEntry(uint idx)
     sendRequest(ControllerPayload::makeValueRequest<int32_t>(RemovePairRequest, int32_t(idx)));
 }
 
-// ---- JSON ----------------------------------------------------------------------------------------
+// ---- JSON
+// ----------------------------------------------------------------------------------------
 
 void StringMapTranslator::toJson(QJsonObject& json, State state)
 {
@@ -249,8 +253,8 @@ void StringMapTranslator::fromJson(QJsonObject json)
     const QString selected = json.value(QStringLiteral("selected")).toString();
     const QJsonArray data = json.value(QStringLiteral("data")).toArray();
     if (data.size() > MaxJsonPairs)
-        qCWarning(lcTranslator, "StringMap: %d pairs given, only the first %d are kept", int(data.size()),
-                  MaxJsonPairs);
+        qCWarning(lcTranslator, "StringMap: %d pairs given, only the first %d are kept",
+                  int(data.size()), MaxJsonPairs);
     const int count = std::min(int(data.size()), MaxJsonPairs);
     int s = -1;
     for (int k = 0; k < count; ++k) {

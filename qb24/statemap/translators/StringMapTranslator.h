@@ -14,10 +14,10 @@ class StringMapTranslator : public StringListTranslator
 public:
     enum : int32_t { StateType = 25 };
     enum Request : int32_t {
-        AddPairRequest = 1049,       // no payload
-        SetKeyRequest = 1050,        // int32 pair, UTF-8 key (no zero byte)
-        SetValueTextRequest = 1051,  // int32 pair, UTF-8 value text
-        RemovePairRequest = 1052,    // int32 pair
+        AddPairRequest = 1049,      // no payload
+        SetKeyRequest = 1050,       // int32 pair, UTF-8 key (no zero byte)
+        SetValueTextRequest = 1051, // int32 pair, UTF-8 value text
+        RemovePairRequest = 1052,   // int32 pair
     };
     enum Offset : int {
         MaximumPairsOffset = 48,

@@ -43,7 +43,8 @@ QString TimeCodeTranslator::format(int64_t bar, int64_t beat, int64_t tick)
 void TimeCodeTranslator::setTimeCode(int bar, int beat, int tick)
 {
     const State state = getState();
-    if ((state.type() != TypeCode && state.type() != LengthTypeCode) || state.size() < PayloadSize) {
+    if ((state.type() != TypeCode && state.type() != LengthTypeCode) ||
+        state.size() < PayloadSize) {
         qCDebug(lcTranslator) << "TimeCode: Wrong Type";
         return;
     }

@@ -31,8 +31,7 @@ struct Components
           seconds(s.read<int32_t>(TimeTranslator::SecondsOffset)),
           hundredths(s.read<int32_t>(TimeTranslator::HundredthsOffset)),
           valid(s.read<uint8_t>(TimeTranslator::ValidOffset) != 0)
-    {
-    }
+    {}
 
     bool negative() const { return hours < 0 || minutes < 0 || seconds < 0 || hundredths < 0; }
 };
@@ -49,7 +48,7 @@ QString optionalHourText(bool negative, int64_t hours, int64_t minutes, int64_t 
     return text;
 }
 
-}  // namespace
+} // namespace
 
 TimeTranslator::TimeTranslator(Property* owner) : Translator(owner) {}
 
@@ -65,7 +64,8 @@ State TimeTranslator::ownState(const char* wrongTypeMessage) const
     return state;
 }
 
-// ---- Requests ------------------------------------------------------------------------------------
+// ---- Requests
+// ------------------------------------------------------------------------------------
 
 State TimeTranslator::applyRequest(const State& current, const State& request)
 {
@@ -87,12 +87,8 @@ State TimeTranslator::applyRequest(const State& current, const State& request)
         put<int32_t>(p, HundredthsOffset, request.read<int32_t>(12));
         p[ValidOffset] = 1;
         break;
-    case FlashingRequest:
-        p[FlashingOffset] = request.read<uint8_t>(0);
-        break;
-    case ValidRequest:
-        p[ValidOffset] = request.read<uint8_t>(0);
-        break;
+    case FlashingRequest: p[FlashingOffset] = request.read<uint8_t>(0); break;
+    case ValidRequest: p[ValidOffset] = request.read<uint8_t>(0); break;
     }
     return next;
 }
@@ -118,7 +114,8 @@ void TimeTranslator::setValid(bool valid)
     sendRequest(ControllerPayload::makeValueRequest<uint8_t>(ValidRequest, valid ? 1 : 0));
 }
 
-// ---- Reads ---------------------------------------------------------------------------------------
+// ---- Reads
+// ---------------------------------------------------------------------------------------
 
 void TimeTranslator::getTime(int& hours, int& minutes, int& seconds, int& hundredths) const
 {
@@ -232,7 +229,8 @@ float TimeTranslator::hundredth() const
                               double(c.seconds) * 100.0 + double(c.hundredths));
 }
 
-// ---- Notification and JSON -----------------------------------------------------------------------
+// ---- Notification and JSON
+// -----------------------------------------------------------------------
 
 void TimeTranslator::onStateChanged()
 {

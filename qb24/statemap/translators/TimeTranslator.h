@@ -36,9 +36,9 @@ public:
         PayloadSize = 20,
     };
     enum Request : int32_t {
-        TimeRequest = 1041,      // int32 hours, minutes, seconds, hundredths; marks the time valid
-        FlashingRequest = 1042,  // uint8
-        ValidRequest = 1043,     // uint8
+        TimeRequest = 1041,     // int32 hours, minutes, seconds, hundredths; marks the time valid
+        FlashingRequest = 1042, // uint8
+        ValidRequest = 1043,    // uint8
     };
 
     explicit TimeTranslator(Property* owner);
@@ -60,7 +60,8 @@ public:
     virtual bool isValid() const;
     virtual void setValid(bool valid);
 
-    // ---- Texts ---------------------------------------------------------------------------------------
+    // ---- Texts
+    // ---------------------------------------------------------------------------------------
     // [-]HH:MM:SS:hh with absolute components; empty while the time is not valid.
     QString string() const;
     // string() without the hundredths.

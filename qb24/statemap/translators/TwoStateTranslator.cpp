@@ -40,7 +40,8 @@ bool TwoStateTranslator::hasTwoStatePayload(const State& state)
     return (type == 1 || type == 2 || type == 3) && state.size() >= PayloadSize && state.data();
 }
 
-// ---- Requests ------------------------------------------------------------------------------------
+// ---- Requests
+// ------------------------------------------------------------------------------------
 
 State TwoStateTranslator::applyRequest(const State& current, const State& request)
 {
@@ -98,8 +99,7 @@ State TwoStateTranslator::applyRequest(const State& current, const State& reques
         put<int32_t>(p, State::ChangeTypeOffset, EditableOrTexts);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return next;
 }
@@ -201,7 +201,8 @@ void TwoStateTranslator::setLearnedExpression(const QString& expression)
 {
     const QByteArray utf8 = ControllerPayload::cutUtf8(expression.toUtf8(), LearnedExpressionWidth);
     uint8_t* p = nullptr;
-    State request = ControllerPayload::makeRequest(LearnedExpressionRequest, LearnedExpressionWidth, p);
+    State request =
+        ControllerPayload::makeRequest(LearnedExpressionRequest, LearnedExpressionWidth, p);
     std::memcpy(p, utf8.constData(), size_t(utf8.size()));
     sendRequest(request);
 }
@@ -216,7 +217,8 @@ void TwoStateTranslator::setStringForState(QString string, bool state)
     sendRequest(request);
 }
 
-// ---- Reads ----------------------------------------------------------------------------------------
+// ---- Reads
+// ----------------------------------------------------------------------------------------
 
 State TwoStateTranslator::ownState() const
 {
@@ -324,7 +326,8 @@ QString TwoStateTranslator::learnedExpression() const
     return ControllerPayload::readText(ownState(), LearnedExpressionOffset, LearnedExpressionWidth);
 }
 
-// ---- Notification and JSON ------------------------------------------------------------------------
+// ---- Notification and JSON
+// ------------------------------------------------------------------------
 
 void TwoStateTranslator::onStateChanged()
 {

@@ -80,8 +80,7 @@ QString ValueFormat::print(const QByteArray& format, double number)
         return QString();
     switch (scan(format)) {
     case Conversion::None: // literal text: the unused argument is harmless
-    case Conversion::Floating:
-        return QString::asprintf(format.constData(), number);
+    case Conversion::Floating: return QString::asprintf(format.constData(), number);
     case Conversion::Integer: {
         double rounded = std::isnan(number) ? 0.0 : std::floor(number + 0.5);
         if (rounded > INT_MAX)
@@ -90,8 +89,7 @@ QString ValueFormat::print(const QByteArray& format, double number)
             rounded = INT_MIN;
         return QString::asprintf(format.constData(), static_cast<int>(rounded));
     }
-    case Conversion::Invalid:
-        break;
+    case Conversion::Invalid: break;
     }
     return QString();
 }

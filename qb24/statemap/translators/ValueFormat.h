@@ -22,6 +22,7 @@ public:
     // or not usable.
     static QString print(const QByteArray& format, double number);
 
-    // Replaces every decimal point of the C locale ('.') by the decimal point of the default locale.
+    // Replaces every decimal point of the C locale ('.') by the decimal point of the default
+    // locale.
     static QString localizeDecimalPoint(QString text);
 };

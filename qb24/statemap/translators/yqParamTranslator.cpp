@@ -12,7 +12,8 @@ yqParamTranslator::yqParamTranslator(Property* owner) : Translator(owner) {}
 
 yqParamTranslator::~yqParamTranslator() = default;
 
-State yqParamTranslator::createState(float value, float defaultValue, int32_t steps, const QByteArray& text)
+State yqParamTranslator::createState(float value, float defaultValue, int32_t steps,
+                                     const QByteArray& text)
 {
     const int32_t length = int32_t(text.size());
     uint8_t* p = nullptr;
@@ -92,7 +93,7 @@ void yqParamTranslator::setValue(float x)
     const State state = ownState();
     if (!state.isValid())
         return;
-    if (!(x >= 0.0f))  // also NaN
+    if (!(x >= 0.0f)) // also NaN
         x = 0.0f;
     else if (x > 1.0f)
         x = 1.0f;
@@ -137,9 +138,7 @@ bool yqParamTranslator::editable() const
     return true;
 }
 
-void yqParamTranslator::setEditable(bool)
-{
-}
+void yqParamTranslator::setEditable(bool) {}
 
 QString yqParamTranslator::string() const
 {

@@ -14,7 +14,8 @@ class yqParamTranslator : public Translator
 {
     Q_OBJECT
     Q_PROPERTY(float value READ value WRITE setValue NOTIFY valueChanged)
-    Q_PROPERTY(float defaultValue READ defaultValue WRITE setDefaultValue NOTIFY defaultValueChanged)
+    Q_PROPERTY(
+        float defaultValue READ defaultValue WRITE setDefaultValue NOTIFY defaultValueChanged)
     Q_PROPERTY(QString string READ string WRITE setString NOTIFY stringChanged)
     Q_PROPERTY(bool editable READ editable NOTIFY editableChanged)
     Q_PROPERTY(int steps READ steps WRITE setSteps NOTIFY stepsChanged)
@@ -36,7 +37,8 @@ public:
     ~yqParamTranslator() override;
 
     // A type-21 state: value, default, step count (0: continuous) and the UTF-8 display text.
-    static State createState(float value, float defaultValue, int32_t steps, const QByteArray& text);
+    static State createState(float value, float defaultValue, int32_t steps,
+                             const QByteArray& text);
     // The display text of a type-21 state (the stored length, or up to the zero byte when it is
     // -1), never read beyond the payload; empty for another kind.
     static QString textOf(const State& state);

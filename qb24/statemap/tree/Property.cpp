@@ -20,7 +20,7 @@ State makeMetaRequest(int32_t type, const void* bytes, int32_t size)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Property::Observer -------------------------------------------------------------------------
 
@@ -29,13 +29,9 @@ Property::Observer::~Observer()
     removeFromAllProperties();
 }
 
-void Property::Observer::translatorChanged(Property*, Translator*)
-{
-}
+void Property::Observer::translatorChanged(Property*, Translator*) {}
 
-void Property::Observer::stateChanged(Property*)
-{
-}
+void Property::Observer::stateChanged(Property*) {}
 
 std::vector<zul::refptr<Property>> Property::Observer::observedProperties() const
 {
@@ -66,7 +62,8 @@ void Property::Observer::removeFromAllProperties()
     }
 }
 
-// ---- Property -----------------------------------------------------------------------------------------
+// ---- Property
+// -----------------------------------------------------------------------------------------
 
 Property::Property(std::string path, TranslatorFactory* factory, StateMap* map)
     : m_stateMap(static_cast<zul::refcounted*>(map)), m_factory(factory), m_path(std::move(path))
@@ -129,8 +126,9 @@ zul::refptr<Translator> Property::createTranslator(int32_t type)
         const Qt::HANDLE idle = map->idleThread();
         if (idle && idle != QThread::currentThreadId()) {
             qCCritical(lcStatemap()).noquote()
-                << QStringLiteral("The Property (%1) tries to create a new Translator in a different "
-                                  "Thread than the idle Thread!!!")
+                << QStringLiteral(
+                       "The Property (%1) tries to create a new Translator in a different "
+                       "Thread than the idle Thread!!!")
                        .arg(QString::fromStdString(m_path));
             return zul::refptr<Translator>();
         }
@@ -261,7 +259,8 @@ bool Property::requestState(const State& state, bool announce)
 
 bool Property::requestChange(const State& change, bool announce)
 {
-    if (change.type() == State::MetaFilterCountRequest || change.type() == State::MetaAttributesRequest) {
+    if (change.type() == State::MetaFilterCountRequest ||
+        change.type() == State::MetaAttributesRequest) {
         SpinLock::Locker locker(m_lock);
         State copy = State::deepCopy(m_metaRecord);
         uint8_t* p = const_cast<uint8_t*>(copy.data());

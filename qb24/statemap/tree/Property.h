@@ -59,8 +59,9 @@ public:
     Property(std::string path, TranslatorFactory* factory, StateMap* map);
     ~Property() override;
 
-    // ---- Virtual operations -----------------------------------------------------------------------
-    // The translator, null while the property has no value kind.
+    // ---- Virtual operations
+    // ----------------------------------------------------------------------- The translator, null
+    // while the property has no value kind.
     virtual zul::refptr<Translator> translator() const;
     // Type code of the current state, -1 without translator.
     virtual int32_t getType() const;
@@ -82,8 +83,9 @@ public:
     // notification for the idle thread.
     virtual void notify(const State& state, int32_t previousType);
 
-    // ---- Other operations ---------------------------------------------------------------------------
-    // The current state (invalid without translator).
+    // ---- Other operations
+    // --------------------------------------------------------------------------- The current state
+    // (invalid without translator).
     State getState() const;
     // requestState(state, true).
     bool setState(const State& state);
@@ -142,12 +144,12 @@ private:
     struct ObserverEntry
     {
         zul::weakptr<Observer> weak;
-        Observer* key;  // identity only; never dereferenced
+        Observer* key; // identity only; never dereferenced
     };
     struct FilterEntry
     {
         zul::weakptr<Filter> weak;
-        Filter* key;  // identity only; never dereferenced
+        Filter* key; // identity only; never dereferenced
     };
 
     std::vector<ObserverEntry> observerSnapshot() const;

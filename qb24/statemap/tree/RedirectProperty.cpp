@@ -8,8 +8,7 @@
 
 RedirectProperty::RedirectProperty(std::string path, TranslatorFactory* factory, StateMap* map)
     : Property(std::move(path), factory, map)
-{
-}
+{}
 
 RedirectProperty::~RedirectProperty()
 {
@@ -113,7 +112,7 @@ bool RedirectProperty::leadsBackHere(Property* candidate) const
         if (step.get() == this)
             return true;
         if (!seen.insert(step.get()).second)
-            return true;  // an existing loop further on
+            return true; // an existing loop further on
         auto* redirect = dynamic_cast<RedirectProperty*>(step.get());
         if (!redirect)
             return false;

@@ -84,7 +84,7 @@ QByteArray joinEntries(const QStringList& list)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 State::State(int32_t type, int32_t size, uint8_t*& writable) : m_type(type)
 {
@@ -111,7 +111,8 @@ bool State::sameContent(const State& other) const noexcept
         return true;
     if (!m_buffer || !other.m_buffer)
         return false;
-    return std::memcmp(m_buffer->bytes(), other.m_buffer->bytes(), static_cast<size_t>(m_size)) == 0;
+    return std::memcmp(m_buffer->bytes(), other.m_buffer->bytes(), static_cast<size_t>(m_size)) ==
+           0;
 }
 
 State State::deepCopy(const State& source, uint8_t** writable)
@@ -129,9 +130,10 @@ State State::deepCopy(const State& source, uint8_t** writable)
     return s;
 }
 
-State State::createNormalizedFloatWithCurve(const char* format, int32_t curve, int32_t extensionSize,
-                                            float value, float defaultValue, float minimum,
-                                            float maximum, float grid, uint8_t** writable)
+State State::createNormalizedFloatWithCurve(const char* format, int32_t curve,
+                                            int32_t extensionSize, float value, float defaultValue,
+                                            float minimum, float maximum, float grid,
+                                            uint8_t** writable)
 {
     const int32_t n = std::max<int32_t>(0, extensionSize);
     uint8_t* p = nullptr;
@@ -175,8 +177,8 @@ State State::makeTwoState(bool value, bool defaultValue, const char* offText, co
     return buildTwoState(1, value, defaultValue, offText, onText, toggles);
 }
 
-State State::createHoldButton(bool value, bool defaultValue, const char* offText, const char* onText,
-                              bool toggles)
+State State::createHoldButton(bool value, bool defaultValue, const char* offText,
+                              const char* onText, bool toggles)
 {
     return buildTwoState(2, value, defaultValue, offText, onText, toggles);
 }

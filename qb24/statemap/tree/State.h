@@ -22,10 +22,10 @@ class State
 public:
     // Type codes that are not the number of a translator kind.
     enum SpecialType : int32_t {
-        InvalidType = -1,       // no state
-        MetaRecordType = -10,   // the property's own meta record
-        MetaFilterCountRequest = 4001,  // payload: int32 delta of the filter count
-        MetaAttributesRequest = 4002,   // payload: two bytes (listed flag, second attribute flag)
+        InvalidType = -1,              // no state
+        MetaRecordType = -10,          // the property's own meta record
+        MetaFilterCountRequest = 4001, // payload: int32 delta of the filter count
+        MetaAttributesRequest = 4002,  // payload: two bytes (listed flag, second attribute flag)
     };
 
     // Byte offsets of the common header of the controller-driven payloads.
@@ -43,16 +43,19 @@ public:
     State() noexcept = default;
     // A state of that type with size 0 and no payload.
     explicit State(int32_t type) noexcept : m_type(type) {}
-    // Allocates a payload of `size` bytes (contents undefined) and hands the writable pointer to the
-    // caller, who fills it before the State is given to anybody. A size of 0 or less gives no payload.
+    // Allocates a payload of `size` bytes (contents undefined) and hands the writable pointer to
+    // the caller, who fills it before the State is given to anybody. A size of 0 or less gives no
+    // payload.
     State(int32_t type, int32_t size, uint8_t*& writable);
 
-    State(const State& other) noexcept : m_type(other.m_type), m_size(other.m_size), m_buffer(other.m_buffer)
+    State(const State& other) noexcept
+        : m_type(other.m_type), m_size(other.m_size), m_buffer(other.m_buffer)
     {
         if (m_buffer)
             m_buffer->refs.fetch_add(1, std::memory_order_relaxed);
     }
-    State(State&& other) noexcept : m_type(other.m_type), m_size(other.m_size), m_buffer(other.m_buffer)
+    State(State&& other) noexcept
+        : m_type(other.m_type), m_size(other.m_size), m_buffer(other.m_buffer)
     {
         other.m_type = InvalidType;
         other.m_size = 0;
@@ -113,35 +116,38 @@ public:
     static State deepCopy(const State& source, uint8_t** writable = nullptr);
 
     // ---- Builders of the States used throughout the program -------------------------------------
-    // Continuous value (type 0), 88 + extensionSize bytes. A format of 32 bytes or more is logged and
-    // stored empty. The extension bytes are zeroed and reachable through `writable`.
-    static State createNormalizedFloatWithCurve(const char* format, int32_t curve, int32_t extensionSize,
-                                                float value, float defaultValue, float minimum,
-                                                float maximum, float grid, uint8_t** writable = nullptr);
+    // Continuous value (type 0), 88 + extensionSize bytes. A format of 32 bytes or more is logged
+    // and stored empty. The extension bytes are zeroed and reachable through `writable`.
+    static State createNormalizedFloatWithCurve(const char* format, int32_t curve,
+                                                int32_t extensionSize, float value,
+                                                float defaultValue, float minimum, float maximum,
+                                                float grid, uint8_t** writable = nullptr);
     static State makeNormalizedFloat(const char* format, int32_t extensionSize, uint8_t** writable,
                                      float value, float defaultValue, float minimum, float maximum,
                                      float grid);
 
     // Two-state value (type 1, 160 bytes). Texts are UTF-8, cut to at most 31 bytes.
-    static State makeTwoState(bool value, bool defaultValue, const char* offText, const char* onText,
-                              bool toggles);
+    static State makeTwoState(bool value, bool defaultValue, const char* offText,
+                              const char* onText, bool toggles);
     // As makeTwoState under type 2.
-    static State createHoldButton(bool value, bool defaultValue, const char* offText, const char* onText,
-                                  bool toggles);
+    static State createHoldButton(bool value, bool defaultValue, const char* offText,
+                                  const char* onText, bool toggles);
     static State createHoldButton(const char* offText, const char* onText);
     // Type 3: both values off, not toggling.
     static State makeActionTrigger(const char* offText, const char* onText);
     static State createEmptyActionTrigger();
 
-    // String list (type 4) from one byte string of zero-terminated entries (a trailing entry without
-    // its zero byte counts as an entry). The first 48 + extensionSize bytes are zeroed.
-    static State makeStringListFromBytes(int32_t index, int32_t defaultIndex, const QByteArray& texts,
-                                         int32_t extensionSize, bool wrap, uint8_t** writable = nullptr);
+    // String list (type 4) from one byte string of zero-terminated entries (a trailing entry
+    // without its zero byte counts as an entry). The first 48 + extensionSize bytes are zeroed.
+    static State makeStringListFromBytes(int32_t index, int32_t defaultIndex,
+                                         const QByteArray& texts, int32_t extensionSize, bool wrap,
+                                         uint8_t** writable = nullptr);
     // Index 0, default index 0, wrap flag 1, with the given extension size.
     static State makeStringList(const QStringList& list, int32_t extensionSize = 0,
                                 uint8_t** writable = nullptr);
     // The given indexes and wrap flag, no extension.
-    static State makeStringList(int32_t index, int32_t defaultIndex, const QStringList& list, bool wrap);
+    static State makeStringList(int32_t index, int32_t defaultIndex, const QStringList& list,
+                                bool wrap);
 
     // Child list (type 6): names with an empty 4-byte type field each.
     static State makeChildList(const QStringList& names);
@@ -161,17 +167,17 @@ public:
     static State createIntegerWithValue(int32_t value, int32_t minimum, int32_t maximum);
     static State makeInteger(int32_t minimum, int32_t maximum);
 
-    static State makeTime();                   // type 12, 20 zero bytes
-    static State makeMeter();                  // type 13, 32 bytes
-    static State makeDouble(double value = 0.0);  // type 14, 8 bytes
-    static State createColor(const QColor& color);  // type 16: alpha, red, green, blue
-    static State makeUrl(const QUrl& url, bool resend = false, bool editable = true);  // type 27
+    static State makeTime();                       // type 12, 20 zero bytes
+    static State makeMeter();                      // type 13, 32 bytes
+    static State makeDouble(double value = 0.0);   // type 14, 8 bytes
+    static State createColor(const QColor& color); // type 16: alpha, red, green, blue
+    static State makeUrl(const QUrl& url, bool resend = false, bool editable = true); // type 27
 
 private:
     struct Buffer
     {
         std::atomic<int32_t> refs{1};
-        int32_t padding[3] = {0, 0, 0};  // keeps the bytes 16-byte aligned
+        int32_t padding[3] = {0, 0, 0}; // keeps the bytes 16-byte aligned
         uint8_t* bytes() noexcept { return reinterpret_cast<uint8_t*>(this + 1); }
         const uint8_t* bytes() const noexcept { return reinterpret_cast<const uint8_t*>(this + 1); }
     };

@@ -14,10 +14,10 @@ class StateChannel : public zul::refcounted
 public:
     // Kinds of message; 1 and 2 are also the operation types that filters receive.
     enum MessageType : int32_t {
-        Set = 1,       // a full state for a path
-        Request = 2,   // a change request for a path
-        Register = 3,  // a path came into existence
-        Changed = 4,   // a path has a new full state
+        Set = 1,      // a full state for a path
+        Request = 2,  // a change request for a path
+        Register = 3, // a path came into existence
+        Changed = 4,  // a path has a new full state
     };
 
     // Receives whole messages; the bytes are valid only during the call.

@@ -16,7 +16,8 @@
 #include <memory>
 #include <utility>
 
-// ---- Path table -------------------------------------------------------------------------------------
+// ---- Path table
+// -------------------------------------------------------------------------------------
 //
 // Lookups of existing paths take no lock: readers load the current bucket array, walk a chain of
 // immutable links and read the entry's value atomically. Inserting, replacing and removing are
@@ -32,7 +33,7 @@ public:
         Entry(const std::string& k, size_t h) : key(k), hash(h) {}
         const std::string key;
         const size_t hash;
-        std::atomic<Property*> value{nullptr};  // holds one reference while non-null
+        std::atomic<Property*> value{nullptr}; // holds one reference while non-null
     };
 
     PathTable() { m_current.store(makeBuckets(1024), std::memory_order_release); }
@@ -122,7 +123,8 @@ private:
     };
     struct Buckets
     {
-        explicit Buckets(size_t count) : mask(count - 1), heads(new std::atomic<Link*>[count]) {
+        explicit Buckets(size_t count) : mask(count - 1), heads(new std::atomic<Link*>[count])
+        {
             for (size_t i = 0; i < count; ++i)
                 heads[i].store(nullptr, std::memory_order_relaxed);
         }
@@ -135,7 +137,8 @@ private:
 
     static Entry* findEntry(const Buckets* buckets, const std::string& path, size_t h)
     {
-        for (Link* l = buckets->heads[h & buckets->mask].load(std::memory_order_acquire); l; l = l->next) {
+        for (Link* l = buckets->heads[h & buckets->mask].load(std::memory_order_acquire); l;
+             l = l->next) {
             if (l->entry->hash == h && l->entry->key == path)
                 return l->entry;
         }
@@ -145,7 +148,8 @@ private:
     static void link(Buckets* buckets, Entry* entry)
     {
         std::atomic<Link*>& head = buckets->heads[entry->hash & buckets->mask];
-        buckets->links.push_back(std::make_unique<Link>(Link{entry, head.load(std::memory_order_relaxed)}));
+        buckets->links.push_back(
+            std::make_unique<Link>(Link{entry, head.load(std::memory_order_relaxed)}));
         head.store(buckets->links.back().get(), std::memory_order_release);
     }
 
@@ -176,12 +180,13 @@ private:
 
     std::atomic<Buckets*> m_current{nullptr};
     mutable std::mutex m_writeMutex;
-    std::vector<std::unique_ptr<Entry>> m_entries;  // in order of first use
+    std::vector<std::unique_ptr<Entry>> m_entries; // in order of first use
     std::vector<std::unique_ptr<Buckets>> m_allBuckets;
     std::vector<zul::refptr<Property>> m_retired;
 };
 
-// ---- Helpers --------------------------------------------------------------------------------------------
+// ---- Helpers
+// --------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -219,11 +224,13 @@ void putInt(char* at, int32_t value)
     std::memcpy(at, &value, 4);
 }
 
-}  // namespace
+} // namespace
 
-// ---- StateMap --------------------------------------------------------------------------------------------
+// ---- StateMap
+// --------------------------------------------------------------------------------------------
 
-StateMap::StateMap(TranslatorFactory* factory) : m_table(std::make_unique<PathTable>()), m_factory(factory)
+StateMap::StateMap(TranslatorFactory* factory)
+    : m_table(std::make_unique<PathTable>()), m_factory(factory)
 {
     registerStateMetaType();
 }
@@ -258,7 +265,8 @@ RedirectProperty* StateMap::getRedirectProperty(const std::string& path)
         return redirect;
     bool created = false;
     Property* p = m_table->findOrInsert(
-        path, [](Property* existing) { return dynamic_cast<RedirectProperty*>(existing) != nullptr; },
+        path,
+        [](Property* existing) { return dynamic_cast<RedirectProperty*>(existing) != nullptr; },
         [&]() -> Property* { return new RedirectProperty(path, m_factory.get(), this); }, created);
     if (created)
         forward(Register, path, State());
@@ -336,7 +344,8 @@ void StateMap::onStateRequested(Property* property, const State& change)
 {
     if (!property)
         return;
-    if (change.type() == State::MetaFilterCountRequest || change.type() == State::MetaAttributesRequest) {
+    if (change.type() == State::MetaFilterCountRequest ||
+        change.type() == State::MetaAttributesRequest) {
         send(Request, property, change);
         return;
     }
@@ -455,7 +464,8 @@ bool StateMap::writeStatisticsTo(const QString& filePath)
 
 void StateMap::writeStatistics()
 {
-    writeStatisticsTo(QCoreApplication::applicationDirPath() + QStringLiteral("/StateMapStatistics.txt"));
+    writeStatisticsTo(QCoreApplication::applicationDirPath() +
+                      QStringLiteral("/StateMapStatistics.txt"));
 }
 
 bool StateMap::deferNotification(Property* property)
@@ -504,7 +514,8 @@ QString StateMap::getString(const std::string& path)
     if (state.type() != 8 || state.size() < 3 || !state.data())
         return QString();
     const char* text = reinterpret_cast<const char*>(state.data());
-    return QString::fromUtf8(text, static_cast<int>(strnlen(text, static_cast<size_t>(state.size() - 2))));
+    return QString::fromUtf8(
+        text, static_cast<int>(strnlen(text, static_cast<size_t>(state.size() - 2))));
 }
 
 bool StateMap::dumpTree(QTextStream& stream, const std::string& path)

@@ -31,14 +31,15 @@ public:
     explicit StateMap(TranslatorFactory* factory);
     ~StateMap() override;
 
-    // ---- Value operations by path (each creates a missing property) ------------------------------
+    // ---- Value operations by path (each creates a missing property)
+    // ------------------------------
     bool setState(const std::string& path, const State& state) override;
     void request(const std::string& path, const State& change) override;
     void getState(const std::string& path, State& out) override;
     void set(const std::string& path, const State& state) override;
 
-    // ---- Operations translators and properties use --------------------------------------------------
-    // A translator publishes a full value.
+    // ---- Operations translators and properties use
+    // -------------------------------------------------- A translator publishes a full value.
     virtual void onPropertyChanged(Property* property, const State& state);
     // A translator sends a change request (or a property a meta request).
     virtual void onStateRequested(Property* property, const State& change);
@@ -51,7 +52,8 @@ public:
     virtual void sendRequest(const std::string& path, const State& change);
     // The property of the path, created if missing; restored from the attached state document
     // unless `force`; set to `initial` when forced or of another kind.
-    virtual zul::refptr<Property> loadState(const std::string& path, const State& initial, bool force);
+    virtual zul::refptr<Property> loadState(const std::string& path, const State& initial,
+                                            bool force);
     // Restores the path from the attached document with `defaultState` as default; false without
     // a document or when it holds no value for the path.
     virtual bool readState(const std::string& path, const State& defaultState);
@@ -61,9 +63,10 @@ public:
     // calling thread is another one; true when queued.
     virtual bool deferNotification(Property* property);
 
-    // ---- Table --------------------------------------------------------------------------------------
-    // The property of the path, created if missing. Not retained for the caller; it stays valid
-    // while the map exists.
+    // ---- Table
+    // -------------------------------------------------------------------------------------- The
+    // property of the path, created if missing. Not retained for the caller; it stays valid while
+    // the map exists.
     Property* getProperty(const std::string& path);
     // The property of the path if it exists (retained), else null. Creates nothing.
     zul::refptr<Property> findProperty(const std::string& path) const;
@@ -89,12 +92,14 @@ public:
     // applied here (setState) and every other kind is dropped.
     void forward(MessageType kind, const std::string& path, const State& state);
 
-    // ---- State document -----------------------------------------------------------------------------
+    // ---- State document
+    // -----------------------------------------------------------------------------
     void setDeSerializer(zul::refptr<StateDeSerializerBase> deSerializer);
     zul::refptr<StateDeSerializerBase> deSerializer() const;
     bool hasDeSerializer() const { return m_hasDeSerializer.load(std::memory_order_acquire); }
 
-    // ---- Threads --------------------------------------------------------------------------------------
+    // ---- Threads
+    // --------------------------------------------------------------------------------------
     // Records the idle thread (once, at set-up) and enters it among the known threads.
     void setIdleThread(Qt::HANDLE thread);
     Qt::HANDLE idleThread() const { return m_idleThread.load(std::memory_order_acquire); }
@@ -108,7 +113,8 @@ public:
     // Number of queued notifications.
     size_t deferredCount() const;
 
-    // ---- Switches -------------------------------------------------------------------------------------
+    // ---- Switches
+    // -------------------------------------------------------------------------------------
     bool linkSets() const { return m_linkSets.load(std::memory_order_relaxed); }
     void setLinkSets(bool on) { m_linkSets.store(on, std::memory_order_relaxed); }
     bool translatorSignals() const { return m_translatorSignals.load(std::memory_order_relaxed); }

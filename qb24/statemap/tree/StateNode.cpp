@@ -88,7 +88,7 @@ State makeRemoveChildRequest(int32_t index)
     return request;
 }
 
-}  // namespace
+} // namespace
 
 StateNode::StateNode(zul::INode* parent, const std::string& name, StateMap* map, int flags)
     : zul::Node(name, parent), m_stateMap(map)
@@ -108,7 +108,8 @@ StateNode::~StateNode()
     // leaves a parent that was linked without our knowledge and unhooks the children.
 }
 
-// ---- Tree links --------------------------------------------------------------------------------------
+// ---- Tree links
+// --------------------------------------------------------------------------------------
 
 void StateNode::addChild(zul::INode* node)
 {
@@ -138,8 +139,9 @@ void StateNode::addChildNode(zul::INode* node, std::string typeName, int flag)
     const std::string name = node->getName();
     if (hasChild(name)) {
         if (flag == 0) {
-            qCWarning(lcStatemap()) << "virtual void StateNode::addChildNode(zul::INode*, std::__cxx11::string, int)"
-                                    << "Node" << name.c_str() << "already is a Child of" << getName().c_str();
+            qCWarning(lcStatemap())
+                << "virtual void StateNode::addChildNode(zul::INode*, std::__cxx11::string, int)"
+                << "Node" << name.c_str() << "already is a Child of" << getName().c_str();
         }
         return;
     }
@@ -164,7 +166,8 @@ bool StateNode::isLinkedChild(zul::INode* node) const
     return std::find(all.begin(), all.end(), node) != all.end();
 }
 
-// ---- State map -------------------------------------------------------------------------------------
+// ---- State map
+// -------------------------------------------------------------------------------------
 
 void StateNode::setStateMap(StateMap* map)
 {
@@ -214,7 +217,8 @@ zul::refptr<Property> StateNode::createProperty(const std::string& name, const S
     return createProperty(name, initial, flags);
 }
 
-zul::refptr<Property> StateNode::createProperty(const std::string& name, const State& initial, int flags)
+zul::refptr<Property> StateNode::createProperty(const std::string& name, const State& initial,
+                                                int flags)
 {
     const std::string path = propertyPath(name);
     if (!m_stateMap)
@@ -227,8 +231,8 @@ zul::refptr<Property> StateNode::createProperty(const std::string& name, const S
         return property;
 
     // Kept once: a property created again under the same name is still one persistent property.
-    if (persistent && std::find(m_persistentProperties.begin(), m_persistentProperties.end(), property) ==
-                          m_persistentProperties.end())
+    if (persistent && std::find(m_persistentProperties.begin(), m_persistentProperties.end(),
+                                property) == m_persistentProperties.end())
         m_persistentProperties.push_back(property);
     if (flags & Observe)
         property->addObserver(this);
@@ -268,7 +272,8 @@ bool StateNode::fromJson(const QString& path)
     return m_stateMap->readState(key, property->getState());
 }
 
-// ---- Whole-subtree operations ------------------------------------------------------------------------
+// ---- Whole-subtree operations
+// ------------------------------------------------------------------------
 
 void StateNode::resetToDefault()
 {
@@ -357,7 +362,8 @@ void StateNode::detachNode(bool deleteChildren)
     m_detached = true;
 }
 
-// ---- Children property and persistent properties -----------------------------------------------------
+// ---- Children property and persistent properties
+// -----------------------------------------------------
 
 std::vector<std::string> StateNode::childListNames() const
 {

@@ -85,9 +85,10 @@ public:
     // children property and drops the persistent properties. Only the first call does anything.
     virtual void detachFromParent(bool deleteChildren);
 
-    // ---- Non-virtual ------------------------------------------------------------------------------
-    // Keeps the map and takes the children property from it (giving it an empty child list when it
-    // has no translator yet).
+    // ---- Non-virtual
+    // ------------------------------------------------------------------------------ Keeps the map
+    // and takes the children property from it (giving it an empty child list when it has no
+    // translator yet).
     void setStateMap(StateMap* map);
     zul::refptr<StateMap> stateMap() const;
     // The map's property at the node's path, "/" and `name`, created if missing; null without map.

@@ -2,7 +2,8 @@
 
 #include <QTimer>
 
-TimedSimpleFilter::TimedSimpleFilter() : QObject(nullptr), SimpleFilter(true), m_timer(new QTimer(this))
+TimedSimpleFilter::TimedSimpleFilter()
+    : QObject(nullptr), SimpleFilter(true), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &TimedSimpleFilter::delayedReset);

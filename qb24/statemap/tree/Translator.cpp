@@ -103,9 +103,7 @@ QString Translator::toString() const
     return QString();
 }
 
-void Translator::resetNonValueRelated()
-{
-}
+void Translator::resetNonValueRelated() {}
 
 bool Translator::signalsEnabled() const
 {

@@ -8,24 +8,15 @@
 State TranslatorFactory::createDefaultState(int32_t type)
 {
     switch (type) {
-    case 0:
-        return State::makeNormalizedFloat("%.0f", 0, nullptr, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
-    case 1:
-        return State::makeTwoState(false, false, "No", "Yes", false);
-    case 3:
-        return State::makeActionTrigger("Off", "On");
-    case 4:
-        return State::makeStringListFromBytes(0, 0, QByteArray(), 0, true, nullptr);
-    case 7:
-        return State::makeDeltaAction();
-    case 8:
-        return State::createEmptyString();
-    case 10:
-        return State::makeInteger(-16777216, 16777216);
-    case 27:
-        return State::makeUrl(QUrl(), false, true);
-    default:
-        return State();
+    case 0: return State::makeNormalizedFloat("%.0f", 0, nullptr, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    case 1: return State::makeTwoState(false, false, "No", "Yes", false);
+    case 3: return State::makeActionTrigger("Off", "On");
+    case 4: return State::makeStringListFromBytes(0, 0, QByteArray(), 0, true, nullptr);
+    case 7: return State::makeDeltaAction();
+    case 8: return State::createEmptyString();
+    case 10: return State::makeInteger(-16777216, 16777216);
+    case 27: return State::makeUrl(QUrl(), false, true);
+    default: return State();
     }
 }
 
@@ -48,9 +39,7 @@ void TranslatorFactory::clearChangeHeader(const State& state, uint8_t* payload)
     switch (state.type()) {
     case 0:
     case 7:
-    case 11:
-        clearHeader();
-        break;
+    case 11: clearHeader(); break;
     case 1:
     case 2:
     case 3:
@@ -58,10 +47,7 @@ void TranslatorFactory::clearChangeHeader(const State& state, uint8_t* payload)
         if (size >= 160)
             std::memset(payload + 156, 0, 4);
         break;
-    case 4:
-        clearWords();
-        break;
-    default:
-        break;
+    case 4: clearWords(); break;
+    default: break;
     }
 }

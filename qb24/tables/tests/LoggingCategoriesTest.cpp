@@ -11,10 +11,11 @@
 
 namespace {
 
-struct CategoryCase {
-  const QLoggingCategory& (*accessor)();
-  const char* name;
-  bool announced;  // created before main() runs
+struct CategoryCase
+{
+    const QLoggingCategory& (*accessor)();
+    const char* name;
+    bool announced; // created before main() runs
 };
 
 const CategoryCase kCategories[] = {
@@ -56,7 +57,8 @@ const CategoryCase kCategories[] = {
     {&lcBrellixChronoUiFramerendertimes, "zul.brellix.chrono.ui.framerendertimes", true},
     {&lcBrellixSyncmanager, "zul.brellix.syncmanager", true},
     {&lcPlayStateMachine, "zul.brellix.didiro.playstatemachine", true},
-    {&lcBrellixDatabaseAbstractmodelTranslate, "zul.brellix.database.abstractmodel.translate", true},
+    {&lcBrellixDatabaseAbstractmodelTranslate, "zul.brellix.database.abstractmodel.translate",
+     true},
     {&lcBrellixDatabaseRekordbox, "zul.brellix.database.rekordbox", false},
     {&lcWaveformTilerenderer, "zul.waveform.tilerenderer", true},
     {&lcMidiDeviceControl, "zul.midi.device.control", false},
@@ -107,95 +109,109 @@ const CategoryCase kCategories[] = {
 };
 
 // Which message types a category shows without any rule.
-struct Enabled {
-  bool debug, info, warning, critical;
-  bool operator==(const Enabled& o) const {
-    return debug == o.debug && info == o.info && warning == o.warning && critical == o.critical;
-  }
+struct Enabled
+{
+    bool debug, info, warning, critical;
+    bool operator==(const Enabled& o) const
+    {
+        return debug == o.debug && info == o.info && warning == o.warning && critical == o.critical;
+    }
 };
 
-Enabled enabledOf(const QLoggingCategory& c) {
-  return {c.isDebugEnabled(), c.isInfoEnabled(), c.isWarningEnabled(), c.isCriticalEnabled()};
+Enabled enabledOf(const QLoggingCategory& c)
+{
+    return {c.isDebugEnabled(), c.isInfoEnabled(), c.isWarningEnabled(), c.isCriticalEnabled()};
 }
 
-std::string describe(const Enabled& e) {
-  return std::string("debug=") + (e.debug ? "1" : "0") + " info=" + (e.info ? "1" : "0") +
-         " warning=" + (e.warning ? "1" : "0") + " critical=" + (e.critical ? "1" : "0");
+std::string describe(const Enabled& e)
+{
+    return std::string("debug=") + (e.debug ? "1" : "0") + " info=" + (e.info ? "1" : "0") +
+           " warning=" + (e.warning ? "1" : "0") + " critical=" + (e.critical ? "1" : "0");
 }
 
 // Names seen by a category filter, which Qt applies to every registered category on install.
-QSet<QString>& filteredNames() {
-  static QSet<QString> names;
-  return names;
+QSet<QString>& filteredNames()
+{
+    static QSet<QString> names;
+    return names;
 }
 QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
-void recordingFilter(QLoggingCategory* category) {
-  filteredNames().insert(QString::fromLatin1(category->categoryName()));
-  if (g_previousFilter)
-    g_previousFilter(category);
+void recordingFilter(QLoggingCategory* category)
+{
+    filteredNames().insert(QString::fromLatin1(category->categoryName()));
+    if (g_previousFilter)
+        g_previousFilter(category);
 }
 
-}  // namespace
+} // namespace
 
 // Kept first in this file: the filter must see the announced categories before any test of this
 // executable has called their accessors.
-TEST(LoggingCategories, AnnouncedCategoriesAreRegisteredBeforeFirstUse) {
-  filteredNames().clear();
-  g_previousFilter = QLoggingCategory::installFilter(recordingFilter);
-  QLoggingCategory::installFilter(g_previousFilter);
-  int announced = 0;
-  for (const CategoryCase& c : kCategories) {
-    if (!c.announced)
-      continue;
-    ++announced;
-    EXPECT_TRUE(filteredNames().contains(QString::fromLatin1(c.name))) << c.name;
-  }
-  EXPECT_EQ(announced, 76);
+TEST(LoggingCategories, AnnouncedCategoriesAreRegisteredBeforeFirstUse)
+{
+    filteredNames().clear();
+    g_previousFilter = QLoggingCategory::installFilter(recordingFilter);
+    QLoggingCategory::installFilter(g_previousFilter);
+    int announced = 0;
+    for (const CategoryCase& c : kCategories) {
+        if (!c.announced)
+            continue;
+        ++announced;
+        EXPECT_TRUE(filteredNames().contains(QString::fromLatin1(c.name))) << c.name;
+    }
+    EXPECT_EQ(announced, 76);
 }
 
-TEST(LoggingCategories, NamesAndDefaultThresholds) {
-  QLoggingCategory::setFilterRules(QString());
-  const std::map<std::string, Enabled> special = {
-      {"zul.brellix.chrono.ui.frametoframetimes", {false, true, true, true}},
-      {"zul.brellix.network.wifi", {false, false, false, true}},
-      {"zul.devicemanager.rtaudio", {true, true, true, true}},
-      {"SeratoDB", {true, true, true, true}},
-  };
-  const Enabled usual{false, false, true, true};
-  QSet<QString> names;
-  for (const CategoryCase& c : kCategories) {
-    const QLoggingCategory& category = c.accessor();
-    EXPECT_STREQ(category.categoryName(), c.name);
-    EXPECT_EQ(&category, &c.accessor()) << c.name << ": one object per accessor";
-    names.insert(QString::fromLatin1(c.name));
-    const auto it = special.find(c.name);
-    const Enabled expected = it == special.end() ? usual : it->second;
-    EXPECT_EQ(enabledOf(category), expected)
-        << c.name << ": " << describe(enabledOf(category)) << ", expected " << describe(expected);
-  }
-  EXPECT_EQ(names.size(), 86);
+TEST(LoggingCategories, NamesAndDefaultThresholds)
+{
+    QLoggingCategory::setFilterRules(QString());
+    const std::map<std::string, Enabled> special = {
+        {"zul.brellix.chrono.ui.frametoframetimes", {false, true, true, true}},
+        {"zul.brellix.network.wifi", {false, false, false, true}},
+        {"zul.devicemanager.rtaudio", {true, true, true, true}},
+        {"SeratoDB", {true, true, true, true}},
+    };
+    const Enabled usual{false, false, true, true};
+    QSet<QString> names;
+    for (const CategoryCase& c : kCategories) {
+        const QLoggingCategory& category = c.accessor();
+        EXPECT_STREQ(category.categoryName(), c.name);
+        EXPECT_EQ(&category, &c.accessor()) << c.name << ": one object per accessor";
+        names.insert(QString::fromLatin1(c.name));
+        const auto it = special.find(c.name);
+        const Enabled expected = it == special.end() ? usual : it->second;
+        EXPECT_EQ(enabledOf(category), expected) << c.name << ": " << describe(enabledOf(category))
+                                                 << ", expected " << describe(expected);
+    }
+    EXPECT_EQ(names.size(), 86);
 }
 
-TEST(LoggingCategories, RulesSwitchCategoriesByName) {
-  struct RuleCase {
-    const char* rules;
-    const QLoggingCategory& (*accessor)();
-    Enabled expected;
-  };
-  const RuleCase cases[] = {
-      {"zul.brellix.network.wifi.warning=true", &lcBrellixNetworkWifi, {false, false, true, true}},
-      {"zul.metadata.reader.taglib.debug=true", &lcMetadataReaderTaglib, {true, false, true, true}},
-      // Categories that only announce themselves can be switched like every other.
-      {"zul.brellix.crashreport=true", &lcBrellixCrashreport, {true, true, true, true}},
-      {"SeratoDB.debug=false", &lcSeratoDB, {false, true, true, true}},
-      {"zul.vfs.fileenging.critical=false", &lcVfsFileenging, {false, false, true, false}},
-  };
-  for (const RuleCase& c : cases) {
-    QLoggingCategory::setFilterRules(QString::fromLatin1(c.rules));
-    EXPECT_EQ(enabledOf(c.accessor()), c.expected)
-        << c.rules << ": " << describe(enabledOf(c.accessor()));
-  }
-  QLoggingCategory::setFilterRules(QString());
-  EXPECT_FALSE(lcMetadataReaderTaglib().isDebugEnabled());
-  EXPECT_FALSE(lcBrellixNetworkWifi().isWarningEnabled());
+TEST(LoggingCategories, RulesSwitchCategoriesByName)
+{
+    struct RuleCase
+    {
+        const char* rules;
+        const QLoggingCategory& (*accessor)();
+        Enabled expected;
+    };
+    const RuleCase cases[] = {
+        {"zul.brellix.network.wifi.warning=true",
+         &lcBrellixNetworkWifi,
+         {false, false, true, true}},
+        {"zul.metadata.reader.taglib.debug=true",
+         &lcMetadataReaderTaglib,
+         {true, false, true, true}},
+        // Categories that only announce themselves can be switched like every other.
+        {"zul.brellix.crashreport=true", &lcBrellixCrashreport, {true, true, true, true}},
+        {"SeratoDB.debug=false", &lcSeratoDB, {false, true, true, true}},
+        {"zul.vfs.fileenging.critical=false", &lcVfsFileenging, {false, false, true, false}},
+    };
+    for (const RuleCase& c : cases) {
+        QLoggingCategory::setFilterRules(QString::fromLatin1(c.rules));
+        EXPECT_EQ(enabledOf(c.accessor()), c.expected)
+            << c.rules << ": " << describe(enabledOf(c.accessor()));
+    }
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_FALSE(lcMetadataReaderTaglib().isDebugEnabled());
+    EXPECT_FALSE(lcBrellixNetworkWifi().isWarningEnabled());
 }

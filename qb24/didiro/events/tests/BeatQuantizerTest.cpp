@@ -12,16 +12,18 @@ namespace {
 TEST(BeatQuantizer, RoundsToTheGridOfTheUnit)
 {
     BeatQuantizer q;
-    EXPECT_DOUBLE_EQ(q.quantize(2.95, 8.0), 2.95);  // not analysed
+    EXPECT_DOUBLE_EQ(q.quantize(2.95, 8.0), 2.95); // not analysed
     q.analysed = true;
     const struct
     {
         double position, unit, expected;
-    } cases[] = {{2.95, 8.0, 3.0}, {2.5, 8.0, 3.0}, {-2.5, 8.0, -3.0}, {2.95, 2.0, 3.0}, {2.87, 2.0, 2.75},
-                 {2.95, 0.0, 2.95}};
+    } cases[] = {{2.95, 8.0, 3.0}, {2.5, 8.0, 3.0},   {-2.5, 8.0, -3.0},
+                 {2.95, 2.0, 3.0}, {2.87, 2.0, 2.75}, {2.95, 0.0, 2.95}};
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(q.quantize(c.position, c.unit), c.expected) << c.position << " / " << c.unit;
-    EXPECT_DOUBLE_EQ(q.quantize(std::numeric_limits<double>::infinity(), 8.0), std::numeric_limits<double>::infinity());
+        EXPECT_DOUBLE_EQ(q.quantize(c.position, c.unit), c.expected)
+            << c.position << " / " << c.unit;
+    EXPECT_DOUBLE_EQ(q.quantize(std::numeric_limits<double>::infinity(), 8.0),
+                     std::numeric_limits<double>::infinity());
 
     q.value = 8.0;
     EXPECT_DOUBLE_EQ(q.gridPointBefore(3.0), 2.0);
@@ -43,4 +45,4 @@ TEST(DummyBeatAudioReader, EmptyDeckAnswers)
     EXPECT_EQ(reader->beatRange(), std::make_pair(0.0, 0.0));
 }
 
-}  // namespace
+} // namespace

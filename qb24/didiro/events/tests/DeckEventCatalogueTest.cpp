@@ -38,48 +38,56 @@ struct TypeList
 };
 
 using Catalogue = TypeList<
-    PlaybackEvents::Play, PlaybackEvents::Stop, PlaybackEvents::StopImmediately, PlaybackEvents::PlayStateChanged,
-    PlaybackEvents::TempoChange, PlaybackEvents::TempoCorrection, PlaybackEvents::DirectionChange,
-    CueEvents::RequestCue, CueEvents::RequestQuickCue, CueEvents::TriggerCue, CueEvents::TriggerQuickCue,
-    CueEvents::ReleaseCue, CueEvents::ReleaseQuickCue, CueEvents::PlayStutter, CueEvents::StateChanged,
-    LoopEvents::Enable, LoopEvents::EnableClosest, LoopEvents::Disable, LoopEvents::Delete, LoopEvents::DeleteLoopOut,
-    LoopEvents::Reloop, LoopEvents::SetLoopIn, LoopEvents::SetLoopOut, LoopEvents::HalveLoop, LoopEvents::DoubleLoop,
-    LoopEvents::ShiftLeft, LoopEvents::ShiftRight, LoopEvents::CreateAutoLoop, LoopEvents::ChangeAutoLoopLength,
+    PlaybackEvents::Play, PlaybackEvents::Stop, PlaybackEvents::StopImmediately,
+    PlaybackEvents::PlayStateChanged, PlaybackEvents::TempoChange, PlaybackEvents::TempoCorrection,
+    PlaybackEvents::DirectionChange, CueEvents::RequestCue, CueEvents::RequestQuickCue,
+    CueEvents::TriggerCue, CueEvents::TriggerQuickCue, CueEvents::ReleaseCue,
+    CueEvents::ReleaseQuickCue, CueEvents::PlayStutter, CueEvents::StateChanged, LoopEvents::Enable,
+    LoopEvents::EnableClosest, LoopEvents::Disable, LoopEvents::Delete, LoopEvents::DeleteLoopOut,
+    LoopEvents::Reloop, LoopEvents::SetLoopIn, LoopEvents::SetLoopOut, LoopEvents::HalveLoop,
+    LoopEvents::DoubleLoop, LoopEvents::ShiftLeft, LoopEvents::ShiftRight,
+    LoopEvents::CreateAutoLoop, LoopEvents::ChangeAutoLoopLength,
     LoopEvents::ChangeAutoLoopLengthDeferred, LoopEvents::HalveAutoLoop, LoopEvents::DoubleAutoLoop,
     LoopEvents::HalveLoopDeferred, LoopEvents::HalveAutoLoopDeferred, LoopEvents::ChangeAutoLoop,
     LoopEvents::CreateLoopAt, LoopEvents::LoopChanged, LoopEvents::ActiveChangedEvent,
-    LoopRollEvents::ActiveChanged, LoopRollEvents::DividerChange, SlicerEvents::Activate, SlicerEvents::Deactivate,
-    SlicerEvents::Double, SlicerEvents::Halve, SlicerEvents::StopSlicing, SlicerEvents::Fixed,
-    SlicerEvents::ForceToFixed, SlicerEvents::PlaySlice, SlicerEvents::ActiveSliceChanged, SlicerEvents::LoopChanged,
-    SlicerEvents::ActiveSliceLoopChanged, SlipModeEvents::ActiveChangeEvent, SlipModeEvents::InActionChanged,
-    SlipModeEvents::SlipModePause, SlipModeEvents::SlipModeEnd, SlipModeEvents::BeatChanged,
-    SlipModeEvents::OffsetSlipModePosition, SlipModeEvents::LoopJumpEvent, ScratchEvents::Start, ScratchEvents::Stop,
+    LoopRollEvents::ActiveChanged, LoopRollEvents::DividerChange, SlicerEvents::Activate,
+    SlicerEvents::Deactivate, SlicerEvents::Double, SlicerEvents::Halve, SlicerEvents::StopSlicing,
+    SlicerEvents::Fixed, SlicerEvents::ForceToFixed, SlicerEvents::PlaySlice,
+    SlicerEvents::ActiveSliceChanged, SlicerEvents::LoopChanged,
+    SlicerEvents::ActiveSliceLoopChanged, SlipModeEvents::ActiveChangeEvent,
+    SlipModeEvents::InActionChanged, SlipModeEvents::SlipModePause, SlipModeEvents::SlipModeEnd,
+    SlipModeEvents::BeatChanged, SlipModeEvents::OffsetSlipModePosition,
+    SlipModeEvents::LoopJumpEvent, ScratchEvents::Start, ScratchEvents::Stop,
     ScratchEvents::StartMovePaused, ScratchEvents::StopMovePaused, ScratchEvents::RampUpStart,
     ScratchEvents::RampUpStop, ScratchEvents::RampDownStart, ScratchEvents::RampDownStop,
-    ScratchEvents::DirectionChange, SeekEvents::ForwardStart, SeekEvents::ForwardStop, SeekEvents::BackwardStart,
-    SeekEvents::BackwardStop, SeekEvents::SeekStart, SeekEvents::SeekStop, NudgeEvents::Start, NudgeEvents::Stop,
-    NudgeEvents::Nudge, RampDownEvents::ChangeRampTime, RampDownEvents::InRampDown, MuteFadeOutEvents::Stop,
-    JumpEvents::Jump, JumpEvents::JumpByBeats, InstantDoubleEvents::Jump, StackEvents::Start, StackEvents::Stop,
-    StackEvents::Jump, StackEvents::BeatChanged, StackEvents::ReachedEndEvent, StackEvents::SetDeckIndex,
-    StackEvents::StartListeningToOtherDeck, StackEvents::StopListeningToOtherDeck, TrackDeckEvents::Load,
-    TrackDeckEvents::UnLoad, BeatGridEvents::BeatGridUpdated, BeatGridEvents::Analyzed,
+    ScratchEvents::DirectionChange, SeekEvents::ForwardStart, SeekEvents::ForwardStop,
+    SeekEvents::BackwardStart, SeekEvents::BackwardStop, SeekEvents::SeekStart,
+    SeekEvents::SeekStop, NudgeEvents::Start, NudgeEvents::Stop, NudgeEvents::Nudge,
+    RampDownEvents::ChangeRampTime, RampDownEvents::InRampDown, MuteFadeOutEvents::Stop,
+    JumpEvents::Jump, JumpEvents::JumpByBeats, InstantDoubleEvents::Jump, StackEvents::Start,
+    StackEvents::Stop, StackEvents::Jump, StackEvents::BeatChanged, StackEvents::ReachedEndEvent,
+    StackEvents::SetDeckIndex, StackEvents::StartListeningToOtherDeck,
+    StackEvents::StopListeningToOtherDeck, TrackDeckEvents::Load, TrackDeckEvents::UnLoad,
+    BeatGridEvents::BeatGridUpdated, BeatGridEvents::Analyzed,
     BeatGridEvents::BeatGridDiscontinuity, BeatGridEvents::InsertAnchorAtPlayPosition,
     BeatGridEvents::DeleteAnchorAtPlayPosition, TimeStretchingEvents::CreatePreBufferAt,
     TimeStretchingEvents::KeyLockActive, TimeStretchingEvents::PitchChanged,
     TimeStretchingEvents::BelowSpeedThresholdChanged, TimeStretchingEvents::KeySync,
     TimeStretchingEvents::KeyInfoChanged, SyncEvents::SyncAsMaster, SyncEvents::SyncAsSlave,
-    SyncEvents::RequestMasterSyncInfo, SyncEvents::ResetPhaseTo, SyncEvents::SyncModeOnActivationChanged,
-    SyncEvents::AnyOtherSyncedDeckPlaying, SyncEvents::CanHaveSlaves, SyncEvents::AnyOtherDeviceSyncedAndPlayingChanged,
-    SyncEvents::GlobalTempoLock, SyncEvents::PhaseResetToNextPlaybackPosition, SyncEvents::TempoSyncAccepted,
-    SyncEvents::TempoSyncDiscarded, SyncEvents::UpdateSyncInfo, SyncEvents::RequestSwitchToTempoSync,
-    SyncEvents::RequestDisableMaster, SyncEvents::RequestPhaseReset, SyncEvents::ResetMasterPhase,
+    SyncEvents::RequestMasterSyncInfo, SyncEvents::ResetPhaseTo,
+    SyncEvents::SyncModeOnActivationChanged, SyncEvents::AnyOtherSyncedDeckPlaying,
+    SyncEvents::CanHaveSlaves, SyncEvents::AnyOtherDeviceSyncedAndPlayingChanged,
+    SyncEvents::GlobalTempoLock, SyncEvents::PhaseResetToNextPlaybackPosition,
+    SyncEvents::TempoSyncAccepted, SyncEvents::TempoSyncDiscarded, SyncEvents::UpdateSyncInfo,
+    SyncEvents::RequestSwitchToTempoSync, SyncEvents::RequestDisableMaster,
+    SyncEvents::RequestPhaseReset, SyncEvents::ResetMasterPhase,
     SyncEvents::TransportRunningChanged, SyncEvents::DeferredSyncEnable, PlayerEvents::PlayState,
     PlayerEvents::PlayPause, PlayerEvents::Deactivate, PlayerEvents::Load, PlayerEvents::UnLoad,
     PlayerEvents::TrackEnded, ZonePlayerEvents::TriggerCrossfade, ZonePlayerEvents::LoadIdleTrack,
     ZonePlayerEvents::LoadTrackToFade, ZonePlayerEvents::TrackEnded, ChannelDJFxEvents::TurnOn,
     ChannelDJFxEvents::TurnOff, ChannelDJFxEvents::EffectChange, ChannelDJFxEvents::AmountChange,
-    ChannelDJFxEvents::MixChange, ChannelDJFxEvents::RateChange, PlayStateChangeEvent, MotorStateChangeEvent,
-    HighNudgeThresholdEvent, LayerActiveChangeEvent>;
+    ChannelDJFxEvents::MixChange, ChannelDJFxEvents::RateChange, PlayStateChangeEvent,
+    MotorStateChangeEvent, HighNudgeThresholdEvent, LayerActiveChangeEvent>;
 
 // Counts, per registered class, the events that reach its handlers.
 struct CountingReceiver
@@ -191,7 +199,7 @@ TEST(DeckEventCatalogue, UnhandledRequestsCompleteUnaccepted)
     enable->region.start = 8.0;
     events.postEvent(enable);
     events.postEvent(new LoopEvents::HalveLoopDeferred);
-    stack->idle();  // not dispatched yet: nothing completes
+    stack->idle(); // not dispatched yet: nothing completes
     EXPECT_EQ(control.halveDeferred, 0);
     events.tryProcessEvents();
     stack->idle();
@@ -237,4 +245,4 @@ TEST(DeckEventCatalogue, CarriedReferencesAreReleasedWithTheEvent)
     EXPECT_DOUBLE_EQ(deck.reader->lengthInSamples(), 88200.0);
 }
 
-}  // namespace
+} // namespace

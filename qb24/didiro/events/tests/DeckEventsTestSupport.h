@@ -66,7 +66,10 @@ public:
         updateBeatRange();
     }
     zul::refptr<BeatGrid> beatGrid() const override { return m_grid; }
-    double lengthInBeats() const override { return m_grid ? m_grid->getBeatPositionForSamplePosition(m_length) : 0.0; }
+    double lengthInBeats() const override
+    {
+        return m_grid ? m_grid->getBeatPositionForSamplePosition(m_length) : 0.0;
+    }
     double lengthInSamples() const override { return m_length; }
     double samplePosition() const override { return m_samplePosition; }
     double beatPosition() const override
@@ -77,8 +80,14 @@ public:
     double minBeat() const override { return m_minBeat; }
     double maxBeat() const override { return m_maxBeat; }
     bool isAtOrBeforeStart(const double& beat) const override { return frameOf(beat) <= 0.0; }
-    bool isAtOrAfterEnd(const double& beat) const override { return std::ceil(frameOf(beat)) >= m_length; }
-    bool isInBeatRange(double beat) const override { return m_minBeat <= beat && beat <= m_maxBeat; }
+    bool isAtOrAfterEnd(const double& beat) const override
+    {
+        return std::ceil(frameOf(beat)) >= m_length;
+    }
+    bool isInBeatRange(double beat) const override
+    {
+        return m_minBeat <= beat && beat <= m_maxBeat;
+    }
     void prepareAtBeat(const int&, double) override {}
     bool isPreparedAtBeat(const int&, double) const override { return true; }
     bool isAvailableAtBeat(double beat) const override
@@ -151,4 +160,4 @@ struct EventLog
     }
 };
 
-}  // namespace deckevents_test
+} // namespace deckevents_test

@@ -19,7 +19,8 @@ public:
     static constexpr double FramesPerBeat = 22050.0;
 
     explicit DeckFixture(double lengthFrames = 60.0 * Rate,
-                         const PositionModifierSet& set = PositionModifierSet::standard(), int decks = 2)
+                         const PositionModifierSet& set = PositionModifierSet::standard(),
+                         int decks = 2)
         : stack(zul::make_ref<PositionModifierStack>(0, decks, set)),
           reader(std::make_shared<ScriptedBeatReader>(lengthFrames, Rate)),
           grid(makeGrid(120.0, Rate, lengthFrames))
@@ -69,4 +70,4 @@ public:
     zul::refptr<BeatGrid> grid;
 };
 
-}  // namespace deckevents_test
+} // namespace deckevents_test

@@ -59,13 +59,13 @@ TEST(EventManagerRegistry, DuplicatesExactTypesAndOrder)
 
     events.addHandler(&a, &Receiver::onNumbered);
     events.addHandler(&b, &Receiver::onNumbered);
-    events.addHandler(&a, &Receiver::onNumbered);  // same pair again: ignored
+    events.addHandler(&a, &Receiver::onNumbered); // same pair again: ignored
     events.addHandler(&c, &Receiver::onNumbered);
     events.addHandler(&a, &Receiver::onTempo);
     events.addHandler(&b, &Receiver::onCorrection);
     EXPECT_EQ(events.handlerCount<Numbered>(), 3u);
 
-    events.removeHandler(&c, &Receiver::onOther);  // never registered: nothing changes
+    events.removeHandler(&c, &Receiver::onOther); // never registered: nothing changes
     EXPECT_EQ(events.handlerCount<Numbered>(), 3u);
 
     Numbered one(1);
@@ -133,11 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, EventManagerQueue,
     ::testing::Values(
         // Completion before any dispatch completes nothing.
-        QueueScript{"ppc", ""},
-        QueueScript{"ppdc", "r:d1 r:d2 r:c1 r:c2"},
+        QueueScript{"ppc", ""}, QueueScript{"ppdc", "r:d1 r:d2 r:c1 r:c2"},
         // Only the dispatched prefix is completed; later posts wait for the next dispatch.
-        QueueScript{"pdppc", "r:d1 r:c1"},
-        QueueScript{"pdppcdc", "r:d1 r:c1 r:d2 r:d3 r:c2 r:c3"},
+        QueueScript{"pdppc", "r:d1 r:c1"}, QueueScript{"pdppcdc", "r:d1 r:c1 r:d2 r:d3 r:c2 r:c3"},
         // An event posted while nothing waits for dispatch is the next one dispatched.
         QueueScript{"pdcpdc", "r:d1 r:c1 r:d2 r:c2"},
         // Dispatching twice dispatches each event once.
@@ -212,7 +210,7 @@ TEST(EventManagerDispatch, BusyQueueIsSkippedByTheAudioSide)
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [&] { return entered; });
     }
-    events.tryProcessEvents();  // must return although the queue is held
+    events.tryProcessEvents(); // must return although the queue is held
     EXPECT_EQ(dispatched, std::vector<int>{1});
     {
         std::lock_guard<std::mutex> lock(m);
@@ -266,7 +264,7 @@ TEST(EventManagerFullQueue, EventIsDroppedAfterTheBoundedWait)
     EXPECT_EQ(events.queuedEventCount(), EventManager::QueueSize);
 
     EventManager patient(std::chrono::minutes(5));
-    patient.processEvents();  // this thread completes the events of `patient`
+    patient.processEvents(); // this thread completes the events of `patient`
     fillQueue(patient);
     patient.postEvent(new Numbered(-2, &droppedDestroyed));
     EXPECT_EQ(patient.droppedEventCount(), 1u);
@@ -437,4 +435,4 @@ TEST(EventManagerRegistry, HandlersChangeTheRegistryFromInsideACall)
     events.removeCompletionHandler(&remover, &SelfRemover::onOtherDone);
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,7 @@ struct SpeedCase
     double rate;
     uint32_t direction;
     int frames;
-    double lastFrame;  // frame of the 120 BPM, 44100 Hz track rendered by the last output frame
+    double lastFrame; // frame of the 120 BPM, 44100 Hz track rendered by the last output frame
 };
 
 class PlaybackSpeed : public ::testing::TestWithParam<SpeedCase>
@@ -70,14 +70,13 @@ TEST_P(PlaybackSpeed, AdvancesByTheTempoPerFrame)
                 (c.direction == 1 ? -1.0 : 1.0) * c.bpm / 60.0 / c.rate, 1e-18);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlaybackSpeed,
-    ::testing::Values(SpeedCase{0.0, 120.0, 44100.0, 0, 1000, 1000.0},
-                      SpeedCase{10.0, 120.0, 44100.0, 1, 1000, 219500.0},
-                      SpeedCase{0.0, 60.0, 44100.0, 0, 1000, 500.0},
-                      SpeedCase{0.0, 240.0, 44100.0, 0, 100, 200.0},
-                      SpeedCase{0.0, 130.0, 44100.0, 0, 3000, 3250.0},
-                      SpeedCase{0.0, 120.0, 48000.0, 0, 960, 882.0}));
+INSTANTIATE_TEST_SUITE_P(Cases, PlaybackSpeed,
+                         ::testing::Values(SpeedCase{0.0, 120.0, 44100.0, 0, 1000, 1000.0},
+                                           SpeedCase{10.0, 120.0, 44100.0, 1, 1000, 219500.0},
+                                           SpeedCase{0.0, 60.0, 44100.0, 0, 1000, 500.0},
+                                           SpeedCase{0.0, 240.0, 44100.0, 0, 100, 200.0},
+                                           SpeedCase{0.0, 130.0, 44100.0, 0, 3000, 3250.0},
+                                           SpeedCase{0.0, 120.0, 48000.0, 0, 960, 882.0}));
 
 TEST(PlaybackModifier, NudgeChangesSpeedOnlyWithItsValues)
 {
@@ -150,19 +149,22 @@ TEST_P(PlaybackStop, RunsOnUntilTheFadeOutEnds)
     deck.events().removeCompletionHandler(&control, &Control::onStopImmediately);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlaybackStop,
-    ::testing::Values(StopCase{"plain", 0.0, false, false, true}, StopCase{"tinyRamp", 1e-13, false, false, true},
-                      StopCase{"ramp", 1e-11, false, false, false}, StopCase{"motor", 0.0, true, false, false},
-                      StopCase{"immediateWithRamp", 1e-11, false, true, true},
-                      StopCase{"immediateWithMotor", 0.0, true, true, true}),
-    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PlaybackStop,
+                         ::testing::Values(StopCase{"plain", 0.0, false, false, true},
+                                           StopCase{"tinyRamp", 1e-13, false, false, true},
+                                           StopCase{"ramp", 1e-11, false, false, false},
+                                           StopCase{"motor", 0.0, true, false, false},
+                                           StopCase{"immediateWithRamp", 1e-11, false, true, true},
+                                           StopCase{"immediateWithMotor", 0.0, true, true, true}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(PlaybackModifier, QuickCueEndsTheRunOnAndIdleStopDoesNotStartOne)
 {
     DeckFixture deck;
     deck.start();
-    deck.post(new PlaybackEvents::Stop);  // not playing: no run-on
+    deck.post(new PlaybackEvents::Stop); // not playing: no run-on
     deck.block(10);
     EXPECT_FALSE(deck.stack->playbackModifier()->runOn());
     EXPECT_DOUBLE_EQ(deck.frame(), 0.0);
@@ -183,7 +185,8 @@ TEST(PlaybackModifier, HoldsStopTheMovementWhilePlaying)
 {
     using Send = std::function<void(DeckFixture&)>;
     const std::vector<std::pair<Send, Send>> holds = {
-        {[](DeckFixture& d) { send(d, ScratchEvents::Start()); }, [](DeckFixture& d) { send(d, ScratchEvents::Stop()); }},
+        {[](DeckFixture& d) { send(d, ScratchEvents::Start()); },
+         [](DeckFixture& d) { send(d, ScratchEvents::Stop()); }},
         {[](DeckFixture& d) { send(d, ScratchEvents::RampUpStart()); },
          [](DeckFixture& d) { send(d, ScratchEvents::RampUpStop()); }},
         {[](DeckFixture& d) { send(d, ScratchEvents::RampDownStart()); },
@@ -209,8 +212,8 @@ struct PendingCase
     const char* name;
     bool force;
     bool stopBeforeReady;
-    int readyAfterFrames;  // frames run before the audio at the position is buffered
-    double frameAfter;     // 40 frames after the audio became buffered
+    int readyAfterFrames; // frames run before the audio at the position is buffered
+    double frameAfter;    // 40 frames after the audio became buffered
 };
 
 class PlaybackPending : public ::testing::TestWithParam<PendingCase>
@@ -224,7 +227,7 @@ TEST_P(PlaybackPending, StartsWhenTheAudioIsThere)
     const PendingCase c = GetParam();
     DeckFixture deck;
     deck.start();
-    deck.reader->setAvailable(0.0, 0.0);  // nothing buffered yet
+    deck.reader->setAvailable(0.0, 0.0); // nothing buffered yet
     struct Control
     {
         int completions = 0;
@@ -252,7 +255,7 @@ TEST_P(PlaybackPending, StartsWhenTheAudioIsThere)
     EXPECT_NEAR(deck.frame(), c.frameAfter, 1e-9);
     if (!c.force && !c.stopBeforeReady) {
         EXPECT_DOUBLE_EQ(before, 0.0);
-        EXPECT_FLOAT_EQ(left.front(), 1.0f);  // the first frame with audio moves
+        EXPECT_FLOAT_EQ(left.front(), 1.0f); // the first frame with audio moves
     }
     EXPECT_FALSE(deck.stack->playbackModifier()->isPlayPending());
     deck.events().removeCompletionHandler(&control, &Control::onPlay);
@@ -262,7 +265,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaybackPending,
                          ::testing::Values(PendingCase{"waits", false, false, 30, 40.0},
                                            PendingCase{"forced", true, false, 30, 70.0},
                                            PendingCase{"cancelled", false, true, 30, 0.0}),
-                         [](const ::testing::TestParamInfo<PendingCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PendingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(PlaybackModifier, StaysAtTheEndOfThePlayableRange)
 {
@@ -270,8 +275,8 @@ TEST(PlaybackModifier, StaysAtTheEndOfThePlayableRange)
     deck.start();
     deck.post(new PlaybackEvents::Play);
     const auto left = deck.block(1200);
-    EXPECT_FLOAT_EQ(left[998], 999.0f);  // the last frame of the track
-    EXPECT_FLOAT_EQ(left[1199], 0.0f);   // silence past it
+    EXPECT_FLOAT_EQ(left[998], 999.0f); // the last frame of the track
+    EXPECT_FLOAT_EQ(left[1199], 0.0f);  // silence past it
     EXPECT_NEAR(deck.frame(), 1000.0, 1e-9);
     EXPECT_DOUBLE_EQ(deck.stack->position(), deck.stack->playableMaximum());
     EXPECT_TRUE(deck.stack->playbackModifier()->isPlaying());
@@ -281,7 +286,9 @@ TEST(PlaybackModifier, StaysAtTheEndOfThePlayableRange)
 TEST(PlaybackModifier, UnusableSpeedsKeepThePositionFinite)
 {
     const std::vector<std::pair<double, double>> cases = {
-        {0.0, 120.0}, {-1.0, 120.0}, {44100.0, std::numeric_limits<double>::quiet_NaN()},
+        {0.0, 120.0},
+        {-1.0, 120.0},
+        {44100.0, std::numeric_limits<double>::quiet_NaN()},
         {44100.0, std::numeric_limits<double>::infinity()}};
     for (const auto& [rate, bpm] : cases) {
         DeckFixture deck;
@@ -355,7 +362,8 @@ TEST_P(SeekCadence, JumpsEveryFiftyMilliseconds)
     int jumps = 0;
     for (int k = 1; k <= frames; ++k) {
         deck.block(1);
-        if (jumps < static_cast<int>(c.jumpFrames.size()) && c.jumpFrames[static_cast<size_t>(jumps)] == k)
+        if (jumps < static_cast<int>(c.jumpFrames.size()) &&
+            c.jumpFrames[static_cast<size_t>(jumps)] == k)
             ++jumps;
         const double expected = 10.0 + jumps * distance + k * speed;
         ASSERT_NEAR(deck.stack->position(), expected, 1e-9) << "frame " << k;
@@ -364,11 +372,12 @@ TEST_P(SeekCadence, JumpsEveryFiftyMilliseconds)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SeekCadence,
-    ::testing::Values(SeekCase{"forwardFromPause", 44100.0, false, true, 0, {1, 2207, 4413}},
-                      SeekCase{"forwardWhilePlaying", 44100.0, true, true, 0, {1, 2207, 4413}},
-                      SeekCase{"backwardFromPauseMovesForward", 44100.0, false, false, 0, {1, 2207, 4413}},
-                      SeekCase{"forwardInReverse", 44100.0, false, true, 1, {1, 2207}},
-                      SeekCase{"forwardAt48k", 48000.0, false, true, 0, {1, 2402, 4803}}),
+    ::testing::Values(
+        SeekCase{"forwardFromPause", 44100.0, false, true, 0, {1, 2207, 4413}},
+        SeekCase{"forwardWhilePlaying", 44100.0, true, true, 0, {1, 2207, 4413}},
+        SeekCase{"backwardFromPauseMovesForward", 44100.0, false, false, 0, {1, 2207, 4413}},
+        SeekCase{"forwardInReverse", 44100.0, false, true, 1, {1, 2207}},
+        SeekCase{"forwardAt48k", 48000.0, false, true, 0, {1, 2402, 4803}}),
     [](const ::testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
 
 TEST(SeekModifier, ReleaseStopsJumpsAndMovementAtOnce)
@@ -408,7 +417,8 @@ TEST(SeekModifier, ReleaseStopsJumpsAndMovementAtOnce)
 TEST(PlayDirectionObserver, FollowsPlaybackAndScratchDirections)
 {
     DeckFixture deck;
-    zul::refptr<PlayDirectionObserver> observer = zul::make_ref<PlayDirectionObserver>(deck.events());
+    zul::refptr<PlayDirectionObserver> observer =
+        zul::make_ref<PlayDirectionObserver>(deck.events());
     send(deck, PlaybackEvents::DirectionChange(1, false));
     send(deck, ScratchEvents::DirectionChange(0));
     EXPECT_EQ(observer->effectiveDirection(), 1u);
@@ -420,4 +430,4 @@ TEST(PlayDirectionObserver, FollowsPlaybackAndScratchDirections)
     EXPECT_EQ(deck.events().handlerCount<ScratchEvents::DirectionChange>(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -33,7 +33,8 @@ class RecordingModifier : public PositionModifierBase
 {
 public:
     RecordingModifier(PositionModifierStack& stack, int place, EventLog& log)
-        : PositionModifierBase(&stack, PositionModifierSet::kindOfPlace(place)), m_place(place), m_log(log)
+        : PositionModifierBase(&stack, PositionModifierSet::kindOfPlace(place)), m_place(place),
+          m_log(log)
     {
         stack.eventManager().addHandler(this, &RecordingModifier::onProbe);
         stack.eventManager().addHandler(this, &RecordingModifier::onPlay);
@@ -102,7 +103,10 @@ public:
 
 private:
     void onJump(StackEvents::Jump&) { m_log.add("Jump"); }
-    void onPlayStateChanged(PlaybackEvents::PlayStateChanged& e) { m_log.add(e.playing ? "playing" : "stopped"); }
+    void onPlayStateChanged(PlaybackEvents::PlayStateChanged& e)
+    {
+        m_log.add(e.playing ? "playing" : "stopped");
+    }
 
     EventManager& m_events;
     EventLog& m_log;
@@ -113,7 +117,8 @@ TEST(PositionModifierStack, ModifiersAreBuiltInCreationOrderAndGuardsComeLast)
     EventLog log;
     DeckFixture deck(60.0 * DeckFixture::Rate, recordingSet(log));
     for (int place = 0; place < PositionModifierSet::PlaceCount; ++place)
-        EXPECT_EQ(deck.stack->modifier(place)->kind(), place == 13 ? 2u : static_cast<uint32_t>(place));
+        EXPECT_EQ(deck.stack->modifier(place)->kind(),
+                  place == 13 ? 2u : static_cast<uint32_t>(place));
 
     Probe probe;
     deck.events().dispatchEvent(probe);
@@ -124,9 +129,9 @@ TEST(PositionModifierStack, ModifiersAreBuiltInCreationOrderAndGuardsComeLast)
     log.entries.clear();
     PlaybackEvents::Play play;
     deck.events().dispatchEvent(play);
-    EXPECT_EQ(log.joined(),
-              "play0 play1 play2 play3 play6 play4 play7 play8 play9 play5 play10 play11 play12 play14 play15 "
-              "play13 playing");
+    EXPECT_EQ(log.joined(), "play0 play1 play2 play3 play6 play4 play7 play8 play9 play5 play10 "
+                            "play11 play12 play14 play15 "
+                            "play13 playing");
 }
 
 TEST(PositionModifierStack, JumpsTellTheModifiersInTheirOrder)
@@ -135,22 +140,26 @@ TEST(PositionModifierStack, JumpsTellTheModifiersInTheirOrder)
     DeckFixture deck(60.0 * DeckFixture::Rate, recordingSet(log));
     deck.start();
     JumpNotices notices(deck.events(), log);
-    auto* rampDown = static_cast<RecordingModifier*>(deck.stack->modifier(PositionModifierStack::RampDownPlace));
-    auto* sync = static_cast<RecordingModifier*>(deck.stack->modifier(PositionModifierStack::SyncPlace));
+    auto* rampDown =
+        static_cast<RecordingModifier*>(deck.stack->modifier(PositionModifierStack::RampDownPlace));
+    auto* sync =
+        static_cast<RecordingModifier*>(deck.stack->modifier(PositionModifierStack::SyncPlace));
     const PositionModifierBase& cue = *deck.stack->modifier(PositionModifierStack::CuePlace);
 
     log.entries.clear();
     deck.stack->jump(4.0, cue);
-    EXPECT_EQ(log.joined(), "prepare1 prepare13 prepare8 prepare5 prepare11 Jump jumpedTo7 jumpedTo4 jumpedTo3 "
-                            "jumped14 completed10");
+    EXPECT_EQ(log.joined(),
+              "prepare1 prepare13 prepare8 prepare5 prepare11 Jump jumpedTo7 jumpedTo4 jumpedTo3 "
+              "jumped14 completed10");
     EXPECT_DOUBLE_EQ(deck.stack->position(), 4.0);
     EXPECT_DOUBLE_EQ(deck.reader->lastSeekBeat, 4.0);
     EXPECT_EQ(sync->lastSourceKind, PositionModifierBase::CueKind);
 
     log.entries.clear();
-    rampDown->addToTarget = 0.5;  // a hook may move the target before it is stored
+    rampDown->addToTarget = 0.5; // a hook may move the target before it is stored
     deck.stack->relativeJump(-1.0, *deck.stack->modifier(PositionModifierStack::LoopPlace));
-    EXPECT_EQ(log.joined(), "prepare1 prepare13 prepare8 prepare5 prepare11 Jump jumped4 jumped14 completed10");
+    EXPECT_EQ(log.joined(),
+              "prepare1 prepare13 prepare8 prepare5 prepare11 Jump jumped4 jumped14 completed10");
     EXPECT_DOUBLE_EQ(deck.stack->position(), 3.5);
     EXPECT_DOUBLE_EQ(deck.reader->lastSeekBeat, 3.0);
 
@@ -165,7 +174,7 @@ struct JumpCase
 {
     double from;
     double offset;
-    double expected;  // NaN: the playable maximum; -inf: the minimum
+    double expected; // NaN: the playable maximum; -inf: the minimum
 };
 
 class PositionModifierStackJump : public ::testing::TestWithParam<JumpCase>
@@ -174,10 +183,10 @@ class PositionModifierStackJump : public ::testing::TestWithParam<JumpCase>
 
 TEST_P(PositionModifierStackJump, LandsInsideThePlayableRange)
 {
-    DeckFixture deck(10.0 * DeckFixture::Rate);  // 20 beats
+    DeckFixture deck(10.0 * DeckFixture::Rate); // 20 beats
     deck.start();
     deck.stack->beginBlock();
-    EXPECT_DOUBLE_EQ(deck.stack->playableMinimum(), -600.0);  // 300 s before the first frame
+    EXPECT_DOUBLE_EQ(deck.stack->playableMinimum(), -600.0); // 300 s before the first frame
     EXPECT_DOUBLE_EQ(deck.stack->playableMaximum(), 20.0);
     const PositionModifierBase& source = *deck.stack->playbackModifier();
     deck.stack->jump(GetParam().from, source);
@@ -213,7 +222,7 @@ TEST(PositionModifierStack, OnlyTheAbsoluteJumpHoldsPlaybackForOneFrame)
     // Playing: the frame at the jump target is rendered before the position moves on.
     deck.post(new PlaybackEvents::Play);
     deck.block(1);
-    deck.stack->jump(2.0, *playback);  // two beats ahead of the frame reached
+    deck.stack->jump(2.0, *playback); // two beats ahead of the frame reached
     const double target = deck.frame();
     const auto left = deck.block(3);
     EXPECT_FLOAT_EQ(left[0], static_cast<float>(target));
@@ -279,10 +288,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MuteGuardCases,
     ::testing::Values(
         // playing, scratching, cueing, ramp-down, below threshold, moving -> muted
-        MuteCase{true, false, false, false, false, true, false}, MuteCase{true, false, false, false, false, false, true},
-        MuteCase{false, false, false, false, false, true, true}, MuteCase{false, false, true, false, false, true, false},
-        MuteCase{false, true, false, false, true, true, false}, MuteCase{false, true, false, false, false, false, true},
-        MuteCase{false, false, false, true, true, true, false}, MuteCase{true, false, false, false, true, true, true},
+        MuteCase{true, false, false, false, false, true, false},
+        MuteCase{true, false, false, false, false, false, true},
+        MuteCase{false, false, false, false, false, true, true},
+        MuteCase{false, false, true, false, false, true, false},
+        MuteCase{false, true, false, false, true, true, false},
+        MuteCase{false, true, false, false, false, false, true},
+        MuteCase{false, false, false, true, true, true, false},
+        MuteCase{true, false, false, false, true, true, true},
         MuteCase{true, false, true, false, true, true, true}));
 
 TEST(PositionModifierStack, StopFreezesProcessingUntilTheNextStart)
@@ -298,7 +311,7 @@ TEST(PositionModifierStack, StopFreezesProcessingUntilTheNextStart)
     EXPECT_FALSE(deck.stack->isRunning());
     deck.block(100);
     EXPECT_DOUBLE_EQ(deck.frame(), 100.0);
-    deck.stack->jump(1.0, *deck.stack->playbackModifier());  // handlers still jump
+    deck.stack->jump(1.0, *deck.stack->playbackModifier()); // handlers still jump
     EXPECT_DOUBLE_EQ(deck.frame(), 100.0 + DeckFixture::FramesPerBeat);
 
     deck.start();
@@ -342,9 +355,15 @@ public:
     }
 
 private:
-    void onBeat(StackEvents::BeatChanged& e) { m_log.add("beat" + std::to_string(std::lround(e.value * 22050.0))); }
+    void onBeat(StackEvents::BeatChanged& e)
+    {
+        m_log.add("beat" + std::to_string(std::lround(e.value * 22050.0)));
+    }
     void onEnd(StackEvents::ReachedEndEvent&) { m_log.add("end"); }
-    void onSlipEnd(SlipModeEvents::SlipModeEnd& e) { m_log.add(e.value ? "slipEnd" : "slipNotEnd"); }
+    void onSlipEnd(SlipModeEvents::SlipModeEnd& e)
+    {
+        m_log.add(e.value ? "slipEnd" : "slipNotEnd");
+    }
 
     EventManager& m_events;
     EventLog& m_log;
@@ -374,7 +393,7 @@ TEST_P(StackIdleReports, ReportEachChangeOnce)
     deck.block(400);
     deck.stack->idle();
     deck.stack->idle();
-    deck.block(700);  // runs into the end of the playable range and stays there
+    deck.block(700); // runs into the end of the playable range and stays there
     deck.stack->idle();
     deck.block(10);
     deck.stack->idle();
@@ -396,11 +415,13 @@ TEST(OtherStackListener, FollowsTheDecksItIsToldOf)
     DeckFixture deck(60.0 * DeckFixture::Rate, PositionModifierSet::standard(), 4);
     ListenerStandIn listener(deck.events(), 4);
     EXPECT_EQ(listener.deckIndex(), -1);
-    const auto complete = [&deck](Event&& e) { deck.events().sendEvent(e, EventManager::Registry::Completion); };
+    const auto complete = [&deck](Event&& e) {
+        deck.events().sendEvent(e, EventManager::Registry::Completion);
+    };
     complete(StackEvents::StartListeningToOtherDeck(1));
     complete(StackEvents::StartListeningToOtherDeck(3));
-    complete(StackEvents::StartListeningToOtherDeck(7));   // no such deck: ignored
-    complete(StackEvents::StartListeningToOtherDeck(-1));  // ignored
+    complete(StackEvents::StartListeningToOtherDeck(7));  // no such deck: ignored
+    complete(StackEvents::StartListeningToOtherDeck(-1)); // ignored
     // While the own index is unknown only the decks whose bits are set concern it.
     EXPECT_FALSE(listener.concerns(0));
     EXPECT_TRUE(listener.concerns(1));
@@ -418,4 +439,4 @@ TEST(OtherStackListener, FollowsTheDecksItIsToldOf)
     EXPECT_TRUE(deck.stack->otherStackListeners().empty());
 }
 
-}  // namespace
+} // namespace

@@ -22,12 +22,16 @@ namespace {
 
 enum class Damage { TruncatedHalf, TruncatedHead, Overwritten, Garbage, HeaderOnly };
 
-struct DamageCase {
+struct DamageCase
+{
     const char* file;
     Damage damage;
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.file << " " << int(c.damage); }
+void PrintTo(const DamageCase& c, std::ostream* os)
+{
+    *os << c.file << " " << int(c.damage);
+}
 
 QByteArray damaged(const QByteArray& bytes, Damage damage)
 {
@@ -67,7 +71,7 @@ TEST_P(CorruptFile, ReadsEndEarlyWithoutCrashing)
     auto factory = std::make_shared<zulFileFactory>();
     auto reader = zulFileFormats::createReader(*factory, dir.filePath(name));
     if (!reader)
-        return;  // refused: the clear outcome for a file that cannot be decoded
+        return; // refused: the clear outcome for a file that cannot be decoded
     const int32_t channels = reader->numChannels();
     ASSERT_GT(channels, 0);
     ASSERT_LE(channels, 8);
@@ -106,7 +110,8 @@ TEST_P(CorruptFile, ReadsEndEarlyWithoutCrashing)
         ASSERT_EQ(reader->read(head.data(), 0, uint32_t(head.size())), head.size());
         const double scale = suffix == "flac" ? 32767.0 : 32768.0;
         for (size_t i = 0; i < head.size(); ++i)
-            ASSERT_EQ(std::lrint(head[i] * scale), std::lrint(set.stereo16.samples[i] * 32768.0)) << i;
+            ASSERT_EQ(std::lrint(head[i] * scale), std::lrint(set.stereo16.samples[i] * 32768.0))
+                << i;
     }
 }
 
@@ -133,4 +138,4 @@ std::string damageCaseName(const ::testing::TestParamInfo<DamageCase>& info)
 
 INSTANTIATE_TEST_SUITE_P(Damaged, CorruptFile, ::testing::ValuesIn(damageCases()), damageCaseName);
 
-}  // namespace
+} // namespace

@@ -26,7 +26,8 @@ constexpr int kSetVersion = 1;
 
 const char* const kSourceNames[] = {"stereo16", "stereo24", "mono16"};
 
-struct Encoding {
+struct Encoding
+{
     const char* source;
     const char* output;
     QStringList arguments;
@@ -47,7 +48,9 @@ const std::vector<Encoding>& encodings()
         {"mono16", "mono16.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}},
         // Without noise substitution, whose random noise differs between two decodes.
         {"stereo16", "stereo16.m4a", {"-c:a", "aac", "-b:a", "192k", "-aac_pns", "0"}},
-        {"stereo16", "stereo16.aac", {"-c:a", "aac", "-b:a", "192k", "-aac_pns", "0", "-f", "adts"}},
+        {"stereo16",
+         "stereo16.aac",
+         {"-c:a", "aac", "-b:a", "192k", "-aac_pns", "0", "-f", "adts"}},
     };
     return list;
 }
@@ -72,7 +75,7 @@ QString makeFiles(const EncodedSet& s, const QString& folder)
     return errors;
 }
 
-}  // namespace
+} // namespace
 
 const EncodedSet& encodedSet()
 {
@@ -120,4 +123,4 @@ const EncodedSet& encodedSet()
     return set;
 }
 
-}  // namespace readertest
+} // namespace readertest

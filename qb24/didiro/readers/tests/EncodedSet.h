@@ -11,7 +11,8 @@
 
 namespace readertest {
 
-struct EncodedSet {
+struct EncodedSet
+{
     // Source programmes: stereo 16-bit, stereo 24-bit and mono 16-bit, 44.1 kHz, 6 seconds.
     qbtest::WavData stereo16;
     qbtest::WavData stereo24;
@@ -19,7 +20,7 @@ struct EncodedSet {
     // Path by name ("stereo16.wav", "stereo16.flac", "stereo16.mp3" ...).
     std::map<QString, QString> paths;
     QString folder;
-    QString error;  // set when a file could not be made
+    QString error; // set when a file could not be made
 
     QString path(const QString& name) const;
 };
@@ -27,4 +28,4 @@ struct EncodedSet {
 // The set, made on first use.
 const EncodedSet& encodedSet();
 
-}  // namespace readertest
+} // namespace readertest

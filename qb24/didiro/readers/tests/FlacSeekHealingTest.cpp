@@ -37,13 +37,14 @@ QByteArray withSeekTable(const QByteArray& flac, quint64 frame, quint64 offset)
     put(offset);
     put(quint16(4096));
     QByteArray header(4, '\0');
-    header[0] = char(3);  // SEEKTABLE, not the last block
+    header[0] = char(3); // SEEKTABLE, not the last block
     header[3] = char(table.size());
     // "fLaC" + STREAMINFO (4-byte header, 34 bytes), which ffmpeg never marks as the last block.
     return flac.left(42) + header + table + flac.mid(42);
 }
 
-struct HealingCase {
+struct HealingCase
+{
     const char* name;
     quint64 badPointFrame;
     uint32_t readFrame;
@@ -63,8 +64,8 @@ TEST_P(FlacSeekHealing, ReadsTheRequestedSamplesWhenHealingCanReachThem)
     const QByteArray flac = source.readAll();
     qbtest::TempDir dir;
     const QString path = dir.filePath("damaged.flac");
-    ASSERT_TRUE(dir.writeFile("damaged.flac",
-                              withSeekTable(flac, GetParam().badPointFrame, quint64(flac.size()) * 4 / 5)));
+    ASSERT_TRUE(dir.writeFile("damaged.flac", withSeekTable(flac, GetParam().badPointFrame,
+                                                            quint64(flac.size()) * 4 / 5)));
 
     auto factory = std::make_shared<zulFileFactory>();
     auto reader = zulFileFormats::createReader(*factory, path);
@@ -103,4 +104,4 @@ const HealingCase kHealingCases[] = {
 INSTANTIATE_TEST_SUITE_P(SeekTable, FlacSeekHealing, ::testing::ValuesIn(kHealingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -51,4 +51,4 @@ int LogCapture::count(QtMsgType type, const QStringList& parts) const
     return n;
 }
 
-}  // namespace readertest
+} // namespace readertest

@@ -14,7 +14,8 @@ namespace readertest {
 class LogCapture
 {
 public:
-    struct Message {
+    struct Message
+    {
         QtMsgType type;
         QString category;
         QString text;
@@ -36,4 +37,4 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-}  // namespace readertest
+} // namespace readertest

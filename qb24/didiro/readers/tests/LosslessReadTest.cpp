@@ -22,14 +22,18 @@ namespace {
 
 enum class Kind { FFmpeg, Flac };
 
-struct LosslessCase {
+struct LosslessCase
+{
     const char* file;
-    const char* source;  // "stereo16", "stereo24" or "mono16"
+    const char* source; // "stereo16", "stereo24" or "mono16"
     Kind kind;
-    bool knowsLength;  // Ogg FLAC written by ffmpeg carries no total sample count
+    bool knowsLength; // Ogg FLAC written by ffmpeg carries no total sample count
 };
 
-void PrintTo(const LosslessCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const LosslessCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 const LosslessCase kLosslessCases[] = {
     {"stereo16.wav", "stereo16", Kind::FFmpeg, true},
@@ -50,9 +54,12 @@ protected:
         const EncodedSet& set = encodedSet();
         ASSERT_TRUE(set.error.isEmpty()) << set.error.toStdString();
         const QString name = QString::fromLatin1(GetParam().source);
-        source = name == "stereo16" ? &set.stereo16 : name == "stereo24" ? &set.stereo24 : &set.mono16;
+        source = name == "stereo16"   ? &set.stereo16
+                 : name == "stereo24" ? &set.stereo24
+                                      : &set.mono16;
         factory = std::make_shared<zulFileFactory>();
-        reader = zulFileFormats::createReader(*factory, set.path(QString::fromLatin1(GetParam().file)));
+        reader =
+            zulFileFormats::createReader(*factory, set.path(QString::fromLatin1(GetParam().file)));
         ASSERT_TRUE(reader);
         if (GetParam().kind == Kind::Flac)
             ASSERT_TRUE(dynamic_cast<flacFileReader*>(reader.get()));
@@ -105,8 +112,8 @@ TEST_P(LosslessRead, ReadsAtAnyFramePositionAreBitExact)
     const uint32_t ch = uint32_t(source->channels);
     const uint32_t total = uint32_t(source->frames());
     const std::pair<uint32_t, uint32_t> requests[] = {
-        {total / 2, 10000}, {0, 1}, {1, 4095}, {4095, 2}, {4096, 4096}, {total - 10, 100},
-        {12345, 54321}, {3, 3}, {total, 10}, {total - 1, 1}, {200000, 1}, {17, 70000}};
+        {total / 2, 10000}, {0, 1}, {1, 4095},   {4095, 2},      {4096, 4096}, {total - 10, 100},
+        {12345, 54321},     {3, 3}, {total, 10}, {total - 1, 1}, {200000, 1},  {17, 70000}};
     std::vector<float> buffer;
     for (const auto& [frame, frames] : requests) {
         buffer.assign(size_t(frames) * ch, 0.0f);
@@ -223,8 +230,8 @@ TEST(FlacRead, FullScaleSamplesDecodeToAboutOne)
         std::vector<float> samples(4);
         ASSERT_EQ(reader->read(samples.data(), 0, 4), 4u);
         if (QString::fromLatin1(suffix) == "flac") {
-            EXPECT_FLOAT_EQ(samples[0], 1.0f);                      // 32767 / 32767
-            EXPECT_FLOAT_EQ(samples[1], -32768.0f / 32767.0f);      // slightly below -1
+            EXPECT_FLOAT_EQ(samples[0], 1.0f);                 // 32767 / 32767
+            EXPECT_FLOAT_EQ(samples[1], -32768.0f / 32767.0f); // slightly below -1
             EXPECT_EQ(samples[2], 0.0f);
         } else {
             EXPECT_NEAR(samples[0], 1.0f, 0.1f);
@@ -233,4 +240,4 @@ TEST(FlacRead, FullScaleSamplesDecodeToAboutOne)
     }
 }
 
-}  // namespace
+} // namespace

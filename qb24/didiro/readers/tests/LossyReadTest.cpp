@@ -19,7 +19,8 @@ using namespace readertest;
 
 namespace {
 
-struct LossyCase {
+struct LossyCase
+{
     const char* file;
     int channels;
     // Lag (in frames) of the decoded timeline against the source; absent when the format keeps
@@ -29,15 +30,15 @@ struct LossyCase {
     int32_t rekordbox;
 };
 
-void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const LossyCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 const LossyCase kLossyCases[] = {
-    {"stereo16.mp3", 2, true, -2210, -2292},
-    {"mono16.mp3", 1, true, -2210, -2292},
-    {"noinfo.mp3", 2, false, 0, -229},
-    {"stereo16.m4a", 2, true, 2112, 0},
-    {"stereo16.aac", 2, false, 2112, 0},
-    {"stereo16.ogg", 2, true, 0, 0},
+    {"stereo16.mp3", 2, true, -2210, -2292}, {"mono16.mp3", 1, true, -2210, -2292},
+    {"noinfo.mp3", 2, false, 0, -229},       {"stereo16.m4a", 2, true, 2112, 0},
+    {"stereo16.aac", 2, false, 2112, 0},     {"stereo16.ogg", 2, true, 0, 0},
     {"mono16.ogg", 1, true, 0, 0},
 };
 
@@ -100,8 +101,8 @@ TEST_P(LossyRead, RandomPositionsMatchOneSequentialDecode)
     const uint32_t total = uint32_t(reference.size() / ch);
     uint32_t state = 7;
     std::vector<std::pair<uint32_t, uint32_t>> requests = {
-        {total - 100, 500}, {0, 10}, {1, 3000}, {1151, 2}, {1152, 1152}, {1024, 1}, {4000, 9000},
-        {total / 2, 4410}, {3000, 100}, {total - 1, 1}};
+        {total - 100, 500}, {0, 10},      {1, 3000},         {1151, 2},   {1152, 1152},
+        {1024, 1},          {4000, 9000}, {total / 2, 4410}, {3000, 100}, {total - 1, 1}};
     for (int i = 0; i < 30; ++i) {
         state = state * 1103515245u + 12345u;
         const uint32_t frame = (state >> 4) % total;
@@ -144,7 +145,8 @@ TEST_P(LossyRead, StereoReadsMatchInterleavedReads)
                     loudest = i;
             }
             const float gain = left[loudest] / expected[loudest];
-            EXPECT_TRUE(std::fabs(gain - 1.0f) < 1e-5f || std::fabs(gain - float(M_SQRT1_2)) < 1e-5f)
+            EXPECT_TRUE(std::fabs(gain - 1.0f) < 1e-5f ||
+                        std::fabs(gain - float(M_SQRT1_2)) < 1e-5f)
                 << gain;
             for (uint32_t i = 0; i < n; ++i) {
                 ASSERT_EQ(left[i], right[i]) << frame + i;
@@ -164,7 +166,8 @@ TEST_P(LossyRead, ContinuingReadsJoinLikeOneRead)
         ASSERT_EQ(fresh->read(joined.data(), frame * ch, 1000 * ch), 1000 * ch);
         auto* ff = dynamic_cast<ffmpegFileReader*>(fresh.get());
         const int64_t seeks = ff ? ff->seekCount() : 0;
-        ASSERT_EQ(fresh->read(joined.data() + 1000 * ch, (frame + 1000) * ch, 1000 * ch), 1000 * ch);
+        ASSERT_EQ(fresh->read(joined.data() + 1000 * ch, (frame + 1000) * ch, 1000 * ch),
+                  1000 * ch);
         if (ff) {
             EXPECT_EQ(ff->seekCount(), seeks) << "a continuing read must not seek";
         }
@@ -233,4 +236,4 @@ INSTANTIATE_TEST_SUITE_P(Formats, LossyRead, ::testing::ValuesIn(kLossyCases),
                              return name;
                          });
 
-}  // namespace
+} // namespace

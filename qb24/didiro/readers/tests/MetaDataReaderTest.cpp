@@ -42,7 +42,8 @@ using namespace readertest;
 namespace {
 
 // What the marker decoder was handed, and a decoder that records it.
-struct MarkerCall {
+struct MarkerCall
+{
     SeratoMarkersForm form;
     QByteArray data;
 };
@@ -222,7 +223,8 @@ TEST_F(MetaDataReading, Id3v2InMp3)
     const auto calls = markerCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].form, SeratoMarkersForm::Object);
-    EXPECT_EQ(calls[0].data, QByteArray("application/octet-stream\0\0Serato Markers2\0PAYLOAD", 49));
+    EXPECT_EQ(calls[0].data,
+              QByteArray("application/octet-stream\0\0Serato Markers2\0PAYLOAD", 49));
     ASSERT_EQ(record.cues.size(), 1u);
     EXPECT_EQ(record.cues[0].index, 1);
     EXPECT_EQ(record.loops.size(), 1u);
@@ -262,7 +264,8 @@ TEST_F(MetaDataReading, FlacWithId3v2AndVorbisComment)
         const QByteArray flac = file.readAll();
         file.close();
         const TagLib::ByteVector rendered = id3.render();
-        ASSERT_TRUE(dir.writeFile("tagged.flac", QByteArray(rendered.data(), int(rendered.size())) + flac));
+        ASSERT_TRUE(
+            dir.writeFile("tagged.flac", QByteArray(rendered.data(), int(rendered.size())) + flac));
     }
 
     const TrackFileMetaData record = readBack(path);
@@ -327,7 +330,8 @@ TEST_F(MetaDataReading, Mp4Items)
         tag->setItem("----:com.serato.dj:markersv2", TagLib::StringList("YXBwbGljYXRpb24="));
         tag->setItem("----:com.lumaray.lumaray:lumaray_id", TagLib::StringList("{mp4-id}"));
         TagLib::MP4::CoverArtList covers;
-        covers.append(TagLib::MP4::CoverArt(TagLib::MP4::CoverArt::PNG, toByteVector(pngPicture(100, 50))));
+        covers.append(
+            TagLib::MP4::CoverArt(TagLib::MP4::CoverArt::PNG, toByteVector(pngPicture(100, 50))));
         tag->setItem("covr", covers);
         ASSERT_TRUE(file.save());
     }
@@ -344,7 +348,6 @@ TEST_F(MetaDataReading, Mp4Items)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].form, SeratoMarkersForm::Base64Object);
     EXPECT_EQ(calls[0].data, "YXBwbGljYXRpb24=");
-
 }
 
 TEST_F(MetaDataReading, WavAndAiffProperties)
@@ -417,13 +420,17 @@ TEST_F(MetaDataReading, ReaderUsesTheCallersOpenAndLockedFile)
 
 TEST(AlbumArt, ScaledToJpegAndBounded)
 {
-    const struct {
+    const struct
+    {
         QSize in;
         QSize out;
-    } sizes[] = {{{100, 50}, {512, 256}}, {{50, 100}, {256, 512}}, {{2000, 2000}, {512, 512}},
+    } sizes[] = {{{100, 50}, {512, 256}},
+                 {{50, 100}, {256, 512}},
+                 {{2000, 2000}, {512, 512}},
                  {{1, 1}, {512, 512}}};
     for (const auto& s : sizes) {
-        const QByteArray jpeg = MetaDataReader::extractAlbumArt(toByteVector(pngPicture(s.in.width(), s.in.height())));
+        const QByteArray jpeg =
+            MetaDataReader::extractAlbumArt(toByteVector(pngPicture(s.in.width(), s.in.height())));
         EXPECT_EQ(jpegSize(jpeg), s.out) << s.in.width() << "x" << s.in.height();
     }
 
@@ -487,4 +494,4 @@ TEST(TagLibMessages, GoToTheTagLibCategory)
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("Ünïcode message")));
 }
 
-}  // namespace
+} // namespace

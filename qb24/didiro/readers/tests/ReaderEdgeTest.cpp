@@ -70,7 +70,8 @@ TEST_F(ReaderEdge, TheFirstAudioStreamThatOpensIsUsedAndOthersCanBeChosen)
 
     // Stream 0 has three channels and does not open; stream 1 is used.
     const QString skipFirst = dir.filePath("skip-first.m4a");
-    ASSERT_TRUE(ffmpegEncode(three, skipFirst, QStringList{"-i", stereo, "-map", "0:a", "-map", "1:a"} + aac));
+    ASSERT_TRUE(ffmpegEncode(three, skipFirst,
+                             QStringList{"-i", stereo, "-map", "0:a", "-map", "1:a"} + aac));
     auto reader = open(skipFirst);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->numChannels(), 2);
@@ -78,12 +79,13 @@ TEST_F(ReaderEdge, TheFirstAudioStreamThatOpensIsUsedAndOthersCanBeChosen)
 
     // Two usable streams: the first is used; selecting the second switches to it.
     const QString two = dir.filePath("two.m4a");
-    ASSERT_TRUE(ffmpegEncode(stereo, two, QStringList{"-i", mono, "-map", "0:a", "-map", "1:a"} + aac));
+    ASSERT_TRUE(
+        ffmpegEncode(stereo, two, QStringList{"-i", mono, "-map", "0:a", "-map", "1:a"} + aac));
     reader = open(two);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->numChannels(), 2);
     EXPECT_EQ(reader->audioStreamNumber(), 0);
-    reader->selectAudioStream(7);  // no such stream: nothing changes
+    reader->selectAudioStream(7); // no such stream: nothing changes
     EXPECT_EQ(reader->numChannels(), 2);
     reader->selectAudioStream(1);
     EXPECT_EQ(reader->numChannels(), 1);
@@ -172,4 +174,4 @@ TEST_F(ReaderEdge, ReadingNeverChangesTheFile)
     }
 }
 
-}  // namespace
+} // namespace

@@ -35,20 +35,30 @@ zulFileFormats::ReaderFactory factoryOf(Reader kind)
 
 TEST(ReaderRegistry, SuffixTable)
 {
-    const struct {
+    const struct
+    {
         const char* path;
         const char* suffix;
         Reader reader;
     } cases[] = {
-        {"/m/a.ogg", "ogg", Reader::Ogg},        {"/m/a.flac", "flac", Reader::Flac},
-        {"/m/a.oga", "oga", Reader::Flac},       {"/m/a.Oga", "oga", Reader::Flac},
-        {"/m/a.mp3", "mp3", Reader::FFmpeg},     {"/m/a.MP3", "mp3", Reader::FFmpeg},
-        {"/m/a.m4a", "m4a", Reader::FFmpeg},     {"/m/a.mp4", "mp4", Reader::FFmpeg},
-        {"/m/a.aac", "aac", Reader::FFmpeg},     {"/m/a.aif", "aif", Reader::FFmpeg},
-        {"/m/a.AIFF", "aiff", Reader::FFmpeg},   {"/m/a.wav", "wav", Reader::FFmpeg},
-        {"/m/a.wma", "wma", Reader::None},       {"/m/a.", "", Reader::None},
-        {"/m/a", "", Reader::None},              {"/m.d/a", "d/a", Reader::None},
-        {"/m/a.tar.flac", "flac", Reader::Flac}, {"/m/Ä.Ogg", "ogg", Reader::Ogg},
+        {"/m/a.ogg", "ogg", Reader::Ogg},
+        {"/m/a.flac", "flac", Reader::Flac},
+        {"/m/a.oga", "oga", Reader::Flac},
+        {"/m/a.Oga", "oga", Reader::Flac},
+        {"/m/a.mp3", "mp3", Reader::FFmpeg},
+        {"/m/a.MP3", "mp3", Reader::FFmpeg},
+        {"/m/a.m4a", "m4a", Reader::FFmpeg},
+        {"/m/a.mp4", "mp4", Reader::FFmpeg},
+        {"/m/a.aac", "aac", Reader::FFmpeg},
+        {"/m/a.aif", "aif", Reader::FFmpeg},
+        {"/m/a.AIFF", "aiff", Reader::FFmpeg},
+        {"/m/a.wav", "wav", Reader::FFmpeg},
+        {"/m/a.wma", "wma", Reader::None},
+        {"/m/a.", "", Reader::None},
+        {"/m/a", "", Reader::None},
+        {"/m.d/a", "d/a", Reader::None},
+        {"/m/a.tar.flac", "flac", Reader::Flac},
+        {"/m/Ä.Ogg", "ogg", Reader::Ogg},
     };
     for (const auto& c : cases) {
         const std::string suffix = zulFileFormats::extensionOf(QString::fromUtf8(c.path));
@@ -68,7 +78,8 @@ TEST(ReaderRegistry, CreatesTheReaderOfTheSuffix)
     const EncodedSet& set = encodedSet();
     ASSERT_TRUE(set.error.isEmpty());
     qbtest::TempDir dir;
-    const struct {
+    const struct
+    {
         const char* source;
         const char* copy;
         Reader reader;
@@ -87,7 +98,9 @@ TEST(ReaderRegistry, CreatesTheReaderOfTheSuffix)
         ASSERT_TRUE(reader) << c.copy;
         switch (c.reader) {
         case Reader::Ogg: EXPECT_TRUE(dynamic_cast<oggFileReader*>(reader.get())) << c.copy; break;
-        case Reader::Flac: EXPECT_TRUE(dynamic_cast<flacFileReader*>(reader.get())) << c.copy; break;
+        case Reader::Flac:
+            EXPECT_TRUE(dynamic_cast<flacFileReader*>(reader.get())) << c.copy;
+            break;
         default: EXPECT_TRUE(dynamic_cast<ffmpegFileReader*>(reader.get())) << c.copy; break;
         }
         EXPECT_EQ(reader->numChannels(), 2) << c.copy;
@@ -104,7 +117,8 @@ TEST(ReaderRegistry, UnknownSuffixesGetNoReaderAndAWarning)
         ASSERT_TRUE(QFile::copy(set.path("stereo16.mp3"), path));
         LogCapture log;
         EXPECT_FALSE(zulFileFormats::createReader(*factory, path)) << name;
-        EXPECT_EQ(log.count(QtWarningMsg, {"Failed to find a suitable reader for", path}), 1) << name;
+        EXPECT_EQ(log.count(QtWarningMsg, {"Failed to find a suitable reader for", path}), 1)
+            << name;
     }
 }
 
@@ -112,9 +126,10 @@ TEST(ReaderRegistry, FilesThatDoNotOpenGetNoReaderAndADebugMessage)
 {
     const EncodedSet& set = encodedSet();
     qbtest::TempDir dir;
-    const struct {
+    const struct
+    {
         const char* name;
-        QByteArray content;  // empty: copy of the named encoded file
+        QByteArray content; // empty: copy of the named encoded file
         const char* source;
     } cases[] = {
         {"text.flac", "this is not audio at all", nullptr},
@@ -139,4 +154,4 @@ TEST(ReaderRegistry, FilesThatDoNotOpenGetNoReaderAndADebugMessage)
     }
 }
 
-}  // namespace
+} // namespace

@@ -39,7 +39,7 @@ bool ffmpegEncode(const QString& input, const QString& output, const QStringList
 {
     QProcess process;
     QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                     QStringLiteral("-y"), QStringLiteral("-i"), input};
+                     QStringLiteral("-y"),       QStringLiteral("-i"), input};
     args += arguments;
     args << output;
     process.start(QStringLiteral("ffmpeg"), args);
@@ -84,4 +84,4 @@ QByteArray fileHash(const QString& path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
 }
 
-}  // namespace readertest
+} // namespace readertest

@@ -32,4 +32,4 @@ std::vector<int32_t> toIntegers(const std::vector<float>& samples, double fullSc
 // SHA-1 of a file's bytes.
 QByteArray fileHash(const QString& path);
 
-}  // namespace readertest
+} // namespace readertest

@@ -25,7 +25,8 @@ protected:
     zul::refptr<zulFile> openFile(const QByteArray& content, int mode)
     {
         EXPECT_TRUE(dir.writeFile("data.bin", content));
-        zul::refptr<zulFile> file = factory->createFile(dir.filePath("data.bin").toUtf8().constData(), 0);
+        zul::refptr<zulFile> file =
+            factory->createFile(dir.filePath("data.bin").toUtf8().constData(), 0);
         EXPECT_TRUE(file->open(mode));
         return file;
     }
@@ -38,7 +39,8 @@ protected:
 TEST_F(FileStream, InsertMovesTheRestOfTheFile)
 {
     const QByteArray original = pattern(20000);
-    const struct {
+    const struct
+    {
         int dataSize;
         unsigned long start;
         unsigned long replace;
@@ -51,12 +53,15 @@ TEST_F(FileStream, InsertMovesTheRestOfTheFile)
         {8192, 1, 0},      // a shift of exactly one block
     };
     for (const auto& c : cases) {
-        zul::refptr<zulFile> file = openFile(original, zulFile::Read | zulFile::Write | zulFile::Binary);
+        zul::refptr<zulFile> file =
+            openFile(original, zulFile::Read | zulFile::Write | zulFile::Binary);
         zulFileIOStream stream(file);
         const QByteArray data(c.dataSize, 'Z');
-        stream.insert(TagLib::ByteVector(data.constData(), unsigned(data.size())), c.start, c.replace);
+        stream.insert(TagLib::ByteVector(data.constData(), unsigned(data.size())), c.start,
+                      c.replace);
         file->close();
-        const QByteArray expected = original.left(int(c.start)) + data + original.mid(int(c.start + c.replace));
+        const QByteArray expected =
+            original.left(int(c.start)) + data + original.mid(int(c.start + c.replace));
         EXPECT_EQ(content().size(), expected.size()) << c.dataSize << " at " << c.start;
         EXPECT_TRUE(content() == expected) << c.dataSize << " at " << c.start;
     }
@@ -65,7 +70,8 @@ TEST_F(FileStream, InsertMovesTheRestOfTheFile)
 TEST_F(FileStream, RemoveBlockAndTruncate)
 {
     const QByteArray original = pattern(30000);
-    zul::refptr<zulFile> file = openFile(original, zulFile::Read | zulFile::Write | zulFile::Binary);
+    zul::refptr<zulFile> file =
+        openFile(original, zulFile::Read | zulFile::Write | zulFile::Binary);
     zulFileIOStream stream(file);
     stream.removeBlock(1000, 9000);
     EXPECT_EQ(stream.length(), 21000);
@@ -114,4 +120,4 @@ TEST_F(FileStream, AFileOpenForReadingIsNeverChanged)
     EXPECT_TRUE(closed.readBlock(10).isEmpty());
 }
 
-}  // namespace
+} // namespace

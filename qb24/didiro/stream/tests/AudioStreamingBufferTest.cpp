@@ -28,7 +28,10 @@ constexpr int64_t kChunk = 44100;
 // A player-sized buffer (10 chunks, one prefetch slot) whose threads start when the test says.
 struct HeldBuffer
 {
-    explicit HeldBuffer(int64_t length) { buffer.setSource(std::make_unique<RampSource>(length), length); }
+    explicit HeldBuffer(int64_t length)
+    {
+        buffer.setSource(std::make_unique<RampSource>(length), length);
+    }
     PlayerStreamingBuffer buffer{AudioStreamingBufferBase::ThreadStart::Later};
 };
 
@@ -38,17 +41,20 @@ bool rampAt(AudioStreamingBufferBase& buffer, int64_t frame, bool* ready = nullp
     const bool ok = buffer.readSample(frame, out);
     if (ready)
         *ready = ok;
-    return ok ? (out[0] == rampLeft(frame) && out[1] == rampRight(frame)) : (out[0] == 0.0f && out[1] == 0.0f);
+    return ok ? (out[0] == rampLeft(frame) && out[1] == rampRight(frame))
+              : (out[0] == 0.0f && out[1] == 0.0f);
 }
 
-}  // namespace
+} // namespace
 
 TEST(AudioStreamingBuffer, IndexTableHasOneEntryPerChunkAndOneMore)
 {
-    struct Case {
+    struct Case
+    {
         int64_t length;
         int64_t entries;
-    } const cases[] = {{0, 0}, {1, 1}, {44099, 1}, {44100, 2}, {44101, 2}, {88200, 3}, {5 * kChunk + 777, 6}};
+    } const cases[] = {{0, 0},     {1, 1},     {44099, 1},           {44100, 2},
+                       {44101, 2}, {88200, 3}, {5 * kChunk + 777, 6}};
     for (const Case& c : cases) {
         HeldBuffer held(c.length);
         EXPECT_EQ(held.buffer.chunkIndexSize(), c.entries) << c.length;
@@ -75,15 +81,21 @@ TEST(AudioStreamingBuffer, NewTrackClaimsTheFirstChunksForItsStart)
 
 TEST(AudioStreamingBuffer, ClaimsByPosition)
 {
-    HeldBuffer held(kChunk);  // two index entries: frames 0 .. 88199
+    HeldBuffer held(kChunk); // two index entries: frames 0 .. 88199
     AudioStreamingBufferBase& b = held.buffer;
-    struct Case {
+    struct Case
+    {
         int64_t frame;
         bool found;
         int64_t start;
     } const cases[] = {
-        {-1, false, 0}, {0, true, 0}, {44099, true, 0}, {44100, true, kChunk} /* = length */,
-        {88199, true, kChunk}, {88200, false, 0}, {int64_t(1) << 40, false, 0},
+        {-1, false, 0},
+        {0, true, 0},
+        {44099, true, 0},
+        {44100, true, kChunk} /* = length */,
+        {88199, true, kChunk},
+        {88200, false, 0},
+        {int64_t(1) << 40, false, 0},
     };
     for (const Case& c : cases) {
         ChunkRef ref = b.getChunkForPosition(c.frame);
@@ -118,7 +130,8 @@ TEST(AudioStreamingBuffer, ExhaustedPoolStealsFromNoHolder)
     ASSERT_TRUE(again);
     EXPECT_EQ(again.get(), freed);
     EXPECT_EQ(again->startFrame.load(), 11 * kChunk);
-    EXPECT_EQ(b.chunkIndexEntry(5), AudioStreamingBufferBase::NoChunk) << "its old block is unmapped";
+    EXPECT_EQ(b.chunkIndexEntry(5), AudioStreamingBufferBase::NoChunk)
+        << "its old block is unmapped";
 }
 
 TEST(AudioStreamingBuffer, RequestsWakeTheStreamingThreadOncePerIdleChunk)
@@ -186,7 +199,8 @@ TEST(AudioStreamingBuffer, ReaderWindowMovesOncePerChunkChange)
     b.readSample(5 * kChunk, out);
     EXPECT_EQ(third->useCount.load(), 0) << "released at the next change";
 
-    struct Case {
+    struct Case
+    {
         int64_t frame;
     } const outside[] = {{-1}, {12 * kChunk + 1}, {int64_t(1) << 50}};
     for (const Case& c : outside) {
@@ -203,7 +217,7 @@ TEST(AudioStreamingBuffer, PlayHeadStreamerDecodesTheChunkUnderTheReaderAndItsNe
     b.setSource(std::make_unique<RampSource>(20 * kChunk), 20 * kChunk);
     const int64_t frame = 7 * kChunk + 123;
     float out[2];
-    b.readSample(frame, out);  // a jump: wakes the Playhead Streamer
+    b.readSample(frame, out); // a jump: wakes the Playhead Streamer
     auto filled = [&](int64_t block) {
         const uint8_t entry = b.chunkIndexEntry(block);
         return entry != AudioStreamingBufferBase::NoChunk && b.chunkAt(entry).filled.load() == 1;
@@ -222,9 +236,11 @@ TEST(AudioStreamingBuffer, PositionsAreExactBeyond32Bits)
     TrackDeckStreamingBuffer b;
     b.setSource(std::make_unique<RampSource>(length), length);
     EXPECT_EQ(b.chunkIndexSize(), (length + kChunk) / kChunk);
-    for (int64_t frame : {(int64_t(1) << 31) - 1, int64_t(1) << 31, (int64_t(1) << 32) - 3, length - 1}) {
-        ASSERT_TRUE(waitUntil([&] { return b.isAvailable(frame - 2) && b.isAvailable(std::min(frame + 2, length)); }))
-            << frame;
+    for (int64_t frame :
+         {(int64_t(1) << 31) - 1, int64_t(1) << 31, (int64_t(1) << 32) - 3, length - 1}) {
+        ASSERT_TRUE(waitUntil([&] {
+            return b.isAvailable(frame - 2) && b.isAvailable(std::min(frame + 2, length));
+        })) << frame;
         for (int64_t f = frame - 2; f <= std::min(frame + 2, length - 1); ++f)
             EXPECT_TRUE(rampAt(b, f)) << f;
     }
@@ -348,9 +364,9 @@ TEST(AudioStreamingBuffer, SourceChangeWaitsForRunningPassesAndFreesEveryChunk)
     std::atomic<int> readsFinished{0};
     auto gated = std::make_unique<RampSource>(20 * kChunk, false, &readsFinished);
     RampSource* source = gated.get();
-    b.setSource(std::move(gated), 20 * kChunk);  // "Audio Streaming" blocks on slot 0's request
+    b.setSource(std::move(gated), 20 * kChunk); // "Audio Streaming" blocks on slot 0's request
     float out[2];
-    b.readSample(9 * kChunk, out);               // the Playhead Streamer blocks too
+    b.readSample(9 * kChunk, out); // the Playhead Streamer blocks too
     ASSERT_TRUE(source->waitForWaiting(2));
 
     std::atomic<int> readsWhenReplaced{-1};

@@ -39,7 +39,7 @@ protected:
     zul::refptr<BeatGrid> grid;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(BeatReaderTrack, NewReaderIsSilentUntilUnmutedThenFadesInOver20ms)
 {
@@ -86,7 +86,7 @@ TEST_F(BeatReaderTrack, FadeGainAndRemainingFrames)
     reader.setMuted(true);
     reader.seek(1.0);
     EXPECT_EQ(reader.gain(), 0.5f - 1.0f / 1024.0f) << "a reversal turns the fade round at once";
-    reader.setMuted(true);  // the same value again starts nothing new
+    reader.setMuted(true); // the same value again starts nothing new
     reader.seek(1.0);
     EXPECT_EQ(reader.gain(), 0.5f - 2.0f / 1024.0f);
     for (int i = 0; i < 600; ++i)
@@ -105,14 +105,14 @@ TEST_F(BeatReaderTrack, AnswersInBeats)
     EXPECT_EQ(reader.beatRange(), std::make_pair(reader.minBeat(), reader.maxBeat()));
     EXPECT_EQ(reader.lengthInSamples(), double(kLength));
 
-    struct Case {
+    struct Case
+    {
         double beat;
         bool beforeStart, afterEnd, inRange;
     } const cases[] = {
         {-601.0, true, false, false}, {-1.0, true, false, true},  {0.0, true, false, true},
         {0.001, false, false, true},  {8.0, false, true, false},  {7.99996, false, true, false},
-        {7.9999, false, false, true},
-        {7.99, false, false, true},
+        {7.9999, false, false, true}, {7.99, false, false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(reader.isAtOrBeforeStart(c.beat), c.beforeStart) << c.beat;
@@ -120,7 +120,7 @@ TEST_F(BeatReaderTrack, AnswersInBeats)
         EXPECT_EQ(reader.isInBeatRange(c.beat), c.inRange) << c.beat;
     }
 
-    reader.seek(8.0);  // frame length + 1
+    reader.seek(8.0); // frame length + 1
     EXPECT_EQ(reader.samplePosition(), double(kLength + 1));
     EXPECT_FALSE(reader.isPastEnd());
     reader.seek(8.0001);
@@ -158,10 +158,12 @@ TEST_F(BeatReaderTrack, CorruptGridGivesSilenceAndALoggedError)
     anchors[0].beatsToNextAnchor = 1;
     anchors[1].samplePosition = 1e308;
     anchors[1].beatIndex = 1;
-    zul::refptr<BeatGrid> corrupt(new BeatGrid(BeatAnchorCollection(anchors), 44100.0, 1e308, true));
+    zul::refptr<BeatGrid> corrupt(
+        new BeatGrid(BeatAnchorCollection(anchors), 44100.0, 1e308, true));
 
     LogCapture log;
-    const uint64_t before = AudioThreadErrorLog::instance().postedCount(AudioThreadErrorLog::BeatGridConversion);
+    const uint64_t before =
+        AudioThreadErrorLog::instance().postedCount(AudioThreadErrorLog::BeatGridConversion);
     BeatAudioReader reader(source.get(), corrupt);
     reader.setSampleRate(44100.0);
     reader.setMuted(false);
@@ -169,11 +171,15 @@ TEST_F(BeatReaderTrack, CorruptGridGivesSilenceAndALoggedError)
         reader.seek(0.0);
     ASSERT_EQ(reader.gain(), 1.0f);
 
-    struct Case {
+    struct Case
+    {
         double beat;
         bool silent;
     } const cases[] = {
-        {3.0, true}, {std::numeric_limits<double>::quiet_NaN(), true}, {1e-305, false}, {2.0, true},
+        {3.0, true},
+        {std::numeric_limits<double>::quiet_NaN(), true},
+        {1e-305, false},
+        {2.0, true},
     };
     for (const Case& c : cases) {
         float out[2] = {7.0f, 7.0f};
@@ -185,6 +191,7 @@ TEST_F(BeatReaderTrack, CorruptGridGivesSilenceAndALoggedError)
             EXPECT_NEAR(out[0], rampLeft(1000), 1e-9) << c.beat;
         }
     }
-    EXPECT_EQ(AudioThreadErrorLog::instance().postedCount(AudioThreadErrorLog::BeatGridConversion), before + 3);
+    EXPECT_EQ(AudioThreadErrorLog::instance().postedCount(AudioThreadErrorLog::BeatGridConversion),
+              before + 3);
     EXPECT_TRUE(log.waitFor("corrupt beat grid"));
 }

@@ -54,10 +54,11 @@ float catmullRom(float y0, float y1, float y2, float y3, float t)
     const float a = (y2 + y0) * 0.5f - y1;
     const float b = (y1 + y3) * 0.5f - y2;
     const float w = t + 1.0f;
-    return (y0 + ((y1 - y0) - a) * w + a * w * w) * (1.0f - t) + (y1 + ((y2 - y1) - b) * t + b * t * t) * t;
+    return (y0 + ((y1 - y0) - a) * w + a * w * w) * (1.0f - t) +
+           (y1 + ((y2 - y1) - b) * t + b * t * t) * t;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(RampTrack, ReadsWholeAndInterpolatedFrames)
 {
@@ -67,15 +68,17 @@ TEST_F(RampTrack, ReadsWholeAndInterpolatedFrames)
     EXPECT_TRUE(source->hasSource());
     EXPECT_EQ(source->channelCount(), 2);
 
-    struct Case {
+    struct Case
+    {
         double position;
-        float left;  // expected left sample
+        float left; // expected left sample
     } const cases[] = {
         {10.0, rampLeft(10)},
         {10.5, catmullRom(rampLeft(9), rampLeft(10), rampLeft(11), rampLeft(12), 0.5f)},
         {10.25, catmullRom(rampLeft(9), rampLeft(10), rampLeft(11), rampLeft(12), 0.25f)},
-        {0.5, catmullRom(0.0f, rampLeft(0), rampLeft(1), rampLeft(2), 0.5f)},  // frame -1 is silence
-        {44099.75, catmullRom(rampLeft(44098), rampLeft(44099), rampLeft(44100), rampLeft(44101), 0.75f)},
+        {0.5, catmullRom(0.0f, rampLeft(0), rampLeft(1), rampLeft(2), 0.5f)}, // frame -1 is silence
+        {44099.75,
+         catmullRom(rampLeft(44098), rampLeft(44099), rampLeft(44100), rampLeft(44101), 0.75f)},
         {-0.5, 0.0f},
         {-100.0, 0.0f},
         {double(kLength + 10), 0.0f},
@@ -100,7 +103,8 @@ TEST_F(RampTrack, ReadsWholeAndInterpolatedFrames)
 
 TEST_F(RampTrack, PlaysMirroredAboutThePivotWhenReversed)
 {
-    struct Step {
+    struct Step
+    {
         int mode;
         double pivot;
         double position;
@@ -108,10 +112,10 @@ TEST_F(RampTrack, PlaysMirroredAboutThePivotWhenReversed)
         bool reversed;
     } const steps[] = {
         {1, 1000.0, 1010.0, 990, true},
-        {1, 5000.0, 1010.0, 990, true},   // same mode: the pivot stays 1000
+        {1, 5000.0, 1010.0, 990, true}, // same mode: the pivot stays 1000
         {0, 77.0, 1010.0, 1010, false},
-        {2, 300.0, 1010.0, 1010, false},  // unknown mode: mapping unchanged
-        {1, 2000.0, 1500.5, 2499, true},  // 2499.5 truncated
+        {2, 300.0, 1010.0, 1010, false}, // unknown mode: mapping unchanged
+        {1, 2000.0, 1500.5, 2499, true}, // 2499.5 truncated
     };
     for (const Step& s : steps) {
         source->setDirection(s.mode, s.pivot);
@@ -188,7 +192,8 @@ TEST(CompressedAudioSource, EveryReadingThreadGetsItsOwnDecoder)
         *delivered = source.read(planes, 2, first, 1000);
         *exact = true;
         for (int64_t i = 0; i < *delivered; ++i)
-            *exact = *exact && left[size_t(i)] == rampLeft(first + i) && right[size_t(i)] == rampRight(first + i);
+            *exact = *exact && left[size_t(i)] == rampLeft(first + i) &&
+                     right[size_t(i)] == rampRight(first + i);
     };
     int64_t delivered[3];
     bool exact[3];
@@ -232,7 +237,8 @@ TEST(CompressedAudioSource, EveryReadingThreadGetsItsOwnDecoder)
 
 namespace {
 
-struct EncodedCase {
+struct EncodedCase
+{
     const char* name;
     const char* file;
     QStringList arguments;
@@ -247,7 +253,7 @@ class EncodedTrack : public ::testing::TestWithParam<EncodedCase>
 {
 };
 
-}  // namespace
+} // namespace
 
 // A compressed track streamed in chunks and read at random positions gives exactly what one
 // sequential decode of the file gives.
@@ -262,9 +268,10 @@ TEST_P(EncodedTrack, ChunkedReadsMatchOneSequentialDecode)
     ASSERT_TRUE(qbtest::WavFile::write(wav, programme));
     const QString encoded = dir.filePath(GetParam().file);
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y", "-i", wav} + GetParam().arguments +
-                               QStringList{encoded});
-    ASSERT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    ffmpeg.start("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y", "-i", wav} +
+                               GetParam().arguments + QStringList{encoded});
+    ASSERT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0)
+        << ffmpeg.readAllStandardError().toStdString();
 
     auto sequential = openDecoder(encoded);
     ASSERT_TRUE(sequential);
@@ -282,7 +289,8 @@ TEST_P(EncodedTrack, ChunkedReadsMatchOneSequentialDecode)
     int64_t compared = 0;
     for (int jump = 0; jump < 40; ++jump) {
         const int64_t start = int64_t(random() % uint32_t(decoded - 600));
-        ASSERT_TRUE(waitUntil([&] { return source.isAvailable(start) && source.isAvailable(start + 599); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return source.isAvailable(start) && source.isAvailable(start + 599); }));
         for (int64_t frame = start; frame < start + 600; ++frame) {
             float out[2];
             ASSERT_TRUE(source.readFrame(frame, 2, out));
@@ -304,11 +312,12 @@ TEST_P(EncodedTrack, ChunkedReadsMatchOneSequentialDecode)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EncodedTrack,
-                         ::testing::Values(EncodedCase{"flac", "track.flac", {"-c:a", "flac"}},
-                                           EncodedCase{"mp3", "track.mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}},
-                                           EncodedCase{"vorbis", "track.ogg", {"-c:a", "libvorbis", "-q:a", "5"}}),
-                         [](const ::testing::TestParamInfo<EncodedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EncodedTrack,
+    ::testing::Values(EncodedCase{"flac", "track.flac", {"-c:a", "flac"}},
+                      EncodedCase{"mp3", "track.mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}},
+                      EncodedCase{"vorbis", "track.ogg", {"-c:a", "libvorbis", "-q:a", "5"}}),
+    [](const ::testing::TestParamInfo<EncodedCase>& info) { return std::string(info.param.name); });
 
 TEST(DirectAccessSource, ReadErrorLeavesTheChunkNotReady)
 {
@@ -324,7 +333,8 @@ TEST(DirectAccessSource, ReadErrorLeavesTheChunkNotReady)
     ASSERT_TRUE(QFile::resize(path, header + (kChunk + kChunk / 2) * 8));
 
     LogCapture log;
-    TrackDeckDirectAccessSource source(std::move(decoder), AudioStreamingBufferBase::ThreadStart::Later);
+    TrackDeckDirectAccessSource source(std::move(decoder),
+                                       AudioStreamingBufferBase::ThreadStart::Later);
     source.buffer().startThreads();
     ASSERT_TRUE(waitUntil([&] { return source.isAvailable(10); }));
     float out[2];

@@ -51,11 +51,12 @@ zulDj::LoopRegion loop(double start, double end)
     return region;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(FaderControl, EventsSwitchTheFaderBetweenPlainAndStretched)
 {
-    struct Step {
+    struct Step
+    {
         const char* event;
         std::function<void(ElastiqueFaderControl&)> action;
         bool plain, stretched, bypass;
@@ -63,16 +64,19 @@ TEST_F(FaderControl, EventsSwitchTheFaderBetweenPlainAndStretched)
     // Before each step the requests are cleared, so each row shows what that event asked for.
     const Step steps[] = {
         {"key lock on, stopped", [](auto& c) { c.onKeyLockActive(true); }, false, true, false},
-        {"key lock on again: nothing", [](auto& c) { c.onKeyLockActive(true); }, false, false, false},
+        {"key lock on again: nothing", [](auto& c) { c.onKeyLockActive(true); }, false, false,
+         false},
         {"play", [](auto& c) { c.onPlayStateChanged(true); }, false, true, false},
         {"play again: nothing", [](auto& c) { c.onPlayStateChanged(true); }, false, false, false},
         {"scratch start", [](auto& c) { c.onScratchStart(4.0); }, false, false, true},
-        {"scratch stop while playing", [](auto& c) { c.onScratchStop(4.0, false); }, false, true, false},
-        {"loop of 1/64 beat: short", [](auto& c) { c.onLoopChanged(loop(4.0, 4.0 + 1.0 / 64), 4.001); },
-         true, false, false},
-        {"loop of a beat: not short", [](auto& c) { c.onLoopChanged(loop(4.0, 5.0), 4.001); }, false, true,
+        {"scratch stop while playing", [](auto& c) { c.onScratchStop(4.0, false); }, false, true,
          false},
-        {"stop keeps the fader's state", [](auto& c) { c.onPlayStateChanged(false); }, false, false, false},
+        {"loop of 1/64 beat: short",
+         [](auto& c) { c.onLoopChanged(loop(4.0, 4.0 + 1.0 / 64), 4.001); }, true, false, false},
+        {"loop of a beat: not short", [](auto& c) { c.onLoopChanged(loop(4.0, 5.0), 4.001); },
+         false, true, false},
+        {"stop keeps the fader's state", [](auto& c) { c.onPlayStateChanged(false); }, false, false,
+         false},
         {"cue", [](auto& c) { c.onCueStateChanged(true); }, false, true, false},
         {"key lock off", [](auto& c) { c.onKeyLockActive(false); }, true, false, true},
         {"play with key lock off", [](auto& c) { c.onPlayStateChanged(true); }, false, false, true},
@@ -116,14 +120,15 @@ TEST_F(FaderControl, FarJumpsResetTheFader)
 {
     control.setSpeed(1.0);
     control.setPosition(2.0);
-    struct Case {
+    struct Case
+    {
         int kind;
         double target;
         bool reset;
     } const cases[] = {
-        {0, 2.0 + 2.0 / 22050, false},  // 2 frames
-        {0, 2.0 + 4.0 / 22050, true},   // 4 frames, more than 3 x speed
-        {1, 40.0, false},               // kind 1 never resets
+        {0, 2.0 + 2.0 / 22050, false}, // 2 frames
+        {0, 2.0 + 4.0 / 22050, true},  // 4 frames, more than 3 x speed
+        {1, 40.0, false},              // kind 1 never resets
         {2, 1.0, true},
     };
     for (const Case& c : cases) {

@@ -59,10 +59,10 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 RampSource::RampSource(int64_t length, bool gateOpen, std::atomic<int>* finished)
     : m_length(length), m_gateOpen(gateOpen), m_finished(finished)
-{
-}
+{}
 
-int64_t RampSource::read(float* const* channels, int channelCount, int64_t firstFrame, int64_t frameCount)
+int64_t RampSource::read(float* const* channels, int channelCount, int64_t firstFrame,
+                         int64_t frameCount)
 {
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -116,7 +116,7 @@ std::mutex g_captureMutex;
 std::condition_variable g_captureChanged;
 LogCapture* g_capture = nullptr;
 
-}  // namespace
+} // namespace
 
 LogCapture::LogCapture()
 {
@@ -164,4 +164,4 @@ int LogCapture::count(const QString& text) const
     return n;
 }
 
-}  // namespace streamtest
+} // namespace streamtest

@@ -44,7 +44,8 @@ std::unique_ptr<zulAudioFormatReader> openDecoder(const QString& path);
 
 // Spins (yielding, never sleeping) until the condition holds; false when it did not within the
 // time limit.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(20));
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // An in-memory ramp source. With the gate closed, every read blocks (counted as waiting) until
 // the gate opens or the source is closed; reads after close() deliver nothing.
@@ -53,7 +54,8 @@ class RampSource : public AudioSource
 public:
     // finished, when given, counts every read that returned (it may outlive the source).
     explicit RampSource(int64_t length, bool gateOpen = true, std::atomic<int>* finished = nullptr);
-    int64_t read(float* const* channels, int channelCount, int64_t firstFrame, int64_t frameCount) override;
+    int64_t read(float* const* channels, int channelCount, int64_t firstFrame,
+                 int64_t frameCount) override;
     int64_t length() override { return m_length; }
     void close() override;
 
@@ -91,4 +93,4 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-}  // namespace streamtest
+} // namespace streamtest

@@ -23,7 +23,7 @@ using State = ElastiqueFader::State;
 
 namespace {
 
-constexpr double kFramesPerBeat = 22050.0;  // 120 BPM at 44.1 kHz
+constexpr double kFramesPerBeat = 22050.0; // 120 BPM at 44.1 kHz
 
 // Frequency of a tone by its rising zero crossings (interpolated between samples).
 double measureFrequency(const std::vector<float>& signal, double sampleRate)
@@ -32,7 +32,8 @@ double measureFrequency(const std::vector<float>& signal, double sampleRate)
     int crossings = 0;
     for (size_t i = 1; i < signal.size(); ++i) {
         if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
-            const double t = double(i - 1) + double(signal[i - 1]) / double(signal[i - 1] - signal[i]);
+            const double t =
+                double(i - 1) + double(signal[i - 1]) / double(signal[i - 1] - signal[i]);
             if (first < 0.0)
                 first = t;
             last = t;
@@ -73,8 +74,8 @@ protected:
     {
         ElastiqueSampleProvider* face = source.get();
         fader = std::make_shared<ElastiqueFader>(face, std::make_unique<ElastiqueReader>(face, 2));
-        auto reader = std::make_unique<BeatAudioReader>(source.get(), BeatGrid::createForTrack(44100.0, 12 * 44100.0),
-                                                        fader);
+        auto reader = std::make_unique<BeatAudioReader>(
+            source.get(), BeatGrid::createForTrack(44100.0, 12 * 44100.0), fader);
         reader->setSampleRate(outputRate);
         reader->setMuted(false);
         return reader;
@@ -92,7 +93,8 @@ protected:
     }
 
     // Plays frames at the speed from a beat; returns the left channel.
-    std::vector<float> play(BeatAudioReader& reader, double& beat, double speed, double outputRate, int frames)
+    std::vector<float> play(BeatAudioReader& reader, double& beat, double speed, double outputRate,
+                            int frames)
     {
         std::vector<float> left(static_cast<size_t>(frames));
         const double step = speed * 44100.0 / outputRate / kFramesPerBeat;
@@ -114,13 +116,14 @@ protected:
 qbtest::TempDir* SineTrack::s_dir = nullptr;
 QString SineTrack::s_path;
 
-struct KeyLockCase {
+struct KeyLockCase
+{
     const char* name;
     double speed;
     bool keyLock;
     double pitch;
     double outputRate;
-    double expected;  // Hz
+    double expected; // Hz
 };
 
 void PrintTo(const KeyLockCase& c, std::ostream* os)
@@ -132,7 +135,7 @@ class KeyLock : public SineTrack, public ::testing::WithParamInterface<KeyLockCa
 {
 };
 
-}  // namespace
+} // namespace
 
 TEST_P(KeyLock, ToneStaysOrMovesByThePitchAskedFor)
 {
@@ -141,9 +144,10 @@ TEST_P(KeyLock, ToneStaysOrMovesByThePitchAskedFor)
     ASSERT_TRUE(reader->readsThroughTimeStretcher());
     request(c.speed, c.keyLock, c.pitch);
     double beat = 1.0;
-    play(*reader, beat, c.speed, c.outputRate, int(c.outputRate));  // cross-fades and start-up
+    play(*reader, beat, c.speed, c.outputRate, int(c.outputRate)); // cross-fades and start-up
     EXPECT_EQ(fader->state(), c.keyLock ? State::Stretched : State::Direct);
-    const std::vector<float> tone = play(*reader, beat, c.speed, c.outputRate, int(2 * c.outputRate));
+    const std::vector<float> tone =
+        play(*reader, beat, c.speed, c.outputRate, int(2 * c.outputRate));
 
     const double frequency = measureFrequency(tone, c.outputRate);
     EXPECT_NEAR(frequency, c.expected, c.expected * 0.01) << c.name;
@@ -162,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KeyLockCase{"plain_1_25_follows_speed", 1.25, false, 1.0, 44100.0, 550.0},
                       KeyLockCase{"key_lock_1_25", 1.25, true, 1.0, 44100.0, 440.0},
                       KeyLockCase{"key_lock_0_8", 0.8, true, 1.0, 44100.0, 440.0},
-                      KeyLockCase{"key_lock_1_25_two_semitones_up", 1.25, true, std::pow(2.0, 2.0 / 12.0), 44100.0,
+                      KeyLockCase{"key_lock_1_25_two_semitones_up", 1.25, true,
+                                  std::pow(2.0, 2.0 / 12.0), 44100.0,
                                   440.0 * std::pow(2.0, 2.0 / 12.0)},
                       KeyLockCase{"key_lock_1_25_at_48k", 1.25, true, 1.0, 48000.0, 440.0}),
     [](const ::testing::TestParamInfo<KeyLockCase>& info) { return std::string(info.param.name); });
@@ -172,7 +177,7 @@ TEST_F(SineTrack, SwitchesBlendOverOneHundredFrames)
     auto reader = makeChain(44100.0);
     request(1.0, false);
     double beat = 1.0;
-    play(*reader, beat, 1.0, 44100.0, 300);  // the pending reset fades out of its history
+    play(*reader, beat, 1.0, 44100.0, 300); // the pending reset fades out of its history
     ASSERT_EQ(fader->state(), State::Direct);
 
     request(1.0, true);
@@ -200,7 +205,7 @@ TEST_F(SineTrack, JumpWhilePlainFadesOutOfOneHundredFramesOfTheOldSignal)
     auto reader = makeChain(44100.0);
     request(1.0, false);
     double beat = 1.0;
-    play(*reader, beat, 1.0, 44100.0, 1000);  // past the reset's history and the fade-in
+    play(*reader, beat, 1.0, 44100.0, 1000); // past the reset's history and the fade-in
     ASSERT_EQ(reader->gain(), 1.0f);
     const double last = fader->lastPosition();
 
@@ -211,7 +216,7 @@ TEST_F(SineTrack, JumpWhilePlainFadesOutOfOneHundredFramesOfTheOldSignal)
         source->readInterpolatedFrame(last + (1.0 + i), 2, frame);
         old[size_t(i)] = frame[0];
     }
-    fader->resetRequested = true;  // a jump
+    fader->resetRequested = true; // a jump
     beat += 10.0;
     for (int i = 0; i < 100; ++i) {
         float out[2];
@@ -245,7 +250,8 @@ TEST_F(SineTrack, StretchedReadsStepOneFrameAndRepeatWhenNotMoving)
         lastBeat = beat;
         reader->readFrame(beat, 2, out);
         EXPECT_NEAR(stretchReader.position(), before + 1.0, 1e-6) << "one output frame per read";
-        EXPECT_EQ(out[0], stretchReader.sample(0, stretchReader.position())) << "copied, not interpolated";
+        EXPECT_EQ(out[0], stretchReader.sample(0, stretchReader.position()))
+            << "copied, not interpolated";
         beat += 1.0 / kFramesPerBeat;
     }
     const double position = stretchReader.position();
@@ -260,11 +266,12 @@ TEST_F(SineTrack, StretchFollowsTheStageSpeedWithinItsBounds)
 {
     auto reader = makeChain(44100.0);
     ElastiqueReader& stretchReader = fader->reader();
-    struct Case {
+    struct Case
+    {
         double speed;
         double stretch;
-    } const cases[] = {{2.0, 0.5}, {3.0, 0.45}, {4.0, 0.45}, {0.001, 1000.0}, {0.0001, 1000.0},
-                       {1.0, 1.0}, {0.5, 2.0}};
+    } const cases[] = {{2.0, 0.5},       {3.0, 0.45}, {4.0, 0.45}, {0.001, 1000.0},
+                       {0.0001, 1000.0}, {1.0, 1.0},  {0.5, 2.0}};
     double x = 44100.0;
     for (const Case& c : cases) {
         fader->stage().speed = c.speed;
@@ -293,10 +300,10 @@ TEST_F(SineTrack, LowStretchTimesPitchRaisesThePitchGiven)
 {
     auto reader = makeChain(44100.0);
     ElastiqueReader& stretchReader = fader->reader();
-    fader->stage().speed = 4.0;  // stretch 0.45
+    fader->stage().speed = 4.0; // stretch 0.45
     stretchReader.requestedPitch = 0.1f;
     float out[2];
-    fader->readStretched(2, out, 80000.0);  // a reset sends the factors
+    fader->readStretched(2, out, 80000.0); // a reset sends the factors
     ASSERT_DOUBLE_EQ(stretchReader.stretch(), 0.45);
     EXPECT_NEAR(stretchReader.pitchGiven(), 0.051 / 0.45, 1e-5);
     auto* kit = dynamic_cast<RubberBandStretcherKit*>(stretchReader.kit());
@@ -307,11 +314,14 @@ TEST_F(SineTrack, LowStretchTimesPitchRaisesThePitchGiven)
 
 TEST_F(SineTrack, OutputBuffersAreSizedForTheOutputRate)
 {
-    struct Case {
+    struct Case
+    {
         double rate;
         int capacity;
         bool resamples;
-    } const cases[] = {{22050.0, 20580, true}, {44100.0, 41060, false}, {48000.0, 41060, true},
+    } const cases[] = {{22050.0, 20580, true},
+                       {44100.0, 41060, false},
+                       {48000.0, 41060, true},
                        {96000.0, 82020, true}};
     for (const Case& c : cases) {
         ElastiqueReader stretchReader(source.get(), 2);
@@ -357,7 +367,7 @@ TEST_F(SineTrack, StretcherThatCannotBeCreatedLeavesTheDeckPlayingUnstretched)
 
     reader.setMuted(false);
     for (int i = 0; i < 10; ++i)
-        reader.seek(1.0);  // the 0.5 Hz rate fades in at once
+        reader.seek(1.0); // the 0.5 Hz rate fades in at once
     float out[2];
     reader.readFrame(1.5, 2, out);
     float plain[2];

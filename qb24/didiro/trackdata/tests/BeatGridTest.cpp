@@ -22,7 +22,8 @@ Anchors tempoChangeAnchors()
 
 zul::refptr<BeatGrid> tempoChangeGrid()
 {
-    return zul::make_ref<BeatGrid>(BeatAnchorCollection(tempoChangeAnchors()), 44100.0, 246960.0, true);
+    return zul::make_ref<BeatGrid>(BeatAnchorCollection(tempoChangeAnchors()), 44100.0, 246960.0,
+                                   true);
 }
 
 bool sameAnchors(const Anchors& a, const Anchors& b)
@@ -30,8 +31,8 @@ bool sameAnchors(const Anchors& a, const Anchors& b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].samplePosition != b[i].samplePosition || a[i].beatIndex != b[i].beatIndex
-            || (i + 1 < a.size() && a[i].beatsToNextAnchor != b[i].beatsToNextAnchor))
+        if (a[i].samplePosition != b[i].samplePosition || a[i].beatIndex != b[i].beatIndex ||
+            (i + 1 < a.size() && a[i].beatsToNextAnchor != b[i].beatsToNextAnchor))
             return false;
     return true;
 }
@@ -52,7 +53,10 @@ double leDouble(const QByteArray& b, int offset)
     return d;
 }
 
-void putBE64(QByteArray& b, int offset, qint64 v) { qToBigEndian<qint64>(v, b.data() + offset); }
+void putBE64(QByteArray& b, int offset, qint64 v)
+{
+    qToBigEndian<qint64>(v, b.data() + offset);
+}
 void putBEDouble(QByteArray& b, int offset, double v)
 {
     quint64 bits;
@@ -66,13 +70,15 @@ void putLEDouble(QByteArray& b, int offset, double v)
     qToLittleEndian<quint64>(bits, b.data() + offset);
 }
 
-}  // namespace
+} // namespace
 
 TEST(BeatGrid, DefaultGridIsThePlaceholderAt120Bpm)
 {
     const zul::refptr<BeatGrid> grid = BeatGrid::createDefault();
-    EXPECT_TRUE(sameAnchors(grid->anchorCollection().anchors(), {{-88200.0, -4, 5, 0}, {22050.0, 1, 0, 0}}));
-    EXPECT_TRUE(sameAnchors(grid->anchorCollection().analyzedAnchors(), grid->anchorCollection().anchors()));
+    EXPECT_TRUE(sameAnchors(grid->anchorCollection().anchors(),
+                            {{-88200.0, -4, 5, 0}, {22050.0, 1, 0, 0}}));
+    EXPECT_TRUE(sameAnchors(grid->anchorCollection().analyzedAnchors(),
+                            grid->anchorCollection().anchors()));
     EXPECT_FALSE(grid->isValid());
     EXPECT_EQ(grid->sampleRate(), 44100.0);
     EXPECT_EQ(grid->length(), 0.1);
@@ -101,8 +107,9 @@ TEST_P(TempoChangeLookup, BeatAndSampleMapBothWays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TempoChangeLookup,
-                         ::testing::Values(Lookup{-8.0, -176400.0}, Lookup{-4.0, -88200.0}, Lookup{0.0, 0.0},
-                                           Lookup{3.5, 77175.0}, Lookup{4.0, 88200.0}, Lookup{6.0, 110250.0},
+                         ::testing::Values(Lookup{-8.0, -176400.0}, Lookup{-4.0, -88200.0},
+                                           Lookup{0.0, 0.0}, Lookup{3.5, 77175.0},
+                                           Lookup{4.0, 88200.0}, Lookup{6.0, 110250.0},
                                            Lookup{12.0, 176400.0}, Lookup{14.0, 211680.0},
                                            Lookup{16.0, 246960.0}, Lookup{20.0, 317520.0}));
 
@@ -117,13 +124,16 @@ TEST(BeatGrid, SegmentChoiceTempoAndPredicates)
         double bpm;
     };
     // An anchor exactly at the beat starts the segment used; the last anchor is never used.
-    for (const Case& c : {Case{-10.0, 0, 120.0}, Case{-4.0, 0, 120.0}, Case{2.0, 0, 120.0}, Case{4.0, 1, 240.0},
-                          Case{11.9, 1, 240.0}, Case{12.0, 2, 150.0}, Case{16.0, 2, 150.0}, Case{100.0, 2, 150.0}}) {
-        EXPECT_EQ(grid->anchorCollection().getAnchorIteratorBeforeBeatPosition(c.beat) - a.begin(), long(c.anchor))
+    for (const Case& c : {Case{-10.0, 0, 120.0}, Case{-4.0, 0, 120.0}, Case{2.0, 0, 120.0},
+                          Case{4.0, 1, 240.0}, Case{11.9, 1, 240.0}, Case{12.0, 2, 150.0},
+                          Case{16.0, 2, 150.0}, Case{100.0, 2, 150.0}}) {
+        EXPECT_EQ(grid->anchorCollection().getAnchorIteratorBeforeBeatPosition(c.beat) - a.begin(),
+                  long(c.anchor))
             << c.beat;
         EXPECT_DOUBLE_EQ(grid->bpmAtBeatPosition(c.beat), c.bpm) << c.beat;
     }
-    EXPECT_EQ(grid->anchorCollection().getAnchorIteratorBeforeSamplePosition(88200.0) - a.begin(), 1);
+    EXPECT_EQ(grid->anchorCollection().getAnchorIteratorBeforeSamplePosition(88200.0) - a.begin(),
+              1);
     EXPECT_DOUBLE_EQ(grid->averageBpm(), 20.0 / 335160.0 * 44100.0 * 60.0);
 
     struct PredicateCase
@@ -134,13 +144,16 @@ TEST(BeatGrid, SegmentChoiceTempoAndPredicates)
         bool backwardEnds;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const PredicateCase& c : {PredicateCase{2.0, 3.99, false, false}, PredicateCase{2.0, 4.0, true, false},
-                                   PredicateCase{2.0, -4.0, false, true}, PredicateCase{6.0, 12.0, true, false},
-                                   PredicateCase{6.0, 4.0, false, true}, PredicateCase{13.0, 1e9, false, false},
-                                   PredicateCase{13.0, 12.0, false, true}, PredicateCase{0.0, -1e9, false, false},
-                                   PredicateCase{-3.0, -1e9, false, false}, PredicateCase{2.0, nan, false, false}}) {
-        EXPECT_EQ(grid->makeSegmentEndPredicate(c.from)(c.probe), c.forwardEnds) << c.from << " " << c.probe;
-        EXPECT_EQ(grid->makeSegmentStartPredicate(c.from)(c.probe), c.backwardEnds) << c.from << " " << c.probe;
+    for (const PredicateCase& c :
+         {PredicateCase{2.0, 3.99, false, false}, PredicateCase{2.0, 4.0, true, false},
+          PredicateCase{2.0, -4.0, false, true}, PredicateCase{6.0, 12.0, true, false},
+          PredicateCase{6.0, 4.0, false, true}, PredicateCase{13.0, 1e9, false, false},
+          PredicateCase{13.0, 12.0, false, true}, PredicateCase{0.0, -1e9, false, false},
+          PredicateCase{-3.0, -1e9, false, false}, PredicateCase{2.0, nan, false, false}}) {
+        EXPECT_EQ(grid->makeSegmentEndPredicate(c.from)(c.probe), c.forwardEnds)
+            << c.from << " " << c.probe;
+        EXPECT_EQ(grid->makeSegmentStartPredicate(c.from)(c.probe), c.backwardEnds)
+            << c.from << " " << c.probe;
     }
 }
 
@@ -153,11 +166,11 @@ TEST(BeatGrid, SnappingToIntegers)
         double out;
     };
     for (const Case& c : {Case{2.0000000000000004, 2.0}, Case{1.9999999999999998, 2.0},
-                          Case{-2.0000000000000004, -2.0000000000000004}, Case{2.5, 2.5}, Case{0.0, 0.0},
-                          Case{1e-300, 1e-300},
+                          Case{-2.0000000000000004, -2.0000000000000004}, Case{2.5, 2.5},
+                          Case{0.0, 0.0}, Case{1e-300, 1e-300},
                           // Beyond 2^31 samples (13.5 hours at 44.1 kHz) positions still snap.
-                          Case{2147483648.0000005, 2147483648.0}, Case{5e9 + 9.5367431640625e-07, 5e9},
-                          Case{1e300, 1e300}}) {
+                          Case{2147483648.0000005, 2147483648.0},
+                          Case{5e9 + 9.5367431640625e-07, 5e9}, Case{1e300, 1e300}}) {
         EXPECT_EQ(BeatAnchorCollection::snapToInteger(c.in), c.out) << c.in;
     }
     EXPECT_TRUE(std::isnan(BeatAnchorCollection::snapToInteger(nan)));
@@ -170,11 +183,12 @@ TEST(BeatGrid, LongTracksStaySampleExact)
 {
     const double sampleRate = 48000.0;
     const double spb = 60.0 / 125.3 * sampleRate;
-    const int64_t beats = 200000;  // about 26.6 hours, 4.6e9 samples
+    const int64_t beats = 200000; // about 26.6 hours, 4.6e9 samples
     const zul::refptr<BeatGrid> grid = zul::make_ref<BeatGrid>(
-        BeatAnchorCollection({{0.0, 0, uint32_t(beats), 0}, {double(beats) * spb, beats, 0, 0}}), sampleRate,
-        double(beats) * spb, true);
-    for (const int64_t beat : {int64_t(1), int64_t(1000), int64_t(101701), int64_t(150001), int64_t(199999)}) {
+        BeatAnchorCollection({{0.0, 0, uint32_t(beats), 0}, {double(beats) * spb, beats, 0, 0}}),
+        sampleRate, double(beats) * spb, true);
+    for (const int64_t beat :
+         {int64_t(1), int64_t(1000), int64_t(101701), int64_t(150001), int64_t(199999)}) {
         const double sample = grid->getSamplePositionForBeatPosition(double(beat));
         EXPECT_EQ(grid->getBeatPositionForSamplePosition(sample), double(beat)) << beat;
     }
@@ -210,17 +224,19 @@ TEST_P(GridForTrack, PlacesBeatZeroAtZeroAndClosesAfterTheLength)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GridForTrack,
-    ::testing::Values(TrackGridCase{44100.0, 441000.0, {{-88200.0, -4, 24, 0}, {441000.0, 20, 0, 0}}},
-                      TrackGridCase{44100.0, 441001.0, {{-88200.0, -4, 25, 0}, {463050.0, 21, 0, 0}}},
-                      TrackGridCase{48000.0, 1.0, {{-96000.0, -4, 5, 0}, {24000.0, 1, 0, 0}}},
-                      TrackGridCase{44100.0, 0.1, {{-88200.0, -4, 5, 0}, {22050.0, 1, 0, 0}}}));
+    ::testing::Values(
+        TrackGridCase{44100.0, 441000.0, {{-88200.0, -4, 24, 0}, {441000.0, 20, 0, 0}}},
+        TrackGridCase{44100.0, 441001.0, {{-88200.0, -4, 25, 0}, {463050.0, 21, 0, 0}}},
+        TrackGridCase{48000.0, 1.0, {{-96000.0, -4, 5, 0}, {24000.0, 1, 0, 0}}},
+        TrackGridCase{44100.0, 0.1, {{-88200.0, -4, 5, 0}, {22050.0, 1, 0, 0}}}));
 
 TEST(BeatGrid, EditingOperations)
 {
     // setConstantTempo rewrites the first and last anchor, keeping beat 0 where it was.
     zul::refptr<BeatGrid> grid = BeatGrid::createForTrack(44100.0, 441000.0);
     EXPECT_EQ(grid->anchorCollection().setConstantTempo(100.0, 441000.0, 44100.0), 0);
-    EXPECT_TRUE(sameAnchors(grid->anchorCollection().anchors(), {{-105840.0, -4, 21, 0}, {449820.0, 17, 0, 0}}));
+    EXPECT_TRUE(sameAnchors(grid->anchorCollection().anchors(),
+                            {{-105840.0, -4, 21, 0}, {449820.0, 17, 0, 0}}));
     EXPECT_DOUBLE_EQ(grid->averageBpm(), 100.0);
     EXPECT_EQ(grid->getSamplePositionForBeatPosition(0.0), 0.0);
 
@@ -242,8 +258,9 @@ TEST(BeatGrid, EditingOperations)
         BeatAnchor last;
         uint32_t beats;
     };
-    for (const TrimCase& c : {TrimCase{66150.0, 1, {66150.0, 3, 0, 0}, 3}, TrimCase{88200.0, 0, {88200.0, 4, 0, 0}, 4},
-                              TrimCase{100000.0, -1, {110250.0, 5, 0, 0}, 5}}) {
+    for (const TrimCase& c :
+         {TrimCase{66150.0, 1, {66150.0, 3, 0, 0}, 3}, TrimCase{88200.0, 0, {88200.0, 4, 0, 0}, 4},
+          TrimCase{100000.0, -1, {110250.0, 5, 0, 0}, 5}}) {
         BeatAnchorCollection trimmed({{0.0, 0, 4, 0}, {88200.0, 4, 0, 0}});
         EXPECT_EQ(trimmed.trimToLength(c.length), c.removed) << c.length;
         EXPECT_EQ(trimmed.anchors().back().samplePosition, c.last.samplePosition) << c.length;
@@ -324,9 +341,10 @@ TEST(BeatGridBlob, RoundTrips)
     empty.append(QByteArray(16, '\0'));
     const zul::refptr<BeatGrid> placeholder = BeatGrid::fromByteArray(empty);
     ASSERT_TRUE(placeholder);
-    EXPECT_TRUE(sameAnchors(placeholder->anchorCollection().anchors(), BeatAnchorCollection::placeholderAnchors()));
-    EXPECT_TRUE(
-        sameAnchors(placeholder->anchorCollection().analyzedAnchors(), BeatAnchorCollection::placeholderAnchors()));
+    EXPECT_TRUE(sameAnchors(placeholder->anchorCollection().anchors(),
+                            BeatAnchorCollection::placeholderAnchors()));
+    EXPECT_TRUE(sameAnchors(placeholder->anchorCollection().analyzedAnchors(),
+                            BeatAnchorCollection::placeholderAnchors()));
 }
 
 struct CorruptBeatBlob
@@ -343,7 +361,7 @@ class CorruptBeatData : public ::testing::TestWithParam<CorruptBeatBlob>
 // decoding constructor); nothing is read or allocated beyond the data.
 TEST_P(CorruptBeatData, IsReportedAndGivesThePlaceholder)
 {
-    const QByteArray valid = tempoChangeGrid()->toByteArray();  // 2 x 4 anchors
+    const QByteArray valid = tempoChangeGrid()->toByteArray(); // 2 x 4 anchors
     const QByteArray blob = GetParam().make(valid);
     WarningCapture warnings;
     EXPECT_FALSE(BeatGrid::fromByteArray(blob));
@@ -360,18 +378,37 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptBeatBlob{"HeaderCut", [](const QByteArray& v) { return v.left(16); }},
         CorruptBeatBlob{"CountMissing", [](const QByteArray& v) { return v.left(20); }},
         CorruptBeatBlob{"NegativeCount",
-                        [](const QByteArray& v) { QByteArray b = v; putBE64(b, 17, -2); return b; }},
-        CorruptBeatBlob{"OneAnchor", [](const QByteArray& v) { QByteArray b = v; putBE64(b, 17, 1); return b; }},
+                        [](const QByteArray& v) {
+                            QByteArray b = v;
+                            putBE64(b, 17, -2);
+                            return b;
+                        }},
+        CorruptBeatBlob{"OneAnchor",
+                        [](const QByteArray& v) {
+                            QByteArray b = v;
+                            putBE64(b, 17, 1);
+                            return b;
+                        }},
         CorruptBeatBlob{"HugeCount",
-                        [](const QByteArray& v) { QByteArray b = v; putBE64(b, 17, qint64(1) << 60); return b; }},
+                        [](const QByteArray& v) {
+                            QByteArray b = v;
+                            putBE64(b, 17, qint64(1) << 60);
+                            return b;
+                        }},
         CorruptBeatBlob{"CountOneTooMany",
-                        [](const QByteArray& v) { QByteArray b = v; putBE64(b, 17 + 8 + 96, 5); return b; }},
+                        [](const QByteArray& v) {
+                            QByteArray b = v;
+                            putBE64(b, 17 + 8 + 96, 5);
+                            return b;
+                        }},
         CorruptBeatBlob{"LastRecordCut", [](const QByteArray& v) { return v.left(v.size() - 1); }},
-        CorruptBeatBlob{"SecondListMissing", [](const QByteArray& v) { return v.left(17 + 8 + 96); }},
+        CorruptBeatBlob{"SecondListMissing",
+                        [](const QByteArray& v) { return v.left(17 + 8 + 96); }},
         CorruptBeatBlob{"NaNFirstAnchor",
                         [](const QByteArray& v) {
                             QByteArray b = v;
-                            putLEDouble(b, 17 + 8 + 96 + 8, std::numeric_limits<double>::quiet_NaN());
+                            putLEDouble(b, 17 + 8 + 96 + 8,
+                                        std::numeric_limits<double>::quiet_NaN());
                             return b;
                         }},
         CorruptBeatBlob{"NoBeatsBetweenAnchors",
@@ -381,18 +418,29 @@ INSTANTIATE_TEST_SUITE_P(
                             return b;
                         }},
         CorruptBeatBlob{"PositionsOutOfOrder",
-                        [](const QByteArray& v) { QByteArray b = v; putLEDouble(b, 25 + 24, -1e9); return b; }},
+                        [](const QByteArray& v) {
+                            QByteArray b = v;
+                            putLEDouble(b, 25 + 24, -1e9);
+                            return b;
+                        }},
         CorruptBeatBlob{"SampleRateNaN",
                         [](const QByteArray& v) {
                             QByteArray b = v;
                             putBEDouble(b, 0, std::numeric_limits<double>::quiet_NaN());
                             return b;
                         }},
-        CorruptBeatBlob{"SampleRateZero", [](const QByteArray& v) { QByteArray b = v; putBEDouble(b, 0, 0.0); return b; }},
+        CorruptBeatBlob{"SampleRateZero",
+                        [](const QByteArray& v) {
+                            QByteArray b = v;
+                            putBEDouble(b, 0, 0.0);
+                            return b;
+                        }},
         CorruptBeatBlob{"LengthInfinite",
                         [](const QByteArray& v) {
                             QByteArray b = v;
                             putBEDouble(b, 8, std::numeric_limits<double>::infinity());
                             return b;
                         }}),
-    [](const ::testing::TestParamInfo<CorruptBeatBlob>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CorruptBeatBlob>& info) {
+        return std::string(info.param.name);
+    });

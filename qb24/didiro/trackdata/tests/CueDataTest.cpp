@@ -19,7 +19,7 @@ zul::refptr<CueData> filledCues()
     cues->setPosition(0, 44100.0);
     cues->setName(0, "Intro");
     cues->setColor(0, QColor(10, 20, 30, 255));
-    cues->setPosition(3, 5.5e9);  // far into a very long track
+    cues->setPosition(3, 5.5e9); // far into a very long track
     cues->setName(7, std::string(300, 'x'));
     cues->setMainCuePosition(1234.5, 2);
     cues->setMainCueSetByUser(true);
@@ -27,7 +27,7 @@ zul::refptr<CueData> filledCues()
     return cues;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CueData, EmptyListAndItsBlob)
 {
@@ -54,7 +54,7 @@ TEST(CueData, BlobRoundTripAndLongNames)
     QSignalSpy changed(back.get(), &CueData::changed);
     QSignalSpy mainCue(back.get(), &CueData::mainCueChanged);
     ASSERT_TRUE(back->decodeFrom(blob));
-    EXPECT_EQ(changed.count(), 0);  // a decode emits nothing
+    EXPECT_EQ(changed.count(), 0); // a decode emits nothing
     EXPECT_EQ(mainCue.count(), 0);
     EXPECT_EQ(back->toByteArray(), blob);
     EXPECT_EQ(back->name(0), "Intro");
@@ -192,16 +192,18 @@ TEST_P(CompressedColumn, IsReadWithinBounds)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CompressedColumn,
-    ::testing::Values(StoredValue{"Null", QByteArray(), true, 0},
-                      StoredValue{"EmptyArrayCompressed", PerformanceDataBlob::compress(QByteArray()), true, 0},
-                      StoredValue{"Data", PerformanceDataBlob::compress(QByteArray(5000, 'a')), true, 5000},
-                      StoredValue{"LengthFieldCut", QByteArray::fromHex("0000"), false, 0},
-                      StoredValue{"HugeLength", QByteArray::fromHex("7ffffff0789c030000000001"), false, 0},
-                      StoredValue{"LengthBeyondZlibRatio",
-                                  QByteArray::fromHex("00100000") + PerformanceDataBlob::compress("ab").mid(4), false,
-                                  0},
-                      StoredValue{"GarbageStream", QByteArray::fromHex("00000010") + QByteArray(12, 'z'), false, 0},
-                      StoredValue{"WrongLength",
-                                  QByteArray::fromHex("00000003") + PerformanceDataBlob::compress("abcd").mid(4),
-                                  false, 0}),
+    ::testing::Values(
+        StoredValue{"Null", QByteArray(), true, 0},
+        StoredValue{"EmptyArrayCompressed", PerformanceDataBlob::compress(QByteArray()), true, 0},
+        StoredValue{"Data", PerformanceDataBlob::compress(QByteArray(5000, 'a')), true, 5000},
+        StoredValue{"LengthFieldCut", QByteArray::fromHex("0000"), false, 0},
+        StoredValue{"HugeLength", QByteArray::fromHex("7ffffff0789c030000000001"), false, 0},
+        StoredValue{"LengthBeyondZlibRatio",
+                    QByteArray::fromHex("00100000") + PerformanceDataBlob::compress("ab").mid(4),
+                    false, 0},
+        StoredValue{"GarbageStream", QByteArray::fromHex("00000010") + QByteArray(12, 'z'), false,
+                    0},
+        StoredValue{"WrongLength",
+                    QByteArray::fromHex("00000003") + PerformanceDataBlob::compress("abcd").mid(4),
+                    false, 0}),
     [](const ::testing::TestParamInfo<StoredValue>& info) { return std::string(info.param.name); });

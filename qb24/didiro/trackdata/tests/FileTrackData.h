@@ -16,8 +16,7 @@ class FileTrackData : public ITrackData
 public:
     FileTrackData(const QString& path, std::shared_ptr<zulFileFactory> fileFactory, int64_t id = -1)
         : ITrackData(path, std::move(fileFactory)), m_id(id)
-    {
-    }
+    {}
 
     int64_t universalId() const override { return m_id; }
     QString path() const override { return filePath(); }
@@ -41,8 +40,14 @@ public:
     int userValue() const override { return m_userValue; }
     void setUserValue(int value) override { m_userValue = value; }
     uint64_t trackLength() const override { return 0; }
-    zul::refptr<WaveformData<TriBandRms>> overviewWaveformData() const override { return m_overview; }
-    zul::refptr<WaveformData<WaveformBlockRms>> highResolutionWaveformData() const override { return m_highRes; }
+    zul::refptr<WaveformData<TriBandRms>> overviewWaveformData() const override
+    {
+        return m_overview;
+    }
+    zul::refptr<WaveformData<WaveformBlockRms>> highResolutionWaveformData() const override
+    {
+        return m_highRes;
+    }
     zul::refptr<BeatGrid> beatGrid() const override { return m_grid; }
     void setBeatGrid(zul::refptr<BeatGrid> grid, bool) override
     {
@@ -79,5 +84,6 @@ private:
     zul::refptr<CueData> m_cues = zul::make_ref<CueData>();
     zul::refptr<LoopData> m_loops = zul::make_ref<LoopData>();
     zul::refptr<WaveformData<TriBandRms>> m_overview = zul::make_ref<WaveformData<TriBandRms>>();
-    zul::refptr<WaveformData<WaveformBlockRms>> m_highRes = zul::make_ref<WaveformData<WaveformBlockRms>>();
+    zul::refptr<WaveformData<WaveformBlockRms>> m_highRes =
+        zul::make_ref<WaveformData<WaveformBlockRms>>();
 };

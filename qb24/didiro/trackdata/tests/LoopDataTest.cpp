@@ -37,13 +37,13 @@ zul::refptr<LoopData> filledLoops()
     loops->setLoopRegion(0, 1000.0, 45100.0, true);
     loops->setName(0, "Verse");
     loops->setColor(0, QColor(200, 100, 50, 255));
-    loops->setLoopRegion(5, 4.0e9, 4.0e9 + 88200.0, true);  // hours into a long track
-    loops->setLoopIn(6, 300.0);                              // only an in point
+    loops->setLoopRegion(5, 4.0e9, 4.0e9 + 88200.0, true); // hours into a long track
+    loops->setLoopIn(6, 300.0);                            // only an in point
     loops->setName(7, std::string(400, 'n'));
     return loops;
 }
 
-}  // namespace
+} // namespace
 
 TEST(LoopData, EmptyListAndItsBlob)
 {
@@ -55,7 +55,7 @@ TEST(LoopData, EmptyListAndItsBlob)
     const QByteArray blob = loops->toBlob();
     ASSERT_EQ(blob.size(), 8 + 8 * 23);
     EXPECT_EQ(qFromLittleEndian<quint64>(blob.constData()), 8u);
-    EXPECT_EQ(blob.mid(9, 8), QByteArray::fromHex("000000000000f0bf"));  // -1.0 little-endian
+    EXPECT_EQ(blob.mid(9, 8), QByteArray::fromHex("000000000000f0bf")); // -1.0 little-endian
 }
 
 TEST(LoopData, BlobRoundTripRefillsTheSameRegions)
@@ -70,14 +70,14 @@ TEST(LoopData, BlobRoundTripRefillsTheSameRegions)
     SignalLog log(*loops, 3);
     ASSERT_TRUE(loops->decodeFrom(blob));
     EXPECT_EQ(loops->loopRegion(3), region3);
-    EXPECT_EQ(log.log, QStringList({"region.locked", "region.name", "region.in", "region.out", "region.filled",
-                                    "changed"}));
+    EXPECT_EQ(log.log, QStringList({"region.locked", "region.name", "region.in", "region.out",
+                                    "region.filled", "changed"}));
     EXPECT_EQ(loops->toBlob(), blob);
     EXPECT_EQ(loops->loopIn(0), 1000.0);
     EXPECT_EQ(loops->loopSize(0), 44100.0);
     EXPECT_EQ(loops->name(0), "Verse");
     EXPECT_EQ(loops->color(0), QColor(200, 100, 50, 255));
-    EXPECT_FALSE(loops->isLoopLocked(0));  // the lock is not stored
+    EXPECT_FALSE(loops->isLoopLocked(0)); // the lock is not stored
     EXPECT_EQ(loops->loopOut(5), 4.0e9 + 88200.0);
     EXPECT_TRUE(loops->loopInSet(6));
     EXPECT_FALSE(loops->isFilled(6));
@@ -97,9 +97,10 @@ TEST(LoopData, RegionStates)
         bool sane;
         bool valid;
     };
-    for (const Case& c : {Case{100.0, 200.0, true, 100.0, true, true}, Case{200.0, 100.0, true, -100.0, true, true},
-                          Case{100.0, 200.0, false, 0.0, true, false}, Case{nan, 200.0, true, nan, false, false},
-                          Case{100.0, inf, true, inf, false, false}, Case{-inf, 5.0, false, 0.0, false, false}}) {
+    for (const Case& c :
+         {Case{100.0, 200.0, true, 100.0, true, true}, Case{200.0, 100.0, true, -100.0, true, true},
+          Case{100.0, 200.0, false, 0.0, true, false}, Case{nan, 200.0, true, nan, false, false},
+          Case{100.0, inf, true, inf, false, false}, Case{-inf, 5.0, false, 0.0, false, false}}) {
         const zul::refptr<LoopData> loops = zul::make_ref<LoopData>();
         loops->setLoopRegion(2, c.in, c.out, c.filled);
         EXPECT_EQ(loops->isFilled(2), c.filled);
@@ -141,18 +142,25 @@ TEST_P(LoopOperation, NotifiesInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Table, LoopOperation,
     ::testing::Values(
-        Operation{"SetRegion", [](LoopData&) {}, [](LoopData& l) { l.setLoopRegion(1, 10.0, 20.0, true); },
+        Operation{"SetRegion",
+                  [](LoopData&) {},
+                  [](LoopData& l) { l.setLoopRegion(1, 10.0, 20.0, true); },
                   {"region.in", "region.out", "region.filled", "changed"}},
-        Operation{"SetSameRegion", [](LoopData& l) { l.setLoopRegion(1, 10.0, 20.0, true); },
-                  [](LoopData& l) { l.setLoopRegion(1, 10.0, 20.0, true); }, {}},
-        Operation{"SetRegionNotFilled", [](LoopData&) {},
+        Operation{"SetSameRegion",
+                  [](LoopData& l) { l.setLoopRegion(1, 10.0, 20.0, true); },
+                  [](LoopData& l) { l.setLoopRegion(1, 10.0, 20.0, true); },
+                  {}},
+        Operation{"SetRegionNotFilled",
+                  [](LoopData&) {},
                   [](LoopData& l) {
                       l.setLoopRegion(1, 10.0, 20.0, false);
                       EXPECT_FALSE(l.isFilled(1));
                       EXPECT_EQ(l.loopOut(1), 20.0);
                   },
                   {"region.in", "region.out", "region.filled", "changed"}},
-        Operation{"RemoveUnfilled", [](LoopData& l) { l.setLoopIn(1, 5.0); }, [](LoopData& l) { l.removeLoopRegion(1); },
+        Operation{"RemoveUnfilled",
+                  [](LoopData& l) { l.setLoopIn(1, 5.0); },
+                  [](LoopData& l) { l.removeLoopRegion(1); },
                   {}},
         Operation{"RemoveFilledLocked",
                   [](LoopData& l) {
@@ -164,26 +172,49 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_FALSE(l.isLoopLocked(1));
                       EXPECT_EQ(l.loopIn(1), -1.0);
                   },
-                  {"region.locked", "region.name", "nameChanged", "region.filled", "region.filled", "changed"}},
-        Operation{"LockTwice", [](LoopData& l) { l.lockLoop(1); },
-                  [](LoopData& l) { EXPECT_FALSE(l.lockLoop(1)); }, {}},
-        Operation{"Lock", [](LoopData&) {}, [](LoopData& l) { EXPECT_TRUE(l.lockLoop(1)); },
+                  {"region.locked", "region.name", "nameChanged", "region.filled", "region.filled",
+                   "changed"}},
+        Operation{"LockTwice",
+                  [](LoopData& l) { l.lockLoop(1); },
+                  [](LoopData& l) { EXPECT_FALSE(l.lockLoop(1)); },
+                  {}},
+        Operation{"Lock",
+                  [](LoopData&) {},
+                  [](LoopData& l) { EXPECT_TRUE(l.lockLoop(1)); },
                   {"region.locked", "changed"}},
         Operation{"UnlockUnlocked", [](LoopData&) {}, [](LoopData& l) { l.unlockLoop(1); }, {}},
-        Operation{"SetIn", [](LoopData&) {}, [](LoopData& l) { l.setLoopIn(1, 3.0); }, {"region.in", "changed"}},
-        Operation{"SetSameIn", [](LoopData& l) { l.setLoopIn(1, 3.0); }, [](LoopData& l) { l.setLoopIn(1, 3.0); }, {}},
+        Operation{"SetIn",
+                  [](LoopData&) {},
+                  [](LoopData& l) { l.setLoopIn(1, 3.0); },
+                  {"region.in", "changed"}},
+        Operation{"SetSameIn",
+                  [](LoopData& l) { l.setLoopIn(1, 3.0); },
+                  [](LoopData& l) { l.setLoopIn(1, 3.0); },
+                  {}},
         Operation{"UnsetOutNotSet", [](LoopData&) {}, [](LoopData& l) { l.unsetLoopOut(1); }, {}},
-        Operation{"UnsetIn", [](LoopData& l) { l.setLoopIn(1, 3.0); }, [](LoopData& l) { l.unsetLoopIn(1); },
+        Operation{"UnsetIn",
+                  [](LoopData& l) { l.setLoopIn(1, 3.0); },
+                  [](LoopData& l) { l.unsetLoopIn(1); },
                   {"region.filled", "changed"}},
-        Operation{"SetFilled", [](LoopData&) {}, [](LoopData& l) { l.setFilled(1, true); },
+        Operation{"SetFilled",
+                  [](LoopData&) {},
+                  [](LoopData& l) { l.setFilled(1, true); },
                   {"region.filled", "changed"}},
-        Operation{"SetName", [](LoopData&) {}, [](LoopData& l) { l.setName(1, "a"); },
+        Operation{"SetName",
+                  [](LoopData&) {},
+                  [](LoopData& l) { l.setName(1, "a"); },
                   {"region.name", "nameChanged"}},
-        Operation{"SetColor", [](LoopData&) {}, [](LoopData& l) { l.setColor(1, QColor(1, 2, 3, 4)); },
+        Operation{"SetColor",
+                  [](LoopData&) {},
+                  [](LoopData& l) { l.setColor(1, QColor(1, 2, 3, 4)); },
                   {"region.color", "colorChanged"}},
-        Operation{"SetSameColor", [](LoopData& l) { l.setColor(1, QColor(1, 2, 3, 4)); },
-                  [](LoopData& l) { l.setColor(1, QColor(1, 2, 3, 4)); }, {}},
-        Operation{"ClearLoops", [](LoopData& l) { l.setLoopRegion(1, 1.0, 2.0, true); }, [](LoopData& l) { l.clearLoops(); },
+        Operation{"SetSameColor",
+                  [](LoopData& l) { l.setColor(1, QColor(1, 2, 3, 4)); },
+                  [](LoopData& l) { l.setColor(1, QColor(1, 2, 3, 4)); },
+                  {}},
+        Operation{"ClearLoops",
+                  [](LoopData& l) { l.setLoopRegion(1, 1.0, 2.0, true); },
+                  [](LoopData& l) { l.clearLoops(); },
                   {"region.name", "nameChanged", "region.filled", "region.filled", "changed"}}),
     [](const ::testing::TestParamInfo<Operation>& info) { return std::string(info.param.name); });
 

@@ -53,7 +53,7 @@ protected:
     std::shared_ptr<zulFileFactory> files = std::make_shared<zulFileFactory>();
 };
 
-}  // namespace
+} // namespace
 
 // An extension in capitals finds the reader registered for it in lower case; the reader's
 // facts come from the file.
@@ -134,7 +134,8 @@ struct NoReaderCase
     bool warnsAboutSuffix;
 };
 
-class TrackDataWithoutReader : public TrackDataReaders, public ::testing::WithParamInterface<NoReaderCase>
+class TrackDataWithoutReader : public TrackDataReaders,
+                               public ::testing::WithParamInterface<NoReaderCase>
 {
 };
 
@@ -169,13 +170,17 @@ INSTANTIATE_TEST_SUITE_P(Table, TrackDataWithoutReader,
 // by signature text as the analysis queue connects it.
 TEST(ITrackDataSignalMapper, RelaysDetectionSignalsWithIdentity)
 {
-    const zul::refptr<FileTrackData> track = zul::make_ref<FileTrackData>("/media/usb/a.mp3", nullptr, 0x500000007);
+    const zul::refptr<FileTrackData> track =
+        zul::make_ref<FileTrackData>("/media/usb/a.mp3", nullptr, 0x500000007);
     const zul::refptr<ITrackDataSignalMapper> mapper = zul::make_ref<ITrackDataSignalMapper>(track);
-    for (const char* name : {"detectionStarted()", "detectionFinished(double)", "detectionStopped()",
-                             "detectionProgress(double)", "detectionError()"}) {
+    for (const char* name :
+         {"detectionStarted()", "detectionFinished(double)", "detectionStopped()",
+          "detectionProgress(double)", "detectionError()"}) {
         const QByteArray signal = QByteArray("2") + name;
         const QByteArray slot = QByteArray("1on") + char(std::toupper(name[0])) + (name + 1);
-        ASSERT_TRUE(QObject::connect(track.get(), signal.constData(), mapper.get(), slot.constData())) << name;
+        ASSERT_TRUE(
+            QObject::connect(track.get(), signal.constData(), mapper.get(), slot.constData()))
+            << name;
     }
     QSignalSpy started(mapper.get(), &ITrackDataSignalMapper::detectionStarted);
     QSignalSpy stopped(mapper.get(), &ITrackDataSignalMapper::detectionStopped);

@@ -10,7 +10,10 @@
 class WarningCapture
 {
 public:
-    WarningCapture() : m_previous(qInstallMessageHandler(&WarningCapture::handler)) { s_current = this; }
+    WarningCapture() : m_previous(qInstallMessageHandler(&WarningCapture::handler))
+    {
+        s_current = this;
+    }
     ~WarningCapture()
     {
         qInstallMessageHandler(m_previous);

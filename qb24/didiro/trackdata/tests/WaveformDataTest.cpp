@@ -14,7 +14,8 @@
 namespace {
 
 // A waveform chunk as the analysis sends it; block bytes count up from `first`.
-QByteArray chunk(qint64 count, qint64 total, double samplesPerBlock, int blockSize, uint8_t first, uint8_t maximum)
+QByteArray chunk(qint64 count, qint64 total, double samplesPerBlock, int blockSize, uint8_t first,
+                 uint8_t maximum)
 {
     QByteArray out;
     QDataStream s(&out, QIODevice::WriteOnly);
@@ -34,13 +35,13 @@ double beDouble(const QByteArray& b, int offset)
     return d;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TrackDataChunk, LayoutAndRoundTrip)
 {
     TrackDataChunk chunk;
     chunk.sampleRate = 48000.0;
-    chunk.sampleCount = 6000000000;  // beyond 32 bits
+    chunk.sampleCount = 6000000000; // beyond 32 bits
     chunk.level = 0.3f;
     chunk.key = 17;
     const QByteArray blob = chunk.toByteArray();
@@ -75,8 +76,9 @@ TEST(TrackDataChunk, CorruptBlobs)
         qToBigEndian<qint32>(key, b.data() + 24);
         return b;
     };
-    for (const QByteArray& blob : {QByteArray(), valid.left(27), withLevel(std::numeric_limits<double>::quiet_NaN()),
-                                   withLevel(-0.5), withLevel(1e300), withKey(24), withKey(-2)}) {
+    for (const QByteArray& blob :
+         {QByteArray(), valid.left(27), withLevel(std::numeric_limits<double>::quiet_NaN()),
+          withLevel(-0.5), withLevel(1e300), withKey(24), withKey(-2)}) {
         TrackDataChunk out;
         out.key = 5;
         WarningCapture warnings;
@@ -86,7 +88,7 @@ TEST(TrackDataChunk, CorruptBlobs)
     }
     TrackDataChunk out;
     EXPECT_TRUE(TrackDataChunk::fromByteArray(withKey(-1), out));
-    EXPECT_EQ(out.key, -1);  // -1: the reader keeps the key it held
+    EXPECT_EQ(out.key, -1); // -1: the reader keeps the key it held
 }
 
 TEST(WaveformData, BlockConversions)
@@ -105,7 +107,8 @@ TEST(WaveformData, BlockConversions)
 // read only while there was room for blocks.
 TEST(WaveformData, MergesChunksUpToTheTotal)
 {
-    const zul::refptr<WaveformData<WaveformBlockRms>> wave = zul::make_ref<WaveformData<WaveformBlockRms>>();
+    const zul::refptr<WaveformData<WaveformBlockRms>> wave =
+        zul::make_ref<WaveformData<WaveformBlockRms>>();
     EXPECT_EQ(wave->samplesPerBlock, 70.0);
     EXPECT_FALSE(wave->isComplete());
     struct Step
@@ -115,7 +118,8 @@ TEST(WaveformData, MergesChunksUpToTheTotal)
         size_t blocks;
         uint8_t expectedMaximum;
     };
-    for (const Step& s : {Step{100, 9, 100, 9}, Step{100, 7, 150, 7}, Step{10, 3, 150, 7}, Step{0, 1, 150, 7}}) {
+    for (const Step& s :
+         {Step{100, 9, 100, 9}, Step{100, 7, 150, 7}, Step{10, 3, 150, 7}, Step{0, 1, 150, 7}}) {
         ASSERT_TRUE(wave->mergeChunk(chunk(s.count, 150, 64.0, 6, 0, s.maximum)));
         EXPECT_EQ(wave->blocks.size(), s.blocks);
         EXPECT_EQ(wave->maximum.bands[0], s.expectedMaximum);
@@ -129,7 +133,8 @@ TEST(WaveformData, MergesChunksUpToTheTotal)
 
     // The stored column: one chunk with everything, compressed; read back into a new waveform.
     const QByteArray stored = PerformanceDataBlob::compress(wave->toByteArray());
-    const zul::refptr<WaveformData<WaveformBlockRms>> back = zul::make_ref<WaveformData<WaveformBlockRms>>();
+    const zul::refptr<WaveformData<WaveformBlockRms>> back =
+        zul::make_ref<WaveformData<WaveformBlockRms>>();
     ASSERT_TRUE(back->mergeChunk(PerformanceDataBlob::uncompress(stored)));
     EXPECT_EQ(back->toByteArray(), wave->toByteArray());
     EXPECT_EQ(back->maximum.bands[0], 7);
@@ -137,7 +142,8 @@ TEST(WaveformData, MergesChunksUpToTheTotal)
 
 TEST(WaveformData, EmptyWaveformIsStoredAsEmptyArray)
 {
-    const zul::refptr<WaveformData<TriBandRms>> overview = zul::make_ref<WaveformData<TriBandRms>>();
+    const zul::refptr<WaveformData<TriBandRms>> overview =
+        zul::make_ref<WaveformData<TriBandRms>>();
     EXPECT_TRUE(overview->toByteArray().isEmpty());
     const QByteArray stored = PerformanceDataBlob::compress(overview->toByteArray());
     EXPECT_EQ(stored, QByteArray(4, '\0'));
@@ -184,6 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptChunk{"TotalBelowHeld", chunk(5, 10, 70.0, 3, 0, 1)},
                       CorruptChunk{"TotalBeyond32Bits", chunk(5, qint64(1) << 33, 70.0, 3, 0, 1)},
                       CorruptChunk{"NegativeTotal", chunk(5, -1, 70.0, 3, 0, 1)},
-                      CorruptChunk{"SamplesPerBlockNaN", chunk(5, 100, std::numeric_limits<double>::quiet_NaN(), 3, 0, 1)},
+                      CorruptChunk{
+                          "SamplesPerBlockNaN",
+                          chunk(5, 100, std::numeric_limits<double>::quiet_NaN(), 3, 0, 1)},
                       CorruptChunk{"SamplesPerBlockZero", chunk(5, 100, 0.0, 3, 0, 1)}),
-    [](const ::testing::TestParamInfo<CorruptChunk>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CorruptChunk>& info) {
+        return std::string(info.param.name);
+    });

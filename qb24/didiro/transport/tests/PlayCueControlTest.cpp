@@ -21,7 +21,7 @@ void loadAndAnalyse(TransportFixture& f)
     f.recorder.drain();
 }
 
-}  // namespace
+} // namespace
 
 TEST(PlayCueControl, NewDeckIsUnloadedWithLockedTransportAndLampsOff)
 {
@@ -29,7 +29,8 @@ TEST(PlayCueControl, NewDeckIsUnloadedWithLockedTransportAndLampsOff)
     EXPECT_EQ(f.state(), M::UnloadedId);
     for (const char* name : {"PlayPause", "PlayStutter", "Pause", "CueAction"})
         EXPECT_FALSE(f.button(name)->editable()) << name;
-    for (const char* name : {"PlayPauseLEDState", "PlayStutterLEDState", "PauseLEDState", "CueLEDState"})
+    for (const char* name :
+         {"PlayPauseLEDState", "PlayStutterLEDState", "PauseLEDState", "CueLEDState"})
         EXPECT_FALSE(f.isOn(name)) << name;
     // Pressing play on an empty deck with no load pending changes nothing.
     f.set("PlayPause", true);
@@ -106,7 +107,8 @@ TEST(PlayCueControl, CueReleaseGoesBackToTheCuePoint)
     f.set("CueAction", false);
     EXPECT_EQ(f.state(), M::PausedOnCuePointId);
     EXPECT_EQ(f.recorder.drain(), (Names{"Play", "StopImmediately", "TriggerCue", "ReleaseCue"}));
-    EXPECT_EQ(f.deck->states, (std::vector<int>{PlayCueControl::StateCueing, PlayCueControl::StateStoppedImmediately,
+    EXPECT_EQ(f.deck->states, (std::vector<int>{PlayCueControl::StateCueing,
+                                                PlayCueControl::StateStoppedImmediately,
                                                 PlayCueControl::StateStopped}));
 }
 
@@ -185,10 +187,13 @@ TEST(TransportMachineSnapshot, RestoredStateIsEnteredOnTheDestination)
         // Signature, library version, then: class info, one state id, the no-history record
         // (class info, one initial state 0), processing 0, included 0.
         EXPECT_EQ(text.rfind("22 serialization::archive ", 0), 0u) << text;
-        EXPECT_NE(text.find(" 0 0 1 " + std::to_string(c.sourceState) + " 0 0 1 0 0 0"), std::string::npos) << text;
+        EXPECT_NE(text.find(" 0 0 1 " + std::to_string(c.sourceState) + " 0 0 1 0 0 0"),
+                  std::string::npos)
+            << text;
         TransportMachineSnapshot::restore(*destination.control, text);
         EXPECT_EQ(destination.state(), c.sourceState);
-        EXPECT_EQ(destination.recorder.drain(), c.postedOnDestination) << M::stateName(c.sourceState);
+        EXPECT_EQ(destination.recorder.drain(), c.postedOnDestination)
+            << M::stateName(c.sourceState);
         if (c.litLamp) {
             EXPECT_TRUE(destination.isOn(c.litLamp)) << M::stateName(c.sourceState);
         }
@@ -203,9 +208,12 @@ TEST(TransportMachineSnapshot, MalformedSnapshotKeepsTheOldMachine)
     TransportFixture f;
     loadAndAnalyse(f);
     std::string good = TransportMachineSnapshot::save(*f.control);
-    for (const std::string& bad : {std::string("22 serialization::archivX 17 0 0 1 2"), std::string("22 serialization::archive 99 0 0 1 2"),
-                                   good.substr(0, good.size() / 2)}) {
-        EXPECT_THROW(TransportMachineSnapshot::restore(*f.control, bad), boost::archive::archive_exception) << bad;
+    for (const std::string& bad :
+         {std::string("22 serialization::archivX 17 0 0 1 2"),
+          std::string("22 serialization::archive 99 0 0 1 2"), good.substr(0, good.size() / 2)}) {
+        EXPECT_THROW(TransportMachineSnapshot::restore(*f.control, bad),
+                     boost::archive::archive_exception)
+            << bad;
         EXPECT_EQ(f.state(), M::PausedId);
     }
     // The mutex was released: the deck still takes events.

@@ -25,7 +25,9 @@ namespace transport_test {
 
 // The deck's audio side as the transport sees it: a real event manager; transport states reported
 // to the scratch side are recorded.
-class TestDeck : public zul::refcounted, public TrackDeckInterface, public ScratchControlAudioInterface
+class TestDeck : public zul::refcounted,
+                 public TrackDeckInterface,
+                 public ScratchControlAudioInterface
 {
 public:
     EventManager& eventManager() override { return manager; }
@@ -97,7 +99,10 @@ private:
         recordValue(event);
     }
     template <class E>
-    auto recordValue(E& e) -> decltype(e.value, void()) { values.push_back(static_cast<double>(e.value)); }
+    auto recordValue(E& e) -> decltype(e.value, void())
+    {
+        values.push_back(static_cast<double>(e.value));
+    }
     void recordValue(...) {}
 
     EventManager& m;
@@ -112,16 +117,18 @@ public:
         : factory(new BrellixTranslatorFactory), map(new BrellixStateMap(factory.get())),
           didiro(zul::make_ref<RefcountedStateNode>(nullptr, "Didiro", map.get())),
           deckNode(zul::make_ref<RefcountedStateNode>(didiro.get(), "Deck1", map.get())),
-          track(zul::make_ref<TestTrackNode>(deckNode.get(), map.get())), deck(zul::make_ref<TestDeck>()),
-          recorder(deck->manager)
+          track(zul::make_ref<TestTrackNode>(deckNode.get(), map.get())),
+          deck(zul::make_ref<TestDeck>()), recorder(deck->manager)
     {
         twoState("/Didiro/Deck1/Track/SongLoading", "No", "Yes");
         twoState("/Didiro/Deck1/Track/LoadButtonPressed", "No", "Yes");
         twoState("/Client/Preferences/Profile/Application/LockPlayingDeck", "Off", "On");
-        twoState("/Client/Preferences/Profile/Application/PausedHotCueBehaviour", "Momentary", "Trigger");
+        twoState("/Client/Preferences/Profile/Application/PausedHotCueBehaviour", "Momentary",
+                 "Trigger");
         map->getProperty(prefPath)->setState(
             State::makeStringList(1, 1, QStringList{"Cue Position", "Track Start"}, false));
-        control = zul::make_ref<PlayCueControl>(track.get(), map.get(), 0, deck, zul::refptr<AutoPlayControlInterface>());
+        control = zul::make_ref<PlayCueControl>(track.get(), map.get(), 0, deck,
+                                                zul::refptr<AutoPlayControlInterface>());
     }
 
     void twoState(const std::string& path, const char* off, const char* on)
@@ -140,7 +147,8 @@ public:
     bool isOn(const std::string& name) { return button(name)->state(); }
     void setCueDefault(bool cuePosition)
     {
-        map->getProperty(prefPath)->translatorAs<StringListTranslator>()->setIndex(cuePosition ? 0 : 1);
+        map->getProperty(prefPath)->translatorAs<StringListTranslator>()->setIndex(cuePosition ? 0
+                                                                                               : 1);
     }
     int state() const { return control->currentMachineState(); }
 
@@ -155,4 +163,4 @@ public:
     zul::refptr<PlayCueControl> control;
 };
 
-}  // namespace transport_test
+} // namespace transport_test

@@ -12,13 +12,38 @@ namespace M = PlayPauseCueStutterMachine;
 
 namespace {
 
-enum Ev { PlayPause, PlayPauseImmediately, SetCuePoint, PlayStutter, Pause, MovePaused, LoadTrack, LoadFailed,
-          UnloadTrack, AnalysisFinished, NewCuePoint, CueDown, CueUp, QuickCueDown, QuickCueUp, EndOfFile,
-          CloseToCue, ReEnter, Leave, EventCount };
-const char* const evNames[] = {"PlayPause", "PlayPauseImmediately", "SetCuePoint", "PlayStutter", "Pause",
-                               "MovePaused", "LoadTrack", "LoadFailed", "UnloadTrack", "AnalysisFinished",
-                               "NewCuePoint", "CueDown", "CueUp", "QuickCueDown", "QuickCueUp", "EndOfFile",
-                               "CloseToCue", "ReEnter", "Leave"};
+enum Ev {
+    PlayPause,
+    PlayPauseImmediately,
+    SetCuePoint,
+    PlayStutter,
+    Pause,
+    MovePaused,
+    LoadTrack,
+    LoadFailed,
+    UnloadTrack,
+    AnalysisFinished,
+    NewCuePoint,
+    CueDown,
+    CueUp,
+    QuickCueDown,
+    QuickCueUp,
+    EndOfFile,
+    CloseToCue,
+    ReEnter,
+    Leave,
+    EventCount
+};
+const char* const evNames[] = {"PlayPause",   "PlayPauseImmediately",
+                               "SetCuePoint", "PlayStutter",
+                               "Pause",       "MovePaused",
+                               "LoadTrack",   "LoadFailed",
+                               "UnloadTrack", "AnalysisFinished",
+                               "NewCuePoint", "CueDown",
+                               "CueUp",       "QuickCueDown",
+                               "QuickCueUp",  "EndOfFile",
+                               "CloseToCue",  "ReEnter",
+                               "Leave"};
 
 enum Cond { None = 0, LoadPending = 1, Scratching = 2, CueDefault = 4, TrackKept = 8 };
 
@@ -154,10 +179,18 @@ const std::vector<Cell> table = {
     {S::PausedOnCuePointId, NewCuePoint, None, S::PausedId, {}},
     {S::PausedId, CueDown, None, S::PausedOnCuePointId, {"RequestCue"}},
     {S::AnalyzingId, CueDown, None, S::CueingId, {"Play"}},
-    {S::PlayingId, CueDown, None, S::PausedOnCuePointId, {"StopImmediately", "TriggerCue", "ReleaseCue"}},
+    {S::PlayingId,
+     CueDown,
+     None,
+     S::PausedOnCuePointId,
+     {"StopImmediately", "TriggerCue", "ReleaseCue"}},
     {S::PausedOnCuePointId, CueDown, None, S::CueingId, {"Play"}},
     {S::PausedOnCuePointId, CueDown, Scratching, S::PausedOnCuePointId, {}},
-    {S::CueingId, CueUp, None, S::PausedOnCuePointId, {"StopImmediately", "TriggerCue", "ReleaseCue"}},
+    {S::CueingId,
+     CueUp,
+     None,
+     S::PausedOnCuePointId,
+     {"StopImmediately", "TriggerCue", "ReleaseCue"}},
     {S::PausedId, QuickCueDown, None, S::CueingId, {"TriggerQuickCue"}},
     {S::AnalyzingId, QuickCueDown, None, S::CueingId, {"TriggerQuickCue"}},
     {S::PlayingId, QuickCueDown, None, S::PlayingId, {"TriggerQuickCue", "Play"}},
@@ -184,7 +217,7 @@ std::string describe(int source, Ev e, int cond)
     return std::string(M::stateName(source)) + " x " + evNames[e] + " cond " + std::to_string(cond);
 }
 
-}  // namespace
+} // namespace
 
 TEST(TransportMachineTable, EveryListedCellEndsInItsStateAndPostsItsEvents)
 {
@@ -228,7 +261,8 @@ TEST(TransportMachineTable, HotCuePositionReachesTheDeckEvents)
     f.recorder.values.clear();
     fire(*f.control, QuickCueDown, None);
     fire(*f.control, QuickCueUp, None);
-    EXPECT_EQ(f.recorder.drain(), (std::vector<std::string>{"TriggerQuickCue", "StopImmediately", "ReleaseQuickCue"}));
+    EXPECT_EQ(f.recorder.drain(),
+              (std::vector<std::string>{"TriggerQuickCue", "StopImmediately", "ReleaseQuickCue"}));
     EXPECT_EQ(f.recorder.values.front(), 8.0);
     EXPECT_EQ(f.recorder.values.back(), 8.0);
 }

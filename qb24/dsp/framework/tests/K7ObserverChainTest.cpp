@@ -52,7 +52,7 @@ TEST_F(ObserverChainTest, AudioThreadChangesArriveAtIdleOncePerSlotWithTheLastVa
         m_module.setParameter(1, 0.7f);
         m_module.raise(yqObserver::ParameterSet, kSolo, 1.0f);
         m_module.raise(yqObserver::ParameterSet, kMute, 0.0f);
-        m_module.setParameter(5, -0.5f);  // a negative value reads as an empty slot
+        m_module.setParameter(5, -0.5f); // a negative value reads as an empty slot
     });
     EXPECT_TRUE(m_seen.seen().empty());
     EXPECT_FLOAT_EQ(m_module.getParameter(3), 0.3f);
@@ -64,7 +64,7 @@ TEST_F(ObserverChainTest, AudioThreadChangesArriveAtIdleOncePerSlotWithTheLastVa
     {
         int index;
         float value;
-    } expected[] = {{1, 0.7f}, {3, 0.3f}, {kMute, 0.0f}, {kSolo, 1.0f}};  // in slot order
+    } expected[] = {{1, 0.7f}, {3, 0.3f}, {kMute, 0.0f}, {kSolo, 1.0f}}; // in slot order
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].kind, 1);
         EXPECT_EQ(seen[i].index, expected[i].index);
@@ -84,14 +84,14 @@ TEST_F(ObserverChainTest, MainThreadChangesAndOtherKindsGoStraightThrough)
     ASSERT_EQ(m_seen.seen().size(), 1u);
     EXPECT_EQ(m_seen.seen()[0].index, 2);
     m_module.idle();
-    EXPECT_EQ(m_seen.seen().size(), 1u);  // the slot stayed untouched
+    EXPECT_EQ(m_seen.seen().size(), 1u); // the slot stayed untouched
 
     std::thread::id audio;
     onAudioThread([&] {
         audio = std::this_thread::get_id();
         m_module.raise(yqObserver::DataChanged, yqFourCC("pdch"), 0.0f);
         m_module.changeOwnParameter(4, 0.9f);
-        m_module.raise(yqObserver::ParameterSet, 100, 0.5f);  // no slot for this index
+        m_module.raise(yqObserver::ParameterSet, 100, 0.5f); // no slot for this index
     });
     const auto seen = m_seen.seen();
     ASSERT_EQ(seen.size(), 4u);
@@ -119,7 +119,7 @@ TEST_F(ObserverChainTest, ObserversAskingForImmediateDeliveryGetAudioChangesAtOn
     EXPECT_EQ(eager.seen().size(), 1u);
     EXPECT_TRUE(m_seen.seen().empty());
     m_module.idle();
-    EXPECT_EQ(eager.seen().size(), 1u);  // skipped at idle
+    EXPECT_EQ(eager.seen().size(), 1u); // skipped at idle
     EXPECT_EQ(m_seen.seen().size(), 1u);
 }
 
@@ -130,7 +130,7 @@ TEST_F(ObserverChainTest, EntriesAreReusedAfterDetaching)
     {
         yqDSPProxy p2(&m_module, &second);
         p2.attachToDsp();
-        p2.attachToDsp();  // not entered twice
+        p2.attachToDsp(); // not entered twice
         EXPECT_EQ(chain()->entryCount(), 2);
         EXPECT_EQ(chain()->attachedCount(), 2);
     }
@@ -155,9 +155,9 @@ TEST_F(ObserverChainTest, RetargetingMovesTheProxyBetweenModules)
     ASSERT_EQ(m_seen.seen().size(), 1u);
     EXPECT_EQ(m_seen.seen()[0].module, &other);
 
-    m_proxy.setTarget(&other);  // the same target: nothing changes
+    m_proxy.setTarget(&other); // the same target: nothing changes
     EXPECT_EQ(dynamic_cast<K7ObserverChain*>(other.observer())->entryCount(), 1);
-    m_proxy.setTarget(nullptr);  // detached before `other` goes
+    m_proxy.setTarget(nullptr); // detached before `other` goes
 }
 
 TEST_F(ObserverChainTest, ReleasedModuleClearsTheTarget)
@@ -171,5 +171,5 @@ TEST_F(ObserverChainTest, ReleasedModuleClearsTheTarget)
     EXPECT_EQ(m_seen.seen()[0].kind, 0);
 }
 
-}  // namespace
-}  // namespace dsptest
+} // namespace
+} // namespace dsptest

@@ -59,7 +59,8 @@ public:
     {
         for (int i = 0; i < count; ++i) {
             m_names[size_t(i)] = "P" + std::to_string(i);
-            m_table[size_t(i)] = {i, m_names[size_t(i)].c_str(), 0, 0.1f * float(i), "", nullptr, "", 0};
+            m_table[size_t(i)] = {
+                i, m_names[size_t(i)].c_str(), 0, 0.1f * float(i), "", nullptr, "", 0};
         }
         initParameters(m_table.data(), publicCount < 0 ? count : publicCount, count);
     }
@@ -79,4 +80,4 @@ private:
     std::vector<yqParameterRecord> m_table;
 };
 
-}  // namespace dsptest
+} // namespace dsptest

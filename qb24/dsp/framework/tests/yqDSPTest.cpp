@@ -60,7 +60,8 @@ TEST(yqDSP, FindParameterSearchesFromTheHintAndWraps)
         {"Data7", 7, 7},       {"Missing", 0, -1},    {nullptr, 0, -1},      {"", 0, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(m.findParameter(c.name, c.hint), c.expected) << (c.name ? c.name : "null") << " " << c.hint;
+        EXPECT_EQ(m.findParameter(c.name, c.hint), c.expected)
+            << (c.name ? c.name : "null") << " " << c.hint;
 
     TableModule empty(0);
     EXPECT_EQ(empty.findParameter("P0", 0), -1);
@@ -76,8 +77,8 @@ TEST(yqDSP, AttributesAreTheNamedParametersInNameOrder)
         EXPECT_EQ(p->module, static_cast<zulPlugin::IDSPInterface*>(&m));
         names.push_back(kAccentTable[p->index].name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"AccentDepth", "Data2", "Data4", "Data5", "Data6", "Data7",
-                                               "GrooveDepth"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"AccentDepth", "Data2", "Data4", "Data5", "Data6",
+                                               "Data7", "GrooveDepth"}));
     EXPECT_TRUE(m.hasAttribute("GrooveDepth"));
     EXPECT_FALSE(m.hasAttribute("Groove"));
     EXPECT_EQ(dynamic_cast<yqDSP::yqParameter*>(m.attribute("Data4"))->index, 4);
@@ -87,11 +88,11 @@ TEST(yqDSP, AttributesAreTheNamedParametersInNameOrder)
 TEST(yqDSP, SetParameterNotifiesOnceAndResetIsSilent)
 {
     AccentModule m;
-    m.setParameter(1, 0.9f);  // no observer: stored only
+    m.setParameter(1, 0.9f); // no observer: stored only
     EXPECT_FLOAT_EQ(m.getParameter(1), 0.9f);
 
     auto* observer = new RecordingObserver;
-    m.setObserver(observer);  // owned by the module from now on
+    m.setObserver(observer); // owned by the module from now on
     m.setParameter(0, 0.6f);
     ASSERT_EQ(observer->seen().size(), 1u);
     EXPECT_EQ(observer->seen()[0].kind, 1);
@@ -167,9 +168,9 @@ TEST(yqDSP, LaterLargerTableGrowsTheValues)
     m.setParameter(0, 0.9f);
     m.initParameters(bigger.data(), 3, 3);
     EXPECT_FLOAT_EQ(m.getParameter(2), 0.5f);
-    EXPECT_FLOAT_EQ(m.getParameter(0), 0.0f);  // back to its default
+    EXPECT_FLOAT_EQ(m.getParameter(0), 0.0f); // back to its default
     EXPECT_EQ(m.parameterCount(1), 3);
 }
 
-}  // namespace
-}  // namespace dsptest
+} // namespace
+} // namespace dsptest

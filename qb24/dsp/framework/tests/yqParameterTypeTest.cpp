@@ -27,8 +27,8 @@ TEST(yqParameterType, FloatTextsAndParsing)
         float x;
         const char* text;
     } texts[] = {
-        {percent, 0.5f, "50"},       {percent, 1.0f, "100"},    {cutBoost, 0.5f, "0.0"},
-        {cutBoost, 1.0f, "+12.0"},   {cutBoost, 0.0f, "-12.0"}, {semis, 0.5f, "0.00"},
+        {percent, 0.5f, "50"},     {percent, 1.0f, "100"},    {cutBoost, 0.5f, "0.0"},
+        {cutBoost, 1.0f, "+12.0"}, {cutBoost, 0.0f, "-12.0"}, {semis, 0.5f, "0.00"},
         {semis, 0.75f, "+12.00"},
     };
     for (const Case& c : texts)
@@ -69,7 +69,7 @@ TEST(yqParameterType, IndexMappingOfSteppedTypes)
         int index;
         const char* text;
     } cases[] = {
-        {0.0f, -12, "-12"}, {0.5f, 0, "0"}, {1.0f, 12, "+12"}, {0.52f, 0, "0"},
+        {0.0f, -12, "-12"}, {0.5f, 0, "0"},    {1.0f, 12, "+12"},   {0.52f, 0, "0"},
         {0.53f, 1, "+1"},   {2.0f, 12, "+12"}, {-1.0f, -12, "-12"}, {std::nanf(""), -12, "-12"},
     };
     for (const Case& c : cases) {
@@ -119,8 +119,8 @@ TEST(yqParameterType, StringChoicesMatchTypedText)
         const char* text;
         float expected;
     } cases[] = {
-        {"drum", 2.0f / 3.0f},     {"  SOLO / voc", 1.0f},   {"Elastique Pro", 1.0f / 3.0f},
-        {"xyz", current},          {"", current},            {"r", 0.0f},
+        {"drum", 2.0f / 3.0f}, {"  SOLO / voc", 1.0f}, {"Elastique Pro", 1.0f / 3.0f},
+        {"xyz", current},      {"", current},          {"r", 0.0f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(modes.parseValue(c.text, current), c.expected) << c.text;
@@ -138,4 +138,4 @@ TEST(yqParameterType, StringChoicesMatchTypedText)
     EXPECT_EQ(yqParameterTypeString("A||B|").entryCount(), 4);
 }
 
-}  // namespace
+} // namespace

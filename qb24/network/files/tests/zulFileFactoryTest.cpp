@@ -18,26 +18,30 @@ TEST(FileFactory, AccessFollowsTheOwnerPermissionBits)
     ASSERT_TRUE(dir.writeFile("a.db", "x"));
     zulFileFactory factory;
     const std::string path = dir.filePath("a.db").toStdString();
-    const struct {
+    const struct
+    {
         mode_t mode;
         bool exists, read, readWrite;
     } cases[] = {
-        {0600, true, true, true},
-        {0400, true, true, false},
-        {0044, true, false, false},  // readable by others only
-        {0200, true, false, false},
-        {0000, true, false, false},
+        {0600, true, true, true},   {0400, true, true, false},
+        {0044, true, false, false}, // readable by others only
+        {0200, true, false, false}, {0000, true, false, false},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-        EXPECT_EQ(factory.access(path.c_str(), zulFileFactory::AccessExists), c.exists) << std::oct << c.mode;
-        EXPECT_EQ(factory.access(path.c_str(), zulFileFactory::AccessRead), c.read) << std::oct << c.mode;
-        EXPECT_EQ(factory.access(path.c_str(), zulFileFactory::AccessReadWrite), c.readWrite) << std::oct << c.mode;
-        EXPECT_FALSE(factory.access(path.c_str(), static_cast<zulFileFactory::AccessKind>(3))) << std::oct << c.mode;
+        EXPECT_EQ(factory.access(path.c_str(), zulFileFactory::AccessExists), c.exists)
+            << std::oct << c.mode;
+        EXPECT_EQ(factory.access(path.c_str(), zulFileFactory::AccessRead), c.read)
+            << std::oct << c.mode;
+        EXPECT_EQ(factory.access(path.c_str(), zulFileFactory::AccessReadWrite), c.readWrite)
+            << std::oct << c.mode;
+        EXPECT_FALSE(factory.access(path.c_str(), static_cast<zulFileFactory::AccessKind>(3)))
+            << std::oct << c.mode;
     }
     ::chmod(path.c_str(), 0600);
     const std::string missing = dir.filePath("missing").toStdString();
-    for (auto kind : {zulFileFactory::AccessExists, zulFileFactory::AccessRead, zulFileFactory::AccessReadWrite}) {
+    for (auto kind : {zulFileFactory::AccessExists, zulFileFactory::AccessRead,
+                      zulFileFactory::AccessReadWrite}) {
         EXPECT_FALSE(factory.access(missing.c_str(), kind));
         EXPECT_FALSE(factory.access(nullptr, kind));
     }
@@ -87,4 +91,4 @@ TEST(FileFactory, CachedFilesAreServedFromTheirSourceWithoutAFileCache)
     }
 }
 
-}  // namespace
+} // namespace

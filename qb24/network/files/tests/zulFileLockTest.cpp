@@ -36,31 +36,29 @@ TEST_F(FileLock, LevelsOfTwoHandlesOfOnePath)
     for (const zul::refptr<zulFile>& second : seconds) {
         zulFile* a = first.get();
         zulFile* b = second.get();
-        const struct {
+        const struct
+        {
             zulFile* handle;
             L::Level level;
             L::LockResult result;
         } steps[] = {
-            {a, L::SHARED, L::SUCCESS},
-            {b, L::RESERVED, L::SUCCESS},   // others hold SHARED
-            {a, L::EXCLUSIVE, L::BUSY},     // others hold RESERVED; a keeps SHARED
-            {b, L::EXCLUSIVE, L::BUSY},     // a still holds SHARED; no pending state
-            {a, L::SHARED, L::SUCCESS},     // asking for the level held
-            {a, L::RESERVED, L::BUSY},      // only one RESERVED
-            {a, L::NONE, L::SUCCESS},
-            {b, L::EXCLUSIVE, L::SUCCESS},
-            {a, L::SHARED, L::BUSY},        // others hold EXCLUSIVE
-            {b, L::SHARED, L::SUCCESS},     // lowering from EXCLUSIVE
-            {a, L::RESERVED, L::SUCCESS},
-            {b, L::EXCLUSIVE, L::BUSY},
-            {a, L::NONE, L::SUCCESS},
-            {b, L::NONE, L::SUCCESS},
+            {a, L::SHARED, L::SUCCESS},   {b, L::RESERVED, L::SUCCESS}, // others hold SHARED
+            {a, L::EXCLUSIVE, L::BUSY}, // others hold RESERVED; a keeps SHARED
+            {b, L::EXCLUSIVE, L::BUSY}, // a still holds SHARED; no pending state
+            {a, L::SHARED, L::SUCCESS}, // asking for the level held
+            {a, L::RESERVED, L::BUSY},  // only one RESERVED
+            {a, L::NONE, L::SUCCESS},     {b, L::EXCLUSIVE, L::SUCCESS},
+            {a, L::SHARED, L::BUSY},    // others hold EXCLUSIVE
+            {b, L::SHARED, L::SUCCESS}, // lowering from EXCLUSIVE
+            {a, L::RESERVED, L::SUCCESS}, {b, L::EXCLUSIVE, L::BUSY},
+            {a, L::NONE, L::SUCCESS},     {b, L::NONE, L::SUCCESS},
         };
         int i = 0;
         for (const auto& s : steps) {
             const L::Level before = s.handle->lockLevel();
             EXPECT_EQ(s.handle->lock(s.level), s.result) << "step " << i;
-            EXPECT_EQ(s.handle->lockLevel(), s.result == L::SUCCESS ? s.level : before) << "step " << i;
+            EXPECT_EQ(s.handle->lockLevel(), s.result == L::SUCCESS ? s.level : before)
+                << "step " << i;
             ++i;
         }
     }
@@ -116,7 +114,8 @@ TEST_F(FileLock, LevelsOutsideTheScaleFail)
 
 TEST_F(FileLock, PrintedNames)
 {
-    const struct {
+    const struct
+    {
         int value;
         const char* level;
         const char* result;
@@ -174,4 +173,4 @@ TEST_F(FileLock, ExclusiveIsExclusiveAcrossThreads)
     EXPECT_EQ(turns.load(), kThreads * kTurns);
 }
 
-}  // namespace
+} // namespace

@@ -72,7 +72,8 @@ TEST_F(FileLocker, NoFileIsARuntimeError)
     class NotAFile : public zul::refcounted
     {
     };
-    const zul::refptr<zul::refcounted> inputs[] = {zul::refptr<zulFile>(), zul::refptr<zul::refcounted>(new NotAFile)};
+    const zul::refptr<zul::refcounted> inputs[] = {zul::refptr<zulFile>(),
+                                                   zul::refptr<zul::refcounted>(new NotAFile)};
     for (const auto& input : inputs) {
         try {
             zulFileLocker locker(input);
@@ -153,8 +154,10 @@ TEST_F(FileLocker, AnUnlockThatDoesNotTakeIsReported)
     qInstallMessageHandler(previous);
     g_messages = nullptr;
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.front().startsWith("Failed to unlock file:")) << messages.front().toStdString();
-    EXPECT_TRUE(messages.front().contains(QString::fromStdString(path))) << messages.front().toStdString();
+    EXPECT_TRUE(messages.front().startsWith("Failed to unlock file:"))
+        << messages.front().toStdString();
+    EXPECT_TRUE(messages.front().contains(QString::fromStdString(path)))
+        << messages.front().toStdString();
 }
 
-}  // namespace
+} // namespace

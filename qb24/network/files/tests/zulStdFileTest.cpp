@@ -17,7 +17,10 @@ protected:
     {
         return factory->createFile(path(name).c_str(), 0);
     }
-    std::string path(const char* name) const { return dir.filePath(QString::fromUtf8(name)).toStdString(); }
+    std::string path(const char* name) const
+    {
+        return dir.filePath(QString::fromUtf8(name)).toStdString();
+    }
     std::string readAll(const zul::refptr<zulFile>& file)
     {
         std::string result;
@@ -34,20 +37,23 @@ protected:
 
 TEST_F(StdFile, OpenModesSetPositionAccessAndKeepOrEmptyTheFile)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int mode;
         qint64 posAfterOpen;
-        qint64 written;  // result of writing " world"
+        qint64 written; // result of writing " world"
         const char* content;
         bool readable;
         bool writable;
     } cases[] = {
         // Writing without Truncate or Append keeps the file and starts at its old end.
         {"write", zulFile::Write | zulFile::Binary, 5, 6, "hello world", false, true},
-        {"write-truncate", zulFile::Write | zulFile::Truncate | zulFile::Binary, 0, 6, " world", false, true},
+        {"write-truncate", zulFile::Write | zulFile::Truncate | zulFile::Binary, 0, 6, " world",
+         false, true},
         {"append", zulFile::Append | zulFile::Binary, 5, 6, "hello world", false, true},
-        {"read-write", zulFile::Read | zulFile::Write | zulFile::Binary, 5, 6, "hello world", true, true},
+        {"read-write", zulFile::Read | zulFile::Write | zulFile::Binary, 5, 6, "hello world", true,
+         true},
         {"read", zulFile::ReadBinary, 0, -1, "hello", true, false},
         {"read-text", zulFile::Read, 0, -1, "hello", true, false},
     };
@@ -179,4 +185,4 @@ TEST_F(StdFile, PathsAreUtf8)
     EXPECT_EQ(zulFile::fileName(file), name);
 }
 
-}  // namespace
+} // namespace

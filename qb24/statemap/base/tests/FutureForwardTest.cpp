@@ -77,7 +77,8 @@ TEST(FutureForward, DeliversOnTheReceiversThreadAndDeletesItself)
 {
     Receiver receiver;
     QFuture<int> future = QtConcurrent::run([] { return 21 * 2; });
-    auto* forwarder = zulUtils::future::FutureForward<int>::forward(future, &receiver, "onNumber(int)");
+    auto* forwarder =
+        zulUtils::future::FutureForward<int>::forward(future, &receiver, "onNumber(int)");
     ASSERT_TRUE(waitForDeletion(forwarder));
     EXPECT_EQ(receiver.values, QList<int>{42});
     EXPECT_EQ(receiver.threads, QList<QThread*>{QThread::currentThread()});
@@ -88,8 +89,8 @@ TEST(FutureForward, QueuedDeliveryOfARegisteredPairType)
     Receiver receiver;
     QFuture<QPair<QString, bool>> future =
         QtConcurrent::run([] { return qMakePair(QStringLiteral("/music"), true); });
-    auto* forwarder =
-        zulUtils::future::FutureForward<QPair<QString, bool>>::forward(future, &receiver, "onPair(QPair<QString,bool>)");
+    auto* forwarder = zulUtils::future::FutureForward<QPair<QString, bool>>::forward(
+        future, &receiver, "onPair(QPair<QString,bool>)");
     ASSERT_TRUE(waitForDeletion(forwarder));
     EXPECT_EQ(receiver.pair.first, QStringLiteral("/music"));
     EXPECT_TRUE(receiver.pair.second);
@@ -100,8 +101,8 @@ TEST(FutureForward, OnlyTheFirstOfSeveralResultsIsDelivered)
     Receiver receiver;
     QFutureInterface<int> producer;
     producer.reportStarted();
-    auto* forwarder =
-        zulUtils::future::FutureForward<int>::forward(producer.future(), &receiver, "onNumber(int)");
+    auto* forwarder = zulUtils::future::FutureForward<int>::forward(producer.future(), &receiver,
+                                                                    "onNumber(int)");
     producer.reportResult(1, 0);
     producer.reportResult(2, 1);
     producer.reportFinished();
@@ -119,7 +120,8 @@ TEST(FutureForward, DestroyedReceiverGetsNothingAndNothingIsLogged)
         mayFinish.wait();
         return 5;
     });
-    auto* forwarder = zulUtils::future::FutureForward<int>::forward(future, receiver, "onNumber(int)");
+    auto* forwarder =
+        zulUtils::future::FutureForward<int>::forward(future, receiver, "onNumber(int)");
     delete receiver;
     mayFinish.countDown();
     ASSERT_TRUE(waitForDeletion(forwarder));
@@ -131,11 +133,13 @@ TEST(FutureForward, MisspeltSlotLogsOnceTheResultIsReady)
     WarningCatcher catcher;
     Receiver receiver;
     QFuture<int> future = QtConcurrent::run([] { return 1; });
-    auto* forwarder = zulUtils::future::FutureForward<int>::forward(future, &receiver, "onNumbr(int)");
+    auto* forwarder =
+        zulUtils::future::FutureForward<int>::forward(future, &receiver, "onNumbr(int)");
     ASSERT_TRUE(waitForDeletion(forwarder));
     EXPECT_TRUE(receiver.values.isEmpty());
     ASSERT_EQ(WarningCatcher::messages().size(), 1);
-    EXPECT_TRUE(WarningCatcher::messages().front().startsWith("FutureForward Unable to invoke method"));
+    EXPECT_TRUE(
+        WarningCatcher::messages().front().startsWith("FutureForward Unable to invoke method"));
 }
 
 // A forwarder created on a worker thread delivers there, to a receiver of that thread.
@@ -152,13 +156,14 @@ TEST(FutureForward, DeliversOnTheThreadThatCreatedIt)
     });
     ASSERT_TRUE(delivered.wait(10000));
     QList<QThread*> threads;
-    QMetaObject::invokeMethod(receiver, [&] { threads = receiver->threads; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver, [&] { threads = receiver->threads; }, Qt::BlockingQueuedConnection);
     EXPECT_EQ(threads, QList<QThread*>{&worker});
     receiver->deleteLater();
     worker.quit();
     worker.wait();
 }
 
-}  // namespace
+} // namespace
 
 #include "FutureForwardTest.moc"

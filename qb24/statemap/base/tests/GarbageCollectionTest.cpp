@@ -130,12 +130,13 @@ TEST_P(QtDestructionRule, DestroysOnTheRightThread)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QtDestructionRule,
-    ::testing::Values(QtRuleCase{"WorkerPaced", ObjectThread::RunningWorker, true, DestroyedOn::Worker},
-                      QtRuleCase{"WorkerStopping", ObjectThread::RunningWorker, false, DestroyedOn::Worker},
-                      QtRuleCase{"MainPaced", ObjectThread::Main, true, DestroyedOn::MainEventLoop},
-                      QtRuleCase{"MainStopping", ObjectThread::Main, false, DestroyedOn::Drainer},
-                      QtRuleCase{"FinishedPaced", ObjectThread::FinishedWorker, true, DestroyedOn::Drainer},
-                      QtRuleCase{"FinishedStopping", ObjectThread::FinishedWorker, false, DestroyedOn::Drainer}),
+    ::testing::Values(
+        QtRuleCase{"WorkerPaced", ObjectThread::RunningWorker, true, DestroyedOn::Worker},
+        QtRuleCase{"WorkerStopping", ObjectThread::RunningWorker, false, DestroyedOn::Worker},
+        QtRuleCase{"MainPaced", ObjectThread::Main, true, DestroyedOn::MainEventLoop},
+        QtRuleCase{"MainStopping", ObjectThread::Main, false, DestroyedOn::Drainer},
+        QtRuleCase{"FinishedPaced", ObjectThread::FinishedWorker, true, DestroyedOn::Drainer},
+        QtRuleCase{"FinishedStopping", ObjectThread::FinishedWorker, false, DestroyedOn::Drainer}),
     [](const ::testing::TestParamInfo<QtRuleCase>& info) { return std::string(info.param.name); });
 
 TEST(GarbageCollection, RunningCollectorDestroysOnItsOwnThread)
@@ -227,7 +228,8 @@ TEST(GarbageCollection, BacklogRaisesThePriorityUntilTheNextDrain)
         zul::refptr<Counted>(new Counted(&destroyed)).reset();
         const bool expectRaised = i >= 102;
         ASSERT_EQ(gc.collector.isPriorityRaised(), expectRaised) << "after " << i << " entries";
-        ASSERT_EQ(gc.collector.priorityLevel(), expectRaised ? 5 : 0) << "after " << i << " entries";
+        ASSERT_EQ(gc.collector.priorityLevel(), expectRaised ? 5 : 0)
+            << "after " << i << " entries";
     }
     EXPECT_TRUE(gc.collector.processPending(false));
     EXPECT_FALSE(gc.collector.isPriorityRaised());
@@ -252,4 +254,4 @@ TEST(GarbageCollection, DestructorDestroysWhatIsStillQueued)
     EXPECT_FALSE(weak.lock());
 }
 
-}  // namespace
+} // namespace

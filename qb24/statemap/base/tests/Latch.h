@@ -41,4 +41,4 @@ private:
     int m_count;
 };
 
-}  // namespace basetest
+} // namespace basetest

@@ -35,12 +35,12 @@ TEST_P(NodePaths, JoinNonEmptyNamesWithSlashes)
     EXPECT_EQ(grandChild.getPath(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NodePaths,
-                         ::testing::Values(PathCase{"", "Client", "Quit", "/Client/Quit"},
-                                           PathCase{"Client", "Deck1", "Play", "/Client/Deck1/Play"},
-                                           PathCase{"", "", "Quit", "/Quit"},
-                                           PathCase{"", "", "", ""},
-                                           PathCase{"Root", "", "", "/Root"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NodePaths,
+    ::testing::Values(PathCase{"", "Client", "Quit", "/Client/Quit"},
+                      PathCase{"Client", "Deck1", "Play", "/Client/Deck1/Play"},
+                      PathCase{"", "", "Quit", "/Quit"}, PathCase{"", "", "", ""},
+                      PathCase{"Root", "", "", "/Root"}));
 
 TEST(Node, DetachedNodesHaveTheirOwnPath)
 {
@@ -51,9 +51,9 @@ TEST(Node, DetachedNodesHaveTheirOwnPath)
 TEST(Node, DuplicateLinksAndRemovalByPointerAndName)
 {
     zul::Node a("A"), b("B"), stranger("S");
-    zul::Node parent("P");  // destroyed first: a keeps a second link until then
+    zul::Node parent("P"); // destroyed first: a keeps a second link until then
     attach(parent, a);
-    parent.addChild(&a);  // a second link to the same node
+    parent.addChild(&a); // a second link to the same node
     attach(parent, b);
     EXPECT_EQ(parent.childCount(), 3u);
 
@@ -155,4 +155,4 @@ TEST(Node, NameOperationsGoThroughTheVirtualRemoval)
     EXPECT_EQ(parent.removals, 2);
 }
 
-}  // namespace
+} // namespace

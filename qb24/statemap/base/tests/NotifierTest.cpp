@@ -46,7 +46,7 @@ TEST(Notifier, DispatchesByTypeAndSubscribesOnce)
 
     notifier->notify(TrackChanged{3});
     notifier->notify(ListAdded{"Crate"});
-    notifier->notify(42);  // nobody listens to int
+    notifier->notify(42); // nobody listens to int
     EXPECT_EQ(l.tracks, std::vector<int>{3});
     EXPECT_EQ(l.lists, std::vector<std::string>{"Crate"});
 }
@@ -70,7 +70,7 @@ TEST(Notifier, DepartedObserverGetsNothingAndItsHandlersGo)
         notifier->notify(TrackChanged{1});
         EXPECT_EQ(leaves->tracks.size(), 1u);
     }
-    EXPECT_EQ(notifier->handlerCount<TrackChanged>(), 2u);  // disabled, erased lazily
+    EXPECT_EQ(notifier->handlerCount<TrackChanged>(), 2u); // disabled, erased lazily
     notifier->notify(TrackChanged{2});
     EXPECT_EQ(notifier->handlerCount<TrackChanged>(), 1u);
     EXPECT_EQ(notifier->handlerCount<ListAdded>(), 0u);
@@ -150,7 +150,7 @@ public:
     void onTrack(const TrackChanged& t)
     {
         if (t.id == 1) {
-            victim.reset();  // queued as departed while this dispatch runs
+            victim.reset(); // queued as departed while this dispatch runs
             notifier->notify(ListAdded{"nested"});
         }
         if (t.id == 2)
@@ -197,4 +197,4 @@ TEST(Notifier, DeferredNotificationsFollowTheOutcomeOfTheirUnit)
     EXPECT_EQ(l.tracks, (std::vector<int>{10, 11}));
 }
 
-}  // namespace
+} // namespace

@@ -76,7 +76,7 @@ TEST(Refcounted, FreshObjectIsUnownedButVisibleThroughWeakPointers)
     EXPECT_EQ(destroyed.load(), 1);
     EXPECT_EQ(weak.get(), nullptr);
     EXPECT_FALSE(weak.lock());
-    EXPECT_FALSE(weak.isNull());  // the block outlives the object
+    EXPECT_FALSE(weak.isNull()); // the block outlives the object
 }
 
 TEST(Refcounted, DirectReleaseDeletesAtOnce)
@@ -116,7 +116,7 @@ TEST(Refcounted, AssignmentAndMovesKeepCountsExact)
     std::atomic<int> destroyed{0};
     zul::refptr<Tracked> a(new Tracked(&destroyed));
     zul::refptr<Tracked> b(new Tracked(&destroyed));
-    a = a;  // self-assignment keeps the object
+    a = a; // self-assignment keeps the object
     EXPECT_EQ(a->refCount(), 1);
     a = b;
     EXPECT_EQ(destroyed.load(), 1);
@@ -139,7 +139,7 @@ TEST_F(CollectorFixture, LastReleaseQueuesAndWeakPointersStopAtOnce)
     strong.reset();
     EXPECT_EQ(destroyed.load(), 0);
     EXPECT_EQ(collector.pendingCount(), 1);
-    EXPECT_EQ(raw->refCount(), 1);  // the collector's own reference
+    EXPECT_EQ(raw->refCount(), 1); // the collector's own reference
     EXPECT_EQ(weak.get(), nullptr);
     EXPECT_FALSE(weak.lock());
 
@@ -159,7 +159,7 @@ TEST_F(CollectorFixture, RevivalBeforeCollectionKeepsTheObject)
 
     zul::refptr<Tracked> revived(raw);
     EXPECT_EQ(weak.get(), raw);
-    EXPECT_TRUE(collector.processPending(true));  // period 0: no pause
+    EXPECT_TRUE(collector.processPending(true)); // period 0: no pause
     EXPECT_EQ(destroyed.load(), 0);
     EXPECT_EQ(raw->refCount(), 1);
     EXPECT_EQ(weak.lock().get(), raw);
@@ -237,4 +237,4 @@ TEST(RefcountedRaces, RetainReleaseFromManyThreadsKeepsCountsExact)
     EXPECT_EQ(destroyed.load(), 8);
 }
 
-}  // namespace
+} // namespace

@@ -39,7 +39,7 @@ TEST(SpinLock, UnlockingAFreeLockThrows)
 TEST(SpinLock, ExcludesOtherThreads)
 {
     SpinLock lock;
-    long counter = 0;  // deliberately not atomic: the lock protects it
+    long counter = 0; // deliberately not atomic: the lock protects it
     constexpr int Threads = 4;
     constexpr int Rounds = 50000;
     std::vector<std::thread> threads;
@@ -58,4 +58,4 @@ TEST(SpinLock, ExcludesOtherThreads)
     EXPECT_FALSE(lock.isLocked());
 }
 
-}  // namespace
+} // namespace

@@ -159,4 +159,4 @@ TEST_F(TaskQueueTest, AnEmptyTaskThrowsAndTheQueueGoesOn)
     EXPECT_TRUE(ran);
 }
 
-}  // namespace
+} // namespace

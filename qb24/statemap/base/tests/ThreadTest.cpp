@@ -122,8 +122,8 @@ TEST(Thread, StopFromInsideTheBodyIsLoggedNotJoined)
     SelfStoppingThread t;
     t.start();
     ASSERT_TRUE(t.stopped.wait());
-    EXPECT_NE(t.state(), zul::Thread::Idle);  // the body's own stop did not reset the state
-    t.stop();  // joins from outside
+    EXPECT_NE(t.state(), zul::Thread::Idle); // the body's own stop did not reset the state
+    t.stop();                                // joins from outside
     EXPECT_EQ(t.state(), zul::Thread::Idle);
     EXPECT_TRUE(t.result.load());
     EXPECT_TRUE(t.bodyFinished.load());
@@ -202,12 +202,13 @@ TEST_P(PriorityLevels, MapToPolicyAndPriority)
     EXPECT_EQ(p.priority, c.priority);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, PriorityLevels,
-                         ::testing::Values(LevelCase{0, 1, 99, SCHED_BATCH, 0}, LevelCase{5, 1, 99, SCHED_BATCH, 0},
-                                           LevelCase{8, 1, 99, SCHED_BATCH, 0}, LevelCase{9, 1, 99, SCHED_FIFO, 41},
-                                           LevelCase{10, 1, 99, SCHED_FIFO, 45}, LevelCase{11, 1, 99, SCHED_FIFO, 49},
-                                           LevelCase{12, 1, 99, SCHED_FIFO, 49}, LevelCase{9, 1, 20, SCHED_FIFO, 17},
-                                           LevelCase{11, 1, 20, SCHED_FIFO, 20}, LevelCase{9, 45, 99, SCHED_FIFO, 45}));
+INSTANTIATE_TEST_SUITE_P(
+    Levels, PriorityLevels,
+    ::testing::Values(LevelCase{0, 1, 99, SCHED_BATCH, 0}, LevelCase{5, 1, 99, SCHED_BATCH, 0},
+                      LevelCase{8, 1, 99, SCHED_BATCH, 0}, LevelCase{9, 1, 99, SCHED_FIFO, 41},
+                      LevelCase{10, 1, 99, SCHED_FIFO, 45}, LevelCase{11, 1, 99, SCHED_FIFO, 49},
+                      LevelCase{12, 1, 99, SCHED_FIFO, 49}, LevelCase{9, 1, 20, SCHED_FIFO, 17},
+                      LevelCase{11, 1, 20, SCHED_FIFO, 20}, LevelCase{9, 45, 99, SCHED_FIFO, 45}));
 
 // A real-time level needs privileges the test may not have: either it applies, or the failure
 // is logged and the thread runs anyway with its previous scheduling.
@@ -257,4 +258,4 @@ TEST(CpuAffinity, PinsToTheCpuModuloTheCpusOnline)
     }
 }
 
-}  // namespace
+} // namespace

@@ -26,8 +26,7 @@ struct ManualChecker
               reports.push_back(check);
               lastFrozen = frozen;
           })
-    {
-    }
+    {}
     void tick()
     {
         ++check;
@@ -35,16 +34,16 @@ struct ManualChecker
     }
     FreezeChecker checker;
     int check = 0;
-    std::vector<int> reports;  // the checks that reported
+    std::vector<int> reports; // the checks that reported
     QList<ProbePtr> lastFrozen;
 };
 
 struct PingCase
 {
     const char* name;
-    int pingUntilCheck;  // pinged before each check up to this one (0: never)
+    int pingUntilCheck; // pinged before each check up to this one (0: never)
     int checks;
-    int firstReport;  // 0: never
+    int firstReport; // 0: never
 };
 
 class FreezeCheckerTiming : public ::testing::TestWithParam<PingCase>
@@ -80,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FreezeCheckerTiming,
                                            PingCase{"NeverPingedReportedOn62nd", 0, 64, 62},
                                            PingCase{"StopsAfterFive", 5, 65, 0},
                                            PingCase{"StopsAfterFiveReportedOn66th", 5, 70, 66}),
-                         [](const ::testing::TestParamInfo<PingCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(FreezeChecker, ReleasedProbesLeaveAtTheNextCheckAndAreNotReported)
 {
@@ -198,7 +199,8 @@ TEST(FreezeDetectorController, ReportsFrozenProbesOnTheCheckerThread)
     }
     {
         std::unique_lock<std::mutex> lock(m);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return !reported.isEmpty(); }));
+        ASSERT_TRUE(
+            cv.wait_for(lock, std::chrono::seconds(30), [&] { return !reported.isEmpty(); }));
         EXPECT_EQ(reported, QList<ProbePtr>{probe});
         EXPECT_EQ(reportThread, QStringLiteral("Freeze Checker Thread"));
     }
@@ -211,4 +213,4 @@ TEST(FreezeDetectorController, ReportsFrozenProbesOnTheCheckerThread)
     EXPECT_NE(second->checker(), nullptr);
 }
 
-}  // namespace
+} // namespace

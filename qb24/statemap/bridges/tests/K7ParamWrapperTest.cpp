@@ -31,14 +31,14 @@ namespace {
 // ---- A module with one parameter of every class the wrapper converts --------------------------
 
 enum Param : int {
-    Level,      // percent, default 0.5
-    Transpose,  // integer -12..12
-    Mode,       // four choices
-    Pitch,      // float -24..24, "%+.2f", "Semi"
-    Mix,        // float 0..100, "%f", "%"
-    Name,       // text data item (no type)
-    Toggle,     // percent, default 0
-    Amount,     // percent, default 0.25
+    Level,     // percent, default 0.5
+    Transpose, // integer -12..12
+    Mode,      // four choices
+    Pitch,     // float -24..24, "%+.2f", "Semi"
+    Mix,       // float 0..100, "%f", "%"
+    Name,      // text data item (no type)
+    Toggle,    // percent, default 0
+    Amount,    // percent, default 0.25
     ParamCount
 };
 
@@ -67,7 +67,7 @@ public:
     void setParameter(int index, float value) override
     {
         ++sets;
-        if (inverting)  // a faulty module: stores a mirrored, narrowed value
+        if (inverting) // a faulty module: stores a mirrored, narrowed value
             value = 0.9f - 0.8f * value;
         yqDSP::setParameter(index, value);
     }
@@ -109,12 +109,15 @@ public:
     std::map<int, std::string> texts;
 };
 
-// ---- A deck control built on the wrapper ----------------------------------------------------------
+// ---- A deck control built on the wrapper
+// ----------------------------------------------------------
 
 class TestControl : public RefcountedStateNode, public K7ParamWrapper
 {
 public:
-    explicit TestControl(StateMap* map) : RefcountedStateNode(nullptr, "Deck", map), K7ParamWrapper(this) {}
+    explicit TestControl(StateMap* map)
+        : RefcountedStateNode(nullptr, "Deck", map), K7ParamWrapper(this)
+    {}
 
     void stateChanged(Property* property) override
     {
@@ -155,7 +158,8 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        if (s_current && type >= QtWarningMsg && QByteArray(context.category) == "zul.statemap.translator")
+        if (s_current && type >= QtWarningMsg &&
+            QByteArray(context.category) == "zul.statemap.translator")
             s_current->lines << text;
     }
     static inline WarningLog* s_current = nullptr;
@@ -219,8 +223,8 @@ TEST_F(K7ParamWrapperTest, EachKindBuildsItsPropertyFromTheParameter)
         int kind;
         int index;
         int32_t type;
-        QString text;  // the display text of the parameter's default
-        float parameter;  // the parameter afterwards
+        QString text;    // the display text of the parameter's default
+        float parameter; // the parameter afterwards
     } cases[] = {
         // A two-state is on above 0 when built and above 0.5 when it follows the parameter; its
         // value then goes back as 0 or 1.
@@ -234,14 +238,14 @@ TEST_F(K7ParamWrapperTest, EachKindBuildsItsPropertyFromTheParameter)
         {6, Transpose, 4, QStringLiteral("0"), 0.5f},
         {7, Level, 0, QString(), 0.5f},
         {8, Pitch, 0, QStringLiteral("0.00 Semi"), 0.5f},
-        {8, Mix, 0, QStringLiteral("0 %"), 0.0f},  // a "%" unit stays text
+        {8, Mix, 0, QStringLiteral("0 %"), 0.0f}, // a "%" unit stays text
         {9, Level, 0, QStringLiteral("0.00 Semi"), 0.5f},
         {10, Amount, 0, QStringLiteral("-1.50 Semi"), 0.25f},
         {12, Amount, 0, QStringLiteral("25 %"), 0.25f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " parameter " << c.index);
-        m_control->setModule(&m_module);  // drops the entries of the previous case
+        m_control->setModule(&m_module); // drops the entries of the previous case
         m_module.resetParameters();
         m_module.sets = 0;
         const QString name = QStringLiteral("K%1P%2").arg(c.kind).arg(c.index);
@@ -267,15 +271,21 @@ TEST_F(K7ParamWrapperTest, RefusedParametersCreateNothing)
         int index;
         int kind;
     } cases[] = {
-        {"unknown index", 42, 2},        {"negative index", -1, 2},
-        {"data item without type", Name, 2}, {"choice kind on a float type", Level, 5},
-        {"integer kind on a float type", Pitch, 6}, {"float kind on an integer type", Transpose, 8},
-        {"control-only kind 11", Level, 11}, {"control-only kind 13", Level, 13},
-        {"control-only kind -1", Level, -1}, {"no such kind", Level, 99},
+        {"unknown index", 42, 2},
+        {"negative index", -1, 2},
+        {"data item without type", Name, 2},
+        {"choice kind on a float type", Level, 5},
+        {"integer kind on a float type", Pitch, 6},
+        {"float kind on an integer type", Transpose, 8},
+        {"control-only kind 11", Level, 11},
+        {"control-only kind 13", Level, 13},
+        {"control-only kind -1", Level, -1},
+        {"no such kind", Level, 99},
     };
     const size_t before = m_map->propertyCount();
     for (const Case& c : cases)
-        EXPECT_EQ(m_control->addParameter(c.index, QStringLiteral("X"), true, c.kind), nullptr) << c.why;
+        EXPECT_EQ(m_control->addParameter(c.index, QStringLiteral("X"), true, c.kind), nullptr)
+            << c.why;
     EXPECT_EQ(m_map->propertyCount(), before);
 
     m_control->setModule(nullptr);
@@ -291,7 +301,7 @@ TEST_F(K7ParamWrapperTest, IntegerChoicesListTheTypeValues)
     ASSERT_EQ(entries.size(), 25);
     EXPECT_EQ(entries.first(), QStringLiteral("-12"));
     EXPECT_EQ(entries.last(), QStringLiteral("12"));
-    EXPECT_EQ(list->index(), 12);  // stands for 0
+    EXPECT_EQ(list->index(), 12); // stands for 0
 
     list->setIndex(14);
     EXPECT_FLOAT_EQ(m_module.getParameter(Transpose), 14.0f / 24.0f);
@@ -308,7 +318,8 @@ TEST_F(K7ParamWrapperTest, ChoiceListsMapPlaceholdersBothWays)
     auto list = translator<StringListTranslator>(p);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->entries(), (QStringList{"Pitch", "Drums", "Voice"}));
-    EXPECT_EQ(list->string(), QStringLiteral("Drums")) << "the default choice 1 is hidden: the next one";
+    EXPECT_EQ(list->string(), QStringLiteral("Drums"))
+        << "the default choice 1 is hidden: the next one";
 
     const struct
     {
@@ -325,13 +336,15 @@ TEST_F(K7ParamWrapperTest, ChoiceListsMapPlaceholdersBothWays)
     // A caller list that does not fit the type is not used in either direction.
     Property* q = m_control->addParameter(Mode, QStringLiteral("Mode2"), true, 5, {"A", "B"});
     auto other = translator<StringListTranslator>(q);
-    EXPECT_EQ(other->entries(), (QStringList{"Repitch", "ElastiquePro", "Drum/Perc", "Solo/Vocals"}));
+    EXPECT_EQ(other->entries(),
+              (QStringList{"Repitch", "ElastiquePro", "Drum/Perc", "Solo/Vocals"}));
     other->setIndex(3);
     EXPECT_FLOAT_EQ(m_module.getParameter(Mode), 1.0f);
     EXPECT_EQ(other->string(), QStringLiteral("Solo/Vocals"));
 }
 
-// ---- Module -> property ---------------------------------------------------------------------------
+// ---- Module -> property
+// ---------------------------------------------------------------------------
 
 TEST_F(K7ParamWrapperTest, ParameterChangesWithinTheToleranceLeaveThePropertyAlone)
 {
@@ -342,15 +355,11 @@ TEST_F(K7ParamWrapperTest, ParameterChangesWithinTheToleranceLeaveThePropertyAlo
         float parameter;
         bool changes;
     } cases[] = {
-        {2, 0.5024f, 0.5f, false},  // relative difference 0.0048
-        {2, 0.51f, 0.5f, true},
-        {2, 0.0f, 0.0f, false},
-        {2, 0.0f, 0.001f, true},
-        {12, 0.4976f, 0.5f, false},
-        {12, 0.497f, 0.5f, true},
-        {3, 0.50001f, 0.5f, true},  // the fine kind is tight
-        {3, 0.5000001f, 0.5f, false},
-        {4, 0.5024f, 0.5f, false},
+        {2, 0.5024f, 0.5f, false}, // relative difference 0.0048
+        {2, 0.51f, 0.5f, true},       {2, 0.0f, 0.0f, false},
+        {2, 0.0f, 0.001f, true},      {12, 0.4976f, 0.5f, false},
+        {12, 0.497f, 0.5f, true},     {3, 0.50001f, 0.5f, true}, // the fine kind is tight
+        {3, 0.5000001f, 0.5f, false}, {4, 0.5024f, 0.5f, false},
         {7, 0.3f, 0.6f, true},
     };
     for (const Case& c : cases) {
@@ -374,7 +383,8 @@ TEST_F(K7ParamWrapperTest, SemitoneKindsUseTheSquareLaw)
         float parameter;
         float property;
     } cases[] = {
-        {9, 0.75f, 0.625f}, {9, 0.25f, 0.375f}, {9, 1.0f, 1.0f}, {10, 0.0f, 0.0f}, {10, 0.6f, 0.52f},
+        {9, 0.75f, 0.625f}, {9, 0.25f, 0.375f}, {9, 1.0f, 1.0f},
+        {10, 0.0f, 0.0f},   {10, 0.6f, 0.52f},
     };
     Property* p9 = m_control->addParameter(Level, QStringLiteral("Semi24"), true, 9);
     Property* p10 = m_control->addParameter(Amount, QStringLiteral("Semi6"), true, 10);
@@ -447,7 +457,8 @@ TEST_F(K7ParamWrapperTest, ParametersSetOnAnotherThreadArriveAtTheIdlePass)
     EXPECT_FLOAT_EQ(t->value(), 0.9f);
 }
 
-// ---- Property -> module ---------------------------------------------------------------------------
+// ---- Property -> module
+// ---------------------------------------------------------------------------
 
 TEST_F(K7ParamWrapperTest, OnlyValueChangesAreWrittenAndOnlyWhenTheyDiffer)
 {
@@ -477,9 +488,11 @@ TEST_F(K7ParamWrapperTest, OnlyValueChangesAreWrittenAndOnlyWhenTheyDiffer)
 TEST_F(K7ParamWrapperTest, StateFileValuesStandAndReachTheModule)
 {
     zul::refptr<SavedStates> document(new SavedStates(m_map.get()));
-    document->saved["/Deck/Level"] = State::makeNormalizedFloat("%.2f %%", 0, nullptr, 0.8f, 0.8f, 0, 100, 0);
+    document->saved["/Deck/Level"] =
+        State::makeNormalizedFloat("%.2f %%", 0, nullptr, 0.8f, 0.8f, 0, 100, 0);
     m_map->setDeSerializer(document);
-    Property* p = m_control->addParameter(Level, QStringLiteral("Level"), true, -999.0f, 2);  // persistent
+    Property* p =
+        m_control->addParameter(Level, QStringLiteral("Level"), true, -999.0f, 2); // persistent
     m_map->setDeSerializer(zul::refptr<StateDeSerializerBase>());
     ASSERT_TRUE(p);
     EXPECT_FLOAT_EQ(translator<NormalizedFloatTranslator>(p)->value(), 0.8f);
@@ -491,7 +504,8 @@ TEST_F(K7ParamWrapperTest, StateFileValuesStandAndReachTheModule)
     EXPECT_FLOAT_EQ(m_module.getParameter(Amount), 0.25f);
 }
 
-// ---- Data items -----------------------------------------------------------------------------------
+// ---- Data items
+// -----------------------------------------------------------------------------------
 
 TEST_F(K7ParamWrapperTest, DataItemsMirrorTextBothWays)
 {
@@ -504,7 +518,8 @@ TEST_F(K7ParamWrapperTest, DataItemsMirrorTextBothWays)
     EXPECT_EQ(t->string(), QStringLiteral("Kick"));
     EXPECT_EQ(s->string(), QStringLiteral("Kick"));
     EXPECT_EQ(m_module.dataSets, 0);
-    EXPECT_EQ(m_control->persistentProperties().size(), 1u) << "only the non-plain one is persistent";
+    EXPECT_EQ(m_control->persistentProperties().size(), 1u)
+        << "only the non-plain one is persistent";
 
     m_module.changeText(Name, "Snare");
     EXPECT_EQ(t->string(), QStringLiteral("Snare"));
@@ -513,7 +528,7 @@ TEST_F(K7ParamWrapperTest, DataItemsMirrorTextBothWays)
     t->setString(QString::fromUtf8("H\xc3\xa4t"));
     EXPECT_EQ(m_module.dataSets, 1);
     EXPECT_EQ(m_module.texts[Name], "H\xc3\xa4t");
-    s->setString(QStringLiteral("Clap"));  // no write back
+    s->setString(QStringLiteral("Clap")); // no write back
     EXPECT_EQ(m_module.dataSets, 1);
 
     // A module without the item gets the text.
@@ -522,7 +537,8 @@ TEST_F(K7ParamWrapperTest, DataItemsMirrorTextBothWays)
     EXPECT_EQ(m_module.texts[Name], "Tom");
 }
 
-// ---- Module lifetime ---------------------------------------------------------------------------------
+// ---- Module lifetime
+// ---------------------------------------------------------------------------------
 
 TEST_F(K7ParamWrapperTest, SwappingTheModuleDropsTheEntriesButKeepsTheProperties)
 {
@@ -533,9 +549,9 @@ TEST_F(K7ParamWrapperTest, SwappingTheModuleDropsTheEntriesButKeepsTheProperties
     EXPECT_TRUE(m_map->findProperty("/Deck/Level"));
 
     auto t = translator<NormalizedFloatTranslator>(p);
-    m_module.setParameter(Level, 0.1f);  // the old module is no longer heard
+    m_module.setParameter(Level, 0.1f); // the old module is no longer heard
     EXPECT_FLOAT_EQ(t->value(), 0.5f);
-    t->setValue(0.3f, 0u, 0u);  // no entry: nothing is written
+    t->setValue(0.3f, 0u, 0u); // no entry: nothing is written
     EXPECT_FLOAT_EQ(next.getParameter(Level), 0.5f);
 
     m_control->addParameter(Level, QStringLiteral("Level"), true, 2);
@@ -557,7 +573,8 @@ TEST_F(K7ParamWrapperTest, ReleasedModuleIsForgotten)
     EXPECT_EQ(m_control->module(), &m_module);
 }
 
-// ---- Entries the control builds itself -------------------------------------------------------------
+// ---- Entries the control builds itself
+// -------------------------------------------------------------
 
 TEST_F(K7ParamWrapperTest, TranslatorKindConvertsSupportedStatesAndLogsFaultyOnes)
 {
@@ -566,16 +583,19 @@ TEST_F(K7ParamWrapperTest, TranslatorKindConvertsSupportedStatesAndLogsFaultyOne
         const char* name;
         State state;
         float parameter;
-        float written;  // what the property writes back after the update
+        float written; // what the property writes back after the update
     } cases[] = {
-        {"normalized", State::makeNormalizedFloat("%.1f", 0, nullptr, 0.2f, 0.2f, 0, 1, 0), 0.7f, 0.7f},
+        {"normalized", State::makeNormalizedFloat("%.1f", 0, nullptr, 0.2f, 0.2f, 0, 1, 0), 0.7f,
+         0.7f},
         {"two-state", State::makeTwoState(false, false, "Off", "On", false), 0.7f, 1.0f},
-        {"string list", State::makeStringList(0, 0, {"a", "b", "c", "d"}, false), 2.0f / 3.0f, 2.0f / 3.0f},
+        {"string list", State::makeStringList(0, 0, {"a", "b", "c", "d"}, false), 2.0f / 3.0f,
+         2.0f / 3.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_control->setModule(&m_module);
-        zul::refptr<Property> property = m_control->createProperty(std::string("T_") + c.name, c.state, 1);
+        zul::refptr<Property> property =
+            m_control->createProperty(std::string("T_") + c.name, c.state, 1);
         K7ParamWrapper::ParameterEntry entry;
         entry.kind = K7ParamWrapper::TranslatorKind;
         entry.parameterIndex = c.name[0] == 's' ? Mode : Level;
@@ -597,14 +617,15 @@ TEST_F(K7ParamWrapperTest, TranslatorKindConvertsSupportedStatesAndLogsFaultyOne
     m_control->insertParameterEntry(entry);
     m_module.setParameter(Amount, 0.6f);
     translator<StringTranslator>(text.get())->setString(QStringLiteral("y"));
-    EXPECT_EQ(log.count("K7ParamWrapper::getValueFromTranslator() called with faulty translator"), 2);
+    EXPECT_EQ(log.count("K7ParamWrapper::getValueFromTranslator() called with faulty translator"),
+              2);
     EXPECT_EQ(m_control->recursionDepth(), 0);
 }
 
 TEST_F(K7ParamWrapperTest, ParamTextKindRebuildsTheWholeState)
 {
-    zul::refptr<Property> p =
-        m_control->createProperty("Semis", yqParamTranslator::createState(0, 0, 0, QByteArray()), 1);
+    zul::refptr<Property> p = m_control->createProperty(
+        "Semis", yqParamTranslator::createState(0, 0, 0, QByteArray()), 1);
     K7ParamWrapper::ParameterEntry entry;
     entry.kind = K7ParamWrapper::ParamTextKind;
     entry.parameterIndex = Transpose;
@@ -632,7 +653,8 @@ TEST_F(K7ParamWrapperTest, ParamTextKindRebuildsTheWholeState)
     EXPECT_EQ(t->string(), QString());
 }
 
-// ---- Recursion guard ----------------------------------------------------------------------------------
+// ---- Recursion guard
+// ----------------------------------------------------------------------------------
 
 TEST_F(K7ParamWrapperTest, RunawayFeedbackIsCutAndTheWrapperRecovers)
 {
@@ -646,7 +668,7 @@ TEST_F(K7ParamWrapperTest, RunawayFeedbackIsCutAndTheWrapperRecovers)
     };
 
     WarningLog log;
-    m_module.inverting = true;  // every write makes the module report the opposite state
+    m_module.inverting = true; // every write makes the module report the opposite state
     t->setState(true);
     m_module.inverting = false;
 
@@ -662,4 +684,4 @@ TEST_F(K7ParamWrapperTest, RunawayFeedbackIsCutAndTheWrapperRecovers)
     EXPECT_EQ(m_module.sets, before + 1);
 }
 
-}  // namespace
+} // namespace

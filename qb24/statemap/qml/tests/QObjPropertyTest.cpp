@@ -99,11 +99,12 @@ TEST_F(QObjPropertyTest, RedirectReportsTargetPathAndItsOwnRealPath)
 struct ColorCase
 {
     const char* name;
-    State state;   // invalid: the property has no value
+    State state; // invalid: the property has no value
     QColor expected;
 };
 
-class QObjColorPropertyReadTest : public QObjPropertyTest, public ::testing::WithParamInterface<ColorCase>
+class QObjColorPropertyReadTest : public QObjPropertyTest,
+                                  public ::testing::WithParamInterface<ColorCase>
 {
 };
 
@@ -123,12 +124,14 @@ TEST_P(QObjColorPropertyReadTest, ReadsTheColourOfTheText)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, QObjColorPropertyReadTest,
-    ::testing::Values(ColorCase{"RgbaWithAlphaLast", State::makeString("#11223344"), QColor(0x11, 0x22, 0x33, 0x44)},
-                      ColorCase{"RgbWithoutAlpha", State::makeString("#112233"), QColor(0x11, 0x22, 0x33, 255)},
-                      ColorCase{"ColourName", State::makeString("blue"), QColor(0, 0, 255)},
-                      ColorCase{"NoColour", State::makeString("not a colour"), QColor()},
-                      ColorCase{"OtherKind", State::createIntegerWithValue(1, 0, 10), QColor(Qt::red)},
-                      ColorCase{"NoValue", State(), QColor(Qt::red)}),
+    ::testing::Values(
+        ColorCase{"RgbaWithAlphaLast", State::makeString("#11223344"),
+                  QColor(0x11, 0x22, 0x33, 0x44)},
+        ColorCase{"RgbWithoutAlpha", State::makeString("#112233"), QColor(0x11, 0x22, 0x33, 255)},
+        ColorCase{"ColourName", State::makeString("blue"), QColor(0, 0, 255)},
+        ColorCase{"NoColour", State::makeString("not a colour"), QColor()},
+        ColorCase{"OtherKind", State::createIntegerWithValue(1, 0, 10), QColor(Qt::red)},
+        ColorCase{"NoValue", State(), QColor(Qt::red)}),
     [](const ::testing::TestParamInfo<ColorCase>& info) { return std::string(info.param.name); });
 
 // Records the order in which the colour wrapper and the property announce a write.
@@ -150,7 +153,8 @@ TEST_F(QObjPropertyTest, ComponentWriteAnnouncesColourThenWritesRgbText)
     OrderWatcher watcher;
     p->addObserver(watcher.propertyObserver());
     watcher.order.clear();
-    QObject::connect(color.get(), &QObjColorProperty::colorChanged, &watcher, [&] { watcher.order << "color"; });
+    QObject::connect(color.get(), &QObjColorProperty::colorChanged, &watcher,
+                     [&] { watcher.order << "color"; });
 
     ASSERT_TRUE(color->setProperty("green", 128));
     EXPECT_EQ(p->translatorAs<StringTranslator>()->toString(), QStringLiteral("#0a801e"));
@@ -205,16 +209,17 @@ TEST_F(QObjPropertyTest, ColourChangedOnAnotherThreadIsReadOnTheWrappersThread)
     Property* p = fx.property("/Color", State::makeString("#102030"));
     zul::refptr<QObjColorProperty> color = wrap<QObjColorProperty>(p);
     QThread* announcedOn = nullptr;
-    QObject::connect(color.get(), &QObjColorProperty::colorChanged, color.get(),
-                     [&] { announcedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    QObject::connect(
+        color.get(), &QObjColorProperty::colorChanged, color.get(),
+        [&] { announcedOn = QThread::currentThread(); }, Qt::DirectConnection);
     QSignalSpy colorChanged(color.get(), SIGNAL(colorChanged()));
 
     std::thread other([&] { fx.map->setState("/Color", State::makeString("#405060")); });
     other.join();
-    EXPECT_EQ(color->getColor(), QColor(0x10, 0x20, 0x30));  // not yet: read on this thread
+    EXPECT_EQ(color->getColor(), QColor(0x10, 0x20, 0x30)); // not yet: read on this thread
     ASSERT_TRUE(colorChanged.wait(5000));
     EXPECT_EQ(announcedOn, QThread::currentThread());
     EXPECT_EQ(color->getColor(), QColor(0x40, 0x50, 0x60));
 }
 
-}  // namespace
+} // namespace

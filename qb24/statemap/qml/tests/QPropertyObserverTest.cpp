@@ -78,7 +78,8 @@ TEST_F(QPropertyObserverTest, DirectModeCallsOwnerAtOnceOnTheChangingThread)
     EXPECT_EQ(watcher.translatorCalls.load(), 1);
     EXPECT_EQ(watcher.directCalls.load(), 1);
 
-    std::thread other([&] { fx.map->setState("/Deck/Volume", State::createIntegerWithValue(2, 0, 10)); });
+    std::thread other(
+        [&] { fx.map->setState("/Deck/Volume", State::createIntegerWithValue(2, 0, 10)); });
     other.join();
     EXPECT_EQ(watcher.directCalls.load(), 2);
     EXPECT_NE(watcher.lastThread, QThread::currentThread());
@@ -98,9 +99,10 @@ TEST_F(QPropertyObserverTest, QueuedModeRunsSlotDirectlyOnOwnThreadAndLaterFromO
     EXPECT_EQ(watcher.directCalls.load(), 0);
 
     const int32_t heldByOthers = p->refCount();
-    std::thread other([&] { fx.map->setState("/Deck/Pitch", State::createIntegerWithValue(5, 0, 10)); });
+    std::thread other(
+        [&] { fx.map->setState("/Deck/Pitch", State::createIntegerWithValue(5, 0, 10)); });
     other.join();
-    EXPECT_EQ(watcher.slotCalls.load(), 1);  // not yet: waits for the owner's event loop
+    EXPECT_EQ(watcher.slotCalls.load(), 1); // not yet: waits for the owner's event loop
 
     QSignalSpy ran(&watcher, &Watcher::slotRan);
     ASSERT_TRUE(ran.wait(5000));
@@ -196,7 +198,7 @@ TEST_F(QmlPropertyObserverTest, ChangingPathsRegistersNewAndUnregistersDropped)
     fx.map->setState("/C", State::createIntegerWithValue(1, 0, 10));
     EXPECT_EQ(announced(), QStringList{"/C"});
 
-    setPaths({"/B", "/C"});  // equal list: nothing
+    setPaths({"/B", "/C"}); // equal list: nothing
     EXPECT_EQ(pathsChanged.count(), 1);
 }
 
@@ -271,6 +273,6 @@ TEST_F(QmlPropertyObserverTest, DestroyedItemIsNoLongerNotified)
     EXPECT_EQ(fx.property("/A")->getState().type(), 10);
 }
 
-}  // namespace
+} // namespace
 
 #include "QPropertyObserverTest.moc"

@@ -25,8 +25,9 @@ protected:
     {
         script.run([&] {
             object = new QThreadAwareProperty(zul::refptr<Property>(property));
-            QObject::connect(object.get(), qOverload<>(&QThreadAwareProperty::translatorChanged), object.get(),
-                             [this] { installed++; }, Qt::DirectConnection);
+            QObject::connect(
+                object.get(), qOverload<>(&QThreadAwareProperty::translatorChanged), object.get(),
+                [this] { installed++; }, Qt::DirectConnection);
         });
     }
     // The copy as the script thread sees it. Everything queued to the script thread before this
@@ -55,7 +56,7 @@ TEST_F(QThreadAwarePropertyTest, CopyIsInstalledAtConstructionAndOnlyItsThreadSe
     ASSERT_NE(twoState, nullptr);
     EXPECT_TRUE(twoState->state());
     EXPECT_EQ(copy->thread(), script.thread());
-    EXPECT_EQ(object->translator(), nullptr);  // read from the idle thread
+    EXPECT_EQ(object->translator(), nullptr); // read from the idle thread
     EXPECT_EQ(object->translatorType(), 1);
     EXPECT_EQ(object->path(), QStringLiteral("/Deck1/Play"));
 }
@@ -107,15 +108,18 @@ TEST_F(QThreadAwarePropertyTest, ValueChangesElsewhereAreAnnouncedOnTheScriptThr
     std::atomic<QThread*> announcedOn{nullptr};
     std::atomic<int> announcements{0};
     script.run([&] {
-        QObject::connect(copy, &Translator::stateChanged, copy, [&] {
-            announcedOn = QThread::currentThread();
-            announcements++;
-        }, Qt::DirectConnection);
+        QObject::connect(
+            copy, &Translator::stateChanged, copy,
+            [&] {
+                announcedOn = QThread::currentThread();
+                announcements++;
+            },
+            Qt::DirectConnection);
     });
 
-    p->setState(State::createIntegerWithValue(6, 0, 10));  // on the idle thread
-    EXPECT_EQ(copy->getState().read<int32_t>(24), 6);      // stored at once
-    copyOnScriptThread();                                   // the announcement runs there
+    p->setState(State::createIntegerWithValue(6, 0, 10)); // on the idle thread
+    EXPECT_EQ(copy->getState().read<int32_t>(24), 6);     // stored at once
+    copyOnScriptThread();                                 // the announcement runs there
     EXPECT_EQ(announcements.load(), 1);
     EXPECT_EQ(announcedOn.load(), script.thread());
 }
@@ -138,7 +142,7 @@ QtObject {
     });
     ASSERT_TRUE(scriptObject);
 
-    p->translatorAs<TwoStateTranslator>()->setState(true);  // on the idle thread
+    p->translatorAs<TwoStateTranslator>()->setState(true); // on the idle thread
     bool on = false;
     script.run([&] { on = scriptObject->property("on").toBool(); });
     EXPECT_TRUE(on);
@@ -162,7 +166,7 @@ TEST_F(QThreadAwarePropertyTest, RemovedTranslatorClearsTheCopy)
     Property* p = fx.property("/Deck1/Name", State::createIntegerWithValue(1, 0, 10));
     create(p);
     ASSERT_NE(copyOnScriptThread(), nullptr);
-    p->set(State(), true);  // the property loses its kind
+    p->set(State(), true); // the property loses its kind
     EXPECT_EQ(copyOnScriptThread(), nullptr);
     EXPECT_EQ(installed.load(), 1);
     EXPECT_EQ(object->translatorType(), -1);
@@ -205,4 +209,4 @@ TEST_F(QThreadAwarePropertyTest, DirectCallOfChangeTranslatorKeepsCounterAtZero)
     EXPECT_TRUE(qobject_cast<TwoStateTranslator*>(copyOnScriptThread())->state());
 }
 
-}  // namespace
+} // namespace

@@ -37,7 +37,8 @@ protected:
         std::unique_ptr<QObject> item(createQml(engine, "import StateMap 1.0\nQmlPropertyFilter {\n"
                                                         "    property int asked: 0\n"
                                                         "    filterProperty: volume\n"
-                                                        "    onUserInputRequired: asked++\n" + body + "}\n"));
+                                                        "    onUserInputRequired: asked++\n" +
+                                                            body + "}\n"));
         return item;
     }
 
@@ -53,7 +54,7 @@ TEST_F(QmlPropertyFilterTest, InactiveFilterLetsEveryOfferThrough)
     ASSERT_TRUE(item);
     EXPECT_EQ(volume->filterEntries(), 1);
     EXPECT_TRUE(fx.map->setState("/Mixer/Volume", integer(20)));
-    volume->translatorAs<IntegerTranslator>()->setUnnormalized(30);  // a change request
+    volume->translatorAs<IntegerTranslator>()->setUnnormalized(30); // a change request
     EXPECT_EQ(valueOf(volume), 30);
     EXPECT_EQ(item->property("asked").toInt(), 0);
 }
@@ -64,7 +65,8 @@ struct OfferCase
     std::function<void(StateMap&, Property*)> offer;
 };
 
-class QmlPropertyFilterOfferTest : public QmlPropertyFilterTest, public ::testing::WithParamInterface<OfferCase>
+class QmlPropertyFilterOfferTest : public QmlPropertyFilterTest,
+                                   public ::testing::WithParamInterface<OfferCase>
 {
 };
 
@@ -81,9 +83,14 @@ TEST_P(QmlPropertyFilterOfferTest, ActiveFilterHoldsOfferBackAndAsksOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Offers, QmlPropertyFilterOfferTest,
-    ::testing::Values(OfferCase{"FullState", [](StateMap& map, Property*) { map.setState("/Mixer/Volume", integer(50)); }},
+    ::testing::Values(OfferCase{"FullState",
+                                [](StateMap& map, Property*) {
+                                    map.setState("/Mixer/Volume", integer(50));
+                                }},
                       OfferCase{"ChangeRequest",
-                                [](StateMap&, Property* p) { p->translatorAs<IntegerTranslator>()->setUnnormalized(50); }}),
+                                [](StateMap&, Property* p) {
+                                    p->translatorAs<IntegerTranslator>()->setUnnormalized(50);
+                                }}),
     [](const ::testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QmlPropertyFilterTest, OfferOfAnotherKindPasses)
@@ -107,7 +114,7 @@ TEST_F(QmlPropertyFilterTest, AcceptedOfferPassesOnceAndTheNextIdenticalOneIsHel
     EXPECT_EQ(valueOf(volume), 50);
     EXPECT_EQ(item->property("asked").toInt(), 1);
 
-    fx.map->setState("/Mixer/Volume", integer(10));  // held
+    fx.map->setState("/Mixer/Volume", integer(10)); // held
     EXPECT_FALSE(fx.map->setState("/Mixer/Volume", integer(50)));
     EXPECT_EQ(valueOf(volume), 50);
     EXPECT_EQ(item->property("asked").toInt(), 3);
@@ -127,7 +134,8 @@ TEST_F(QmlPropertyFilterTest, AcceptWithNothingHeldSendsNothing)
 
 TEST_F(QmlPropertyFilterTest, QmlIsActiveDecidesOnTheItemsThreadOnly)
 {
-    std::unique_ptr<QObject> item = filterItem("    active: true\n    function isActive() { return false }\n");
+    std::unique_ptr<QObject> item =
+        filterItem("    active: true\n    function isActive() { return false }\n");
     ASSERT_TRUE(item);
     EXPECT_TRUE(fx.map->setState("/Mixer/Volume", integer(20)));
     EXPECT_EQ(valueOf(volume), 20);
@@ -163,8 +171,9 @@ TEST_F(QmlPropertyFilterTest, ChangingOrDestroyingTheItemTakesTheFilterOff)
 
 TEST_F(QmlPropertyFilterTest, SimpleFilterBlocksWhileActive)
 {
-    std::unique_ptr<QObject> item(createQml(engine, "import StateMap 1.0\n"
-                                                    "QmlSimplePropertyFilter { filterProperty: volume; active: true }\n"));
+    std::unique_ptr<QObject> item(
+        createQml(engine, "import StateMap 1.0\n"
+                          "QmlSimplePropertyFilter { filterProperty: volume; active: true }\n"));
     ASSERT_TRUE(item);
     EXPECT_FALSE(fx.map->setState("/Mixer/Volume", integer(20)));
     EXPECT_EQ(valueOf(volume), 10);
@@ -173,7 +182,7 @@ TEST_F(QmlPropertyFilterTest, SimpleFilterBlocksWhileActive)
     EXPECT_TRUE(fx.map->setState("/Mixer/Volume", integer(20)));
     item->setProperty("active", true);
     EXPECT_FALSE(fx.map->setState("/Mixer/Volume", integer(30)));
-    item.reset();  // destroyed while active
+    item.reset(); // destroyed while active
     EXPECT_EQ(volume->filterEntries(), 0);
     EXPECT_TRUE(fx.map->setState("/Mixer/Volume", integer(30)));
 }
@@ -190,4 +199,4 @@ TEST_F(QmlPropertyFilterTest, SimpleFilterActivatedBeforeItsPropertyBlocksOnceIt
     EXPECT_EQ(volume->filterCount(), 1);
 }
 
-}  // namespace
+} // namespace

@@ -154,7 +154,11 @@ private:
 class MessageCapture
 {
 public:
-    MessageCapture() { m_previous = qInstallMessageHandler(&MessageCapture::handler); current() = this; }
+    MessageCapture()
+    {
+        m_previous = qInstallMessageHandler(&MessageCapture::handler);
+        current() = this;
+    }
     ~MessageCapture()
     {
         qInstallMessageHandler(m_previous);
@@ -185,4 +189,4 @@ private:
     QList<QPair<QtMsgType, QString>> m_messages;
 };
 
-}  // namespace qmltest
+} // namespace qmltest

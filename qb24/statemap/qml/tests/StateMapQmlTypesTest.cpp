@@ -24,18 +24,22 @@ TEST_P(StateMapQmlTypesTest, CreatableElementCanBeDeclared)
 }
 
 INSTANTIATE_TEST_SUITE_P(Elements, StateMapQmlTypesTest,
-                         ::testing::Values("StateNode", "RedirectStateNode", "StateProperty", "QmlPropertyObserver",
-                                           "QmlPropertyFilter", "QmlSimplePropertyFilter",
+                         ::testing::Values("StateNode", "RedirectStateNode", "StateProperty",
+                                           "QmlPropertyObserver", "QmlPropertyFilter",
+                                           "QmlSimplePropertyFilter",
                                            "StringListTranslatorPropertyModel",
                                            "SelectableStringListTranslatorPropertyModel"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 TEST(StateMapQmlTypes, TranslatorCannotBeDeclared)
 {
     ensureRegistered();
     QQmlEngine engine;
     QString errors;
-    std::unique_ptr<QObject> object(createQml(engine, "import StateMap 1.0\nTranslator {}\n", &errors));
+    std::unique_ptr<QObject> object(
+        createQml(engine, "import StateMap 1.0\nTranslator {}\n", &errors));
     EXPECT_FALSE(object);
     EXPECT_TRUE(errors.contains("Translators cannot be created")) << errors.toStdString();
 }
@@ -65,7 +69,8 @@ void declare(const char* element)
     ensureRegistered();
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData(QByteArray("import StateMap 1.0\n") + element + " {}\n", QUrl("file:///inline.qml"));
+    component.setData(QByteArray("import StateMap 1.0\n") + element + " {}\n",
+                      QUrl("file:///inline.qml"));
     delete component.create();
 }
 
@@ -81,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "QObjProperty::QObjProperty may never be called!"},
                       FatalCase{"QObjColorPropertyInQml", [] { declare("QObjColorProperty"); },
                                 "QObjProperty::QObjProperty may never be called!"},
-                      FatalCase{"ThreadAwareDefault", [] { QThreadAwareProperty p; }, "FATAL ERROR!!!"}),
+                      FatalCase{"ThreadAwareDefault", [] { QThreadAwareProperty p; },
+                                "FATAL ERROR!!!"}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -38,7 +38,10 @@ protected:
         auto* node = item<QmlStateNodeItem>(name);
         return node && node->stateNode() ? node->stateNode()->getPath() : std::string("<none>");
     }
-    QStringList childrenOf(const char* path) { return fx.map->getProperty(path)->translatorAs<ChildListTranslator>()->children(); }
+    QStringList childrenOf(const char* path)
+    {
+        return fx.map->getProperty(path)->translatorAs<ChildListTranslator>()->children();
+    }
 
     MapFixture fx;
     QQmlEngine engine;
@@ -129,13 +132,14 @@ StateNode {
 struct BindFailureCase
 {
     const char* name;
-    State existing;      // invalid: the property has no value
+    State existing; // invalid: the property has no value
     int requestedType;
     const char* warning;
     int typeAfter;
 };
 
-class StatePropertyBindFailureTest : public StateNodeItemsTest, public ::testing::WithParamInterface<BindFailureCase>
+class StatePropertyBindFailureTest : public StateNodeItemsTest,
+                                     public ::testing::WithParamInterface<BindFailureCase>
 {
 };
 
@@ -151,16 +155,21 @@ TEST_P(StatePropertyBindFailureTest, WarnsAndStaysBoundToThePropertyAsItIs)
     auto* p = item<QmlStatePropertyItem>("p");
     ASSERT_TRUE(p->boundProperty());
     EXPECT_EQ(p->boundProperty()->path(), "/GUI/Mode");
-    EXPECT_EQ(p->translatorType(), GetParam().typeAfter == -1 ? GetParam().requestedType : GetParam().typeAfter);
+    EXPECT_EQ(p->translatorType(),
+              GetParam().typeAfter == -1 ? GetParam().requestedType : GetParam().typeAfter);
     EXPECT_EQ(fx.map->getProperty("/GUI/Mode")->getType(), GetParam().typeAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StatePropertyBindFailureTest,
-    ::testing::Values(BindFailureCase{"OtherKindExists", State::createIntegerWithValue(3, 0, 10), 1,
-                                      "The path /GUI/Mode could not be created because it already exists", 10},
-                      BindFailureCase{"NoDefaultState", State(), 2, "Couldn't create state of type 2 for path /GUI/Mode", -1}),
-    [](const ::testing::TestParamInfo<BindFailureCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        BindFailureCase{"OtherKindExists", State::createIntegerWithValue(3, 0, 10), 1,
+                        "The path /GUI/Mode could not be created because it already exists", 10},
+        BindFailureCase{"NoDefaultState", State(), 2,
+                        "Couldn't create state of type 2 for path /GUI/Mode", -1}),
+    [](const ::testing::TestParamInfo<BindFailureCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(StateNodeItemsTest, RenamedNodeIsRebuiltWhileBoundPropertiesStay)
 {
@@ -242,7 +251,8 @@ Item {
     auto* lost = content->childItems().value(0);
     ASSERT_TRUE(lost);
     lost->setParentItem(window.contentItem());
-    EXPECT_TRUE(messages.contains(QtCriticalMsg, "QmlStatePropertyItem not instantiated within QmlStateNodeItem"));
+    EXPECT_TRUE(messages.contains(QtCriticalMsg,
+                                  "QmlStatePropertyItem not instantiated within QmlStateNodeItem"));
     EXPECT_FALSE(static_cast<QmlStatePropertyItem*>(lost)->boundProperty());
     lost->setParentItem(content);
 }
@@ -255,15 +265,17 @@ protected:
     void loadBrowser(const QByteArray& names, const QByteArray& nodeId = "\"Browser\"")
     {
         load("StateNode { nodeId: \"GUI\"; stateMap: testMap\n"
-             "  RedirectStateNode { objectName: \"browser\"; nodeId: " + nodeId +
-             "; redirectedPropertyNames: " + names + "\n"
+             "  RedirectStateNode { objectName: \"browser\"; nodeId: " +
+             nodeId + "; redirectedPropertyNames: " + names +
+             "\n"
              "    function aim(key, path) { redirectedProperties[key] = path } } }");
         browser = item<QmlRedirectStateNodeItem>("browser");
         ASSERT_TRUE(browser);
     }
     void aim(const QString& key, const QString& path)
     {
-        ASSERT_TRUE(QMetaObject::invokeMethod(browser, "aim", Q_ARG(QVariant, key), Q_ARG(QVariant, path)));
+        ASSERT_TRUE(
+            QMetaObject::invokeMethod(browser, "aim", Q_ARG(QVariant, key), Q_ARG(QVariant, path)));
     }
 
     QmlRedirectStateNodeItem* browser = nullptr;
@@ -338,4 +350,4 @@ TEST_F(RedirectStateNodeTest, NewNamesOrNodeRebuildWithAFreshMap)
     EXPECT_EQ(fx.map->getProperty("/GUI/Browser/Focus")->getPath(), "/A");
 }
 
-}  // namespace
+} // namespace

@@ -24,7 +24,10 @@ class StringListModelsTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ensureRegistered(); }
-    zul::refptr<QObjProperty> wrap(Property* p) { return zul::refptr<QObjProperty>(new QObjProperty(zul::refptr<Property>(p), nullptr)); }
+    zul::refptr<QObjProperty> wrap(Property* p)
+    {
+        return zul::refptr<QObjProperty>(new QObjProperty(zul::refptr<Property>(p), nullptr));
+    }
 
     MapFixture fx;
 };
@@ -36,7 +39,8 @@ struct EntriesCase
     QStringList rows;
 };
 
-class StringListModelEntriesTest : public StringListModelsTest, public ::testing::WithParamInterface<EntriesCase>
+class StringListModelEntriesTest : public StringListModelsTest,
+                                   public ::testing::WithParamInterface<EntriesCase>
 {
 };
 
@@ -55,9 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, StringListModelEntriesTest,
     ::testing::Values(
         EntriesCase{"StringList", State::makeStringList(QStringList{"A", "B"}), {"A", "B"}},
-        EntriesCase{"TwoState", State::makeTwoState(false, false, "Off", "On", true), {"Off", "On"}},
-        EntriesCase{"ChildList", State::makeChildList(QStringList{"Deck1", "Deck2"}), {"Deck1", "Deck2"}},
-        EntriesCase{"Selectable", SelectableStringListTranslator::makeState({"x", "y"}, 0, 0, {}, true), {"x", "y"}},
+        EntriesCase{
+            "TwoState", State::makeTwoState(false, false, "Off", "On", true), {"Off", "On"}},
+        EntriesCase{
+            "ChildList", State::makeChildList(QStringList{"Deck1", "Deck2"}), {"Deck1", "Deck2"}},
+        EntriesCase{"Selectable",
+                    SelectableStringListTranslator::makeState({"x", "y"}, 0, 0, {}, true),
+                    {"x", "y"}},
         EntriesCase{"OtherKind", State::createIntegerWithValue(1, 0, 10), {}},
         EntriesCase{"NoValue", State(), {}}),
     [](const ::testing::TestParamInfo<EntriesCase>& info) { return std::string(info.param.name); });
@@ -82,7 +90,7 @@ TEST_F(StringListModelsTest, RowsFollowEntriesByInsertingAndRemoving)
     EXPECT_EQ(rowsOf(model), QStringList{"B"});
     EXPECT_EQ(removed.count(), 2);
 
-    list->setEntries({"B"});  // same entries: nothing happens
+    list->setEntries({"B"}); // same entries: nothing happens
     list->setIndex(0);
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(inserted.count(), 1);
@@ -106,7 +114,7 @@ TEST_F(StringListModelsTest, ClearedStatePropertyStopsFollowing)
     StringListTranslatorPropertyModel model;
     QSignalSpy changed(&model, SIGNAL(statePropertyChanged()));
     model.setStateProperty(wrapper.get());
-    EXPECT_EQ(p->observerEntries(), 2);  // the wrapper and the model
+    EXPECT_EQ(p->observerEntries(), 2); // the wrapper and the model
     model.setStateProperty(nullptr);
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(p->observerEntries(), 1);
@@ -121,11 +129,14 @@ TEST_F(StringListModelsTest, ChangesOnAnotherThreadReachTheRowsOnTheModelsThread
     StringListTranslatorPropertyModel model;
     model.setStateProperty(wrapper.get());
     QThread* insertedOn = nullptr;
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
-                     [&] { insertedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    QObject::connect(
+        &model, &QAbstractItemModel::rowsInserted, &model,
+        [&] { insertedOn = QThread::currentThread(); }, Qt::DirectConnection);
     QSignalSpy inserted(&model, SIGNAL(rowsInserted(QModelIndex, int, int)));
 
-    std::thread other([&] { fx.map->setState("/List", State::makeStringList(QStringList{"A", "Z"})); });
+    std::thread other([&] {
+        fx.map->setState("/List", State::makeStringList(QStringList{"A", "Z"}));
+    });
     other.join();
     ASSERT_TRUE(inserted.wait(5000));
     EXPECT_EQ(insertedOn, QThread::currentThread());
@@ -166,11 +177,15 @@ protected:
     void SetUp() override
     {
         StringListModelsTest::SetUp();
-        options = fx.property("/Prefs/Options", SelectableStringListTranslator::makeState({"a", "b", "c"}, 0, 0, {0}, true));
+        options = fx.property("/Prefs/Options", SelectableStringListTranslator::makeState(
+                                                    {"a", "b", "c"}, 0, 0, {0}, true));
         wrapper = wrap(options);
         model.setStateProperty(wrapper.get());
     }
-    QList<int> selection() { return options->translatorAs<SelectableStringListTranslator>()->selection(); }
+    QList<int> selection()
+    {
+        return options->translatorAs<SelectableStringListTranslator>()->selection();
+    }
 
     Property* options = nullptr;
     zul::refptr<QObjProperty> wrapper;
@@ -217,7 +232,7 @@ TEST_F(SelectableModelTest, OtherKindGivesNoRows)
     zul::refptr<QObjProperty> textWrapper = wrap(text);
     model.setStateProperty(textWrapper.get());
     EXPECT_EQ(model.rowCount(), 0);
-    EXPECT_EQ(options->observerEntries(), 1);  // only its own wrapper
+    EXPECT_EQ(options->observerEntries(), 1); // only its own wrapper
 }
 
-}  // namespace
+} // namespace

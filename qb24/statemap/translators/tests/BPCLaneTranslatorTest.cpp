@@ -30,7 +30,10 @@ protected:
         return copy;
     }
 
-    zul::refptr<BPCLaneTranslator> lane() { return create<BPCLaneTranslator>("/Lane", BPCLaneTranslator::makeEmptyLane()); }
+    zul::refptr<BPCLaneTranslator> lane()
+    {
+        return create<BPCLaneTranslator>("/Lane", BPCLaneTranslator::makeEmptyLane());
+    }
 };
 
 TEST_F(BPCLaneTranslatorTest, EmptyLaneIsShownInWholeBlocks)
@@ -90,7 +93,7 @@ TEST_F(BPCLaneTranslatorTest, StepWritesSetWholeLaneStates)
     EXPECT_EQ(stateOf("/Lane").read<int32_t>(8 * 10 + 4), 127);
     EXPECT_TRUE(step->property("on").toBool());
     EXPECT_EQ(step->property("velocity").toInt(), 127);
-    EXPECT_EQ(step->stepLenToShowStraight(), 2);  // step 10 is position 2 of the second group
+    EXPECT_EQ(step->stepLenToShowStraight(), 2); // step 10 is position 2 of the second group
     step->setOn(false);
     EXPECT_FALSE(step->isOn());
 }
@@ -109,8 +112,10 @@ TEST_F(BPCLaneTranslatorTest, StepsSignalWhatDiffersFromTheirLastRead)
     std::vector<std::string> order;
     QObject::connect(three, &Step::isOnChanged, [&] { order.push_back("on"); });
     QObject::connect(three, &Step::velocityChanged, [&] { order.push_back("velocity"); });
-    QObject::connect(three, &Step::stepLenToShowTripletChanged, [&] { order.push_back("triplet"); });
-    QObject::connect(three, &Step::stepLenToShowStraightChanged, [&] { order.push_back("straight"); });
+    QObject::connect(three, &Step::stepLenToShowTripletChanged,
+                     [&] { order.push_back("triplet"); });
+    QObject::connect(three, &Step::stepLenToShowStraightChanged,
+                     [&] { order.push_back("straight"); });
     SignalCounter twentyOn(twenty, &Step::isOnChanged);
     SignalCounter twentyStraight(twenty, &Step::stepLenToShowStraightChanged);
     SignalCounter laneState(t.get(), &Translator::stateChanged);
@@ -124,7 +129,7 @@ TEST_F(BPCLaneTranslatorTest, StepsSignalWhatDiffersFromTheirLastRead)
     order.clear();
     t->step(40)->setOn(true);
     EXPECT_EQ(order, (std::vector<std::string>{"on", "velocity", "triplet", "straight"}));
-    EXPECT_EQ(laneState.count(), 0);  // a lane never emits stateChanged()
+    EXPECT_EQ(laneState.count(), 0); // a lane never emits stateChanged()
 }
 
 TEST_F(BPCLaneTranslatorTest, StepLookup)
@@ -146,8 +151,8 @@ TEST_F(BPCLaneTranslatorTest, StepsHandedToScriptsStayOwnedByTheLane)
         QJSEngine engine;
         QQmlEngine::setObjectOwnership(t.get(), QQmlEngine::CppOwnership);
         engine.globalObject().setProperty(QStringLiteral("lane"), engine.newQObject(t.get()));
-        const QJSValue result = engine.evaluate(QStringLiteral(
-            "var s = lane.step(5); s.on = true; var v = s.velocity; s = null; v"));
+        const QJSValue result = engine.evaluate(
+            QStringLiteral("var s = lane.step(5); s.on = true; var v = s.velocity; s = null; v"));
         ASSERT_FALSE(result.isError()) << result.toString().toStdString();
         EXPECT_EQ(result.toInt(), 127);
         EXPECT_TRUE(engine.evaluate(QStringLiteral("lane.step(200) === null")).toBool());
@@ -165,7 +170,8 @@ TEST_F(BPCLaneTranslatorTest, Json)
     m_map->set("/Lane", laneWith({1, 9, 100}));
     QJsonObject json;
     t->toJson(json, t->getState());
-    const QByteArray saved = QByteArray::fromBase64(json.value(QStringLiteral("state")).toString().toLatin1());
+    const QByteArray saved =
+        QByteArray::fromBase64(json.value(QStringLiteral("state")).toString().toLatin1());
     EXPECT_EQ(saved.size(), 1024);
 
     m_map->set("/Lane", laneWith({}));
@@ -183,8 +189,8 @@ TEST_F(BPCLaneTranslatorTest, Json)
     foreign->replaceState(State::makeTime());
     foreign->fromJson(json);
     EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("BPCLane: Wrong Type")), 1);
-    EXPECT_EQ(foreign->step(0), nullptr);  // no property
+    EXPECT_EQ(foreign->step(0), nullptr); // no property
 }
 
-}  // namespace
-}  // namespace trnum
+} // namespace
+} // namespace trnum

@@ -41,7 +41,14 @@ TEST_F(BiLinearTest, InitialState)
 
 TEST_F(BiLinearTest, CurveForwardAndBack)
 {
-    struct Case { const char* name; float m, M, c; float x; float u; bool roundTrip; };
+    struct Case
+    {
+        const char* name;
+        float m, M, c;
+        float x;
+        float u;
+        bool roundTrip;
+    };
     const Case cases[] = {
         {"symmetric lower", -100.f, 100.f, 0.f, 0.25f, -50.f, true},
         {"symmetric upper", -100.f, 100.f, 0.f, 0.75f, 50.f, true},
@@ -84,7 +91,13 @@ TEST_F(BiLinearTest, DisplayedValueIsNotSnappedToTheGrid)
 
 TEST_F(BiLinearTest, StepsAreNormalised)
 {
-    struct Case { const char* name; bool inc; float start, diff, limit, value; int changeType; };
+    struct Case
+    {
+        const char* name;
+        bool inc;
+        float start, diff, limit, value;
+        int changeType;
+    };
     const Case cases[] = {
         {"inc to the end", true, 0.95f, 0.1f, 1.0f, 1.0f, 1},
         {"inc capped", true, 0.5f, 0.3f, 0.6f, 0.6f, 1},

@@ -30,7 +30,8 @@ TEST_F(ChildListTranslatorTest, AddChildAppendsAnEntry)
 
     const State state = stateOf(kPath);
     EXPECT_EQ(state.size(), 4 + 8 + 6 + 5);
-    EXPECT_EQ(bytes(state), word(1) + word(6) + QByteArray("Deck1\0", 6) + word(5) + QByteArray("Node\0", 5));
+    EXPECT_EQ(bytes(state),
+              word(1) + word(6) + QByteArray("Deck1\0", 6) + word(5) + QByteArray("Node\0", 5));
     EXPECT_EQ(t->numChildren(), 1);
     EXPECT_EQ(t->children(), QStringList{"Deck1"});
     EXPECT_EQ(t->childType(0), QStringLiteral("Node"));
@@ -52,7 +53,8 @@ TEST_F(ChildListTranslatorTest, RemoveChildKeepsTheOrderOfTheOthers)
 {
     auto t = list(State::makeChildList({"A", "B", "C"}));
     std::vector<QString> removed;
-    QObject::connect(t.get(), &ChildListTranslator::childRemoved, [&removed](QString id) { removed.push_back(id); });
+    QObject::connect(t.get(), &ChildListTranslator::childRemoved,
+                     [&removed](QString id) { removed.push_back(id); });
     t->removeChild("B");
     EXPECT_EQ(t->children(), (QStringList{"A", "C"}));
     EXPECT_EQ(removed, std::vector<QString>{"B"});
@@ -84,7 +86,11 @@ TEST_F(ChildListTranslatorTest, ReadsAtTheEdges)
 
 TEST_F(ChildListTranslatorTest, ListsBuiltFromNames)
 {
-    struct Case { QStringList names; int size; };
+    struct Case
+    {
+        QStringList names;
+        int size;
+    };
     const Case cases[] = {
         {{"A", "BC"}, 33},
         {{QString::fromUtf8("\xC3\x84rger")}, 4 + 8 + 7 + 4},
@@ -127,7 +133,12 @@ TEST_F(ChildListTranslatorTest, AnotherKind)
 
 TEST_F(ChildListTranslatorTest, MalformedPayloadsAndRequestsAreBounded)
 {
-    struct Case { const char* name; QByteArray payload; int children; };
+    struct Case
+    {
+        const char* name;
+        QByteArray payload;
+        int children;
+    };
     const Case cases[] = {
         {"huge count", word(0x7fffffff) + word(2) + QByteArray("A\0", 2) + word(0), 1},
         {"negative name size", word(2) + word(-8) + word(0), 0},
@@ -152,8 +163,8 @@ TEST_F(ChildListTranslatorTest, MalformedPayloadsAndRequestsAreBounded)
     // Requests whose sizes do not match their bytes change nothing.
     auto t = list(State::makeChildList({"A"}));
     const State current = t->getState();
-    for (const QByteArray& payload : {word(5) + word(0) + "ab", word(-1) + word(0), QByteArray("\1", 1),
-                                      word(0x7fffffff) + word(0x7fffffff)}) {
+    for (const QByteArray& payload : {word(5) + word(0) + "ab", word(-1) + word(0),
+                                      QByteArray("\1", 1), word(0x7fffffff) + word(0x7fffffff)}) {
         const State request = raw(ChildListTranslator::AddChildRequest, payload);
         EXPECT_EQ(t->applyRequest(current, request).data(), current.data());
     }
@@ -172,8 +183,10 @@ TEST_F(ChildListTranslatorTest, NoJsonForm)
     t->fromJson(QJsonObject{{"string", "x"}});
     EXPECT_EQ(json, QJsonObject({{"keep", 1}}));
     EXPECT_EQ(t->children(), QStringList{"A"});
-    EXPECT_TRUE(messages.contains(QtCriticalMsg, "ChildListTranslator::toJson(...)  should never be called"));
-    EXPECT_TRUE(messages.contains(QtCriticalMsg, "ChildListTranslator::fromJson(...)  should never be called"));
+    EXPECT_TRUE(messages.contains(QtCriticalMsg,
+                                  "ChildListTranslator::toJson(...)  should never be called"));
+    EXPECT_TRUE(messages.contains(QtCriticalMsg,
+                                  "ChildListTranslator::fromJson(...)  should never be called"));
 }
 
 } // namespace

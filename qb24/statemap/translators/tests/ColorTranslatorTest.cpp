@@ -19,7 +19,7 @@ TEST_F(ColorTranslatorTest, TextsAreReadAsArgbOrByName)
     struct Case
     {
         const char* text;
-        uint8_t bytes[4];  // alpha, red, green, blue
+        uint8_t bytes[4]; // alpha, red, green, blue
         const char* readBack;
     } cases[] = {
         {"#80ff0000", {0x80, 0xff, 0x00, 0x00}, "#80ff0000"},
@@ -89,9 +89,9 @@ TEST_F(ColorTranslatorTest, Json)
     EXPECT_EQ(json.value(QStringLiteral("color")).toString(), QStringLiteral("#ff00ff00"));
 
     startLog();
-    t->fromJson(json);  // the current colour: nothing sent
+    t->fromJson(json); // the current colour: nothing sent
     EXPECT_TRUE(m_log.requests("/C").empty());
-    t->fromJson(QJsonObject());  // no entry: nothing sent
+    t->fromJson(QJsonObject()); // no entry: nothing sent
     EXPECT_TRUE(m_log.requests("/C").empty());
 
     auto other = create<ColorTranslator>("/D", State::createColor(QColor(1, 1, 1)));
@@ -99,5 +99,5 @@ TEST_F(ColorTranslatorTest, Json)
     EXPECT_TRUE(stateOf("/C").sameContent(stateOf("/D")));
 }
 
-}  // namespace
-}  // namespace trnum
+} // namespace
+} // namespace trnum

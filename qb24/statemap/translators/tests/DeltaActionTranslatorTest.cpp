@@ -33,12 +33,20 @@ TEST_F(DeltaActionTest, EachStepIsAChangeOfItsOwn)
 
 TEST_F(DeltaActionTest, OperationsAndTheirResults)
 {
-    struct Case { const char* name; std::function<void(D&)> op; float value; int changeType; int takeOver; };
+    struct Case
+    {
+        const char* name;
+        std::function<void(D&)> op;
+        float value;
+        int changeType;
+        int takeOver;
+    };
     const Case cases[] = {
         {"dec", [](D& t) { t.decValue(0.25f, 0.0f); }, -0.25f, 2, 0},
         {"inc negative", [](D& t) { t.incValue(-0.5f, 1.0f); }, -0.5f, 2, 0},
         {"inc zero", [](D& t) { t.incValue(0.0f, 1.0f); }, 0.0f, 2, 0},
-        {"limit has no effect", [](D& t) { t.incValue(3.0f, 1.0f, 0.5f, false, true); }, 3.0f, 1, 0},
+        {"limit has no effect", [](D& t) { t.incValue(3.0f, 1.0f, 0.5f, false, true); }, 3.0f, 1,
+         0},
         {"setValueToDefault", [](D& t) { t.setValueToDefault(); }, 0.0f, 3, 0},
         {"restoreState", [](D& t) { t.restoreState(); }, 0.0f, 0, 0},
         {"setValue kept as given", [](D& t) { t.setValue(7.5f, 4u, 9u); }, 7.5f, 9, 4},
@@ -86,8 +94,13 @@ TEST_F(DeltaActionTest, FlagsAndReset)
 
 TEST_F(DeltaActionTest, TextAndNoSavedForm)
 {
-    struct Case { float value; const char* text; };
-    const Case cases[] = {{0.5f, "0.5"}, {-0.0625f, "-0.0625"}, {1234567.f, "1.23457e+06"}, {0.f, "0"}};
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.5f, "0.5"}, {-0.0625f, "-0.0625"}, {1234567.f, "1.23457e+06"}, {0.f, "0"}};
     auto t = jog();
     for (const Case& c : cases) {
         t->setValue(c.value);
@@ -108,7 +121,8 @@ TEST_F(DeltaActionTest, TextAndNoSavedForm)
 TEST_F(DeltaActionTest, ControllerInterface)
 {
     auto t = jog();
-    auto* controller = qobject_cast<ExternalControllerTranslator*>(static_cast<Translator*>(t.get()));
+    auto* controller =
+        qobject_cast<ExternalControllerTranslator*>(static_cast<Translator*>(t.get()));
     ASSERT_NE(controller, nullptr);
     EXPECT_STREQ(controller->valueType(), "ContinuousValue");
     EXPECT_EQ(controller->defaultValue(), 0.0f);

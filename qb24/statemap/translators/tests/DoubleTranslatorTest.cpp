@@ -16,7 +16,10 @@ TEST_F(DoubleTranslatorTest, UnnormalizedCutsTowardZero)
         double value;
         int expected;
     } cases[] = {
-        {2.9, 2}, {-2.9, -2}, {0.0, 0}, {1e12, std::numeric_limits<int>::max()},
+        {2.9, 2},
+        {-2.9, -2},
+        {0.0, 0},
+        {1e12, std::numeric_limits<int>::max()},
         {-1e12, std::numeric_limits<int>::min()},
     };
     auto t = create<DoubleTranslator>("/D", State::makeDouble());
@@ -34,13 +37,13 @@ TEST_F(DoubleTranslatorTest, EveryWriteNotifiesButJsonSendsOnlyChanges)
 {
     auto t = create<DoubleTranslator>("/D", State::makeDouble(1.5));
     SignalCounter spy(t.get(), &DoubleTranslator::valueChanged);
-    t->setValue(1.5);  // equal, still a new state
+    t->setValue(1.5); // equal, still a new state
     EXPECT_EQ(spy.count(), 1);
 
     QJsonObject json;
     t->toJson(json, t->getState());
     EXPECT_DOUBLE_EQ(json.value(QStringLiteral("value")).toDouble(), 1.5);
-    t->fromJson(json);  // the current value: nothing is sent
+    t->fromJson(json); // the current value: nothing is sent
     EXPECT_EQ(spy.count(), 1);
 
     auto other = create<DoubleTranslator>("/E", State::makeDouble());
@@ -65,5 +68,5 @@ TEST_F(DoubleTranslatorTest, ForeignStateReadsZeroAndSetsNothing)
     EXPECT_GE(log.count(QtDebugMsg, QStringLiteral("Double: Wrong Type")), 2);
 }
 
-}  // namespace
-}  // namespace trnum
+} // namespace
+} // namespace trnum

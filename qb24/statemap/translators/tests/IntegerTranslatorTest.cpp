@@ -15,7 +15,8 @@ protected:
     zul::refptr<IntegerTranslator> integer(int32_t value, int32_t minimum, int32_t maximum,
                                            const std::string& path = "/Int")
     {
-        return create<IntegerTranslator>(path, State::createIntegerWithValue(value, minimum, maximum));
+        return create<IntegerTranslator>(path,
+                                         State::createIntegerWithValue(value, minimum, maximum));
     }
 };
 
@@ -26,7 +27,8 @@ struct StepCase
     const char* name;
     int32_t minimum, maximum, value;
     bool increment;
-    float diff, second, third;  // incValue (diff, rangeMax, rangeMin) / decValue (diff, rangeMin, rangeMax)
+    float diff, second,
+        third; // incValue (diff, rangeMax, rangeMin) / decValue (diff, rangeMin, rangeMax)
     bool roundRobin;
     int32_t expected;
 };
@@ -44,7 +46,8 @@ TEST_F(IntegerTranslatorTest, StepsWrapOrClampWithinTheRange)
         {"overshoot of more than one range down", 0, 9, 0, false, 1.0f, 0, 25, true, 5},
         {"negative range wraps", -5, -1, -1, true, 0.1f, 1, 0, true, -5},
         {"single-value range", 7, 7, 7, true, 0.1f, 1, 0, true, 7},
-        {"empty range (minimum = maximum + 1) does not divide by zero", 5, 4, 5, true, 0.1f, 1, 0, true, 5},
+        {"empty range (minimum = maximum + 1) does not divide by zero", 5, 4, 5, true, 0.1f, 1, 0,
+         true, 5},
         {"empty range (minimum above maximum) wrapping down", 5, 3, 5, false, 0.1f, 0, 1, true, 5},
         {"a step that is not a number counts as one", 0, 9, 3, true, std::nanf(""), 1, 0, false, 4},
     };
@@ -63,11 +66,11 @@ TEST_F(IntegerTranslatorTest, StepsWrapOrClampWithinTheRange)
 TEST_F(IntegerTranslatorTest, ThreeArgumentIncrementFromQmlWrapsAround)
 {
     auto t = integer(9, 0, 9);
-    ASSERT_TRUE(QMetaObject::invokeMethod(t.get(), "incValue", Q_ARG(float, 0.1f), Q_ARG(float, 1.0f),
-                                          Q_ARG(float, 0.0f)));
+    ASSERT_TRUE(QMetaObject::invokeMethod(t.get(), "incValue", Q_ARG(float, 0.1f),
+                                          Q_ARG(float, 1.0f), Q_ARG(float, 0.0f)));
     EXPECT_EQ(t->unnormalizedValue(), 0);
-    ASSERT_TRUE(QMetaObject::invokeMethod(t.get(), "decValue", Q_ARG(float, 0.1f), Q_ARG(float, 0.0f),
-                                          Q_ARG(float, 1.0f)));
+    ASSERT_TRUE(QMetaObject::invokeMethod(t.get(), "decValue", Q_ARG(float, 0.1f),
+                                          Q_ARG(float, 0.0f), Q_ARG(float, 1.0f)));
     EXPECT_EQ(t->unnormalizedValue(), 9);
 }
 
@@ -79,13 +82,9 @@ TEST_F(IntegerTranslatorTest, NormalizedValueIsRoundedClampedAndOutOfRangeValues
         int32_t expected;
         bool logged;
     } cases[] = {
-        {0.5f, 5, false},  // 4.5 rounds away from zero
-        {0.0f, 0, false},
-        {1.0f, 9, false},
-        {0.34f, 3, false},
-        {1.5f, 9, true},
-        {-0.5f, 0, true},
-        {std::nanf(""), 0, true},
+        {0.5f, 5, false}, // 4.5 rounds away from zero
+        {0.0f, 0, false}, {1.0f, 9, false}, {0.34f, 3, false},
+        {1.5f, 9, true},  {-0.5f, 0, true}, {std::nanf(""), 0, true},
     };
     auto t = integer(2, 0, 9, "/Deck/Index");
     for (const Case& c : cases) {
@@ -97,8 +96,8 @@ TEST_F(IntegerTranslatorTest, NormalizedValueIsRoundedClampedAndOutOfRangeValues
         const auto requests = m_log.requests("/Deck/Index");
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].type, IntegerTranslator::SetValueRequest);
-        EXPECT_EQ(requests[0].at<int32_t>(0), 4);  // change type
-        EXPECT_EQ(requests[0].at<int32_t>(4), 7);  // take-over type
+        EXPECT_EQ(requests[0].at<int32_t>(0), 4); // change type
+        EXPECT_EQ(requests[0].at<int32_t>(4), 7); // take-over type
         EXPECT_EQ(requests[0].at<int32_t>(8), c.expected);
         const int warnings = log.count(QtWarningMsg, QStringLiteral("Invalid value send to:"));
         EXPECT_EQ(warnings, c.logged ? 1 : 0);
@@ -112,7 +111,7 @@ TEST_F(IntegerTranslatorTest, NormalizedReadFollowsTheRange)
 {
     EXPECT_FLOAT_EQ(integer(5, 0, 10)->value(), 0.5f);
     EXPECT_FLOAT_EQ(integer(-16777216, -16777216, 16777216)->value(), 0.0f);
-    EXPECT_FLOAT_EQ(integer(3, 3, 3)->value(), 0.0f);  // no width: no division
+    EXPECT_FLOAT_EQ(integer(3, 3, 3)->value(), 0.0f); // no width: no division
     // The widest range does not overflow.
     const int32_t lo = std::numeric_limits<int32_t>::min();
     const int32_t hi = std::numeric_limits<int32_t>::max();
@@ -170,7 +169,7 @@ TEST_F(IntegerTranslatorTest, DefaultStoreAndRestore)
     EXPECT_EQ(stateOf("/Int").read<int32_t>(IntegerTranslator::StoredValueOffset), 4);
     t->setUnnormalized(7);
     t->setRange(5, 9);
-    t->restoreState();  // the stored value is not clamped to the range changed since
+    t->restoreState(); // the stored value is not clamped to the range changed since
     EXPECT_EQ(t->unnormalizedValue(), 4);
     EXPECT_EQ(t->lastChangeType(), 0);
 }
@@ -209,7 +208,7 @@ TEST_F(IntegerTranslatorTest, TextReadAndWrite)
     EXPECT_TRUE(m_log.requests("/Int").empty());
     EXPECT_EQ(t->unnormalizedValue(), -12);
     t->setProperty("string", QStringLiteral("250"));
-    EXPECT_EQ(t->unnormalizedValue(), 100);  // clamped
+    EXPECT_EQ(t->unnormalizedValue(), 100); // clamped
     t->setProperty("unnormalized", 42);
     EXPECT_EQ(t->property("unnormalized").toInt(), 42);
     EXPECT_EQ(t->property("valueType").toString(), QStringLiteral("IntegerValue"));
@@ -225,7 +224,7 @@ TEST_F(IntegerTranslatorTest, FromJsonCutsTowardZeroAndClamps)
         {R"({"value": 7.9})", 7},
         {R"({"value": -2.5})", -2},
         {R"({"value": 1e12})", 100},
-        {R"({})", 5},  // 0, clamped into 5..100
+        {R"({})", 5}, // 0, clamped into 5..100
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -284,5 +283,5 @@ TEST_F(IntegerTranslatorTest, ControllerInterface)
     EXPECT_EQ(stateOf("/Int").read<int32_t>(State::TakeOverTypeOffset), 2);
 }
 
-}  // namespace
-}  // namespace trnum
+} // namespace
+} // namespace trnum

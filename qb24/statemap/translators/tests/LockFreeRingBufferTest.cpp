@@ -30,7 +30,14 @@ QByteArray pattern(int n, int seed)
 
 TEST_F(LockFreeRingBufferTest, FillLimits)
 {
-    struct Case { const char* name; int records72; int extraBytes; bool accepted; int fillAfter; };
+    struct Case
+    {
+        const char* name;
+        int records72;
+        int extraBytes;
+        bool accepted;
+        int fillAfter;
+    };
     const Case cases[] = {
         {"fill 3528 takes one more", 49, 0, true, 3600},
         {"fill 3529 drops it", 49, 1, false, 3529},
@@ -108,8 +115,11 @@ TEST_F(LockFreeRingBufferTest, OnlyRingsMadeForTheirOwnPayloadAreUsed)
     const State real = LockFreeRingBuffer::makeState();
     ASSERT_NE(LockFreeRingBuffer::fromState(real), nullptr);
     // The same bytes in another payload point at the first one's data block: refused.
-    EXPECT_EQ(LockFreeRingBuffer::fromState(raw(LockFreeRingBuffer::StateType, bytes(real))), nullptr);
-    EXPECT_EQ(LockFreeRingBuffer::fromState(raw(LockFreeRingBuffer::StateType, QByteArray(20, '\0'))), nullptr);
+    EXPECT_EQ(LockFreeRingBuffer::fromState(raw(LockFreeRingBuffer::StateType, bytes(real))),
+              nullptr);
+    EXPECT_EQ(
+        LockFreeRingBuffer::fromState(raw(LockFreeRingBuffer::StateType, QByteArray(20, '\0'))),
+        nullptr);
     EXPECT_EQ(LockFreeRingBuffer::fromState(State(LockFreeRingBuffer::StateType)), nullptr);
     EXPECT_EQ(LockFreeRingBuffer::fromState(State::createEmptyString()), nullptr);
     EXPECT_FALSE(LockFreeRingBuffer::makeState(0).isValid());
@@ -153,9 +163,10 @@ TEST_F(LockFreeRingBufferTest, NoJsonForm)
     t->fromJson(QJsonObject{{"state", 1}});
     EXPECT_TRUE(json.isEmpty());
     EXPECT_NE(LockFreeRingBuffer::fromState(stateOf(kPath)), nullptr);
-    EXPECT_TRUE(messages.contains(QtCriticalMsg, "LockFreeRingBufferTranslator::toJson()  was not implemented properly"));
-    EXPECT_TRUE(
-        messages.contains(QtCriticalMsg, "LockFreeRingBufferTranslator::fromJson()  was not implemented properly"));
+    EXPECT_TRUE(messages.contains(
+        QtCriticalMsg, "LockFreeRingBufferTranslator::toJson()  was not implemented properly"));
+    EXPECT_TRUE(messages.contains(
+        QtCriticalMsg, "LockFreeRingBufferTranslator::fromJson()  was not implemented properly"));
 }
 
 // A record of n bytes: its sequence number, then bytes derived from it.
@@ -179,7 +190,8 @@ uint64_t checksum(const uint8_t* record, uint32_t n)
     return h;
 }
 
-class LockFreeRingThreads : public LockFreeRingBufferTest, public ::testing::WithParamInterface<uint32_t>
+class LockFreeRingThreads : public LockFreeRingBufferTest,
+                            public ::testing::WithParamInterface<uint32_t>
 {
 };
 
@@ -192,7 +204,8 @@ TEST_P(LockFreeRingThreads, RecordsArriveInOrderAndIntact)
     const uint32_t notifyEvery = 1000;
     auto t = ring();
     std::atomic<int> notifications{0};
-    QObject::connect(t.get(), &LockFreeRingBufferTranslator::changed, [&notifications] { ++notifications; });
+    QObject::connect(t.get(), &LockFreeRingBufferTranslator::changed,
+                     [&notifications] { ++notifications; });
 
     uint64_t produced = 0;
     std::thread producer([&] {
@@ -206,7 +219,9 @@ TEST_P(LockFreeRingThreads, RecordsArriveInOrderAndIntact)
             while (!r->write(record.data(), n))
                 std::this_thread::yield();
             if ((seq + 1) % notifyEvery == 0)
-                m_map->getProperty(kPath)->translatorAs<LockFreeRingBufferTranslator>()->notifyRecordsWaiting();
+                m_map->getProperty(kPath)
+                    ->translatorAs<LockFreeRingBufferTranslator>()
+                    ->notifyRecordsWaiting();
         }
     });
 

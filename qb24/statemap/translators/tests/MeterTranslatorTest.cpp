@@ -18,11 +18,9 @@ TEST_F(MeterTranslatorTest, LevelsAreQuantizedAndSentOnlyWhenADisplayedStepChang
         uint8_t expected[3];
         bool sent;
     } cases[] = {
-        {0.001f, 0.0f, 0.0f, {0, 0, 0}, false},  // 0.755 cuts to 0: unchanged
-        {0.5f, 0.5f, 0.5f, {128, 128, 128}, true},
-        {0.5f, 0.5f, 0.5f, {128, 128, 128}, false},
-        {1.2f, -0.1f, 0.999f, {255, 0, 255}, true},
-        {std::nanf(""), 1.0f, 0.0f, {0, 255, 0}, true},
+        {0.001f, 0.0f, 0.0f, {0, 0, 0}, false}, // 0.755 cuts to 0: unchanged
+        {0.5f, 0.5f, 0.5f, {128, 128, 128}, true},  {0.5f, 0.5f, 0.5f, {128, 128, 128}, false},
+        {1.2f, -0.1f, 0.999f, {255, 0, 255}, true}, {std::nanf(""), 1.0f, 0.0f, {0, 255, 0}, true},
     };
     auto t = create<MeterTranslator>("/M", State::makeMeter());
     for (const Case& c : cases) {
@@ -58,7 +56,7 @@ TEST_F(MeterTranslatorTest, DefaultIsAlwaysSentAndOnlyValueChangedIsEmitted)
     SignalCounter value(t.get(), &MeterTranslator::valueChanged);
     SignalCounter state(t.get(), &Translator::stateChanged);
     startLog();
-    t->setValueToDefault();  // already all zero
+    t->setValueToDefault(); // already all zero
     ASSERT_EQ(m_log.requests("/M").size(), 1u);
     EXPECT_EQ(m_log.requests("/M")[0].type, MeterTranslator::LevelsRequest);
     t->setFlashing(true);
@@ -93,7 +91,7 @@ TEST_F(MeterTranslatorTest, ControllerInterfaceAnswersForEveryMeter)
     auto t = create<MeterTranslator>("/M", State::makeMeter());
     auto* controller = qobject_cast<ExternalControllerTranslator*>(t.get());
     ASSERT_NE(controller, nullptr);
-    controller->setValue(1.0f, 5, 9);  // both types ignored
+    controller->setValue(1.0f, 5, 9); // both types ignored
     EXPECT_FLOAT_EQ(t->leftValue(), 1.0f);
     EXPECT_EQ(controller->lastChangeType(), 0);
     EXPECT_TRUE(controller->editable());
@@ -105,5 +103,5 @@ TEST_F(MeterTranslatorTest, ControllerInterfaceAnswersForEveryMeter)
     EXPECT_EQ(t->toString(), QString());
 }
 
-}  // namespace
-}  // namespace trnum
+} // namespace
+} // namespace trnum

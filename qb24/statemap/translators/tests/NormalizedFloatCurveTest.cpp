@@ -13,7 +13,8 @@ namespace {
 
 using C = NormalizedFloatCurve;
 
-struct MapCase {
+struct MapCase
+{
     const char* name;
     int curve;
     float minimum;
@@ -46,7 +47,9 @@ const MapCase kRoundTrips[] = {
     {"unknown code is linear", 42, 0.f, 10.f, 0.3f, 3.f},
 };
 
-class CurveRoundTrip : public ::testing::TestWithParam<MapCase> {};
+class CurveRoundTrip : public ::testing::TestWithParam<MapCase>
+{
+};
 
 TEST_P(CurveRoundTrip, DisplaysAndNormalisesBack)
 {
@@ -62,11 +65,18 @@ INSTANTIATE_TEST_SUITE_P(Curves, CurveRoundTrip, ::testing::ValuesIn(kRoundTrips
 
 TEST(NormalizedFloatCurve, NormalisedResultsStayInsideUnitRange)
 {
-    struct Case { int curve; float m; float M; float u; float expected; };
+    struct Case
+    {
+        int curve;
+        float m;
+        float M;
+        float u;
+        float expected;
+    };
     const Case cases[] = {
         {C::Linear, 0.f, 100.f, 150.f, 1.f},
         {C::Linear, 0.f, 100.f, -5.f, 0.f},
-        {C::Linear, 5.f, 5.f, 7.f, 0.f},           // equal ends
+        {C::Linear, 5.f, 5.f, 7.f, 0.f}, // equal ends
         {C::Square, 5.f, 5.f, 7.f, 0.f},
         {C::Ratio, 3.f, 3.f, 1.f, 0.f},
         {C::Decibel, 0.f, 0.f, -6.f, 0.501187f},
@@ -104,10 +114,20 @@ TEST(NormalizedFloatCurve, LevelMeterBranchesMeetAtTheKnee)
 
 TEST(NormalizedFloatCurve, GridRounding)
 {
-    struct Case { float u; float grid; float expected; };
+    struct Case
+    {
+        float u;
+        float grid;
+        float expected;
+    };
     const Case cases[] = {
-        {3.3f, 0.5f, 3.5f}, {3.2f, 0.5f, 3.0f}, {-3.3f, 0.5f, -3.5f}, {43.4f, 10.f, 40.f},
-        {45.f, 10.f, 50.f}, {3.3f, 0.f, 3.3f},  {3.3f, -1.f, 3.3f},
+        {3.3f, 0.5f, 3.5f},
+        {3.2f, 0.5f, 3.0f},
+        {-3.3f, 0.5f, -3.5f},
+        {43.4f, 10.f, 40.f},
+        {45.f, 10.f, 50.f},
+        {3.3f, 0.f, 3.3f},
+        {3.3f, -1.f, 3.3f},
         // Far beyond a 32-bit step count: no undefined conversion, still a multiple of the grid.
         {1e30f, 1e-6f, 1e30f},
     };
@@ -116,7 +136,8 @@ TEST(NormalizedFloatCurve, GridRounding)
             << c.u << " grid " << c.grid;
 }
 
-struct TextCase {
+struct TextCase
+{
     const char* name;
     int curve;
     float minimum;
@@ -152,7 +173,8 @@ const TextCase kTexts[] = {
     // Zero, negative or infinite displayed values print without endless scaling.
     {"log zero", C::Logarithmic, 20.f, 20000.f, "", 0.f, 0.f, "0.00"},
     {"log negative", C::Logarithmic, 20.f, 20000.f, "", 0.f, -5.f, "-5.00"},
-    {"log infinite", C::Logarithmic, 20.f, 20000.f, "", 1.f, std::numeric_limits<float>::infinity(), "inf"},
+    {"log infinite", C::Logarithmic, 20.f, 20000.f, "", 1.f, std::numeric_limits<float>::infinity(),
+     "inf"},
     {"fixed log dB", C::FixedLogarithmic, -60.f, 0.f, "%.1f dB", 0.f, 0.f, "-60.0 dB"},
     {"fixed log unity", C::FixedLogarithmic, -60.f, 0.f, "%.1f dB", 0.5f, 1.f, "0.0 dB"},
     {"meter dB", C::LevelMeter, -70.f, 0.f, "%.1f", 0.25f, 0.199526235f, "-14.0"},
@@ -166,7 +188,9 @@ const TextCase kTexts[] = {
     {"two conversions", C::Linear, 0.f, 10.f, "%f %f", 0.25f, 2.5f, ""},
 };
 
-class ValueTextTest : public ::testing::TestWithParam<TextCase> {};
+class ValueTextTest : public ::testing::TestWithParam<TextCase>
+{
+};
 
 TEST_P(ValueTextTest, PrintsInCLocale)
 {
@@ -191,14 +215,39 @@ TEST(NormalizedFloatCurve, TextUsesTheDefaultLocaleDecimalPoint)
 
 TEST(ValueFormat, AcceptsOnlyOneNumericConversion)
 {
-    struct Case { const char* format; bool usable; };
+    struct Case
+    {
+        const char* format;
+        bool usable;
+    };
     const Case cases[] = {
-        {"", true}, {"%.0f", true}, {"%.2f %%", true}, {"%+5.1f dB", true}, {"%d", true},
-        {"%lf", true}, {"%g", true}, {"%-08.3e", true}, {"plain text", true}, {"100%%", true},
-        {"%s", false}, {"%n", false}, {"%p", false}, {"%x", false}, {"%c", false},
-        {"%.1f %.1f", false}, {"%*d", false}, {"%.*f", false}, {"%Lf", false}, {"%ld", false},
-        {"%lld", false}, {"%hf", false}, {"%100f", false}, {"%.100f", false}, {"%", false},
-        {"abc %", false}, {"%1$f", false},
+        {"", true},
+        {"%.0f", true},
+        {"%.2f %%", true},
+        {"%+5.1f dB", true},
+        {"%d", true},
+        {"%lf", true},
+        {"%g", true},
+        {"%-08.3e", true},
+        {"plain text", true},
+        {"100%%", true},
+        {"%s", false},
+        {"%n", false},
+        {"%p", false},
+        {"%x", false},
+        {"%c", false},
+        {"%.1f %.1f", false},
+        {"%*d", false},
+        {"%.*f", false},
+        {"%Lf", false},
+        {"%ld", false},
+        {"%lld", false},
+        {"%hf", false},
+        {"%100f", false},
+        {"%.100f", false},
+        {"%", false},
+        {"abc %", false},
+        {"%1$f", false},
         {"0123456789012345678901234567890", true},   // 31 bytes
         {"0123456789012345678901234567890%", false}, // 32 bytes
     };

@@ -16,8 +16,8 @@ using T = NormalizedFloatTranslator;
 class NormalizedFloatTest : public MainTranslatorsTest
 {
 protected:
-    zul::refptr<T> knob(float value, float minimum, float maximum, float grid = 0.0f,
-                        int curve = 0, const char* format = "%.1f")
+    zul::refptr<T> knob(float value, float minimum, float maximum, float grid = 0.0f, int curve = 0,
+                        const char* format = "%.1f")
     {
         return create<T>("/Mixer/Knob", State::createNormalizedFloatWithCurve(
                                             format, curve, 0, value, 0.5f, minimum, maximum, grid));
@@ -39,8 +39,13 @@ TEST_F(NormalizedFloatTest, UnnormalizedWriteSnapsToGridAndReadsBack)
 // of controller values (value, take-over type).
 TEST_F(NormalizedFloatTest, SoftTakeOver)
 {
-    struct Report { float x; uint takeOver; };
-    struct Case {
+    struct Report
+    {
+        float x;
+        uint takeOver;
+    };
+    struct Case
+    {
         const char* name;
         std::vector<Report> reports;
         float value, soft;
@@ -50,13 +55,43 @@ TEST_F(NormalizedFloatTest, SoftTakeOver)
     const uint force = T::kForceTakeOver;
     const Case cases[] = {
         {"first report far away", {{0.2f, 1002}}, 0.7f, 0.2f, false, true, 1002},
-        {"moving towards the value only moves the soft value", {{0.2f, 1002}, {0.4f, 1002}}, 0.7f, 0.4f, false, true, 1002},
-        {"crossing the value picks it up", {{0.2f, 1002}, {0.4f, 1002}, {0.75f, 1002}}, 0.75f, 0.75f, true, true, 1002},
-        {"crossing downwards picks it up", {{0.9f, 1002}, {0.65f, 1002}}, 0.65f, 0.65f, true, true, 1002},
-        {"taken over follows", {{0.2f, 1002}, {0.4f, 1002}, {0.75f, 1002}, {0.1f, 1002}}, 0.1f, 0.1f, true, true, 1002},
+        {"moving towards the value only moves the soft value",
+         {{0.2f, 1002}, {0.4f, 1002}},
+         0.7f,
+         0.4f,
+         false,
+         true,
+         1002},
+        {"crossing the value picks it up",
+         {{0.2f, 1002}, {0.4f, 1002}, {0.75f, 1002}},
+         0.75f,
+         0.75f,
+         true,
+         true,
+         1002},
+        {"crossing downwards picks it up",
+         {{0.9f, 1002}, {0.65f, 1002}},
+         0.65f,
+         0.65f,
+         true,
+         true,
+         1002},
+        {"taken over follows",
+         {{0.2f, 1002}, {0.4f, 1002}, {0.75f, 1002}, {0.1f, 1002}},
+         0.1f,
+         0.1f,
+         true,
+         true,
+         1002},
         {"new control close by", {{0.72f, 1003}}, 0.72f, 0.72f, true, false, 1003},
         {"new control far away", {{0.9f, 1003}}, 0.7f, 0.9f, false, true, 1003},
-        {"another control takes over again", {{0.72f, 1003}, {0.3f, 2005}}, 0.72f, 0.3f, false, true, 2005},
+        {"another control takes over again",
+         {{0.72f, 1003}, {0.3f, 2005}},
+         0.72f,
+         0.3f,
+         false,
+         true,
+         2005},
         {"without soft take-over", {{0.9f, 1003}, {0.3f, 1}}, 0.3f, 0.3f, true, true, 1},
         {"forced", {{0.9f, 1003}, {0.3f, 5 | force}}, 0.3f, 0.3f, true, true, 5},
         {"user change after a control", {{0.72f, 1003}, {0.1f, 0}}, 0.1f, 0.72f, false, false, 0},
@@ -89,9 +124,20 @@ TEST_F(NormalizedFloatTest, ValueRequestKeepsChangeTypeMinusOneAndStoresTime)
 
 TEST_F(NormalizedFloatTest, IncrementsAndDecrements)
 {
-    struct Case {
-        const char* name; int curve; float grid; float start; bool inc; float diff; float limit;
-        bool unNormalized; double time; float value; double storedTime; int changeType;
+    struct Case
+    {
+        const char* name;
+        int curve;
+        float grid;
+        float start;
+        bool inc;
+        float diff;
+        float limit;
+        bool unNormalized;
+        double time;
+        float value;
+        double storedTime;
+        int changeType;
     };
     const Case cases[] = {
         {"linear up to the end", 0, 0.f, 0.95f, true, 0.1f, 1.f, false, 7.0, 1.0f, 7.0, 1},
@@ -100,7 +146,8 @@ TEST_F(NormalizedFloatTest, IncrementsAndDecrements)
         {"linear unnormalised step", 0, 0.f, 0.5f, true, 5.f, 1.f, true, 0.0, 0.55f, 0.0, 1},
         {"linear grid", 0, 10.f, 0.5f, true, 0.04f, 1.f, false, 0.0, 0.5f, 0.0, 1},
         {"linear grid crossing", 0, 10.f, 0.5f, true, 0.06f, 1.f, false, 0.0, 0.6f, 0.0, 1},
-        {"linear down to the lower bound", 0, 0.f, 0.25f, false, 0.1f, 0.2f, false, 0.0, 0.2f, 0.0, 2},
+        {"linear down to the lower bound", 0, 0.f, 0.25f, false, 0.1f, 0.2f, false, 0.0, 0.2f, 0.0,
+         2},
         {"curve 5 down", 5, 0.f, 0.25f, false, 0.1f, 0.0f, false, 3.0, 0.15f, 0.0, 2},
         {"curve 5 down to bound", 5, 0.f, 0.25f, false, 0.1f, 0.2f, false, 3.0, 0.2f, 0.0, 2},
     };
@@ -130,7 +177,14 @@ TEST_F(NormalizedFloatTest, NormalisedStepsClampToTheRange)
 
 TEST_F(NormalizedFloatTest, RangeChangeKeepsTheDisplayedValue)
 {
-    struct Case { const char* name; int curve; float value; float min0, max0, min1, max1; float expected; };
+    struct Case
+    {
+        const char* name;
+        int curve;
+        float value;
+        float min0, max0, min1, max1;
+        float expected;
+    };
     const Case cases[] = {
         {"linear wider", 0, 0.5f, 0.f, 100.f, 0.f, 200.f, 0.25f},
         {"linear beyond the new range", 0, 0.9f, 0.f, 100.f, 0.f, 50.f, 1.0f},
@@ -171,7 +225,13 @@ TEST_F(NormalizedFloatTest, GridChangeMovesToTheNearestStep)
 
 TEST_F(NormalizedFloatTest, ChangeTypesOfRequests)
 {
-    struct Case { const char* name; std::function<void(T&)> op; int changeType; int takeOverType; };
+    struct Case
+    {
+        const char* name;
+        std::function<void(T&)> op;
+        int changeType;
+        int takeOverType;
+    };
     const Case cases[] = {
         {"setDefaultValue", [](T& t) { t.setDefaultValue(0.1f); }, 3, 0},
         {"setValueToDefault", [](T& t) { t.setValueToDefault(); }, 3, 0},
@@ -231,11 +291,13 @@ TEST_F(NormalizedFloatTest, TypedTextSetsTheDisplayedValue)
         for (const char* typed : {"1,5", "1.5", " 1.5 "}) {
             auto t = knob(0.0f, 0.0f, 10.0f);
             t->setProperty("string", QString::fromLatin1(typed));
-            EXPECT_FLOAT_EQ(t->unnormalized(), 1.5f) << typed << " in " << locale.name().toStdString();
+            EXPECT_FLOAT_EQ(t->unnormalized(), 1.5f)
+                << typed << " in " << locale.name().toStdString();
         }
         auto t = knob(0.2f, 0.0f, 10.0f);
         int textSignals = 0;
-        const auto connection = QObject::connect(t.get(), &T::stringChanged, [&] { ++textSignals; });
+        const auto connection =
+            QObject::connect(t.get(), &T::stringChanged, [&] { ++textSignals; });
         t->setString("loud");
         QObject::disconnect(connection);
         EXPECT_FLOAT_EQ(t->value(), 0.2f);
@@ -249,10 +311,20 @@ TEST_F(NormalizedFloatTest, TypedTextSetsTheDisplayedValue)
 
 TEST_F(NormalizedFloatTest, FormatsAreCheckedBeforeUse)
 {
-    struct Case { const char* format; bool accepted; };
+    struct Case
+    {
+        const char* format;
+        bool accepted;
+    };
     const Case cases[] = {
-        {"%.2f dB", true}, {"%.0f %%", true}, {"%d", true}, {"", true},
-        {"%s", false}, {"%n", false}, {"%.1f %.1f", false}, {"%*d", false},
+        {"%.2f dB", true},
+        {"%.0f %%", true},
+        {"%d", true},
+        {"", true},
+        {"%s", false},
+        {"%n", false},
+        {"%.1f %.1f", false},
+        {"%*d", false},
         {"%.2f 123456789012345678901234567", false}, // 32 bytes
     };
     for (const Case& c : cases) {
@@ -271,8 +343,14 @@ TEST_F(NormalizedFloatTest, FormatsAreCheckedBeforeUse)
 
 TEST_F(NormalizedFloatTest, ZeroValue)
 {
-    struct Case { float min, max; int curve; float zero; };
-    const Case cases[] = {{-12.f, 12.f, 0, 0.5f}, {0.f, 10.f, 0, 0.f}, {-10.f, 20.f, 1, 0.5f}, {0.f, 0.f, 2, 1.f}};
+    struct Case
+    {
+        float min, max;
+        int curve;
+        float zero;
+    };
+    const Case cases[] = {
+        {-12.f, 12.f, 0, 0.5f}, {0.f, 10.f, 0, 0.f}, {-10.f, 20.f, 1, 0.5f}, {0.f, 0.f, 2, 1.f}};
     for (const Case& c : cases) {
         auto t = knob(0.1f, c.min, c.max, 0.f, c.curve);
         EXPECT_FLOAT_EQ(t->zeroValue(), c.zero) << c.min << ".." << c.max;
@@ -291,7 +369,8 @@ TEST_F(NormalizedFloatTest, JsonSavesTheDisplayedValue)
     EXPECT_TRUE(recorder->states.empty());
 
     // Into another range: the displayed value comes back.
-    auto other = create<T>("/Mixer/Other", State::makeNormalizedFloat("%.1f", 0, nullptr, 0.f, 0.f, 0.f, 10.f, 0.f));
+    auto other = create<T>(
+        "/Mixer/Other", State::makeNormalizedFloat("%.1f", 0, nullptr, 0.f, 0.f, 0.f, 10.f, 0.f));
     other->fromJson(json);
     EXPECT_FLOAT_EQ(other->unnormalized(), 3.5f);
     other->fromJson(QJsonObject({{"value", "3"}})); // not a number: 0
@@ -304,20 +383,29 @@ TEST_F(NormalizedFloatTest, SignalsAndControllerInterface)
     auto t = knob(0.5f, 0.0f, 10.0f);
     std::vector<std::string> emitted;
     const std::pair<void (T::*)(), const char*> signalList[] = {
-        {&T::valueChanged, "value"}, {&T::stringChanged, "string"}, {&T::softValueChanged, "soft"},
-        {&T::flashChanged, "flash"}, {&T::editableChanged, "editable"}, {&T::showSoftChanged, "showSoft"},
-        {&T::minimumChanged, "minimum"}, {&T::maximumChanged, "maximum"},
-        {&T::defaultValueChanged, "default"}, {&T::formatChanged, "format"}, {&T::gridChanged, "grid"}};
+        {&T::valueChanged, "value"},
+        {&T::stringChanged, "string"},
+        {&T::softValueChanged, "soft"},
+        {&T::flashChanged, "flash"},
+        {&T::editableChanged, "editable"},
+        {&T::showSoftChanged, "showSoft"},
+        {&T::minimumChanged, "minimum"},
+        {&T::maximumChanged, "maximum"},
+        {&T::defaultValueChanged, "default"},
+        {&T::formatChanged, "format"},
+        {&T::gridChanged, "grid"}};
     for (const auto& s : signalList) {
         const std::string name = s.second;
         QObject::connect(t.get(), s.first, [&emitted, name] { emitted.push_back(name); });
     }
     QObject::connect(t.get(), &Translator::stateChanged, [&] { emitted.push_back("state"); });
     t->setValue(0.6f);
-    EXPECT_EQ(emitted, (std::vector<std::string>{"value", "string", "soft", "flash", "editable", "showSoft",
-                                                 "minimum", "maximum", "default", "format", "grid", "state"}));
+    EXPECT_EQ(emitted, (std::vector<std::string>{"value", "string", "soft", "flash", "editable",
+                                                 "showSoft", "minimum", "maximum", "default",
+                                                 "format", "grid", "state"}));
 
-    auto* controller = qobject_cast<ExternalControllerTranslator*>(static_cast<Translator*>(t.get()));
+    auto* controller =
+        qobject_cast<ExternalControllerTranslator*>(static_cast<Translator*>(t.get()));
     ASSERT_NE(controller, nullptr);
     EXPECT_STREQ(controller->valueType(), "ContinuousValue");
     controller->incValue(0.1f, 1.0f, 0.0f, false, false, 0.0);
@@ -326,7 +414,6 @@ TEST_F(NormalizedFloatTest, SignalsAndControllerInterface)
     EXPECT_EQ(controller->string(), QStringLiteral("7.0"));
     controller->setLearnedExpression("ignored");
     EXPECT_EQ(controller->learnedExpression(), QString());
-
 }
 
 TEST_F(NormalizedFloatTest, CombinableRequests)
@@ -352,8 +439,8 @@ TEST_F(NormalizedFloatTest, ShortOrForeignRequestsAreIgnored)
     auto t = knob(0.5f, 0.0f, 10.0f);
     const State current = t->getState();
     for (int32_t type = T::SetValueRequest; type <= T::GridRequest; ++type) {
-        if (type == T::RestoreRequest || type == T::MarkTakenOverRequest
-            || type == T::ClearTakenOverRequest || type == T::ResetNonValueRequest)
+        if (type == T::RestoreRequest || type == T::MarkTakenOverRequest ||
+            type == T::ClearTakenOverRequest || type == T::ResetNonValueRequest)
             continue; // these carry no payload
         EXPECT_EQ(t->applyRequest(current, State(type)).data(), current.data()) << type;
     }

@@ -117,8 +117,7 @@ public:
     template <class Sender, class Signal>
     SignalCounter(Sender* sender, Signal signal)
         : m_connection(QObject::connect(sender, signal, [this] { ++m_count; }))
-    {
-    }
+    {}
     ~SignalCounter() { QObject::disconnect(m_connection); }
     SignalCounter(const SignalCounter&) = delete;
     SignalCounter& operator=(const SignalCounter&) = delete;
@@ -220,7 +219,7 @@ protected:
     {
         zul::refptr<NotificationCounter> counter(new NotificationCounter);
         m_map->getProperty(path)->addObserver(counter.get());
-        counter->count = 0;  // addObserver reports the current state at once
+        counter->count = 0; // addObserver reports the current state at once
         return counter;
     }
 
@@ -231,4 +230,4 @@ protected:
     zul::refptr<StateMap> m_map;
 };
 
-}  // namespace trnum
+} // namespace trnum

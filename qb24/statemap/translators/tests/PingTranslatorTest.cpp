@@ -26,7 +26,7 @@ TEST_F(PingTranslatorTest, PingSetsBothCounters)
 TEST_F(PingTranslatorTest, RequestsAndNegativeFromTime)
 {
     auto t = create<PingTranslator>("/Ping", PingTranslator::makeState(5, 6));
-    m_map->request("/Ping", State::makeDouble(1.0));  // another request: nothing changes
+    m_map->request("/Ping", State::makeDouble(1.0)); // another request: nothing changes
     EXPECT_EQ(t->toTime(), 5);
     EXPECT_EQ(t->fromTime(), 6);
 
@@ -54,9 +54,13 @@ TEST_F(PingTranslatorTest, SerialisingIsRefusedWithoutStopping)
     json[QStringLiteral("value")] = 1;
     t->fromJson(json);
     EXPECT_EQ(t->toTime(), 2);
-    EXPECT_EQ(log.count(QtCriticalMsg, QStringLiteral("PingTranslator::toJson()  was not implemented properly")), 1);
-    EXPECT_EQ(log.count(QtCriticalMsg, QStringLiteral("PingTranslator::fromJson()  was not implemented properly")), 1);
+    EXPECT_EQ(log.count(QtCriticalMsg,
+                        QStringLiteral("PingTranslator::toJson()  was not implemented properly")),
+              1);
+    EXPECT_EQ(log.count(QtCriticalMsg,
+                        QStringLiteral("PingTranslator::fromJson()  was not implemented properly")),
+              1);
 }
 
-}  // namespace
-}  // namespace trnum
+} // namespace
+} // namespace trnum

@@ -35,7 +35,8 @@ TEST_F(PlatterMidiTranslatorTest, ReportsFromTheMidiThreadAreReadWhole)
         const State s = t->getState();
         const double a = s.read<double>(PlatterMidiTranslator::AngleDiffOffset);
         EXPECT_DOUBLE_EQ(s.read<double>(PlatterMidiTranslator::TimeStampMsOffset), a * 2.0);
-        EXPECT_DOUBLE_EQ(s.read<double>(PlatterMidiTranslator::MotorTimeStampDiffMsOffset), a * 3.0);
+        EXPECT_DOUBLE_EQ(s.read<double>(PlatterMidiTranslator::MotorTimeStampDiffMsOffset),
+                         a * 3.0);
     }
     midi.join();
     EXPECT_DOUBLE_EQ(t->diff(), 200.0);
@@ -43,7 +44,8 @@ TEST_F(PlatterMidiTranslatorTest, ReportsFromTheMidiThreadAreReadWhole)
 
 TEST_F(PlatterMidiTranslatorTest, NoJsonAndForeignStates)
 {
-    auto t = create<PlatterMidiTranslator>("/Platter", PlatterMidiTranslator::makeState(1.0, 2.0, 3.0));
+    auto t =
+        create<PlatterMidiTranslator>("/Platter", PlatterMidiTranslator::makeState(1.0, 2.0, 3.0));
     QJsonObject json;
     json[QStringLiteral("keep")] = 1;
     t->toJson(json, t->getState());
@@ -61,5 +63,5 @@ TEST_F(PlatterMidiTranslatorTest, NoJsonAndForeignStates)
     EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("PlatterMidi: Wrong Type")), 2);
 }
 
-}  // namespace
-}  // namespace trnum
+} // namespace
+} // namespace trnum

@@ -15,14 +15,20 @@ class RawDataTranslatorsTest : public TextTranslatorsTest
 
 TEST_F(RawDataTranslatorsTest, ByteArrayValuesAndTheirJson)
 {
-    struct Case { QByteArray bytes; QString base64; };
+    struct Case
+    {
+        QByteArray bytes;
+        QString base64;
+    };
     const Case cases[] = {
         {QByteArray("\x01\x02\x03", 3), "AQID"},
         {QByteArray(), ""},
         {QByteArray("\0\xff", 2), "AP8="},
     };
-    auto t = create<ByteArrayTranslator>("/Test/Bytes", ByteArrayTranslator::makeState(QByteArray("x")));
-    auto other = create<ByteArrayTranslator>("/Test/Copy", ByteArrayTranslator::makeState(QByteArray()));
+    auto t =
+        create<ByteArrayTranslator>("/Test/Bytes", ByteArrayTranslator::makeState(QByteArray("x")));
+    auto other =
+        create<ByteArrayTranslator>("/Test/Copy", ByteArrayTranslator::makeState(QByteArray()));
     for (const Case& c : cases) {
         SignalLog log;
         log.watch(t.get(), &ByteArrayTranslator::valueChanged, "value");
@@ -58,16 +64,22 @@ TEST_F(RawDataTranslatorsTest, Int64ArrayValuesAndTheirJson)
     log.watch(t.get(), &Int64ArrayTranslator::arrayChanged, "array");
     t->setArray({1, -1});
     EXPECT_EQ(log.count("array"), 1);
-    EXPECT_EQ(bytes(stateOf("/Test/Ids")), QByteArray("\x01\0\0\0\0\0\0\0", 8) + QByteArray(8, '\xff'));
+    EXPECT_EQ(bytes(stateOf("/Test/Ids")),
+              QByteArray("\x01\0\0\0\0\0\0\0", 8) + QByteArray(8, '\xff'));
     QJsonObject json;
     t->toJson(json, t->getState());
     EXPECT_EQ(json, QJsonObject({{"data", QJsonArray{1, -1}}}));
 
-    struct Case { QJsonArray data; QVector<int64_t> values; };
+    struct Case
+    {
+        QJsonArray data;
+        QVector<int64_t> values;
+    };
     const Case cases[] = {
         {{2.9, -2.9}, {2, -2}},
         {{9007199254740992.0}, {int64_t(1) << 53}},
-        {{1e300, -1e300}, {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()}},
+        {{1e300, -1e300},
+         {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()}},
         {{"text", true}, {0, 0}},
         {{}, {}},
     };
@@ -83,33 +95,43 @@ TEST_F(RawDataTranslatorsTest, Int64ArrayValuesAndTheirJson)
 
 TEST_F(RawDataTranslatorsTest, BufferSubType)
 {
-    struct Case { QByteArray payload; int subType; };
+    struct Case
+    {
+        QByteArray payload;
+        int subType;
+    };
     const Case cases[] = {
         {QByteArray("\x05\0\0\0rest", 8), 5},
         {QByteArray("\x05\0\0", 3), 0},
         {QByteArray(), 0},
     };
     for (const Case& c : cases) {
-        auto t = create<BufferTranslator>("/Test/Buffer", raw(BufferTranslator::StateType, c.payload));
+        auto t =
+            create<BufferTranslator>("/Test/Buffer", raw(BufferTranslator::StateType, c.payload));
         EXPECT_EQ(t->subType(), c.subType);
         EXPECT_EQ(t->property("subType").toInt(), c.subType);
     }
-    auto t = create<BufferTranslator>("/Test/Buffer", raw(BufferTranslator::StateType, QByteArray(4, '\0')));
+    auto t = create<BufferTranslator>("/Test/Buffer",
+                                      raw(BufferTranslator::StateType, QByteArray(4, '\0')));
     EXPECT_STREQ(t->valueType(), "DiscreteValue");
     MessageCatcher messages;
     QJsonObject json;
     t->toJson(json, t->getState());
     t->fromJson(json);
     EXPECT_TRUE(json.isEmpty());
-    EXPECT_TRUE(messages.contains(QtCriticalMsg, "BufferTranslator::toJson()  was not implemented properly"));
-    EXPECT_TRUE(messages.contains(QtCriticalMsg, "BufferTranslator::fromJson()  was not implemented properly"));
+    EXPECT_TRUE(messages.contains(QtCriticalMsg,
+                                  "BufferTranslator::toJson()  was not implemented properly"));
+    EXPECT_TRUE(messages.contains(QtCriticalMsg,
+                                  "BufferTranslator::fromJson()  was not implemented properly"));
 }
 
 TEST_F(RawDataTranslatorsTest, AnotherKindStillConvertsButSendsNothing)
 {
-    auto bytesT = create<ByteArrayTranslator>("/Test/Bytes", ByteArrayTranslator::makeState(QByteArray("x")));
+    auto bytesT =
+        create<ByteArrayTranslator>("/Test/Bytes", ByteArrayTranslator::makeState(QByteArray("x")));
     auto ids = create<Int64ArrayTranslator>("/Test/Ids", Int64ArrayTranslator::makeState({7}));
-    auto buffer = create<BufferTranslator>("/Test/Buffer", raw(BufferTranslator::StateType, QByteArray(4, '\0')));
+    auto buffer = create<BufferTranslator>("/Test/Buffer",
+                                           raw(BufferTranslator::StateType, QByteArray(4, '\0')));
     const State foreign = raw(10, QByteArray("\x02\0\0\0\0\0\0\0", 8));
     bytesT->replaceState(foreign);
     ids->replaceState(foreign);
@@ -125,7 +147,8 @@ TEST_F(RawDataTranslatorsTest, AnotherKindStillConvertsButSendsNothing)
     ids->setArray({1});
     EXPECT_TRUE(r1->states.empty());
     EXPECT_TRUE(r2->states.empty());
-    for (const char* text : {"ByteArray: Wrong Type", "Int64Array: Wrong Type", "Buffer: Wrong Type"})
+    for (const char* text :
+         {"ByteArray: Wrong Type", "Int64Array: Wrong Type", "Buffer: Wrong Type"})
         EXPECT_TRUE(messages.contains(QtDebugMsg, text)) << text;
 }
 

@@ -15,11 +15,13 @@ const QStringList NINE = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
 class SelectableStringListTranslatorTest : public TextTranslatorsTest
 {
 protected:
-    zul::refptr<SelectableStringListTranslator> selectable(const QStringList& entries, const QList<int>& marked,
+    zul::refptr<SelectableStringListTranslator> selectable(const QStringList& entries,
+                                                           const QList<int>& marked,
                                                            bool canBeEmpty = false, int index = 0)
     {
         return create<SelectableStringListTranslator>(
-            kPath, SelectableStringListTranslator::makeState(entries, index, 0, marked, canBeEmpty));
+            kPath,
+            SelectableStringListTranslator::makeState(entries, index, 0, marked, canBeEmpty));
     }
 };
 
@@ -28,7 +30,7 @@ TEST_F(SelectableStringListTranslatorTest, PayloadLayoutAndSelection)
     auto t = selectable(SEVEN, {3, 6});
     const State state = stateOf(kPath);
     EXPECT_EQ(state.type(), 5);
-    EXPECT_EQ(state.read<int32_t>(44), 57);  // table after 8 + 1 extension bytes
+    EXPECT_EQ(state.read<int32_t>(44), 57); // table after 8 + 1 extension bytes
     EXPECT_EQ(state.read<int32_t>(52), 56);
     EXPECT_EQ(state.read<uint8_t>(56), 0x48);
     EXPECT_EQ(t->selection(), (QList<int>{3, 6}));
@@ -39,7 +41,14 @@ TEST_F(SelectableStringListTranslatorTest, PayloadLayoutAndSelection)
 
 TEST_F(SelectableStringListTranslatorTest, SetSelection)
 {
-    struct Case { const char* name; QStringList entries; bool canBeEmpty; QList<int> request; QList<int> result; };
+    struct Case
+    {
+        const char* name;
+        QStringList entries;
+        bool canBeEmpty;
+        QList<int> request;
+        QList<int> result;
+    };
     const Case cases[] = {
         {"repeats and outside ignored", SEVEN, false, {6, 3, 3, 9}, {3, 6}},
         {"empty refused", SEVEN, false, {}, {1}},
@@ -131,8 +140,8 @@ TEST_F(SelectableStringListTranslatorTest, SignalsInOrder)
     log.watch(t.get(), &StringListTranslator::editableChanged, "editable");
     log.watch(t.get(), &Translator::stateChanged, "state");
     t->setSelection({1});
-    EXPECT_EQ(log.names,
-              (std::vector<std::string>{"selection", "value", "toggled", "string", "flash", "editable", "state"}));
+    EXPECT_EQ(log.names, (std::vector<std::string>{"selection", "value", "toggled", "string",
+                                                   "flash", "editable", "state"}));
 }
 
 TEST_F(SelectableStringListTranslatorTest, RequestsOfAnotherLengthAndOnOtherKinds)

@@ -15,10 +15,11 @@ const std::string kPath = "/Test/List";
 class StringListTranslatorTest : public TextTranslatorsTest
 {
 protected:
-    zul::refptr<StringListTranslator> list(const QStringList& entries, int index = 0, int defaultIndex = 0,
-                                           bool wrap = true)
+    zul::refptr<StringListTranslator> list(const QStringList& entries, int index = 0,
+                                           int defaultIndex = 0, bool wrap = true)
     {
-        return create<StringListTranslator>(kPath, State::makeStringList(index, defaultIndex, entries, wrap));
+        return create<StringListTranslator>(
+            kPath, State::makeStringList(index, defaultIndex, entries, wrap));
     }
     StringListPayload payload() { return StringListPayload(stateOf(kPath)); }
 };
@@ -40,7 +41,8 @@ TEST_F(StringListTranslatorTest, ListWithIndexReadsBack)
     EXPECT_EQ(stateOf(kPath).size(), 48 + 12 + 6);
     EXPECT_EQ(t->entries(), ABC);
     EXPECT_EQ(t->joinedEntries(), QStringLiteral("A,B,C"));
-    EXPECT_EQ(t->translatedEntries(), (QStringList{"PropertyValue", "PropertyValue", "PropertyValue"}));
+    EXPECT_EQ(t->translatedEntries(),
+              (QStringList{"PropertyValue", "PropertyValue", "PropertyValue"}));
     EXPECT_EQ(t->translatedString(), QStringLiteral("StateTranslator"));
     EXPECT_STREQ(t->valueType(), "DiscreteValue");
     EXPECT_TRUE(t->state());
@@ -49,7 +51,12 @@ TEST_F(StringListTranslatorTest, ListWithIndexReadsBack)
 
 TEST_F(StringListTranslatorTest, SetValueSelectsTheNearestEntry)
 {
-    struct Case { QStringList entries; float value; int index; };
+    struct Case
+    {
+        QStringList entries;
+        float value;
+        int index;
+    };
     const Case cases[] = {
         {ABC, 0.74f, 1},
         {ABC, 0.76f, 2},
@@ -85,9 +92,17 @@ TEST_F(StringListTranslatorTest, SetValueCarriesTakeOverAndChangeType)
 
 TEST_F(StringListTranslatorTest, StepsStopAtTheLimitOrWrap)
 {
-    struct Case {
-        const char* name; QStringList entries; bool wrap; int start; bool up;
-        float limit; float otherLimit; bool roundRobin; int index;
+    struct Case
+    {
+        const char* name;
+        QStringList entries;
+        bool wrap;
+        int start;
+        bool up;
+        float limit;
+        float otherLimit;
+        bool roundRobin;
+        int index;
     };
     const Case cases[] = {
         {"five stop at top", FIVE, true, 4, true, 1.0f, 0.0f, false, 4},
@@ -158,14 +173,15 @@ TEST_F(StringListTranslatorTest, StoreRestoreAndDefault)
 
 TEST_F(StringListTranslatorTest, QtPropertyWrites)
 {
-    struct Case { const char* property; QVariant value; int index; };
+    struct Case
+    {
+        const char* property;
+        QVariant value;
+        int index;
+    };
     const Case cases[] = {
-        {"index", 2, 2},
-        {"unnormalized", 1, 1},
-        {"value", 1.0f, 2},
-        {"value", 0.2f, 0},
-        {"state", true, 2},
-        {"state", false, 0},
+        {"index", 2, 2},    {"unnormalized", 1, 1}, {"value", 1.0f, 2},
+        {"value", 0.2f, 0}, {"state", true, 2},     {"state", false, 0},
     };
     auto t = list(ABC, 1);
     for (const Case& c : cases) {
@@ -198,7 +214,13 @@ TEST_F(StringListTranslatorTest, NewListResetsTheHeader)
 
 TEST_F(StringListTranslatorTest, RemoveAndAddEntryKeepTheSelection)
 {
-    struct Case { const char* remove; QStringList rest; int index; QString text; };
+    struct Case
+    {
+        const char* remove;
+        QStringList rest;
+        int index;
+        QString text;
+    };
     const Case cases[] = {
         {"A", {"B", "C"}, 1, "C"},
         {"C", {"A", "B"}, 2, ""},
@@ -245,7 +267,8 @@ TEST_F(StringListTranslatorTest, JsonRoundTrip)
 
 TEST_F(StringListTranslatorTest, EmptyFirstEntryIsAnEntry)
 {
-    auto t = create<StringListTranslator>(kPath, State::makeStringListFromBytes(1, 0, QByteArray("\0x\0", 3), 0, true));
+    auto t = create<StringListTranslator>(
+        kPath, State::makeStringListFromBytes(1, 0, QByteArray("\0x\0", 3), 0, true));
     EXPECT_EQ(t->entries(), (QStringList{"", "x"}));
     EXPECT_EQ(t->toString(), QStringLiteral("x"));
 }
@@ -261,7 +284,8 @@ TEST_F(StringListTranslatorTest, SignalsInOrder)
     log.watch(t.get(), &StringListTranslator::editableChanged, "editable");
     log.watch(t.get(), &Translator::stateChanged, "state");
     t->setIndex(1);
-    EXPECT_EQ(log.names, (std::vector<std::string>{"value", "toggled", "string", "flash", "editable", "state"}));
+    EXPECT_EQ(log.names, (std::vector<std::string>{"value", "toggled", "string", "flash",
+                                                   "editable", "state"}));
 }
 
 TEST_F(StringListTranslatorTest, ControllerInterface)
@@ -336,7 +360,12 @@ QByteArray word(int32_t v)
 
 TEST_F(StringListTranslatorTest, MalformedPayloadsNeverReadOutOfBounds)
 {
-    struct Case { const char* name; QByteArray payload; int entries; };
+    struct Case
+    {
+        const char* name;
+        QByteArray payload;
+        int entries;
+    };
     const Case cases[] = {
         {"huge count", listBytes(0x7fffffff, 0, 48, word(52) + "a"), 1},
         {"negative count", listBytes(-5, 0, 48, QByteArray()), 0},
@@ -345,11 +374,13 @@ TEST_F(StringListTranslatorTest, MalformedPayloadsNeverReadOutOfBounds)
         {"offset beyond payload", listBytes(2, 0, 48, word(56) + word(9999)), 2},
         {"text without zero", listBytes(1, 0, 48, word(52) + "abc"), 1},
         {"index at int max", listBytes(1, 0x7fffffff, 48, word(52) + QByteArray("a\0", 2)), 1},
-        {"index at int min", listBytes(1, int32_t(0x80000000), 48, word(52) + QByteArray("a\0", 2)), 1},
+        {"index at int min", listBytes(1, int32_t(0x80000000), 48, word(52) + QByteArray("a\0", 2)),
+         1},
         {"short payload", QByteArray(20, '\x7f'), 0},
     };
     for (const Case& c : cases) {
-        auto t = create<StringListTranslator>(kPath, raw(StringListTranslator::StateType, c.payload));
+        auto t =
+            create<StringListTranslator>(kPath, raw(StringListTranslator::StateType, c.payload));
         EXPECT_EQ(t->entries().size(), c.entries) << c.name;
         t->toString();
         t->translatedEntries();

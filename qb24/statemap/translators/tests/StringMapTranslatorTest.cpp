@@ -14,9 +14,11 @@ const std::string kPath = "/Test/Map";
 class StringMapTranslatorTest : public TextTranslatorsTest
 {
 protected:
-    zul::refptr<StringMapTranslator> map(const QStringList& keysAndValues, int index = 0, int32_t maximum = -1)
+    zul::refptr<StringMapTranslator> map(const QStringList& keysAndValues, int index = 0,
+                                         int32_t maximum = -1)
     {
-        return create<StringMapTranslator>(kPath, StringMapTranslator::makeState(keysAndValues, index, maximum));
+        return create<StringMapTranslator>(
+            kPath, StringMapTranslator::makeState(keysAndValues, index, maximum));
     }
 
     static QJsonObject worked()
@@ -92,11 +94,24 @@ TEST_F(StringMapTranslatorTest, AddPairShiftsOffsetsByEight)
 
 TEST_F(StringMapTranslatorTest, SetKeyAndValueReplaceTheirEntry)
 {
-    struct Case { const char* name; bool key; uint pair; QString text; QStringList entries; int growth; };
+    struct Case
+    {
+        const char* name;
+        bool key;
+        uint pair;
+        QString text;
+        QStringList entries;
+        int growth;
+    };
     const Case cases[] = {
         {"longer key", true, 0, "xyz", {"xyz", "1", "b", "2"}, 2},
         {"shorter value", false, 1, "", {"a", "1", "b", ""}, -1},
-        {"non-ascii value", false, 0, QString::fromUtf8("\xC3\x84"), {"a", QString::fromUtf8("\xC3\x84"), "b", "2"}, 1},
+        {"non-ascii value",
+         false,
+         0,
+         QString::fromUtf8("\xC3\x84"),
+         {"a", QString::fromUtf8("\xC3\x84"), "b", "2"},
+         1},
         {"pair outside", true, 2, "q", {"a", "1", "b", "2"}, 0},
     };
     for (const Case& c : cases) {
@@ -112,7 +127,8 @@ TEST_F(StringMapTranslatorTest, SetKeyAndValueReplaceTheirEntry)
         const int replaced = int(2 * c.pair) + (c.key ? 0 : 1);
         const std::vector<int32_t> after = offsets();
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(after[size_t(i)], before[size_t(i)] + (i > replaced ? c.growth : 0)) << c.name << " " << i;
+            EXPECT_EQ(after[size_t(i)], before[size_t(i)] + (i > replaced ? c.growth : 0))
+                << c.name << " " << i;
     }
 }
 
@@ -128,9 +144,10 @@ TEST_F(StringMapTranslatorTest, MaximumOfPairs)
     EXPECT_EQ(t->entries(), (QStringList{"a", "1", "", ""}));
 
     // fromJson keeps the maximum: only two of three pairs come in.
-    t->fromJson(QJsonObject{{"data", QJsonArray{QJsonObject{{"key", "x"}}, QJsonObject{{"key", "y"}},
-                                                QJsonObject{{"key", "z"}}}},
-                            {"selected", "z"}});
+    t->fromJson(
+        QJsonObject{{"data", QJsonArray{QJsonObject{{"key", "x"}}, QJsonObject{{"key", "y"}},
+                                        QJsonObject{{"key", "z"}}}},
+                    {"selected", "z"}});
     EXPECT_EQ(t->entries(), (QStringList{"x", "", "y", ""}));
     EXPECT_EQ(t->index(), 0);
     EXPECT_EQ(stateOf(kPath).read<int32_t>(StringMapTranslator::MaximumPairsOffset), 2);
@@ -186,7 +203,8 @@ TEST_F(StringMapTranslatorTest, EmptyStateAndOtherKinds)
 TEST_F(StringMapTranslatorTest, ElementsThatAreNoObjectsGiveEmptyPairs)
 {
     auto t = map({});
-    t->fromJson(QJsonObject{{"data", QJsonArray{1, "text", QJsonObject{{"key", "k"}, {"value", "v"}}}}});
+    t->fromJson(
+        QJsonObject{{"data", QJsonArray{1, "text", QJsonObject{{"key", "k"}, {"value", "v"}}}}});
     EXPECT_EQ(t->entries(), (QStringList{"", "", "", "", "k", "v"}));
 }
 

@@ -35,7 +35,11 @@ TEST_F(StringTranslatorTest, SetStringBuildsThePayloadAndEmitsEachSignalOnceInOr
 
 TEST_F(StringTranslatorTest, SameTextIsSentAgainOnlyWithTheResendFlag)
 {
-    struct Case { bool resend; size_t announced; };
+    struct Case
+    {
+        bool resend;
+        size_t announced;
+    };
     for (const Case c : {Case{false, 0}, Case{true, 1}}) {
         auto t = text(State::makeString("abc", c.resend));
         auto recorder = record("/Test/Text");
@@ -74,7 +78,12 @@ TEST_F(StringTranslatorTest, TextStopsAtAZeroByteWhileJsonKeepsAllBytes)
 
 TEST_F(StringTranslatorTest, JsonForms)
 {
-    struct Case { const char* name; State state; QString expected; };
+    struct Case
+    {
+        const char* name;
+        State state;
+        QString expected;
+    };
     const Case cases[] = {
         {"empty text", State::createEmptyString(), QString()},
         {"text", State::makeString("abc", true), QStringLiteral("abc")},
@@ -119,7 +128,12 @@ TEST_F(StringTranslatorTest, FileSystemTests)
     ASSERT_TRUE(dir.writeFile("file.txt", "x"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
 
-    struct Case { QString text; bool path; bool file; };
+    struct Case
+    {
+        QString text;
+        bool path;
+        bool file;
+    };
     const Case cases[] = {
         {dir.path(), true, true},
         {dir.path() + "/", true, true},

@@ -25,7 +25,8 @@ MessageCatcher::~MessageCatcher()
     s_current = nullptr;
 }
 
-void MessageCatcher::handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void MessageCatcher::handler(QtMsgType type, const QMessageLogContext& context,
+                             const QString& message)
 {
     Q_UNUSED(context);
     if (MessageCatcher* catcher = s_current) {

@@ -73,8 +73,8 @@ public:
     template <class T, class S>
     void watch(T* object, void (S::*signal)(), const char* name)
     {
-        m_connections.push_back(
-            QObject::connect(static_cast<S*>(object), signal, [this, name] { names.push_back(name); }));
+        m_connections.push_back(QObject::connect(static_cast<S*>(object), signal,
+                                                 [this, name] { names.push_back(name); }));
     }
     int count(const std::string& name) const
     {
@@ -109,7 +109,8 @@ private:
 class TextTranslatorsTest : public ::testing::Test
 {
 protected:
-    TextTranslatorsTest() : m_factory(new TextKindsFactory), m_map(new BrellixStateMap(m_factory.get()))
+    TextTranslatorsTest()
+        : m_factory(new TextKindsFactory), m_map(new BrellixStateMap(m_factory.get()))
     {
         m_map->setIdleThread(QThread::currentThreadId());
     }
@@ -130,7 +131,7 @@ protected:
     {
         zul::refptr<Recorder> recorder(new Recorder);
         m_map->getProperty(path)->addObserver(recorder.get());
-        recorder->states.clear();  // addObserver reports the current state at once
+        recorder->states.clear(); // addObserver reports the current state at once
         return recorder;
     }
 

@@ -23,7 +23,8 @@ TEST_F(TimeTranslatorTest, Texts)
         {0, 5, 7, 0, "00:05:07:00", "00:05:07", "05:07", "05:07", 307.0f, 30700.0f},
         {0, -1, -5, 0, "-00:01:05:00", "-00:01:05", "-01:05", "-01:05", -65.0f, -6500.0f},
         {0, 59, 59, 150, "00:59:59:150", "00:59:59", "59:59", "01:00:00", 3599.0f, 360050.0f},
-        {123, 0, 0, 0, "123:00:00:00", "123:00:00", "123:00:00", "123:00:00", 442800.0f, 44280000.0f},
+        {123, 0, 0, 0, "123:00:00:00", "123:00:00", "123:00:00", "123:00:00", 442800.0f,
+         44280000.0f},
         {0, 0, 125, 0, "00:00:125:00", "00:00:125", "00:125", "02:05", 125.0f, 12500.0f},
     };
     auto t = time();
@@ -53,7 +54,7 @@ TEST_F(TimeTranslatorTest, ComponentTextsKeepTheirSign)
 TEST_F(TimeTranslatorTest, ValidFlagEmptiesTheComposedTextsOnly)
 {
     auto t = time();
-    EXPECT_EQ(t->string(), QString());  // a fresh time is not valid
+    EXPECT_EQ(t->string(), QString()); // a fresh time is not valid
     t->setTime(0, 1, 2, 3);
     t->setValid(false);
     EXPECT_FALSE(t->isValid());
@@ -64,7 +65,7 @@ TEST_F(TimeTranslatorTest, ValidFlagEmptiesTheComposedTextsOnly)
     EXPECT_EQ(t->minutesString(), QStringLiteral("01"));
     EXPECT_EQ(t->millisecondsString(), QStringLiteral("03"));
     EXPECT_FLOAT_EQ(t->seconds(), 62.0f);
-    t->setTime(0, 1, 2, 3);  // sets valid again
+    t->setTime(0, 1, 2, 3); // sets valid again
     EXPECT_TRUE(t->isValid());
     EXPECT_EQ(t->string(), QStringLiteral("00:01:02:03"));
     // Text writes from QML are ignored.
@@ -108,7 +109,7 @@ TEST_F(TimeTranslatorTest, JsonIsWrittenButNeverRestored)
     auto t = time();
     t->setTime(0, 0, 10, 0);
     QJsonObject json;
-    t->toJson(json, State());  // the state argument is not used
+    t->toJson(json, State()); // the state argument is not used
     EXPECT_EQ(json.value(QStringLiteral("time")).toString(), QStringLiteral("00:00:10:00"));
 
     auto counter = countNotifications("/T");
@@ -165,9 +166,9 @@ TEST_F(TimeCodeTranslatorTest, EverySetNotifiesAndJsonRestoresNothing)
     zul::refptr<TimeCodeTranslator> foreign(new TimeCodeTranslator(nullptr));
     foreign->replaceState(State::makeTime());
     EXPECT_EQ(foreign->string(), QString());
-    foreign->setTimeCode(1, 2, 3);  // no time code: nothing set
+    foreign->setTimeCode(1, 2, 3); // no time code: nothing set
     EXPECT_EQ(foreign->getState().type(), TimeTranslator::TypeCode);
 }
 
-}  // namespace
-}  // namespace trnum
+} // namespace
+} // namespace trnum

@@ -15,17 +15,36 @@ class TwoStateTest : public MainTranslatorsTest
 protected:
     zul::refptr<TwoStateTranslator> button(bool on, bool toggles)
     {
-        return create<TwoStateTranslator>("/Deck1/Play", State::makeTwoState(on, false, "Off", "On", toggles));
+        return create<TwoStateTranslator>("/Deck1/Play",
+                                          State::makeTwoState(on, false, "Off", "On", toggles));
     }
 };
 
 TEST_F(TwoStateTest, StepsToggleOrSwitchAndCountOffToOnChanges)
 {
-    struct Step { bool inc; bool on; int count; int changeType; };
-    struct Case { const char* name; bool toggles; bool initial; std::vector<Step> steps; };
+    struct Step
+    {
+        bool inc;
+        bool on;
+        int count;
+        int changeType;
+    };
+    struct Case
+    {
+        const char* name;
+        bool toggles;
+        bool initial;
+        std::vector<Step> steps;
+    };
     const Case cases[] = {
-        {"toggling", true, false, {{true, true, 1, 1}, {true, false, 1, 1}, {false, true, 2, 2}, {false, false, 2, 2}}},
-        {"switching", false, false, {{true, true, 1, 1}, {true, true, 1, 1}, {false, false, 1, 2}, {false, false, 1, 2}}},
+        {"toggling",
+         true,
+         false,
+         {{true, true, 1, 1}, {true, false, 1, 1}, {false, true, 2, 2}, {false, false, 2, 2}}},
+        {"switching",
+         false,
+         false,
+         {{true, true, 1, 1}, {true, true, 1, 1}, {false, false, 1, 2}, {false, false, 1, 2}}},
         {"initially on", false, true, {{false, false, 1, 2}, {true, true, 2, 1}}},
     };
     for (const Case& c : cases) {
@@ -45,7 +64,12 @@ TEST_F(TwoStateTest, StepsToggleOrSwitchAndCountOffToOnChanges)
 
 TEST_F(TwoStateTest, WritesOfValueIndexAndStateSwitch)
 {
-    struct Case { const char* name; std::function<void(TwoStateTranslator&)> write; bool on; };
+    struct Case
+    {
+        const char* name;
+        std::function<void(TwoStateTranslator&)> write;
+        bool on;
+    };
     const Case cases[] = {
         {"value 0.5", [](TwoStateTranslator& t) { t.setProperty("value", 0.5f); }, true},
         {"value 0.0", [](TwoStateTranslator& t) { t.setProperty("value", 0.0f); }, false},
@@ -53,9 +77,12 @@ TEST_F(TwoStateTest, WritesOfValueIndexAndStateSwitch)
         {"index 7", [](TwoStateTranslator& t) { t.setProperty("index", 7); }, true},
         {"index 0", [](TwoStateTranslator& t) { t.setProperty("index", 0); }, false},
         {"state true", [](TwoStateTranslator& t) { t.setProperty("state", true); }, true},
-        {"controller NaN", [](TwoStateTranslator& t) {
-             static_cast<ExternalControllerTranslator&>(t).setValue(std::numeric_limits<float>::quiet_NaN(), 3, 0);
-         }, true},
+        {"controller NaN",
+         [](TwoStateTranslator& t) {
+             static_cast<ExternalControllerTranslator&>(t).setValue(
+                 std::numeric_limits<float>::quiet_NaN(), 3, 0);
+         },
+         true},
     };
     for (const Case& c : cases) {
         for (bool initial : {false, true}) {
@@ -82,13 +109,19 @@ TEST_F(TwoStateTest, ControllerValueCarriesChangeAndTakeOverType)
 
 TEST_F(TwoStateTest, ChangeTypesOfTheNonValueRequests)
 {
-    struct Case { const char* name; std::function<void(TwoStateTranslator&)> op; int changeType; };
+    struct Case
+    {
+        const char* name;
+        std::function<void(TwoStateTranslator&)> op;
+        int changeType;
+    };
     const Case cases[] = {
         {"setValueToDefault", [](TwoStateTranslator& t) { t.setValueToDefault(); }, 3},
         {"setEditable", [](TwoStateTranslator& t) { t.setEditable(false); }, 5},
         {"setStringForState", [](TwoStateTranslator& t) { t.setStringForState("X", false); }, 5},
         {"setShowSoft", [](TwoStateTranslator& t) { t.setShowSoft(true); }, 6},
-        {"setLearnedExpression", [](TwoStateTranslator& t) { t.setLearnedExpression("Note 36"); }, 7},
+        {"setLearnedExpression", [](TwoStateTranslator& t) { t.setLearnedExpression("Note 36"); },
+         7},
         {"setFlashing", [](TwoStateTranslator& t) { t.setFlashing(true); }, 8},
         {"resetNonValueRelated", [](TwoStateTranslator& t) { t.resetNonValueRelated(); }, 0},
     };
@@ -166,7 +199,8 @@ TEST_F(TwoStateTest, RestoreBringsTheStoredValueBackWithoutCounting)
 
 TEST_F(TwoStateTest, ActionTriggerPulses)
 {
-    auto t = create<ActionTriggerTranslator>("/Deck1/CueTrigger", State::makeActionTrigger("Off", "On"));
+    auto t =
+        create<ActionTriggerTranslator>("/Deck1/CueTrigger", State::makeActionTrigger("Off", "On"));
     auto recorder = record("/Deck1/CueTrigger");
     const int before = t->stateTrueCount();
     t->trigger();
@@ -189,7 +223,8 @@ TEST_F(TwoStateTest, ValueTypes)
         ASSERT_NE(controller, nullptr) << c.second;
         EXPECT_STREQ(controller->valueType(), c.second);
         EXPECT_EQ(c.first->property("valueType").toString(), QString::fromLatin1(c.second));
-        EXPECT_EQ(c.first->qt_metacast("ExternalControllerTranslator"), static_cast<void*>(controller));
+        EXPECT_EQ(c.first->qt_metacast("ExternalControllerTranslator"),
+                  static_cast<void*>(controller));
     }
 }
 
@@ -204,7 +239,11 @@ TEST_F(TwoStateTest, JsonRoundTripAndUnchangedValueSendsNothing)
     t->fromJson(json); // already on
     EXPECT_TRUE(recorder->states.empty());
 
-    struct Case { QJsonObject json; bool on; };
+    struct Case
+    {
+        QJsonObject json;
+        bool on;
+    };
     const Case cases[] = {
         {QJsonObject({{"state", false}}), false},
         {QJsonObject({{"state", true}}), true},
@@ -222,12 +261,17 @@ TEST_F(TwoStateTest, SignalsFollowStateChanges)
 {
     auto t = button(false, true);
     std::vector<std::string> emitted;
-    QObject::connect(t.get(), &TwoStateTranslator::valueChanged, [&] { emitted.push_back("valueChanged"); });
+    QObject::connect(t.get(), &TwoStateTranslator::valueChanged,
+                     [&] { emitted.push_back("valueChanged"); });
     QObject::connect(t.get(), &TwoStateTranslator::toggled, [&] { emitted.push_back("toggled"); });
-    QObject::connect(t.get(), &TwoStateTranslator::flashChanged, [&] { emitted.push_back("flashChanged"); });
-    QObject::connect(t.get(), &TwoStateTranslator::editableChanged, [&] { emitted.push_back("editableChanged"); });
-    QObject::connect(t.get(), &TwoStateTranslator::stringChanged, [&] { emitted.push_back("stringChanged"); });
-    QObject::connect(t.get(), &Translator::stateChanged, [&] { emitted.push_back("stateChanged"); });
+    QObject::connect(t.get(), &TwoStateTranslator::flashChanged,
+                     [&] { emitted.push_back("flashChanged"); });
+    QObject::connect(t.get(), &TwoStateTranslator::editableChanged,
+                     [&] { emitted.push_back("editableChanged"); });
+    QObject::connect(t.get(), &TwoStateTranslator::stringChanged,
+                     [&] { emitted.push_back("stringChanged"); });
+    QObject::connect(t.get(), &Translator::stateChanged,
+                     [&] { emitted.push_back("stateChanged"); });
     t->incValue(1, 1);
     EXPECT_EQ(emitted, (std::vector<std::string>{"valueChanged", "toggled", "flashChanged",
                                                  "editableChanged", "stateChanged"}));

@@ -28,8 +28,8 @@ TEST_F(UrlTranslatorTest, SetUrlKeepsTheFlags)
     const QByteArray text("file:///media/usb/track.mp3");
     ASSERT_EQ(s.size(), text.size() + 2);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(s.data()), text.size()), text);
-    EXPECT_EQ(s.read<uint8_t>(text.size()), 1);      // resend flag kept
-    EXPECT_EQ(s.read<uint8_t>(text.size() + 1), 0);  // editable flag kept
+    EXPECT_EQ(s.read<uint8_t>(text.size()), 1);     // resend flag kept
+    EXPECT_EQ(s.read<uint8_t>(text.size() + 1), 0); // editable flag kept
 
     t->setEditable(true);
     EXPECT_TRUE(t->editable());
@@ -69,7 +69,7 @@ TEST_F(UrlTranslatorTest, Json)
     other->fromJson(QJsonObject());
     EXPECT_TRUE(other->url().isEmpty());
     EXPECT_EQ(counter->count, 1);
-    other->fromJson(QJsonObject());  // already empty: nothing
+    other->fromJson(QJsonObject()); // already empty: nothing
     EXPECT_EQ(counter->count, 1);
 }
 
@@ -85,5 +85,5 @@ TEST_F(UrlTranslatorTest, ForeignStateReadsEmptyAndWritesNothing)
     EXPECT_EQ(log.count(QtDebugMsg, QStringLiteral("Url: Wrong Type")), 3);
 }
 
-}  // namespace
-}  // namespace trnum
+} // namespace
+} // namespace trnum

@@ -41,12 +41,14 @@ State rawState(float value, float def, int32_t steps, int32_t lengthField, const
 class yqParamTranslatorTest : public ::testing::Test
 {
 protected:
-    yqParamTranslatorTest() : m_factory(new BrellixTranslatorFactory), m_map(new BrellixStateMap(m_factory.get()))
+    yqParamTranslatorTest()
+        : m_factory(new BrellixTranslatorFactory), m_map(new BrellixStateMap(m_factory.get()))
     {
         m_map->setIdleThread(QThread::currentThreadId());
     }
 
-    zul::refptr<yqParamTranslator> param(const State& initial, const std::string& path = "/Dsp/Param")
+    zul::refptr<yqParamTranslator> param(const State& initial,
+                                         const std::string& path = "/Dsp/Param")
     {
         Property* property = m_map->getProperty(path);
         property->setState(initial);
@@ -59,11 +61,14 @@ protected:
     {
         zul::refptr<Counter> counter(new Counter);
         m_map->getProperty(path)->addObserver(counter.get());
-        counter->count = 0;  // addObserver reports the current state at once
+        counter->count = 0; // addObserver reports the current state at once
         return counter;
     }
 
-    State stateOf(const std::string& path = "/Dsp/Param") { return m_map->getProperty(path)->getState(); }
+    State stateOf(const std::string& path = "/Dsp/Param")
+    {
+        return m_map->getProperty(path)->getState();
+    }
 
     zul::refptr<BrellixTranslatorFactory> m_factory;
     zul::refptr<StateMap> m_map;
@@ -80,13 +85,13 @@ TEST_F(yqParamTranslatorTest, ValueWritesClampRoundToStepsAndSendOnlyChanges)
         bool sent;
     } cases[] = {
         {4, 0.0f, 0.6f, 0.5f, true},
-        {4, 0.0f, 0.63f, 0.75f, true},  // 2.52 + 0.5 truncates to 3
+        {4, 0.0f, 0.63f, 0.75f, true}, // 2.52 + 0.5 truncates to 3
         {4, 0.0f, 1.7f, 1.0f, true},
-        {4, 0.5f, 0.55f, 0.5f, false},  // rounds to the current step
+        {4, 0.5f, 0.55f, 0.5f, false}, // rounds to the current step
         {0, 0.5f, -0.2f, 0.0f, true},
         {0, 0.5f, 0.5f, 0.5f, false},
         {0, 0.3f, 0.123f, 0.123f, true},
-        {-1, 0.5f, 0.3f, 0.3f, true},   // a negative step count is continuous
+        {-1, 0.5f, 0.3f, 0.3f, true}, // a negative step count is continuous
         {0, 0.5f, std::numeric_limits<float>::quiet_NaN(), 0.0f, true},
     };
     for (const Case& c : cases) {
@@ -117,23 +122,29 @@ TEST_F(yqParamTranslatorTest, QmlWritesOfDefaultStepsAndTextBuildWholeStates)
     EXPECT_TRUE(t->setProperty("string", QStringLiteral("50 %")));
     EXPECT_EQ(counter->count, 0);
 
-    t->setProperty("defaultValue", 1.5f);  // not clamped
+    t->setProperty("defaultValue", 1.5f); // not clamped
     t->setProperty("steps", 8);
     EXPECT_EQ(counter->count, 2);
     EXPECT_FLOAT_EQ(t->property("defaultValue").toFloat(), 1.5f);
     EXPECT_EQ(t->property("steps").toInt(), 8);
 
     // Three characters, one of them two bytes in UTF-8: length 4, payload 24 bytes.
-    t->setProperty("string", QString::fromUtf8("a\xc3\x9f" "c"));
+    t->setProperty("string", QString::fromUtf8("a\xc3\x9f"
+                                               "c"));
     const State s = stateOf();
     EXPECT_EQ(s.type(), 21);
     EXPECT_EQ(s.size(), 24);
     EXPECT_EQ(s.read<int32_t>(yqParamTranslator::TextLengthOffset), 4);
-    EXPECT_EQ(std::memcmp(s.data() + 16, "a\xc3\x9f" "c\0", 5), 0);
+    EXPECT_EQ(std::memcmp(s.data() + 16,
+                          "a\xc3\x9f"
+                          "c\0",
+                          5),
+              0);
     EXPECT_FLOAT_EQ(s.read<float>(0), 0.5f);
     EXPECT_FLOAT_EQ(s.read<float>(4), 1.5f);
     EXPECT_EQ(s.read<int32_t>(8), 8);
-    EXPECT_EQ(t->property("string").toString(), QString::fromUtf8("a\xc3\x9f" "c"));
+    EXPECT_EQ(t->property("string").toString(), QString::fromUtf8("a\xc3\x9f"
+                                                                  "c"));
     EXPECT_EQ(t->toString(), t->string());
     EXPECT_TRUE(t->property("editable").toBool());
     EXPECT_STREQ(t->valueType(), "yqParam");
@@ -166,7 +177,7 @@ TEST_F(yqParamTranslatorTest, JsonFormKeepsTheNormalisedValue)
 {
     auto t = param(yqParamTranslator::createState(0.5f, 0.0f, 4, "x"));
     QJsonObject json;
-    t->toJson(json, yqParamTranslator::createState(0.9f, 0.0f, 0, "other"));  // argument not read
+    t->toJson(json, yqParamTranslator::createState(0.9f, 0.0f, 0, "other")); // argument not read
     EXPECT_DOUBLE_EQ(json.value(QStringLiteral("value")).toDouble(), 0.5);
 
     const struct Case
@@ -175,10 +186,10 @@ TEST_F(yqParamTranslatorTest, JsonFormKeepsTheNormalisedValue)
         float expected;
     } cases[] = {
         {QJsonObject{{"value", 0.25}}, 0.25f},
-        {QJsonObject{{"value", 0.3}}, 0.25f},  // rounded to the 4 steps
+        {QJsonObject{{"value", 0.3}}, 0.25f}, // rounded to the 4 steps
         {QJsonObject{}, 0.0f},
         {QJsonObject{{"value", 0.75}}, 0.75f},
-        {QJsonObject{{"value", "0.5"}}, 0.0f},  // not a number
+        {QJsonObject{{"value", "0.5"}}, 0.0f}, // not a number
     };
     for (const Case& c : cases) {
         t->fromJson(c.json);
@@ -191,14 +202,18 @@ TEST_F(yqParamTranslatorTest, StateChangeEmitsEverySignalInOrder)
     auto t = param(yqParamTranslator::createState(0.5f, 0.0f, 0, "x"));
     std::vector<std::string> order;
     QObject::connect(t.get(), &yqParamTranslator::valueChanged, [&] { order.push_back("value"); });
-    QObject::connect(t.get(), &yqParamTranslator::defaultValueChanged, [&] { order.push_back("default"); });
-    QObject::connect(t.get(), &yqParamTranslator::stringChanged, [&] { order.push_back("string"); });
-    QObject::connect(t.get(), &yqParamTranslator::editableChanged, [&] { order.push_back("editable"); });
+    QObject::connect(t.get(), &yqParamTranslator::defaultValueChanged,
+                     [&] { order.push_back("default"); });
+    QObject::connect(t.get(), &yqParamTranslator::stringChanged,
+                     [&] { order.push_back("string"); });
+    QObject::connect(t.get(), &yqParamTranslator::editableChanged,
+                     [&] { order.push_back("editable"); });
     QObject::connect(t.get(), &yqParamTranslator::stepsChanged, [&] { order.push_back("steps"); });
     QObject::connect(t.get(), &Translator::stateChanged, [&] { order.push_back("state"); });
 
     t->setValue(0.75f);
-    EXPECT_EQ(order, (std::vector<std::string>{"value", "string", "editable", "default", "steps", "state"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"value", "string", "editable", "default", "steps",
+                                               "state"}));
 }
 
 TEST_F(yqParamTranslatorTest, RequestsChangeNothingAndForeignStatesReadEmpty)
@@ -220,4 +235,4 @@ TEST_F(yqParamTranslatorTest, RequestsChangeNothingAndForeignStatesReadEmpty)
     EXPECT_EQ(loose->getState().type(), 14);
 }
 
-}  // namespace
+} // namespace

@@ -56,7 +56,7 @@ struct OfferCase
 {
     const char* name;
     bool answer;
-    bool asRequest;  // a change request instead of a full state
+    bool asRequest; // a change request instead of a full state
     bool accepted;
 };
 
@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(Offers, FilterOfferTest,
                                            OfferCase{"RefusedRequest", false, true, false},
                                            OfferCase{"PassedSet", true, false, true},
                                            OfferCase{"PassedRequest", true, true, true}),
-                         [](const ::testing::TestParamInfo<OfferCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<OfferCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(PropertyFilterTest, FirstRefusalStopsTheWalk)
 {
@@ -117,7 +119,7 @@ TEST_F(PropertyFilterTest, ReleasedFilterNoLongerVetoes)
     property->addFilter(filter.get());
     ASSERT_FALSE(property->requestState(integerWithValue(5), true));
 
-    filter.reset();  // the owner lets go: the property's weak entry no longer yields it
+    filter.reset(); // the owner lets go: the property's weak entry no longer yields it
 
     EXPECT_TRUE(property->requestState(integerWithValue(5), true));
     EXPECT_EQ(intValue(property->getState()), 5);
@@ -128,7 +130,7 @@ TEST_F(PropertyFilterTest, ReleasedFilterNoLongerVetoes)
 TEST_F(PropertyFilterTest, DetachRemovesTheFilterOnce)
 {
     zul::refptr<SimpleFilter> filter(new SimpleFilter(false));
-    EXPECT_FALSE(filter->detach());  // on no property: nothing to do
+    EXPECT_FALSE(filter->detach()); // on no property: nothing to do
     EXPECT_EQ(property->filterCount(), 0);
 
     property->addFilter(filter.get());
@@ -152,7 +154,7 @@ TEST_F(PropertyFilterTest, FilterOutlivingItsPropertyDetachesSafely)
     lone->addFilter(filter.get());
     map->removeProperty("/Lone");
     lone.reset();
-    map.reset();  // the map kept the removed property alive until now
+    map.reset(); // the map kept the removed property alive until now
     property.reset();
 
     EXPECT_EQ(filter->property(), nullptr);
@@ -203,4 +205,4 @@ TEST_F(PropertyFilterTest, TimedFilterResetCanRefuse)
     EXPECT_FALSE(property->requestState(integerWithValue(8), true));
 }
 
-}  // namespace
+} // namespace

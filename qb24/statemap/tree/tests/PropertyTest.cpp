@@ -60,7 +60,7 @@ public:
     bool loadNode(StateNode*, int, StateLoadProgress*, bool) override { return false; }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PropertyFixture, NewPropertyHasNoKind)
 {
@@ -79,7 +79,7 @@ TEST_F(PropertyFixture, FirstStateInstallsTranslatorThenTellsObservers)
 {
     Property* p = property("/A");
     p->addObserver(observer.get());
-    EXPECT_TRUE(observer->events().empty());  // nothing to report yet
+    EXPECT_TRUE(observer->events().empty()); // nothing to report yet
 
     p->set(State::makeInteger(0, 10), true);
     ASSERT_TRUE(p->translatorAs<IntegerKind>());
@@ -87,7 +87,7 @@ TEST_F(PropertyFixture, FirstStateInstallsTranslatorThenTellsObservers)
     const auto events = observer->events();
     ASSERT_EQ(observer->kinds(), (std::vector<std::string>{"translator", "state"}));
     EXPECT_EQ(events[0].translator, p->translator().get());
-    EXPECT_EQ(events[0].type, 10);  // the new translator already holds the value
+    EXPECT_EQ(events[0].type, 10); // the new translator already holds the value
 
     // Within the kind: the same translator, one state call.
     Translator* first = p->translator().get();
@@ -114,7 +114,7 @@ TEST_F(PropertyFixture, NonImmediateSetOnlyAlignsTheKind)
     EXPECT_EQ(observer->kinds(), std::vector<std::string>{"translator"});
 
     observer->clear();
-    p->set(State::createIntegerWithValue(3, 0, 10), false);  // same kind: nothing at all
+    p->set(State::createIntegerWithValue(3, 0, 10), false); // same kind: nothing at all
     EXPECT_TRUE(observer->events().empty());
     EXPECT_EQ(integerValue(p->getState()), 0);
 }
@@ -129,7 +129,9 @@ TEST_F(PropertyFixture, KindWithoutTranslatorLeavesPropertyEmpty)
     State odd(22);
     p->set(odd, true);
     EXPECT_EQ(p->getType(), -1);
-    EXPECT_TRUE(log.contains(QtWarningMsg, "virtual void Property::notify(const State&, int) no valid Translator found"));
+    EXPECT_TRUE(
+        log.contains(QtWarningMsg,
+                     "virtual void Property::notify(const State&, int) no valid Translator found"));
     ASSERT_EQ(observer->kinds(), (std::vector<std::string>{"translator", "state"}));
     EXPECT_EQ(observer->events()[0].translator, nullptr);
 }
@@ -144,8 +146,9 @@ TEST_F(PropertyFixture, TranslatorIsNotCreatedOffTheIdleThread)
     EXPECT_EQ(p->getType(), -1);
     EXPECT_FALSE(p->translator());
     EXPECT_EQ(factory->created.load(), 0);
-    EXPECT_TRUE(log.contains(QtCriticalMsg, "The Property (/Didiro/Deck1/Level) tries to create a new Translator "
-                                            "in a different Thread than the idle Thread!!!"));
+    EXPECT_TRUE(log.contains(QtCriticalMsg,
+                             "The Property (/Didiro/Deck1/Level) tries to create a new Translator "
+                             "in a different Thread than the idle Thread!!!"));
     EXPECT_TRUE(log.contains(QtWarningMsg, "no valid Translator found"));
     ASSERT_FALSE(observer->events().empty());
     EXPECT_EQ(observer->events()[0].kind, "translator");
@@ -191,7 +194,7 @@ TEST_F(PropertyFixture, DestroyedObserverLeavesItsProperties)
     }
     EXPECT_EQ(a->observerEntries(), 0);
     EXPECT_EQ(b->observerEntries(), 0);
-    a->set(State::makeInteger(0, 1), true);  // nobody left to call
+    a->set(State::makeInteger(0, 1), true); // nobody left to call
 }
 
 TEST_F(PropertyFixture, ObserverHearsBeforeTheQtSignal)
@@ -208,7 +211,8 @@ TEST_F(PropertyFixture, ObserverHearsBeforeTheQtSignal)
     o->order = &order;
     p->addObserver(o.get());
     order.clear();
-    QObject::connect(p->translator().get(), &Translator::stateChanged, [&] { order.push_back("signal"); });
+    QObject::connect(p->translator().get(), &Translator::stateChanged,
+                     [&] { order.push_back("signal"); });
     p->set(State::createIntegerWithValue(5, 0, 10), true);
     EXPECT_EQ(order, (std::vector<std::string>{"observer", "signal"}));
 
@@ -253,14 +257,15 @@ TEST_F(PropertyFixture, FiltersRunInOrderAndSeeRequestThenSet)
     zul::refptr<RecordingFilter> second(new RecordingFilter(true));
     p->addFilter(first.get());
     p->addFilter(second.get());
-    p->addFilter(first.get());  // once only
+    p->addFilter(first.get()); // once only
     EXPECT_EQ(p->filterEntries(), 2);
     EXPECT_EQ(p->filterCount(), 2);
 
     EXPECT_TRUE(p->requestChange(makeSetValueRequest(42), true));
     EXPECT_EQ(integerValue(p->getState()), 42);
     using Asked = std::vector<std::pair<StateChannel::MessageType, int32_t>>;
-    EXPECT_EQ(first->asked, (Asked{{StateChannel::Request, kSetValueRequest}, {StateChannel::Set, 10}}));
+    EXPECT_EQ(first->asked,
+              (Asked{{StateChannel::Request, kSetValueRequest}, {StateChannel::Set, 10}}));
     EXPECT_EQ(second->asked, first->asked);
 
     zul::refptr<RecordingFilter> refusing(new RecordingFilter(false));
@@ -271,7 +276,7 @@ TEST_F(PropertyFixture, FiltersRunInOrderAndSeeRequestThenSet)
     EXPECT_EQ(p->filterCount(), 3);
     EXPECT_FALSE(p->setState(State::createIntegerWithValue(1, 0, 100)));
     EXPECT_TRUE(last->asked.empty());
-    EXPECT_EQ(second->asked.size(), 2u);  // removed: not asked again
+    EXPECT_EQ(second->asked.size(), 2u); // removed: not asked again
 }
 
 TEST_F(PropertyFixture, RequestWithoutTranslatorIsRejected)
@@ -309,7 +314,7 @@ TEST_F(PropertyFixture, MetaRequestsTouchOnlyTheMetaRecord)
         return s;
     };
     const Case steps[] = {
-        {delta(+1), 1, false, false}, {delta(-1), 0, false, false}, {flags(1, 0), 0, true, false},
+        {delta(+1), 1, false, false},  {delta(-1), 0, false, false}, {flags(1, 0), 0, true, false},
         {flags(0, 1), 0, false, true}, {delta(+3), 3, false, true},
     };
     for (const Case& step : steps) {
@@ -395,7 +400,8 @@ TEST_F(PropertyFixture, ValuesAndKindsChangeSafelyUnderConcurrentReaders)
                 } else {
                     const State s = p->getState();
                     zul::refptr<Translator> tr = p->translator();
-                    if (!(s.type() == -1 || (s.type() == 10 && s.size() == 48) || (s.type() == 8 && s.size() == 2)))
+                    if (!(s.type() == -1 || (s.type() == 10 && s.size() == 48) ||
+                          (s.type() == 8 && s.size() == 2)))
                         torn.fetch_add(1);
                     (void)tr;
                 }

@@ -55,7 +55,7 @@ TEST_F(RedirectPropertyTest, PointedAtTargetAnswersForItAndForwardsItsChanges)
     EXPECT_EQ(intValue(redirect->getState()), 1);
 
     recorder->clear();
-    a->translatorAs<ControllerKind>()->setInt(42);  // through the target's translator and the map
+    a->translatorAs<ControllerKind>()->setInt(42); // through the target's translator and the map
 
     EXPECT_EQ(intValue(redirect->getState()), 42);
     const auto events = recorder->events();
@@ -71,7 +71,8 @@ TEST_F(RedirectPropertyTest, ReAimTellsObserversTwiceAndDropsTheOldTarget)
     redirect->redirect("/B");
 
     // Once from the new target's report to the redirect, once from the re-aim itself.
-    EXPECT_EQ(recorder->kinds(), (std::vector<std::string>{"translator", "state", "translator", "state"}));
+    EXPECT_EQ(recorder->kinds(),
+              (std::vector<std::string>{"translator", "state", "translator", "state"}));
     for (const auto& e : recorder->events()) {
         EXPECT_EQ(e.property, redirect.get());
         if (e.kind == "translator") {
@@ -99,11 +100,12 @@ TEST_F(RedirectPropertyTest, AimAtPropertyWithoutValueTellsOnce)
 struct QuietCase
 {
     const char* name;
-    const char* first;   // "" leaves the redirect unaimed
+    const char* first; // "" leaves the redirect unaimed
     const char* second;
 };
 
-class RedirectQuietTest : public RedirectPropertyTest, public ::testing::WithParamInterface<QuietCase>
+class RedirectQuietTest : public RedirectPropertyTest,
+                          public ::testing::WithParamInterface<QuietCase>
 {
 };
 
@@ -114,7 +116,7 @@ TEST_P(RedirectQuietTest, NothingChangesNobodyIsTold)
         redirect->redirect(c.first);
     recorder->clear();
     const std::string before = redirect->getPath();
-    LogCapture log;  // aiming at itself is refused with a warning
+    LogCapture log; // aiming at itself is refused with a warning
 
     redirect->redirect(c.second);
 
@@ -127,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RedirectQuietTest,
                                            QuietCase{"EmptyPathWithoutTarget", "", ""},
                                            QuietCase{"ItsOwnPath", "", "/GUI/Focus"},
                                            QuietCase{"ItsOwnPathWhileAimed", "/A", "/GUI/Focus"}),
-                         [](const ::testing::TestParamInfo<QuietCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<QuietCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(RedirectPropertyTest, EmptyPathDropsTheTarget)
 {
@@ -137,7 +141,7 @@ TEST_F(RedirectPropertyTest, EmptyPathDropsTheTarget)
     redirect->redirect("");
 
     EXPECT_EQ(recorder->kinds(), (std::vector<std::string>{"translator", "state"}));
-    EXPECT_EQ(recorder->events()[0].translator, nullptr);  // it never had a value of its own
+    EXPECT_EQ(recorder->events()[0].translator, nullptr); // it never had a value of its own
     EXPECT_EQ(redirect->getPath(), "/GUI/Focus");
     EXPECT_EQ(redirect->getType(), -1);
     EXPECT_EQ(a->observerEntries(), 0);
@@ -153,7 +157,7 @@ TEST_F(RedirectPropertyTest, LoopOfRedirectsIsRefused)
     second->redirect("/GUI/Focus");
     LogCapture log;
 
-    redirect->redirect("/GUI/Other");  // would lead back to itself
+    redirect->redirect("/GUI/Other"); // would lead back to itself
 
     EXPECT_EQ(log.count(QtWarningMsg, "leads back"), 1);
     EXPECT_EQ(redirect->getPath(), "/GUI/Focus");
@@ -198,4 +202,4 @@ TEST_F(RedirectPropertyTest, ReadersOnOtherThreadsSurviveReAims)
     EXPECT_GE(reads.load(), 100);
 }
 
-}  // namespace
+} // namespace

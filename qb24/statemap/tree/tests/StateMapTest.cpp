@@ -64,7 +64,7 @@ QByteArray le32(int32_t v)
     return QByteArray(reinterpret_cast<const char*>(&v), 4);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(StateMapFixture, UnusedPathsAreCreatedWithoutValue)
 {
@@ -82,8 +82,10 @@ TEST_F(StateMapFixture, UnusedPathsAreCreatedWithoutValue)
 
     qbtest::TempDir dir;
     ASSERT_TRUE(map->writeStatisticsTo(dir.filePath("stats.txt")));
-    EXPECT_EQ(dir.readFile("stats.txt"),
-              QByteArray("Properties without a translor:\n\n\t/Never/Used\nProperties without a translor END"));
+    EXPECT_EQ(
+        dir.readFile("stats.txt"),
+        QByteArray(
+            "Properties without a translor:\n\n\t/Never/Used\nProperties without a translor END"));
 }
 
 TEST_F(StateMapFixture, GetStringReadsOnlyNonEmptyTexts)
@@ -97,7 +99,8 @@ TEST_F(StateMapFixture, GetStringReadsOnlyNonEmptyTexts)
     const Case cases[] = {
         {"/S/Empty", State::createEmptyString(), QString()},
         {"/S/A", State::makeString("A"), QStringLiteral("A")},
-        {"/S/Umlaut", State::makeString(QStringLiteral("\u00c4rger"), true), QStringLiteral("\u00c4rger")},
+        {"/S/Umlaut", State::makeString(QStringLiteral("\u00c4rger"), true),
+         QStringLiteral("\u00c4rger")},
         {"/S/Integer", State::makeInteger(0, 5), QString()},
         {"/S/None", State(), QString()},
     };
@@ -107,7 +110,7 @@ TEST_F(StateMapFixture, GetStringReadsOnlyNonEmptyTexts)
             map->setState(c.path, c.state);
         EXPECT_EQ(map->getString(c.path), c.expected);
     }
-    EXPECT_TRUE(map->findProperty("/S/None"));  // getString creates
+    EXPECT_TRUE(map->findProperty("/S/None")); // getString creates
 }
 
 TEST_F(StateMapFixture, SetStateAndRequestGoThroughTheProperty)
@@ -140,7 +143,7 @@ TEST_F(StateMapFixture, TranslatorRoutesRespectFilters)
     zul::refptr<IntegerKind> t = p->translatorAs<IntegerKind>();
     ASSERT_TRUE(t);
 
-    t->setValue(25);  // request through the map
+    t->setValue(25); // request through the map
     EXPECT_EQ(integerValue(p->getState()), 25);
     t->setWholeState(State::createIntegerWithValue(-5, -100, 100));
     EXPECT_EQ(integerValue(p->getState()), -5);
@@ -174,7 +177,7 @@ TEST_F(StateMapFixture, MessagesToTheLink)
     RecordingLink link;
     map->setLink(&link);
 
-    map->getProperty("/A");  // register
+    map->getProperty("/A"); // register
     uint8_t* p = nullptr;
     State twelve(10, 12, p);
     for (int i = 0; i < 12; ++i)
@@ -237,13 +240,14 @@ TEST_F(StateMapFixture, LoadStateRestoresFromTheDocumentUnlessForced)
         int32_t expected;
     };
     const Case cases[] = {
-        {"/Saved", false, 42},   // the saved value wins
-        {"/Fresh", false, 1},    // nothing saved: the initial state
-        {"/Saved", true, 1},     // forced: the initial state
+        {"/Saved", false, 42}, // the saved value wins
+        {"/Fresh", false, 1},  // nothing saved: the initial state
+        {"/Saved", true, 1},   // forced: the initial state
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.path << " force " << c.force);
-        zul::refptr<Property> p = map->loadState(c.path, State::createIntegerWithValue(1, -1000, 1000), c.force);
+        zul::refptr<Property> p =
+            map->loadState(c.path, State::createIntegerWithValue(1, -1000, 1000), c.force);
         EXPECT_EQ(integerValue(p->getState()), c.expected);
     }
     EXPECT_EQ(doc->asked, (std::vector<std::string>{"/Saved", "/Fresh"}));
@@ -290,7 +294,7 @@ TEST_F(StateMapFixture, RemovedPropertyLeavesTheTable)
     old->set(State::makeInteger(0, 3), true);
     map->removeProperty("/R");
     EXPECT_FALSE(map->findProperty("/R"));
-    EXPECT_EQ(old->getType(), 10);  // a pointer handed out earlier stays usable
+    EXPECT_EQ(old->getType(), 10); // a pointer handed out earlier stays usable
     Property* fresh = map->getProperty("/R");
     EXPECT_NE(fresh, old);
     EXPECT_EQ(fresh->getType(), -1);
@@ -307,8 +311,8 @@ TEST_F(StateMapFixture, RedirectPropertyTakesThePathOver)
     EXPECT_NE(static_cast<Property*>(redirect), plain);
     EXPECT_EQ(map->getProperty("/GUI/Views/ShowMixer"), static_cast<Property*>(redirect));
     EXPECT_EQ(map->getRedirectProperty("/GUI/Views/ShowMixer"), redirect);
-    EXPECT_EQ(link.messages().size(), 2u);  // one register message per property put in the table
-    EXPECT_EQ(plain->getPath(), "/GUI/Views/ShowMixer");  // the replaced one stays usable
+    EXPECT_EQ(link.messages().size(), 2u); // one register message per property put in the table
+    EXPECT_EQ(plain->getPath(), "/GUI/Views/ShowMixer"); // the replaced one stays usable
     map->setLink(nullptr);
 }
 
@@ -331,7 +335,7 @@ TEST_F(StateMapFixture, PathsAreCreatedAndFoundFromManyThreads)
     constexpr int kThreads = 6;
     constexpr int kPaths = 3000;
     std::vector<std::vector<Property*>> seen(kThreads, std::vector<Property*>(kPaths));
-    const int strides[kThreads] = {1, 7, 11, 13, 17, 2999};  // each visits every index once
+    const int strides[kThreads] = {1, 7, 11, 13, 17, 2999}; // each visits every index once
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {

@@ -20,8 +20,7 @@ class ControlNode : public RefcountedStateNode
 public:
     ControlNode(zul::INode* parent, const std::string& name, StateMap* map)
         : RefcountedStateNode(parent, name, map)
-    {
-    }
+    {}
     void translatorChanged(Property* property, Translator* translator) override
     {
         recorder.translatorChanged(property, translator);
@@ -33,7 +32,7 @@ public:
         StateNode::resetToDefault();
     }
 
-    Recorder recorder;  // used as a plain log, never counted
+    Recorder recorder; // used as a plain log, never counted
     int resets = 0;
 };
 
@@ -44,7 +43,8 @@ protected:
     {
         map = makeMap();
         didiro = zul::refptr<StateNode>(new StateNode(nullptr, "Didiro", map.get(), 0));
-        deck = zul::refptr<StateNode>(new StateNode(didiro.get(), "Deck1", map.get(), StateNode::AddToParent));
+        deck = zul::refptr<StateNode>(
+            new StateNode(didiro.get(), "Deck1", map.get(), StateNode::AddToParent));
     }
 
     State stateAt(const std::string& path) { return map->getProperty(path)->getState(); }
@@ -56,7 +56,8 @@ protected:
 
 TEST_F(StateNodeTest, NodesListChildrenAndCreatePropertiesUnderTheirPath)
 {
-    zul::refptr<RefcountedStateNode> quiet(new RefcountedStateNode(didiro.get(), "Mixer", map.get()));
+    zul::refptr<RefcountedStateNode> quiet(
+        new RefcountedStateNode(didiro.get(), "Mixer", map.get()));
 
     EXPECT_EQ(deck->getPath(), "/Didiro/Deck1");
     EXPECT_EQ(childEntries(stateAt("/Didiro/children")), (std::vector<Entry>{{"Deck1", "Node"}}));
@@ -124,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StateNodeTest, BooleanFormMapsToTheFlags)
 {
-    zul::refptr<Property> p = deck->createProperty("Gain", integerWithValue(4), true, false, true, true);
+    zul::refptr<Property> p =
+        deck->createProperty("Gain", integerWithValue(4), true, false, true, true);
     EXPECT_EQ(p->observerEntries(), 1);
     EXPECT_TRUE(p->notifyOnIdleThread());
     EXPECT_EQ(deck->persistentProperties().size(), 1u);
@@ -135,8 +137,8 @@ struct SavedCase
 {
     const char* name;
     int flags;
-    bool saved;        // the document holds a value for the path
-    int32_t expected;  // value after creation with initial value 3 (saved value 7)
+    bool saved;       // the document holds a value for the path
+    int32_t expected; // value after creation with initial value 3 (saved value 7)
 };
 
 class SavedValueTest : public StateNodeTest, public ::testing::WithParamInterface<SavedCase>
@@ -162,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Documents, SavedValueTest,
                                            SavedCase{"PersistentForced", 6, true, 3},
                                            SavedCase{"NotPersistent", 0, true, 3},
                                            SavedCase{"PersistentNothingSaved", 4, false, 3}),
-                         [](const ::testing::TestParamInfo<SavedCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<SavedCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(StateNodeTest, ObservedIdleNotifiedPropertyReportsOnTheIdleTick)
 {
@@ -206,25 +210,29 @@ TEST_F(StateNodeTest, SecondChildOfTheSameNameIsRefused)
 
 TEST_F(StateNodeTest, RemovingChildrenUpdatesTheList)
 {
-    zul::refptr<StateNode> deck2(new StateNode(didiro.get(), "Deck2", map.get(), StateNode::AddToParent));
+    zul::refptr<StateNode> deck2(
+        new StateNode(didiro.get(), "Deck2", map.get(), StateNode::AddToParent));
     didiro->createProperty("Volume", integerWithValue(0), StateNode::Persistent);
     zul::refptr<StateNode> deck3(new StateNode(nullptr, "Deck3", map.get(), 0));
     deck3->setParent(didiro.get());
     didiro->addChildNode(deck3.get(), "Player", 0);
     EXPECT_EQ(childEntries(stateAt("/Didiro/children")),
-              (std::vector<Entry>{{"Deck1", "Node"}, {"Deck2", "Node"}, {"Volume", ""}, {"Deck3", "Player"}}));
+              (std::vector<Entry>{
+                  {"Deck1", "Node"}, {"Deck2", "Node"}, {"Volume", ""}, {"Deck3", "Player"}}));
 
     EXPECT_TRUE(didiro->removeChild(std::string("Deck2")));
     didiro->removeChildNode(deck3.get());
     didiro->removeChildNode(nullptr);
-    EXPECT_EQ(childNames(stateAt("/Didiro/children")), (std::vector<std::string>{"Deck1", "Volume"}));
+    EXPECT_EQ(childNames(stateAt("/Didiro/children")),
+              (std::vector<std::string>{"Deck1", "Volume"}));
     EXPECT_EQ(deck2->getParent(), nullptr);
     EXPECT_EQ(deck3->getParent(), nullptr);
 
     // A node that is not a child changes nothing, even when an entry has its name.
     zul::refptr<StateNode> stranger(new StateNode(nullptr, "Volume", map.get(), 0));
     EXPECT_FALSE(didiro->removeChild(stranger.get()));
-    EXPECT_EQ(childNames(stateAt("/Didiro/children")), (std::vector<std::string>{"Deck1", "Volume"}));
+    EXPECT_EQ(childNames(stateAt("/Didiro/children")),
+              (std::vector<std::string>{"Deck1", "Volume"}));
 }
 
 TEST(StateNodeChildList, RemovalUsesTheListsOwnRemoval)
@@ -246,7 +254,8 @@ TEST(StateNodeChildList, RemovalUsesTheListsOwnRemoval)
 TEST_F(StateNodeTest, DetachingLeavesTheParentAndEmptiesTheNode)
 {
     zul::refptr<StateNode> fx(new StateNode(deck.get(), "FX", map.get(), StateNode::AddToParent));
-    zul::refptr<StateNode> slot(new StateNode(fx.get(), "Slot1", map.get(), StateNode::AddToParent));
+    zul::refptr<StateNode> slot(
+        new StateNode(fx.get(), "Slot1", map.get(), StateNode::AddToParent));
     deck->createProperty("Play", integerWithValue(0), StateNode::Persistent);
 
     deck->detachFromParent(false);
@@ -275,7 +284,8 @@ TEST_F(StateNodeTest, DetachingLeavesTheParentAndEmptiesTheNode)
 TEST_F(StateNodeTest, DetachingWithChildrenDetachesTheWholeSubtree)
 {
     zul::refptr<StateNode> fx(new StateNode(deck.get(), "FX", map.get(), StateNode::AddToParent));
-    zul::refptr<StateNode> slot(new StateNode(fx.get(), "Slot1", map.get(), StateNode::AddToParent));
+    zul::refptr<StateNode> slot(
+        new StateNode(fx.get(), "Slot1", map.get(), StateNode::AddToParent));
 
     deck->detachFromParent(true);
 
@@ -295,21 +305,23 @@ TEST_F(StateNodeTest, DestroyedNodeLeavesItsParentAndItsProperties)
     ASSERT_EQ(size->observerEntries(), 1);
     ASSERT_EQ(childNames(stateAt("/Didiro/Deck1/children")), std::vector<std::string>{"Loop"});
 
-    control.reset();  // no collector runs here: destroyed at once
+    control.reset(); // no collector runs here: destroyed at once
 
     EXPECT_EQ(size->observerEntries(), 0);
     EXPECT_FALSE(deck->hasChild("Loop"));
     EXPECT_TRUE(childNames(stateAt("/Didiro/Deck1/children")).empty());
     EXPECT_TRUE(childNames(stateAt("/Didiro/Deck1/Loop/children")).empty());
-    EXPECT_EQ(map->findProperty("/Didiro/Deck1/Loop/Size"), size);  // properties stay in the map
+    EXPECT_EQ(map->findProperty("/Didiro/Deck1/Loop/Size"), size); // properties stay in the map
 }
 
 TEST_F(StateNodeTest, ResetAndNotifyReachTheWholeSubtree)
 {
     zul::refptr<ControlNode> control(new ControlNode(deck.get(), "Loop", map.get()));
     deck->addChild(control.get());
-    zul::refptr<Property> gain = deck->createProperty("Gain", integerWithValue(3), StateNode::Persistent);
-    zul::refptr<Property> size = control->createProperty("Size", integerWithValue(8), StateNode::Persistent);
+    zul::refptr<Property> gain =
+        deck->createProperty("Gain", integerWithValue(3), StateNode::Persistent);
+    zul::refptr<Property> size =
+        control->createProperty("Size", integerWithValue(8), StateNode::Persistent);
     zul::refptr<Property> temp = deck->createProperty("Temp", integerWithValue(1), 0);
     zul::refptr<Recorder> recorder(new Recorder);
     for (Property* p : {gain.get(), size.get(), temp.get()})
@@ -341,11 +353,15 @@ TEST_P(ResetPropertiesTest, PersistentPropertiesGoBackToDefault)
 {
     const ResetCase c = GetParam();
     zul::refptr<StateNode> fx(new StateNode(deck.get(), "FX", map.get(), StateNode::AddToParent));
-    zul::refptr<Property> gain = deck->createProperty("Gain", integerWithValue(3), StateNode::Persistent);
-    zul::refptr<Property> title = deck->createProperty("Title", State::makeString("abc"), StateNode::Persistent);
+    zul::refptr<Property> gain =
+        deck->createProperty("Gain", integerWithValue(3), StateNode::Persistent);
+    zul::refptr<Property> title =
+        deck->createProperty("Title", State::makeString("abc"), StateNode::Persistent);
     zul::refptr<Property> temp = deck->createProperty("Temp", integerWithValue(3), 0);
-    zul::refptr<Property> mix = fx->createProperty("Mix", integerWithValue(2), StateNode::Persistent);
-    zul::refptr<Property> flag = deck->createProperty("Flag", State::makeDouble(0.5), StateNode::Persistent);
+    zul::refptr<Property> mix =
+        fx->createProperty("Mix", integerWithValue(2), StateNode::Persistent);
+    zul::refptr<Property> flag =
+        deck->createProperty("Flag", State::makeDouble(0.5), StateNode::Persistent);
     for (Property* p : {gain.get(), temp.get(), mix.get()})
         p->translatorAs<ControllerKind>()->setInt(9);
 
@@ -353,7 +369,7 @@ TEST_P(ResetPropertiesTest, PersistentPropertiesGoBackToDefault)
 
     EXPECT_EQ(intValue(gain->getState()), 3);
     EXPECT_EQ(intValue(mix->getState()), 2);
-    EXPECT_EQ(intValue(temp->getState()), 9);  // not persistent
+    EXPECT_EQ(intValue(temp->getState()), 9); // not persistent
     EXPECT_EQ(stringValue(title->getState()), c.expectedText);
     EXPECT_EQ(flag->getState().read<double>(0), 0.5);
 }
@@ -361,7 +377,9 @@ TEST_P(ResetPropertiesTest, PersistentPropertiesGoBackToDefault)
 INSTANTIATE_TEST_SUITE_P(Strings, ResetPropertiesTest,
                          ::testing::Values(ResetCase{"ClearStrings", true, ""},
                                            ResetCase{"KeepStrings", false, "abc"}),
-                         [](const ::testing::TestParamInfo<ResetCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ResetCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(StateNodeTest, StateDocumentOperationsNeedADocument)
 {
@@ -421,4 +439,4 @@ TEST(StateNodeWithoutMap, CreatesNothing)
     EXPECT_TRUE(node->createProperty("Gain", integerWithValue(3), 0));
 }
 
-}  // namespace
+} // namespace

@@ -29,7 +29,7 @@ QByteArray textAt(const State& s, int offset, int field)
     return QByteArray(p, static_cast<int>(strnlen(p, static_cast<size_t>(field))));
 }
 
-}  // namespace
+} // namespace
 
 TEST(State, CopiesShareThePayloadAndOutliveTheOriginal)
 {
@@ -81,7 +81,7 @@ TEST(State, InvalidStateAndByteComparison)
     State retyped(a);
     retyped.setType(27);
     EXPECT_FALSE(a.sameContent(retyped));
-    EXPECT_EQ(a.type(), 8);  // the copy's type change left the original alone
+    EXPECT_EQ(a.type(), 8); // the copy's type change left the original alone
 
     // Reads outside the payload answer 0 instead of reading past it.
     EXPECT_EQ(a.read<int32_t>(2), 0);
@@ -140,12 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BuilderCase{"StringResend", [] { return State::makeString("ab", true); }, 8, 4,
                     [](const State& s) { EXPECT_EQ(bytesOf(s), QByteArray("ab\x01\x01", 4)); }},
-        BuilderCase{"StringNoResend", [] { return State::makeString(std::string("ab"), false); }, 8, 4,
-                    [](const State& s) { EXPECT_EQ(bytesOf(s), QByteArray("ab\x00\x01", 4)); }},
-        BuilderCase{"StringFromQString", [] { return State::makeString(QStringLiteral("\u00c4"), false); },
-                    8, 4, [](const State& s) { EXPECT_EQ(bytesOf(s), QByteArray("\xc3\x84\x00\x01", 4)); }},
-        BuilderCase{"StringFromBytes", [] { return State::makeStringFromBytes("xyz", 2, true); }, 8, 4,
-                    [](const State& s) { EXPECT_EQ(bytesOf(s), QByteArray("xy\x01\x01", 4)); }},
+        BuilderCase{"StringNoResend", [] { return State::makeString(std::string("ab"), false); }, 8,
+                    4, [](const State& s) { EXPECT_EQ(bytesOf(s), QByteArray("ab\x00\x01", 4)); }},
+        BuilderCase{
+            "StringFromQString", [] { return State::makeString(QStringLiteral("\u00c4"), false); },
+            8, 4, [](const State& s) { EXPECT_EQ(bytesOf(s), QByteArray("\xc3\x84\x00\x01", 4)); }},
+        BuilderCase{"StringFromBytes", [] { return State::makeStringFromBytes("xyz", 2, true); }, 8,
+                    4, [](const State& s) { EXPECT_EQ(bytesOf(s), QByteArray("xy\x01\x01", 4)); }},
         BuilderCase{"EmptyString", [] { return State::createEmptyString(); }, 8, 2,
                     [](const State& s) { EXPECT_EQ(bytesOf(s), QByteArray("\x00\x01", 2)); }},
         BuilderCase{"IntegerInRange", [] { return State::makeInteger(5, 10); }, 10, 48,
@@ -159,13 +160,18 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         BuilderCase{"IntegerNegativeRange", [] { return State::makeInteger(-10, -5); }, 10, 48,
                     [](const State& s) { EXPECT_EQ(s.read<int32_t>(24), -5); }},
-        BuilderCase{"IntegerMinimumWins", [] { return State::createIntegerWithValue(7, 10, 5); }, 10, 48,
+        BuilderCase{"IntegerMinimumWins", [] { return State::createIntegerWithValue(7, 10, 5); },
+                    10, 48,
                     [](const State& s) {
                         EXPECT_EQ(s.read<int32_t>(24), 10);
                         EXPECT_EQ(s.read<int32_t>(28), 7);
                         EXPECT_EQ(s.read<int32_t>(32), 10);
                     }},
-        BuilderCase{"ChildList", [] { return State::makeChildList({"A", "BC"}); }, 6, 33,
+        BuilderCase{"ChildList",
+                    [] {
+                        return State::makeChildList({"A", "BC"});
+                    },
+                    6, 33,
                     [](const State& s) {
                         EXPECT_EQ(s.read<int32_t>(0), 2);
                         EXPECT_EQ(s.read<int32_t>(4), 2);
@@ -177,11 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(s.read<int32_t>(25), 4);
                         EXPECT_EQ(s.read<int32_t>(29), 0);
                     }},
-        BuilderCase{"ChildListUtf8", [] { return State::makeChildList({QStringLiteral("\u00c4rger")}); },
-                    6, 4 + 13 + 6, [](const State& s) { EXPECT_EQ(s.read<int32_t>(4), 7); }},
+        BuilderCase{"ChildListUtf8",
+                    [] { return State::makeChildList({QStringLiteral("\u00c4rger")}); }, 6,
+                    4 + 13 + 6, [](const State& s) { EXPECT_EQ(s.read<int32_t>(4), 7); }},
         BuilderCase{"EmptyChildList", [] { return State::makeEmptyChildList(); }, 6, 4,
                     [](const State& s) { EXPECT_EQ(s.read<int32_t>(0), 0); }},
-        BuilderCase{"TwoState", [] { return State::makeTwoState(true, false, "Off", "On", true); }, 1, 160,
+        BuilderCase{"TwoState", [] { return State::makeTwoState(true, false, "Off", "On", true); },
+                    1, 160,
                     [](const State& s) {
                         expectHeader(s, 1);
                         EXPECT_EQ(s.read<uint8_t>(24), 1);
@@ -196,8 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [] {
                         // 15 two-byte letters then one more: 32 bytes, cut to 30 (not 31, which
                         // would split a letter).
-                        return State::makeTwoState(false, false, "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4",
-                                                   "0123456789012345678901234567890123456789", false);
+                        return State::makeTwoState(
+                            false, false,
+                            "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4"
+                            "\u00e4\u00e4\u00e4\u00e4\u00e4",
+                            "0123456789012345678901234567890123456789", false);
                     },
                     1, 160,
                     [](const State& s) {
@@ -215,7 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         BuilderCase{"EmptyActionTrigger", [] { return State::createEmptyActionTrigger(); }, 3, 160,
                     [](const State& s) { EXPECT_EQ(textAt(s, 28, 32), QByteArray()); }},
-        BuilderCase{"StringListFromList", [] { return State::makeStringList(2, 1, {"a", "", "xyz"}, false); },
+        BuilderCase{"StringListFromList",
+                    [] {
+                        return State::makeStringList(2, 1, {"a", "", "xyz"}, false);
+                    },
                     4, 48 + 12 + 2 + 1 + 4,
                     [](const State& s) {
                         EXPECT_EQ(s.read<int32_t>(0), 0);
@@ -231,19 +245,23 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(s.read<int32_t>(56), 63);
                         EXPECT_EQ(textAt(s, 63, 4), QByteArray("xyz"));
                     }},
-        BuilderCase{"StringListWithExtension", [] { return State::makeStringList(QStringList{"q"}, 8); }, 4,
-                    48 + 8 + 4 + 2,
+        BuilderCase{"StringListWithExtension",
+                    [] { return State::makeStringList(QStringList{"q"}, 8); }, 4, 48 + 8 + 4 + 2,
                     [](const State& s) {
                         EXPECT_EQ(s.read<int32_t>(44), 56);
                         EXPECT_EQ(s.read<int32_t>(56), 60);
                         EXPECT_EQ(s.read<uint8_t>(40), 1);
                         EXPECT_EQ(s.read<int64_t>(48), 0);
                     }},
-        BuilderCase{"StringListBytesWithoutLastTerminator",
-                    [] { return State::makeStringListFromBytes(0, 0, QByteArray("a\0b", 3), 0, true); }, 4,
-                    48 + 8 + 4, [](const State& s) { EXPECT_EQ(s.read<int32_t>(24), 2); }},
+        BuilderCase{
+            "StringListBytesWithoutLastTerminator",
+            [] { return State::makeStringListFromBytes(0, 0, QByteArray("a\0b", 3), 0, true); }, 4,
+            48 + 8 + 4, [](const State& s) { EXPECT_EQ(s.read<int32_t>(24), 2); }},
         BuilderCase{"NormalizedFloat",
-                    [] { return State::createNormalizedFloatWithCurve("%.1f dB", 3, 8, 0.25f, 0.5f, -10.f, 6.f, 0.1f); },
+                    [] {
+                        return State::createNormalizedFloatWithCurve("%.1f dB", 3, 8, 0.25f, 0.5f,
+                                                                     -10.f, 6.f, 0.1f);
+                    },
                     0, 96,
                     [](const State& s) {
                         expectHeader(s, 1);
@@ -273,10 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         BuilderCase{"Double", [] { return State::makeDouble(); }, 14, 8,
                     [](const State& s) { EXPECT_EQ(s.read<double>(0), 0.0); }},
-        BuilderCase{"Color", [] { return State::createColor(QColor(1, 2, 3, 4)); }, 16, 4,
-                    [](const State& s) { EXPECT_EQ(bytesOf(s), QByteArray("\x04\x01\x02\x03", 4)); }},
-        BuilderCase{"Url", [] { return State::makeUrl(QUrl("http://a/b"), true, false); }, 27, 12,
-                    [](const State& s) { EXPECT_EQ(bytesOf(s), QByteArray("http://a/b\x01\x00", 12)); }},
+        BuilderCase{
+            "Color", [] { return State::createColor(QColor(1, 2, 3, 4)); }, 16, 4,
+            [](const State& s) { EXPECT_EQ(bytesOf(s), QByteArray("\x04\x01\x02\x03", 4)); }},
+        BuilderCase{
+            "Url", [] { return State::makeUrl(QUrl("http://a/b"), true, false); }, 27, 12,
+            [](const State& s) { EXPECT_EQ(bytesOf(s), QByteArray("http://a/b\x01\x00", 12)); }},
         BuilderCase{"EmptyUrl", [] { return State::makeUrl(QUrl()); }, 27, 2,
                     [](const State& s) { EXPECT_EQ(bytesOf(s), QByteArray("\x00\x01", 2)); }}),
     [](const ::testing::TestParamInfo<BuilderCase>& info) { return std::string(info.param.name); });
@@ -295,8 +315,8 @@ TEST(State, NormalizedFloatFormatLimit)
     EXPECT_EQ(dropped.size(), 92);
     EXPECT_EQ(ext, dropped.data());
     EXPECT_EQ(dropped.read<uint8_t>(56), 0);
-    EXPECT_TRUE(log.contains(QtWarningMsg,
-                             QStringLiteral("Error: Format string to long ( %1 )").arg(QString::fromStdString(format32))));
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("Error: Format string to long ( %1 )")
+                                               .arg(QString::fromStdString(format32))));
 }
 
 namespace {
@@ -305,7 +325,7 @@ class PlainFactory : public TranslatorFactory
 public:
     Translator* createTranslator(Property*, int32_t) override { return nullptr; }
 };
-}  // namespace
+} // namespace
 
 TEST(TranslatorFactoryDefaults, DefaultStates)
 {
@@ -346,17 +366,23 @@ TEST(TranslatorFactoryDefaults, ClearChangeHeader)
     {
         int32_t type;
         int32_t size;
-        QByteArray headerAfter;  // bytes 0..11
+        QByteArray headerAfter; // bytes 0..11
         bool clearsTrueCount;
     };
     const QByteArray untouched(12, '\xAA');
     const QByteArray full = QByteArray(8, '\0') + QByteArray("\xAA\xAA\x01\x00", 4);
     const QByteArray wordsOnly = QByteArray(8, '\0') + QByteArray(4, '\xAA');
     const Case cases[] = {
-        {0, 88, full, false},   {11, 96, full, false},    {7, 32, full, false},
-        {1, 160, full, true},   {2, 160, full, true},     {3, 160, full, true},
-        {4, 60, wordsOnly, false}, {10, 48, untouched, false}, {8, 20, untouched, false},
-        {1, 10, QByteArray(8, '\0') + QByteArray(2, '\xAA'), false},  // too short: only what fits
+        {0, 88, full, false},
+        {11, 96, full, false},
+        {7, 32, full, false},
+        {1, 160, full, true},
+        {2, 160, full, true},
+        {3, 160, full, true},
+        {4, 60, wordsOnly, false},
+        {10, 48, untouched, false},
+        {8, 20, untouched, false},
+        {1, 10, QByteArray(8, '\0') + QByteArray(2, '\xAA'), false}, // too short: only what fits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " size " << c.size);

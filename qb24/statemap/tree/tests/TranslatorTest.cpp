@@ -30,7 +30,7 @@ protected:
     zul::refptr<StateMap> map;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TranslatorFixture, NewTranslatorHasNoState)
 {
@@ -77,7 +77,8 @@ TEST_F(TranslatorFixture, JsonSlotsDispatchToTheKind)
     p->set(State::createIntegerWithValue(3, -1000, 1000), true);
     zul::refptr<Translator> t = p->translator();
     QJsonObject json;
-    ASSERT_TRUE(QMetaObject::invokeMethod(t.get(), "toJson", Q_ARG(QJsonObject&, json), Q_ARG(State, p->getState())));
+    ASSERT_TRUE(QMetaObject::invokeMethod(t.get(), "toJson", Q_ARG(QJsonObject&, json),
+                                          Q_ARG(State, p->getState())));
     EXPECT_EQ(json["value"].toInt(), 3);
     json["value"] = 11;
     ASSERT_TRUE(QMetaObject::invokeMethod(t.get(), "fromJson", Q_ARG(QJsonObject, json)));
@@ -124,7 +125,8 @@ TEST_F(TranslatorFixture, StateLockKeepsStatesWhole)
             while (!stop.load()) {
                 const State s = t->getState();
                 const int n = s.size() / 16;
-                if (s.type() != 15 || n < 1 || n > 8 || s.data()[0] != n || s.data()[s.size() - 1] != n)
+                if (s.type() != 15 || n < 1 || n > 8 || s.data()[0] != n ||
+                    s.data()[s.size() - 1] != n)
                     broken.fetch_add(1);
                 reads.fetch_add(1);
             }

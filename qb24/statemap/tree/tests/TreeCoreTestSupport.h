@@ -100,16 +100,17 @@ class RecordingObserver : public Property::Observer, public zul::refcounted
 public:
     struct Event
     {
-        std::string kind;  // "translator" or "state"
+        std::string kind; // "translator" or "state"
         Property* property;
         Translator* translator;
-        int32_t type;      // the property's type code at the time
+        int32_t type; // the property's type code at the time
         Qt::HANDLE thread;
     };
 
     void translatorChanged(Property* property, Translator* translator) override
     {
-        record({"translator", property, translator, property->getType(), QThread::currentThreadId()});
+        record(
+            {"translator", property, translator, property->getType(), QThread::currentThreadId()});
     }
     void stateChanged(Property* property) override
     {
@@ -223,4 +224,4 @@ private:
     std::vector<Message> m_messages;
 };
 
-}  // namespace treecore_test
+} // namespace treecore_test

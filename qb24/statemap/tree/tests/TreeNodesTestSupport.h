@@ -34,9 +34,15 @@ constexpr int32_t kChildList = 6;
 constexpr int32_t kString = 8;
 constexpr int32_t kInteger = 10;
 
-inline int32_t intValue(const State& s) { return s.type() == kInteger ? s.read<int32_t>(24) : 0; }
+inline int32_t intValue(const State& s)
+{
+    return s.type() == kInteger ? s.read<int32_t>(24) : 0;
+}
 
-inline State integerWithValue(int32_t value) { return State::createIntegerWithValue(value, -1000, 1000); }
+inline State integerWithValue(int32_t value)
+{
+    return State::createIntegerWithValue(value, -1000, 1000);
+}
 
 // Text of a String state (without its two flag bytes).
 inline std::string stringValue(const State& s)
@@ -63,10 +69,12 @@ inline std::vector<Entry> childEntries(const State& s)
     const int count = s.read<int32_t>(0);
     for (int i = 0; i < count; ++i) {
         const int n = s.read<int32_t>(offset);
-        std::string name = n > 0 ? std::string(reinterpret_cast<const char*>(s.data() + offset + 4)) : "";
+        std::string name =
+            n > 0 ? std::string(reinterpret_cast<const char*>(s.data() + offset + 4)) : "";
         offset += 4 + n;
         const int t = s.read<int32_t>(offset);
-        std::string type = t > 0 ? std::string(reinterpret_cast<const char*>(s.data() + offset + 4)) : "";
+        std::string type =
+            t > 0 ? std::string(reinterpret_cast<const char*>(s.data() + offset + 4)) : "";
         offset += 4 + t;
         out.push_back({name, type});
     }
@@ -89,11 +97,12 @@ public:
 
     State applyRequest(const State& current, const State& request) override
     {
-        const State base = current.type() == kChildList && current.data() ? current : State::makeEmptyChildList();
+        const State base =
+            current.type() == kChildList && current.data() ? current : State::makeEmptyChildList();
         const int32_t count = base.read<int32_t>(0);
         if (request.type() == 1044) {
             uint8_t* p = nullptr;
-            const int32_t extra = request.size();  // n, t and the texts: 8 + n + t bytes
+            const int32_t extra = request.size(); // n, t and the texts: 8 + n + t bytes
             State next(kChildList, base.size() + extra, p);
             std::memcpy(p, base.data(), static_cast<size_t>(base.size()));
             const int32_t newCount = count + 1;
@@ -229,7 +238,10 @@ public:
         sendRequest(r);
     }
 
-    void setValue(float value, unsigned int, unsigned int) override { setInt(static_cast<int32_t>(value)); }
+    void setValue(float value, unsigned int, unsigned int) override
+    {
+        setInt(static_cast<int32_t>(value));
+    }
     float value() const override { return static_cast<float>(intValue(getState())); }
     float defaultValue() const override { return static_cast<float>(getState().read<int32_t>(28)); }
     void incValue(float, float, float, bool, bool, double) override {}
@@ -298,7 +310,7 @@ class Recorder : public Property::Observer, public zul::refcounted
 public:
     struct Event
     {
-        std::string kind;  // "translator" or "state"
+        std::string kind; // "translator" or "state"
         Property* property;
         Translator* translator;
         Qt::HANDLE thread;
@@ -426,4 +438,4 @@ private:
     std::vector<std::pair<QtMsgType, QString>> m_messages;
 };
 
-}  // namespace treenodes_test
+} // namespace treenodes_test
