@@ -16,6 +16,7 @@ cmake --build "$BUILD_DIR" --target QB24
 
 export QB24_ROOT=${QB24_ROOT:-$top/var/unit}
 mkdir -p "$QB24_ROOT/media/wm55-internal/.config" "$QB24_ROOT/media/DEMO" "$QB24_ROOT/tmp"
+bash scripts/make-demo-drive.sh "$QB24_ROOT/media/DEMO"
 
 pids=()
 cleanup() {

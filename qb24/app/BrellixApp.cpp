@@ -10,6 +10,7 @@
 #include "app/JobController.h"
 #include "app/MixerSimulator.h"
 #include "app/ProgressManager.h"
+#include "app/PropertyConsole.h"
 #include "app/QuitReasons.h"
 #include "app/SerialThreadPool.h"
 #include "statemap/base/weakptr.h"
@@ -204,6 +205,7 @@ void BrellixApp::setUp()
     // B26
     m_setUpComplete = true;
     qCInfo(lcBrellix) << "Start-up complete";
+    PropertyConsole::createIfAsked(m_stateMap.get(), this);
 
     // B27
     startFreezeChecker();

@@ -1,0 +1,34 @@
+// Measurements on recorded audio for tests that check what a player played: where a reference
+// excerpt lies in a recording (normalised cross-correlation through an FFT), the strongest
+// frequency in a band, level, and a linear-interpolation resampler to compare across rates and
+// speeds. Plain functions; any thread.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace qbtest {
+
+struct CorrelationMatch
+{
+    long lag = 0;             // offset of the pattern's start in the signal, in samples
+    double correlation = 0.0; // normalised correlation there, -1..1
+};
+
+// The offset at which `pattern` matches `signal` best (pattern no longer than signal).
+CorrelationMatch bestMatch(const std::vector<float>& signal, const std::vector<float>& pattern);
+
+// The strongest frequency between `lowHz` and `highHz` (Hann window, interpolated peak).
+double dominantFrequency(const std::vector<float>& samples, double sampleRate, double lowHz,
+                         double highHz);
+
+double rms(const std::vector<float>& samples);
+
+// `samples` played `speed` times as fast and converted from `fromRate` to `toRate`.
+std::vector<float> resample(const std::vector<float>& samples, double fromRate, double toRate,
+                            double speed = 1.0);
+
+// One channel of interleaved samples.
+std::vector<float> channelOf(const std::vector<float>& interleaved, int channels, int channel);
+
+} // namespace qbtest
