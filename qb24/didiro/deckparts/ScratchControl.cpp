@@ -1,0 +1,113 @@
+#include "didiro/deckparts/ScratchControl.h"
+
+ScratchControl::ScratchControl(StateNode* parent, StateMap* map, zul::INode* deckControl)
+    : RefcountedStateNode(parent, std::string(), map), m_deckControl(deckControl)
+{}
+
+ScratchControl::~ScratchControl()
+{
+    m_activeRaw.store(nullptr);
+    m_secondaryRaw.store(nullptr);
+    m_activeMode = nullptr;
+    m_secondaryMode = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_modesMutex);
+        m_scratchModes.clear();
+    }
+    m_linkedObject = nullptr;
+}
+
+void ScratchControl::setTransportState(int state)
+{
+    if (ScratchControlBase* active = m_activeRaw.load(std::memory_order_acquire))
+        active->setTransportState(state);
+}
+
+void ScratchControl::setSharedValue(const double& value)
+{
+    std::lock_guard<std::mutex> lock(m_modesMutex);
+    m_sharedValue = value;
+    for (const zul::refptr<ScratchControlBase>& mode : m_scratchModes)
+        mode->setSharedValue(m_sharedValue);
+}
+
+void ScratchControl::setKeyLock(bool keyLock)
+{
+    m_keyLock.store(keyLock ? 1 : 0, std::memory_order_relaxed);
+}
+
+void ScratchControl::processBlock(void* context, int frameCount, double beatPosition)
+{
+    ScratchControlBase* active = m_activeRaw.load(std::memory_order_acquire);
+    if (active)
+        active->processBlock(context, frameCount, beatPosition);
+    ScratchControlBase* secondary = m_secondaryRaw.load(std::memory_order_acquire);
+    if (secondary && secondary != active)
+        secondary->processBlock(context, frameCount, beatPosition);
+}
+
+void ScratchControl::notifyModes(int value)
+{
+    std::lock_guard<std::mutex> lock(m_modesMutex);
+    for (const zul::refptr<ScratchControlBase>& mode : m_scratchModes)
+        mode->notifyMode(value);
+}
+
+double ScratchControl::tempo() const
+{
+    return m_tempo.load(std::memory_order_relaxed);
+}
+
+void ScratchControl::setTempo(double tempo)
+{
+    m_tempo.store(tempo, std::memory_order_relaxed);
+}
+
+void ScratchControl::forwardPair(int first, int second)
+{
+    if (ScratchControlBase* active = m_activeRaw.load(std::memory_order_acquire))
+        active->forwardPair(first, second);
+}
+
+void ScratchControl::addScratchMode(const zul::refptr<ScratchControlBase>& mode)
+{
+    if (!mode)
+        return;
+    std::lock_guard<std::mutex> lock(m_modesMutex);
+    m_scratchModes.push_back(mode);
+}
+
+std::vector<zul::refptr<ScratchControlBase>> ScratchControl::scratchModes() const
+{
+    std::lock_guard<std::mutex> lock(m_modesMutex);
+    return m_scratchModes;
+}
+
+void ScratchControl::setActiveMode(const zul::refptr<ScratchControlBase>& mode)
+{
+    // The raw pointer first, then the reference: the replaced mode is released through the
+    // garbage collector, which frees it only after the audio thread's current block.
+    m_activeRaw.store(mode.get(), std::memory_order_release);
+    m_activeMode = mode;
+}
+
+zul::refptr<ScratchControlBase> ScratchControl::activeMode() const
+{
+    return m_activeMode;
+}
+
+void ScratchControl::setSecondaryMode(const zul::refptr<ScratchControlBase>& mode)
+{
+    m_secondaryRaw.store(mode.get(), std::memory_order_release);
+    m_secondaryMode = mode;
+}
+
+zul::refptr<ScratchControlBase> ScratchControl::secondaryMode() const
+{
+    return m_secondaryMode;
+}
+
+void ScratchControl::setLinkedObject(const zul::refptr<zul::refcounted>& object)
+{
+    m_linkedObject = object;
+}

@@ -1,0 +1,32 @@
+// ScratchReceiver: the deck side that the scratch controls drive while they hold the deck's
+// scratch connection: the begin and end operations of the interaction states (nudge, paused move,
+// scratch, ramps), each of which sends the deck's matching event. Implemented by the track deck
+// control (its operations of the same names); called on the scratch controls' threads (the
+// controller's MIDI thread or the idle thread).
+#pragma once
+
+#include "statemap/base/refcounted.h"
+
+class ScratchReceiver : public virtual zul::Irefcounted
+{
+public:
+    ~ScratchReceiver() override = default;
+
+    // NudgeEvents::Start / NudgeEvents::Stop.
+    virtual void nudgeStart() = 0;
+    virtual void nudgeStop() = 0;
+    // ScratchEvents::StartMovePaused / ScratchEvents::StopMovePaused (with the paused-move flag).
+    virtual void startMovePaused() = 0;
+    virtual void stopMovePaused() = 0;
+    // ScratchEvents::Start / ScratchEvents::Stop.
+    virtual void scratchStart() = 0;
+    virtual void scratchStop() = 0;
+    // ScratchEvents::RampUpStart / RampUpStop and RampDownStart / RampDownStop.
+    virtual void rampUpStart() = 0;
+    virtual void rampUpStop() = 0;
+    virtual void rampDownStart() = 0;
+    virtual void rampDownStop() = 0;
+    // Begin and end of the further interaction states 3, 4 and 5 (nothing on a track deck).
+    virtual void beginInteraction(int state) { (void)state; }
+    virtual void endInteraction(int state) { (void)state; }
+};
