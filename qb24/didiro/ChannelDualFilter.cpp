@@ -4,7 +4,10 @@
 
 ChannelDualFilter::ChannelDualFilter()
 {
-    m_didiro.initialise(sampleRate());
+    m_didiro.initialise(44100.0f);
+    // The output level moves with a 12 ms time constant, the wet amount and blend with the
+    // smoothers' default 2 ms (both counted in samples at 44.1 kHz).
+    m_didiro.level().setCoefficient(1.0f / (LevelTimeMs * 0.001f * 44100.0f));
 }
 
 ChannelDualFilter::~ChannelDualFilter() = default;
@@ -48,6 +51,14 @@ void ChannelDualFilter::setEndHold(bool hold)
     m_redesignPending.store(true);
 }
 
+void ChannelDualFilter::setQ(float q)
+{
+    if (!std::isfinite(q) || !(q > 0.0f))
+        return;
+    m_q.store(q);
+    m_redesignPending.store(true);
+}
+
 void ChannelDualFilter::takeSettings()
 {
     if (!m_redesignPending.exchange(false))
@@ -57,6 +68,7 @@ void ChannelDualFilter::takeSettings()
     m_didiro.highpassHz = m_highpassHz.load();
     m_didiro.atEnd = m_atEnd.load();
     m_didiro.endHold = m_endHold.load();
+    m_didiro.q = m_q.load();
     m_didiro.redesign();
     // At the centre the filter fades out through its wet amount at full level.
     if (m_centred.load())

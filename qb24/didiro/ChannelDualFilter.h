@@ -25,6 +25,18 @@ public:
     void setCentred();
     // While set, the end positions do not fade the output out.
     void setEndHold(bool hold);
+    // Resonance of both sides (0.7 at construction); values that are not positive and finite are
+    // refused.
+    void setQ(float q);
+    float q() const { return m_q.load(); }
+    bool endHold() const { return m_endHold.load(); }
+    bool isLowpassMode() const { return m_lowpassMode.load(); }
+    float lowpassHz() const { return m_lowpassHz.load(); }
+    float highpassHz() const { return m_highpassHz.load(); }
+    bool isAtEnd() const { return m_atEnd.load(); }
+
+    // Time constant of the output level's smoothing (12 ms at 44.1 kHz, in samples, at any rate).
+    static constexpr float LevelTimeMs = 12.0f;
 
     bool isCentred() const { return m_centred.load(); }
     // The filter as the audio side uses it (read it only where no audio thread runs the stage).
@@ -44,5 +56,6 @@ private:
     zul::Relaxed<float> m_highpassHz{20000.0f};
     zul::Relaxed<bool> m_atEnd{false};
     zul::Relaxed<bool> m_endHold{false};
+    zul::Relaxed<float> m_q{0.7f};
     std::atomic<bool> m_redesignPending{false};
 };

@@ -109,6 +109,9 @@ void ChannelLimiter::setReleaseMs(float ms)
 
 void ChannelLimiter::setActive(bool active)
 {
+    // Switching limiting back on starts from a fresh detector (reset by the audio side).
+    if (active && !m_active.load())
+        m_resetPending.store(true);
     m_active.store(active);
     m_ramping.store(true);
 }
@@ -182,6 +185,10 @@ int ChannelLimiter::process(int inputCount, float** input, int outputCount, floa
     if (!input || !output || inputCount < 2 || outputCount < 2 || frameCount <= 0)
         return 0;
     const int context = blockContext ? *blockContext : 0;
+    if (m_resetPending.exchange(false)) {
+        m_envelope = 0.0f;
+        m_holdCounter = m_holdReload;
+    }
     const bool ramping = m_ramping.exchange(false);
     bool skipped = false;
     if (!(context & InputSilent))

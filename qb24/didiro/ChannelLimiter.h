@@ -31,9 +31,15 @@ public:
     void setMakeupDb(float db);
     void setReleaseMs(float ms);
     // Switching limiting off lets the gain glide back to 1.0; the look-ahead delay stays.
+    // Switching it on again restarts the peak detector at the next block.
     void setActive(bool active);
 
     bool isActive() const { return m_active.load(); }
+    // The values the parameters ramp to.
+    float thresholdTargetDb() const { return m_thresholdTargetDb.load(); }
+    float kneeTargetDb() const { return m_kneeTargetDb.load(); }
+    float makeupTargetDb() const { return m_makeupTargetDb.load(); }
+    float releaseMs() const { return m_releaseMs.load(); }
     bool isRamping() const { return m_ramping.load(); }
     float gain() const { return m_gain; }
     float envelope() const { return m_envelope; }
@@ -109,4 +115,5 @@ private:
     float m_releaseKeep = 1.0f;
     zul::Relaxed<bool> m_active{true};
     std::atomic<bool> m_ramping{false};
+    std::atomic<bool> m_resetPending{false};
 };

@@ -11,6 +11,21 @@ void ChannelSweepFx::addEffect(zul::Dsp* effect)
     m_effects->setDsp(effect, m_effects->stageCount());
 }
 
+void ChannelSweepFx::addEffect(int key, zul::Dsp* effect)
+{
+    if (!effect)
+        return;
+    effect->setBypassRequested(true);
+    m_registry[key] = zul::refptr<zul::Dsp>(effect);
+    addEffect(effect);
+}
+
+zul::Dsp* ChannelSweepFx::effect(int key) const
+{
+    auto entry = m_registry.find(key);
+    return entry == m_registry.end() ? nullptr : entry->second.get();
+}
+
 int ChannelSweepFx::process(int inputCount, float** input, int outputCount, float** output,
                             int frameCount, int* blockContext, int startFrame)
 {

@@ -186,6 +186,9 @@ int DspChain::processSlice(int inputCount, float** input, int outputCount, float
         float** source = output;
         if (first && !noInput)
             source = inputCount == 1 ? monoPair : input;
+        // A bypassed first stage renders aside: the chain's input still has to reach the output.
+        if (destination == scratch && source != output)
+            passThrough(source, output, frameCount, startFrame);
         raw->process(2, source, 2, destination, frameCount, &context, startFrame);
         first = false;
 
@@ -198,6 +201,9 @@ int DspChain::processSlice(int inputCount, float** input, int outputCount, float
         slot.appliedBypass = slot.seenBypassRequest;
     }
     m_publishedStages.release();
+    // Without a stage that ran, the chain's input passes to its output unchanged.
+    if (first && !noInput)
+        passThrough(inputCount == 1 ? monoPair : input, output, frameCount, startFrame);
     return 0;
 }
 

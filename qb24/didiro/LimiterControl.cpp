@@ -1,8 +1,12 @@
 #include "didiro/LimiterControl.h"
 
+#include "didiro/PreferenceStates.h"
 #include "statemap/translators/NormalizedFloatTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/State.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -30,11 +34,20 @@ LimiterControl::LimiterControl(StateNode* parent, StateMap* stateMap, ChannelLim
         stateChanged(p);
 }
 
-LimiterControl::~LimiterControl() = default;
+LimiterControl::~LimiterControl()
+{
+    m_gainReduction.reset();
+    m_activation.reset();
+    m_release.reset();
+    m_makeUpGain.reset();
+    m_softKnee.reset();
+    m_threshold.reset();
+    m_limiter.reset();
+}
 
 void LimiterControl::stateChanged(Property* property)
 {
-    if (!property || !m_limiter)
+    if (!property || !m_limiter || PreferenceStates::isIgnoredControllerChange(property))
         return;
     if (property == m_activation.get()) {
         if (auto t = property->translatorAs<TwoStateTranslator>())
@@ -44,13 +57,17 @@ void LimiterControl::stateChanged(Property* property)
     auto value = property->translatorAs<NormalizedFloatTranslator>();
     if (!value)
         return;
-    const float v = value->unnormalized();
+    // The parameters follow the knob's position; a position that is not a number changes nothing.
+    const float raw = value->value();
+    if (!std::isfinite(raw))
+        return;
+    const float v = std::clamp(raw, 0.0f, 1.0f);
     if (property == m_threshold.get())
-        m_limiter->setThresholdDb(v);
+        m_limiter->setThresholdDb(40.0f * v - 40.0f);
     else if (property == m_softKnee.get())
-        m_limiter->setKneeDb(v);
+        m_limiter->setKneeDb(0.1f + 20.0f * v);
     else if (property == m_makeUpGain.get())
-        m_limiter->setMakeupDb(v);
+        m_limiter->setMakeupDb(40.0f * v);
     else if (property == m_release.get())
-        m_limiter->setReleaseMs(v);
+        m_limiter->setReleaseMs(0.001f + 199.999f * v);
 }

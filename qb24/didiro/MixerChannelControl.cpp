@@ -1,14 +1,28 @@
 #include "didiro/MixerChannelControl.h"
 
+#include "didiro/ChannelCrossfader.h"
+#include "didiro/ChannelCrossfaderControl.h"
+#include "didiro/ChannelDJFx.h"
+#include "didiro/ChannelDualFilter.h"
+#include "didiro/ChannelEqualizer.h"
 #include "didiro/ChannelMeter.h"
+#include "didiro/ChannelSweepFx.h"
+#include "didiro/ChannelWash.h"
 #include "didiro/Configuration.h"
 #include "didiro/CueChannel.h"
+#include "didiro/DJFxControl.h"
 #include "didiro/Dsp.h"
+#include "didiro/DualFilterControl.h"
+#include "didiro/EqualizerControl.h"
 #include "didiro/MeterControl.h"
 #include "didiro/MixerChannel.h"
+#include "didiro/PreferenceStates.h"
 #include "didiro/SideChainDsp.h"
 #include "didiro/SideChainSenderDsp.h"
+#include "didiro/SweepFxControl.h"
+#include "didiro/TrimControl.h"
 #include "didiro/VolumeControl.h"
+#include "didiro/WashControl.h"
 #include "statemap/translators/IntegerTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
@@ -18,14 +32,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
-
-constexpr unsigned kCueSendIndex = 3;
-constexpr unsigned kMeterIndex = 4;
-constexpr unsigned kVolumeIndex = 5;
-constexpr unsigned kSideChainIndex = 7;
 
 bool twoState(Property* property)
 {
@@ -58,50 +68,150 @@ MixerChannelControl::MixerChannelControl(StateNode* parent, StateMap* stateMap, 
             m_autoPflIndex->addObserver(this);
     }
     build();
+    // The first report of "PFL" came before the handle was kept: the cue send starts silent.
+    stateChanged(m_pfl.get());
 }
 
 MixerChannelControl::~MixerChannelControl()
 {
-    if (m_volumeControl)
-        removeChild(m_volumeControl.get());
-    if (m_meterControl)
-        removeChild(m_meterControl.get());
     if (m_autoPflIndex)
         m_autoPflIndex->removeObserver(this);
+    for (StateNode* child : {static_cast<StateNode*>(m_djFxControl.get()),
+                             static_cast<StateNode*>(m_meterControl.get()),
+                             static_cast<StateNode*>(m_crossfaderControl.get()),
+                             static_cast<StateNode*>(m_volumeControl.get()),
+                             static_cast<StateNode*>(m_washControl.get()),
+                             static_cast<StateNode*>(m_dualFilterControl.get()),
+                             static_cast<StateNode*>(m_sweepFxControl.get()),
+                             static_cast<StateNode*>(m_equalizerControl.get()),
+                             static_cast<StateNode*>(m_trimControl.get())}) {
+        if (child)
+            removeChild(child);
+    }
+    lockObservers();
+    m_observers.clear();
+    unlockObservers();
+    m_deckDsps.clear();
+    m_sideChain.reset();
+    m_cueSend.reset();
+    m_djFxControl.reset();
+    m_meterControl.reset();
+    m_crossfaderControl.reset();
+    m_volumeControl.reset();
+    m_washControl.reset();
+    m_dualFilterControl.reset();
+    m_sweepFxControl.reset();
+    m_equalizerControl.reset();
+    m_trimControl.reset();
+    m_cueChain.reset();
+    m_chain.reset();
+    m_autoPflIndex.reset();
+    m_dspTypeProperty.reset();
+    m_pfl.reset();
+    m_line.reset();
 }
 
 void MixerChannelControl::build()
 {
-    zul::refptr<StateMap> map = stateMap();
-    if (Configuration::meter(map.get()) && !m_meterControl) {
-        zul::refptr<ChannelMeter> stage(new ChannelMeter);
-        m_meterControl = zul::refptr<MeterControl>(new MeterControl(this, map.get(), stage.get()));
-        addChild(m_meterControl.get());
-        if (m_chain)
-            m_chain->setDsp(stage.get(), kMeterIndex);
+    if (m_built)
+        return;
+    m_built = true;
+    zul::refptr<StateMap> holder = stateMap();
+    StateMap* map = holder.get();
+    auto put = [this](zul::Dsp* stage, unsigned index) {
+        if (m_chain && stage)
+            m_chain->setDsp(stage, index);
+    };
+
+    if (Configuration::flag(map, "Trim")) {
+        m_trimControl = zul::refptr<TrimControl>(new TrimControl(this, map));
+        addChild(m_trimControl.get());
+        put(m_trimControl->fader(), TrimIndex);
     }
-    if (Configuration::channelVolumeControl(map.get()) && !m_volumeControl) {
-        m_volumeControl = zul::refptr<VolumeControl>(new VolumeControl(this, map.get(), 102));
-        addChild(m_volumeControl.get());
-        m_sideChain = zul::refptr<zul::SideChainDsp>(new zul::SideChainDsp);
-        if (m_chain) {
-            m_chain->setDsp(m_volumeControl->fader(), kVolumeIndex);
-            m_chain->setDsp(m_sideChain.get(), kSideChainIndex);
+
+    if (Configuration::flag(map, "Equalizer")) {
+        // The equalizer's isolator starts with its 250 Hz and 2500 Hz crossovers.
+        zul::refptr<ChannelEqualizer> equalizer(new ChannelEqualizer);
+        m_equalizerControl =
+            zul::refptr<EqualizerControl>(new EqualizerControl(this, map, equalizer.get()));
+        addChild(m_equalizerControl.get());
+        put(equalizer.get(), EqualizerIndex);
+    }
+
+    if (Configuration::sweepFx(map)) {
+        m_sweepFxControl =
+            zul::refptr<SweepFxControl>(new SweepFxControl(this, map, "SweepFx", m_channelIndex));
+        addChild(m_sweepFxControl.get());
+        put(m_sweepFxControl->stage(), SweepFxIndex);
+        if (Configuration::flag(map, "SweepFx/DualFilter")) {
+            m_dualFilterControl =
+                zul::refptr<DualFilterControl>(new DualFilterControl(this, map, "DualFilter"));
+            addChild(m_dualFilterControl.get());
+            m_sweepFxControl->registerEffect(SweepFxControl::DualFilter, m_dualFilterControl.get());
+            m_sweepFxControl->stage()->addEffect(SweepFxControl::DualFilter,
+                                                 m_dualFilterControl->filterStage());
+            if (Configuration::isLT09(map) && map) {
+                // "/Didiro/Mixer/Channel%1/SweepFx/Type" of this channel.
+                const std::string path = m_sweepFxControl->getPath() + "/Type";
+                if (auto type = zul::refptr<Property>(map->getProperty(path))
+                                    ->translatorAs<IntegerTranslator>())
+                    type->setUnnormalized(SweepFxControl::DualFilter);
+            }
+        }
+        if (Configuration::flag(map, "SweepFx/Wash")) {
+            m_washControl =
+                zul::refptr<WashControl>(new WashControl(this, map, "Wash", m_channelIndex));
+            addChild(m_washControl.get());
+            m_sweepFxControl->registerEffect(SweepFxControl::Wash, m_washControl.get());
+            m_sweepFxControl->stage()->addEffect(SweepFxControl::Wash, m_washControl->washStage());
+            m_sweepFxControl->stage()->setWash(m_washControl->washStage());
         }
     }
-    if (Configuration::flag(map.get(), "CueChannel") && !m_cueSend) {
+
+    if (Configuration::flag(map, "DJFx")) {
+        m_djFxControl = zul::refptr<DJFxControl>(new DJFxControl(this, map, m_channelIndex));
+        addChild(m_djFxControl.get());
+        put(m_djFxControl->stage(), DJFxIndex);
+    }
+
+    if (Configuration::cueChannel(map)) {
         m_cueSend = zul::refptr<zul::SideChainSenderDsp>(new zul::SideChainSenderDsp);
         m_cueSend->setTargetSendGain(0.0f);
-        if (m_chain)
-            m_chain->setDsp(m_cueSend.get(), kCueSendIndex);
+        put(m_cueSend.get(), CueSendIndex);
+    }
+
+    if (Configuration::meter(map)) {
+        zul::refptr<ChannelMeter> stage(new ChannelMeter);
+        m_meterControl = zul::refptr<MeterControl>(new MeterControl(this, map, stage.get()));
+        addChild(m_meterControl.get());
+        put(stage.get(), MeterIndex);
+    }
+
+    if (Configuration::channelVolumeControl(map)) {
+        m_volumeControl = zul::refptr<VolumeControl>(new VolumeControl(this, map, 102));
+        addChild(m_volumeControl.get());
+        put(m_volumeControl->fader(), VolumeIndex);
+        m_sideChain = zul::refptr<zul::SideChainDsp>(new zul::SideChainDsp);
+        put(m_sideChain.get(), SideChainIndex);
+    }
+
+    if (Configuration::flag(map, "CrossFader")) {
+        zul::refptr<ChannelCrossfader> crossfader(new ChannelCrossfader);
+        m_crossfaderControl = zul::refptr<ChannelCrossfaderControl>(new ChannelCrossfaderControl(
+            this, map, crossfader.get(), m_volumeControl.get(), m_channelIndex));
+        addChild(m_crossfaderControl.get());
+        put(crossfader.get(), CrossfaderIndex);
     }
 }
 
 void MixerChannelControl::setCueChain(CueChannel* cueChain)
 {
     m_cueChain = zul::refptr<CueChannel>(cueChain);
+    // Every channel adds into a receive buffer of its own: the channels run on different threads
+    // in the same cycle.
     if (m_cueSend && m_cueChain)
-        m_cueSend->setReceiver(dynamic_cast<zul::SideChainDsp*>(m_cueChain->dsp(0)));
+        m_cueSend->setReceiver(dynamic_cast<zul::SideChainDsp*>(m_cueChain->dsp(0)),
+                               m_channelIndex);
 }
 
 void MixerChannelControl::registerDeckDsp(int type, zul::Dsp* dsp)
@@ -156,7 +266,7 @@ void MixerChannelControl::setDspType(int type)
         }
         return;
     }
-    if (type == m_dspType && m_chain && m_chain->dsp(0))
+    if (type == m_dspType && m_chain && m_chain->dsp(DeckIndex))
         return;
     zul::refptr<StateMap> map = stateMap();
     const std::string deck = "/Didiro/Deck" + std::to_string(m_channelIndex + 1);
@@ -171,10 +281,11 @@ void MixerChannelControl::setDspType(int type)
     }
     if (type == SuperLooper && m_cueChain) {
         if (auto* sender = dynamic_cast<zul::SideChainSenderDsp*>(entry->second.get()))
-            sender->setReceiver(dynamic_cast<zul::SideChainDsp*>(m_cueChain->dsp(0)));
+            sender->setReceiver(dynamic_cast<zul::SideChainDsp*>(m_cueChain->dsp(0)),
+                                m_channelIndex);
     }
     if (m_chain)
-        m_chain->setDsp(entry->second.get(), 0);
+        m_chain->setDsp(entry->second.get(), DeckIndex);
     m_dspType = type;
     lockObservers();
     for (Observer* observer : m_observers)
@@ -182,9 +293,26 @@ void MixerChannelControl::setDspType(int type)
     unlockObservers();
 }
 
+void MixerChannelControl::applyAutoGain(float level)
+{
+    if (!m_trimControl || !(level > 0.0f) || !std::isfinite(level))
+        return;
+    zul::refptr<StateMap> map = stateMap();
+    if (!map ||
+        !twoState(zul::refptr<Property>(map->getProperty("/Client/Preferences/AutoGain")).get()))
+        return;
+    const int position = TrimControl::positionForGain(0.3f / level);
+    if (Property* knob = m_trimControl->knob()) {
+        if (auto t = knob->translatorAs<IntegerTranslator>())
+            t->setUnnormalized(std::clamp(position, 0, 127));
+    }
+}
+
 void MixerChannelControl::setPfl(bool on)
 {
-    if (!m_cueSend || m_cueSend->isBypassed() == !on)
+    // The send's requested state tells whether it is already where it should go (the bypass
+    // itself is applied by the audio side at its next block).
+    if (!m_cueSend || m_cueSend->isBypassRequested() == !on)
         return;
     zul::SideChainDsp* receiver = m_cueSend->receiver();
     if (on) {
@@ -214,7 +342,7 @@ void MixerChannelControl::setPfl(bool on)
 
 void MixerChannelControl::stateChanged(Property* property)
 {
-    if (!property)
+    if (!property || PreferenceStates::isIgnoredControllerChange(property))
         return;
     if (property == m_dspTypeProperty.get()) {
         if (auto list = property->translatorAs<StringListTranslator>())

@@ -5,6 +5,7 @@
 #include "didiro/CueChannelControl.h"
 #include "didiro/MainChannel.h"
 #include "didiro/MainChannelControl.h"
+#include "didiro/MeterControl.h"
 #include "didiro/Mixer.h"
 #include "didiro/MixerChannel.h"
 #include "didiro/MixerChannelControl.h"
@@ -155,6 +156,21 @@ zul::refptr<Mixer> MixerControl::getMixer()
 MixerChannelControl* MixerControl::channelControl(unsigned index) const
 {
     return index < m_channelControls.size() ? m_channelControls[index].get() : nullptr;
+}
+
+void MixerControl::refreshMeters()
+{
+    std::vector<MeterControl*> meters;
+    for (const auto& channel : m_channelControls)
+        meters.push_back(channel->meterControl());
+    meters.push_back(m_cueControl ? m_cueControl->meterControl() : nullptr);
+    meters.push_back(m_mainControl ? m_mainControl->meterControl() : nullptr);
+    for (MeterControl* meter : meters) {
+        if (!meter || meter->isInactive())
+            continue;
+        meter->refresh();
+        meter->checkClip();
+    }
 }
 
 void MixerControl::selectRoutine()

@@ -46,6 +46,11 @@ public:
     CueChannelControl* cueControl() const { return m_cueControl.get(); }
     ZoneChannelControl* zoneControl() const { return m_zoneControl.get(); }
 
+    // The meter step of the didiro's idle tick: every channel meter, the cue meter and the main
+    // meter that exist and are not switched off by "/Didiro/Master/MeterMode" copy their stage's
+    // levels into their properties, then check for clipping. Idle thread.
+    void refreshMeters();
+
     void stateChanged(Property* property) override;
 
 private:

@@ -1,6 +1,7 @@
 // VolumeControl: the node "Volume" of a channel, the master or the cue section. Owns a channel
-// fader stage (which its owner puts into a chain) and the "Level" property (0..127) that sets the
-// fader's position. Idle thread; the fader's gain reaches the audio side through its smoother.
+// fader stage (which its owner puts into a chain) and the "Level" property (0..127; below 2 the
+// fader closes) that sets the fader's position. Reacts on the thread that sets "Level" (normally
+// the idle thread); the fader's gain reaches the audio side through its smoother.
 #pragma once
 
 #include "didiro/Fader.h"
@@ -15,9 +16,13 @@ public:
     ~VolumeControl() override;
 
     ChannelFader* fader() const { return m_fader.get(); }
+    Property* level() const { return m_level.get(); }
     void stateChanged(Property* property) override;
+    // Puts "Level" back to its default, then resets the child nodes.
+    void resetToDefault() override;
 
 private:
+    // Released in the reverse order of their creation.
     zul::refptr<ChannelFader> m_fader;
     zul::refptr<Property> m_level;
 };

@@ -9,13 +9,12 @@
 #include "didiro/trackdata/AnalysisOptions.h"
 
 #include <QByteArray>
+#include <QLocalSocket>
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-
-class QLocalSocket;
 
 class AnalysisJob : public QObject
 {

@@ -222,6 +222,37 @@ TEST_F(DspChainTest, InputChannelCountsDecideWhatTheFirstStageSees)
     }
 }
 
+TEST_F(DspChainTest, ChainInputReachesTheOutputPastABypassedOrDisabledFirstStage)
+{
+    // The cue chain's way: the main mix as input, the first stage switched out.
+    refptr<ChannelCrossfader> half = makeHalfGainStage();
+    chain->setDsp(half.get(), 0);
+    StereoBlock in(kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        in.left[size_t(i)] = 0.5f;
+        in.right[size_t(i)] = -0.5f;
+    }
+    float** out = chain->outputBuffer()->channels();
+    auto run = [&] {
+        int context = 0;
+        chain->process(2, in.channels(), 2, out, kFrames, &context, 0);
+    };
+    run();
+    EXPECT_FLOAT_EQ(out[0][10], 0.5f * kCurve0AtCentre);
+    half->setBypassRequested(true);
+    run(); // fades from the processed to the unprocessed signal
+    EXPECT_FLOAT_EQ(out[0][0], 0.5f * kCurve0AtCentre);
+    EXPECT_GT(out[0][kFrames - 1], 0.49f);
+    run();
+    EXPECT_EQ(out[0][10], 0.5f);
+    EXPECT_EQ(out[1][10], -0.5f);
+    half->setBypassRequested(false);
+    half->setEnabled(false);
+    run();
+    EXPECT_EQ(out[0][10], 0.5f);
+    EXPECT_EQ(out[1][10], -0.5f);
+}
+
 TEST_F(DspChainTest, SourcesRampLinearlyTowardTheirTargetGain)
 {
     refptr<zul::AudioDelegate> source = makeConstantSource(1.0f);

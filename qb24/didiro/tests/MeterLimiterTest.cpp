@@ -164,6 +164,25 @@ TEST(ChannelLimiterTest, ThresholdRampsAndSwitchingOffGlidesBackToUnity)
     EXPECT_EQ(impulse.left[66], 0.25f);
 }
 
+TEST(ChannelLimiterTest, SwitchingBackOnRestartsTheDetector)
+{
+    std::unique_ptr<yqStreamInfo> info = didirotest::makeStream(48000.0f, 256);
+    refptr<ChannelLimiter> limiter(new ChannelLimiter());
+    limiter->setStreamInfo(info.get());
+    StereoBlock loud(256, 2.0f);
+    limiter->process(2, loud.channels(), 2, loud.channels(), 256, nullptr, 0);
+    EXPECT_EQ(limiter->envelope(), 2.0f);
+    limiter->setActive(false);
+    limiter->setActive(false); // staying off requests nothing
+    StereoBlock quiet(256, 0.0f);
+    limiter->process(2, quiet.channels(), 2, quiet.channels(), 256, nullptr, 0);
+    EXPECT_EQ(limiter->envelope(), 2.0f); // the detector rests while limiting is off
+    limiter->setActive(true);
+    quiet.fill(0.0f); // processed in place: it holds the delayed peak now
+    limiter->process(2, quiet.channels(), 2, quiet.channels(), 256, nullptr, 0);
+    EXPECT_EQ(limiter->envelope(), 0.0f); // held for 30 ms otherwise
+}
+
 TEST(ChannelLimiterTest, StopsAfterSilenceAndResumes)
 {
     std::unique_ptr<yqStreamInfo> info = didirotest::makeStream(48000.0f, 480);
