@@ -1,9 +1,11 @@
 #include "librarian/Database.h"
 
+#include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/DatabaseConnectionPool.h"
 #include "librarian/EDatabaseType.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/LibraryLocations.h"
+#include "librarian/SqliteDialect.h"
 #include "librarian/Librarian.h"
 #include "librarian/UniqueDatabaseConnection.h"
 #include "librarian/exception.h"
@@ -59,6 +61,75 @@ bool Database::isSameDatabase(const Database& other) const
 {
     return m_rootPath == other.m_rootPath && m_usesAbsolutePaths == other.m_usesAbsolutePaths &&
            m_type == other.m_type;
+}
+
+namespace {
+
+// Kinds whose track paths are stored exactly as given.
+constexpr int kAbsolutePathKinds =
+    FileSystemDatabase | ITunesDatabase | TraktorDatabase | StreamingDatabase | RekordboxDatabase;
+
+// An absolute path in the POSIX grammar: it begins with "/", except that "//" followed by a name
+// (a network root name) is absolute only when a further "/" follows that name, and "//" alone
+// is not absolute.
+bool hasRootDirectory(const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    if (path.size() < 2 || path[1] != '/')
+        return true;
+    if (path.size() == 2)
+        return false;
+    if (path[2] == '/')
+        return true;
+    if (path.size() < 4)
+        return false;
+    return path.find('/', 3) != std::string::npos;
+}
+
+} // namespace
+
+bool Database::storesAbsolutePaths() const
+{
+    return m_usesAbsolutePaths || (m_type & kAbsolutePathKinds) != 0;
+}
+
+std::string Database::toDatabaseRelativePath(const std::string& path, const Database& database)
+{
+    if ((database.getType() & kAbsolutePathKinds) != 0)
+        return path;
+    if (!sqlitedialect::isNetworkPath(path) && !hasRootDirectory(path))
+        return path;
+    // "." and ".." elements are resolved first, so that every spelling of a path finds its row.
+    return std::filesystem::path(path)
+        .lexically_normal()
+        .lexically_relative(std::filesystem::path(database.getRootPath()).lexically_normal())
+        .generic_string();
+}
+
+std::string Database::toStoredPath(const std::string& path) const
+{
+    if (m_usesAbsolutePaths)
+        return path;
+    return toDatabaseRelativePath(path, *this);
+}
+
+std::string Database::getUuid()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_uuidMutex);
+        if (!m_uuid.empty())
+            return m_uuid;
+    }
+    // Leased without the lock held: leasing may wait for a free connection.
+    const std::shared_ptr<DatabaseConnectionInterface> lease = getMetaDataConnection();
+    if (!lease)
+        return std::string();
+    const std::string uuid = lease->getDatabaseUuid();
+    std::lock_guard<std::mutex> guard(m_uuidMutex);
+    if (m_uuid.empty())
+        m_uuid = uuid;
+    return m_uuid;
 }
 
 bool Database::isStreamingDatabase(const std::shared_ptr<Database>& database)
@@ -192,6 +263,18 @@ std::shared_ptr<DatabaseConnectionInterface> Database::getMetaDataConnection()
 std::shared_ptr<DatabaseConnectionInterface> Database::getPerformanceDataConnection()
 {
     return pinnedOrNewLease(PerformanceDataSchema);
+}
+
+bool Database::isTransactionConnection(const DatabaseConnectionInterface* connection) const
+{
+    std::shared_lock<std::shared_mutex> lock(m_leaseLock);
+    const std::thread::id thread = std::this_thread::get_id();
+    for (const auto* leases : {&m_metaDataLeases, &m_performanceDataLeases}) {
+        auto it = leases->find(thread);
+        if (it != leases->end() && it->second.get() == connection)
+            return true;
+    }
+    return false;
 }
 
 bool Database::pinThreadConnections(

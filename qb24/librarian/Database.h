@@ -7,10 +7,12 @@
 // access and caches are added by the table layer.
 #pragma once
 
+#include "librarian/ColumnCondition.h"
 #include "librarian/LoggingObject.h"
 #include "librarian/UniversalIdMap.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,8 +28,12 @@ class DatabaseConnectionInterface;
 class DatabaseConnectionPool;
 class Librarian;
 class List;
+class ListTrackList;
+class MappingClassBase;
+class StatementInterface;
 class Track;
 class UniqueDatabaseConnection;
+class ValueBase;
 
 class Database : public LoggingObject, public std::enable_shared_from_this<Database>
 {
@@ -56,6 +62,20 @@ public:
     // Whether the database stores absolute track paths (else paths relative to its drive).
     bool usesAbsolutePaths() const { return m_usesAbsolutePaths; }
     void setUsesAbsolutePaths(bool absolute) { m_usesAbsolutePaths = absolute; }
+    // Track paths are stored as given when the absolute-paths flag is set or the database is of a
+    // kind that keeps them so (2, 4, 16, 32, 64); the main and Serato databases of a drive store
+    // them relative to their root folder.
+    bool storesAbsolutePaths() const;
+    // A track path as `database` stores it, by kind alone: unchanged for the kinds 2, 4, 16, 32
+    // and 64 and for relative paths; an absolute or "net://" path is made relative to the
+    // database's root folder ("." and ".." elements resolved first; the empty text when the two
+    // share no leading element).
+    static std::string toDatabaseRelativePath(const std::string& path, const Database& database);
+    // The same, honouring the absolute-paths flag as well (the form written into rows).
+    std::string toStoredPath(const std::string& path) const;
+    // The uuid of the database's Information row (read once through a meta-data lease and kept);
+    // empty while it cannot be read.
+    std::string getUuid();
     // Two database objects denote the same database when their root paths (byte for byte),
     // absolute-path flags and types are equal.
     bool isSameDatabase(const Database& other) const;
@@ -104,6 +124,10 @@ public:
     // Always a new lease of the schema type's pool (never the pinned one); null on failure.
     std::shared_ptr<DatabaseConnectionInterface> createLease(int schemaType);
 
+    // Whether `connection` is a lease pinned to the calling thread by an open Transaction (its
+    // notifications are then held back until the transaction commits).
+    bool isTransactionConnection(const DatabaseConnectionInterface* connection) const;
+
     // Starts a transaction over both files on the calling thread; null (and the code in result)
     // when it cannot begin.
     std::shared_ptr<Transaction> beginTransaction(int* result = nullptr);
@@ -119,9 +143,82 @@ public:
     // Makes `track` the live object of its universal id.
     void storeInTrackCache(const std::shared_ptr<Track>& track);
 
+    // The track stored for a file path: the path in the database's stored form, also with the
+    // private-use characters restored, compared byte for byte. A new object bound to the
+    // database with its universal id; empty when there is no such row or no connection.
+    std::shared_ptr<Track> getTrackByPath(const std::string& path);
+
+    // ---- Generic row selections (statements prepared once per connection and cached).
+    // Statement cache kinds: the example-values selection and the conditions selection.
+    static constexpr int kSelectByExampleKind = 1;
+    static constexpr int kSelectWhereKind = 2;
+
+    // The SELECT of T's own columns ("t." + name) from T's table "as t", the conditions joined
+    // by the conjunction (a condition on a category value joins its side table and compares
+    // its category and value column), ordered by `order`. The statement may come from the cache:
+    // the caller locks it, binds (StatementSqlite::executeWithValues) and steps.
+    template <class T>
+    static int prepareSelectWhere(DatabaseConnectionInterface& connection,
+                                  const std::vector<ColumnCondition>& conditions,
+                                  EConjunction conjunction, const std::vector<ColumnOrder>& order,
+                                  std::shared_ptr<StatementInterface>& statement)
+    {
+        return prepareSelectWhereRows(connection, T::kTableName, &makeRow<T>, conditions,
+                                      conjunction, order, statement);
+    }
+    // Runs that statement and appends one new T per result row (own columns only; changed
+    // marks and category values are left as a new row has them). 0 at the end of the rows;
+    // rows appended before a failure stay in `rows`.
+    template <class T>
+    static int selectWhere(DatabaseConnectionInterface& connection,
+                           const std::vector<ColumnCondition>& conditions, EConjunction conjunction,
+                           const std::vector<ColumnOrder>& order,
+                           std::vector<std::shared_ptr<T>>& rows)
+    {
+        return selectWhereRows(connection, T::kTableName, &makeRow<T>, conditions, conjunction,
+                               order, [&rows](const std::shared_ptr<MappingClassBase>& row) {
+                                   rows.push_back(std::static_pointer_cast<T>(row));
+                               });
+    }
+    // The rows whose columns equal the example values (texts compared without regard to letter
+    // case), with their category values loaded and no changed marks. No examples: 0, nothing.
+    template <class T>
+    static int selectWhere(const std::vector<ValueBase*>& examples,
+                           DatabaseConnectionInterface& connection,
+                           std::vector<std::shared_ptr<T>>& rows)
+    {
+        const std::vector<const ValueBase*> conditions(examples.begin(), examples.end());
+        return T::selectWhere(conditions, false, connection, rows);
+    }
+    // The entries of one list from its link table, by track number, each with the universal id
+    // of its track in the database named by the entry's uuid (-1 when no database has it).
+    template <class T>
+    static int selectJoined(DatabaseConnectionInterface& connection, long long listId, int listType,
+                            std::vector<std::shared_ptr<T>>& entries);
+
+    // Non-template forms of the selections.
+    using RowFactory = std::shared_ptr<MappingClassBase> (*)();
+    using RowSink = std::function<void(const std::shared_ptr<MappingClassBase>&)>;
+    static int prepareSelectWhereRows(DatabaseConnectionInterface& connection,
+                                      const std::string& tableName, RowFactory makeRow,
+                                      const std::vector<ColumnCondition>& conditions,
+                                      EConjunction conjunction,
+                                      const std::vector<ColumnOrder>& order,
+                                      std::shared_ptr<StatementInterface>& statement);
+    static int selectWhereRows(DatabaseConnectionInterface& connection,
+                               const std::string& tableName, RowFactory makeRow,
+                               const std::vector<ColumnCondition>& conditions,
+                               EConjunction conjunction, const std::vector<ColumnOrder>& order,
+                               const RowSink& append);
+
 private:
     struct RowAccess;
     RowAccess& rowAccess() const;
+    template <class T>
+    static std::shared_ptr<MappingClassBase> makeRow()
+    {
+        return std::make_shared<T>();
+    }
 
     friend class Transaction;
     Database(LogCallback callback, const std::shared_ptr<Librarian>& librarian, int type,
@@ -148,10 +245,17 @@ private:
     mutable std::shared_mutex m_leaseLock;
     std::map<std::thread::id, std::shared_ptr<DatabaseConnectionInterface>> m_metaDataLeases;
     std::map<std::thread::id, std::shared_ptr<DatabaseConnectionInterface>> m_performanceDataLeases;
+    std::mutex m_uuidMutex;
+    std::string m_uuid;
     // The id maps and row caches, made on first use.
     mutable std::once_flag m_rowAccessOnce;
     mutable std::shared_ptr<RowAccess> m_rowAccess;
 };
+
+template <>
+int Database::selectJoined<ListTrackList>(DatabaseConnectionInterface& connection, long long listId,
+                                          int listType,
+                                          std::vector<std::shared_ptr<ListTrackList>>& entries);
 
 // A transaction over both files of a database, begun ("BEGIN IMMEDIATE TRANSACTION") on the
 // calling thread's meta-data connection and then on its performance-data connection. At its end

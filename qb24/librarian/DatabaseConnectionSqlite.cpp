@@ -8,6 +8,7 @@
 #include "librarian/SqliteDialect.h"
 #include "librarian/SqliteFunctions.h"
 #include "librarian/StatementSqlite.h"
+#include "librarian/ValueToStringHelperSqLite.h"
 #include "librarian/exception.h"
 #include "network/files/zulFileFactory.h"
 
@@ -907,6 +908,23 @@ int DatabaseConnectionSqlite::setDatabaseVersion(const DatabaseVersion& version)
 
 // ---------------------------------------------------------------------------------------------
 // Upkeep
+
+const std::string& DatabaseConnectionSqlite::dateFormat()
+{
+    static const std::string format = kSortableDateFormat;
+    return format;
+}
+
+const std::string& DatabaseConnectionSqlite::dateTimeFormat()
+{
+    static const std::string format = kSortableDateTimeFormat;
+    return format;
+}
+
+const ValueToStringHelperInterface& DatabaseConnectionSqlite::valueToStringHelper()
+{
+    return ValueToStringHelperSqLite::instance();
+}
 
 void DatabaseConnectionSqlite::markForCompaction()
 {

@@ -21,6 +21,7 @@ struct sqlite3;
 namespace librarian {
 
 class DatabaseConnectionSqliteVFS;
+class ValueToStringHelperInterface;
 
 class DatabaseConnectionSqlite : public DatabaseConnectionInterface,
                                  public std::enable_shared_from_this<DatabaseConnectionSqlite>
@@ -114,6 +115,23 @@ public:
     int clearDatabase() override;
     int checkIntegrity() override;
     std::shared_ptr<DatabaseConnectionInterface> sharedFromThis() override;
+
+    // The statement and dialect operations of the table layer under their own names.
+    // execute: 100 when not open, else prepare (uncached), bind, one step (the end counts as 0).
+    int executeSql(const std::string& sql, const std::vector<ValueVariant>& values)
+    {
+        return execute(sql, values);
+    }
+    // The schema type given at construction: 0 meta data, 1 performance data.
+    int databaseKind() const { return m_schemaType; }
+    // The strftime formats of the sortable day and time expressions ("%Y%m%d",
+    // "%Y%m%d%H%M%S"); the display formats are getDateFormat and getDateTimeFormat.
+    static const std::string& dateFormat();
+    static const std::string& dateTimeFormat();
+    // The closing text of the day and time expressions (getDateStorageExpressionEnd).
+    std::string timeExpressionSuffix() { return getDateStorageExpressionEnd(); }
+    // The SQL type words of SQLite.
+    static const ValueToStringHelperInterface& valueToStringHelper();
 
     // "PRAGMA journal_mode": 0 with the mode, or the failure.
     int getJournalMode(std::string& mode);

@@ -1,13 +1,23 @@
 // The table-layer share of librarian::Database: the cache that gives every thread the same live
-// Track object for one universal id, and the lookups of rows by universal id.
+// Track object for one universal id, the lookups of rows by universal id and by path, and the
+// generic row selections.
 #include "librarian/Database.h"
 
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
 #include "librarian/List.h"
+#include "librarian/ListTrackList.h"
+#include "librarian/MappingClassBase.h"
+#include "librarian/PrivateUseCharacters.h"
+#include "librarian/StatementInterface.h"
+#include "librarian/StatementSqlite.h"
 #include "librarian/Track.h"
+#include "librarian/ValueBase.h"
+#include "librarian/ValueVariantAccess.h"
 
+#include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -104,6 +114,33 @@ std::shared_ptr<List> Database::getListByUniversalId(long long universalListId)
     return list;
 }
 
+std::shared_ptr<Track> Database::getTrackByPath(const std::string& path)
+{
+    const std::shared_ptr<DatabaseConnectionInterface> lease = getMetaDataConnection();
+    if (!lease)
+        return nullptr;
+    const std::shared_ptr<Database> owner = lease->getDatabase();
+    if (!owner)
+        return nullptr;
+    const std::string stored = toDatabaseRelativePath(toDatabaseRelativePath(path, *this), *owner);
+    // The path as given and with the private-use characters of file names restored: a row
+    // written from either spelling is found.
+    const std::shared_ptr<Track> track = Track::create();
+    Track restored;
+    track->path.setValue(stored);
+    restored.path.setValue(normalizePrivateUseCharacters(stored));
+    std::vector<std::shared_ptr<Track>> found;
+    if (Track::findByColumnValues({&track->path, &restored.path}, true, *lease, found) != Success ||
+        found.empty())
+        return nullptr;
+    if (found.front() != track)
+        found.front()->copyValuesTo(*track);
+    track->clearModifiedFlags();
+    track->setDatabase(owner);
+    track->setUniversalId(owner->getUniversalTrackId(track->id.getValue()));
+    return track;
+}
+
 bool Database::hasCachedRow(long long universalTrackId) const
 {
     RowAccess& rows = rowAccess();
@@ -120,6 +157,199 @@ void Database::storeInTrackCache(const std::shared_ptr<Track>& track)
     RowAccess::CacheEntry& entry = rows.trackCache[track->getUniversalId()];
     entry.object = track.get();
     entry.reference = track;
+}
+
+} // namespace librarian
+
+// ---- Generic row selections ----------------------------------------------------------------
+
+namespace librarian {
+
+namespace {
+
+// The statement cached under (key, kind), or buildSql() prepared and cached under it. A failed
+// prepare caches nothing, so the next call tries again.
+int cachedOrPrepared(DatabaseConnectionInterface& connection, const std::string& key, int kind,
+                     const std::function<std::string()>& buildSql,
+                     std::shared_ptr<StatementInterface>& statement)
+{
+    statement = connection.getCachedStatement(key, kind);
+    if (statement)
+        return Success;
+    const int rc = connection.createStatement(buildSql(), statement);
+    if (rc != Success)
+        return rc;
+    if (!statement)
+        return NoConnection;
+    connection.cacheStatement(key, kind, statement);
+    return Success;
+}
+
+} // namespace
+
+const char* comparisonText(int comparison)
+{
+    static const char* const kTexts[] = {"<", "<=", "=", "!=", ">", ">=", "LIKE"};
+    return comparison >= 0 && comparison <= Like ? kTexts[comparison] : "";
+}
+
+const char* conjunctionText(int conjunction)
+{
+    return conjunction == Or ? " OR " : " AND ";
+}
+
+int Database::prepareSelectWhereRows(DatabaseConnectionInterface& connection,
+                                     const std::string& tableName, RowFactory makeRow,
+                                     const std::vector<ColumnCondition>& conditions,
+                                     EConjunction conjunction,
+                                     const std::vector<ColumnOrder>& order,
+                                     std::shared_ptr<StatementInterface>& statement)
+{
+    std::string key = tableName;
+    for (const ColumnCondition& condition : conditions) {
+        if (!condition.column)
+            return BindFailed;
+        key += condition.column->tableName() + condition.column->columnName() +
+               condition.column->referenceTable() + condition.column->referenceKeyColumn() +
+               std::to_string(static_cast<int>(condition.comparison));
+    }
+    key += std::to_string(static_cast<int>(conjunction));
+    // Statements that differ only in their ordering must not serve each other: the ordering
+    // is part of the key whenever there is one.
+    for (const ColumnOrder& entry : order) {
+        if (!entry.column)
+            return BindFailed;
+        key += std::string(1, '\0') + entry.column->columnName() + (entry.descending ? "D" : "A");
+    }
+    return cachedOrPrepared(
+        connection, key, kSelectWhereKind,
+        [&] {
+            const std::shared_ptr<MappingClassBase> scratch = makeRow();
+            std::string sql = "SELECT ";
+            bool first = true;
+            for (const ValueBase* column :
+                 static_cast<const MappingClassBase&>(*scratch).getColumns()) {
+                if (column->isReference())
+                    continue;
+                sql += (first ? "t." : ", t.") + column->columnName();
+                first = false;
+            }
+            sql += " FROM " + tableName + " as t ";
+            bool hasJoins = false;
+            if (!conditions.empty()) {
+                // One alias per side table, in order of first appearance.
+                std::vector<std::string> joined;
+                std::vector<std::size_t> aliases;
+                for (const ColumnCondition& condition : conditions) {
+                    if (!condition.column->isReference()) {
+                        aliases.push_back(0);
+                        continue;
+                    }
+                    const std::string table = condition.column->referenceTable();
+                    auto found = std::find(joined.begin(), joined.end(), table);
+                    std::size_t alias = static_cast<std::size_t>(found - joined.begin()) + 1;
+                    if (found == joined.end()) {
+                        joined.push_back(table);
+                        alias = joined.size();
+                        const std::string j = "j" + std::to_string(alias);
+                        sql += "INNER JOIN " + table + " as " + j + " on t." +
+                               condition.column->columnName() + " = " + j + "." +
+                               condition.column->referenceKeyColumn() + " ";
+                    }
+                    aliases.push_back(alias);
+                }
+                hasJoins = !joined.empty();
+                sql += " WHERE ";
+                for (std::size_t i = 0; i < conditions.size(); ++i) {
+                    const ColumnCondition& condition = conditions[i];
+                    if (i)
+                        sql += conjunctionText(conjunction);
+                    if (aliases[i]) {
+                        const std::string j = "j" + std::to_string(aliases[i]);
+                        sql += j + "." + condition.column->categoryColumn() + " = ?" + " AND " + j +
+                               "." + condition.column->referenceValueColumn();
+                    } else {
+                        // With a side table joined, a bare name such as "id" would be ambiguous.
+                        sql += (joined.empty() ? "" : "t.") + condition.column->columnName();
+                    }
+                    sql += std::string(" ") + comparisonText(condition.comparison) + " ?";
+                }
+            }
+            if (!order.empty()) {
+                sql += " ORDER BY ";
+                for (std::size_t i = 0; i < order.size(); ++i)
+                    sql += (i ? ", " : "") + (hasJoins ? std::string("t.") : std::string()) +
+                           order[i].column->columnName() + (order[i].descending ? " DESC" : " ASC");
+            }
+            return sql;
+        },
+        statement);
+}
+
+int Database::selectWhereRows(DatabaseConnectionInterface& connection, const std::string& tableName,
+                              RowFactory makeRow, const std::vector<ColumnCondition>& conditions,
+                              EConjunction conjunction, const std::vector<ColumnOrder>& order,
+                              const RowSink& append)
+{
+    std::shared_ptr<StatementInterface> statement;
+    int rc = prepareSelectWhereRows(connection, tableName, makeRow, conditions, conjunction, order,
+                                    statement);
+    if (rc != Success)
+        return rc;
+    std::unique_lock<StatementInterface> lock(*statement);
+    rc = StatementSqlite::executeWithValues(*statement, conditions);
+    if (rc != Success)
+        return rc;
+    for (;;) {
+        rc = statement->executeForNextResult();
+        if (rc == NoMoreRows)
+            return Success;
+        if (rc != Success)
+            return rc;
+        const std::shared_ptr<MappingClassBase> row = makeRow();
+        int position = 0;
+        for (ValueBase* column : row->getColumns()) {
+            if (column->isReference())
+                continue;
+            rc = readColumnInto(*statement, column->typeCode(), position++, *column);
+            // A NULL in a column that cannot hold one leaves the column's default.
+            if (rc != Success && rc != ValueIsNull)
+                return rc;
+        }
+        append(row);
+    }
+}
+
+template <>
+int Database::selectJoined<ListTrackList>(DatabaseConnectionInterface& connection, long long listId,
+                                          int listType,
+                                          std::vector<std::shared_ptr<ListTrackList>>& entries)
+{
+    const ListTrackList prototype;
+    const std::vector<ColumnCondition> conditions = {
+        {&prototype.listId, Equal, ValueVariant(std::in_place_type<long long>, listId)},
+        {&prototype.listType, Equal, ValueVariant(std::in_place_type<int>, listType)},
+    };
+    const std::vector<ColumnOrder> order = {{&prototype.trackNumber, false}};
+    const std::size_t first = entries.size();
+    const int rc = selectWhere<ListTrackList>(connection, conditions, And, order, entries);
+    if (rc != Success)
+        return rc;
+    const std::shared_ptr<Librarian> librarian = connection.getLibrarian();
+    if (!librarian)
+        return Success;
+    // One lookup per distinct uuid.
+    std::map<std::string, std::shared_ptr<Database>> databases;
+    for (std::size_t i = first; i < entries.size(); ++i) {
+        ListTrackList& entry = *entries[i];
+        const std::string uuid = entry.databaseUuid.getValue();
+        auto found = databases.find(uuid);
+        if (found == databases.end())
+            found = databases.emplace(uuid, librarian->getDatabaseForUuid(uuid)).first;
+        entry.trackUniversalId =
+            found->second ? found->second->getUniversalTrackId(entry.trackId.getValue()) : -1;
+    }
+    return Success;
 }
 
 } // namespace librarian

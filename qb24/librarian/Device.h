@@ -35,6 +35,9 @@ public:
     // A copy of the normalised root folder.
     std::string rootPath() const { return m_rootPath; }
     int kind() const { return m_kind; }
+    // The unit's main drive: track lists show "Main drive" for it instead of its root path.
+    bool isMainDrive() const { return m_mainDrive.load(); }
+    void setMainDrive(bool mainDrive) { m_mainDrive.store(mainDrive); }
     std::shared_ptr<Librarian> getLibrarian() const { return m_librarian.lock(); }
 
     // The first database (in list order) whose EDatabaseType shares a bit with mask; null when
@@ -77,6 +80,7 @@ private:
     std::vector<std::shared_ptr<Database>> m_databases;
     mutable std::shared_mutex m_lock;
     std::atomic<bool> m_removed{false};
+    std::atomic<bool> m_mainDrive{false};
     std::mutex m_openMutex;
 };
 

@@ -69,22 +69,6 @@ std::string listPathText(const std::vector<std::string>& names, std::size_t coun
     return text;
 }
 
-// A track path as the database stores it: relative to the database's folder for the per-drive
-// main and Serato databases, unchanged for every other kind and for relative paths.
-std::string toDatabaseRelativePath(const std::string& path, const Database& database)
-{
-    if ((database.getType() & (FileSystemDatabase | ITunesDatabase | TraktorDatabase |
-                               StreamingDatabase | RekordboxDatabase)) != 0)
-        return path;
-    if (!locations::isNetworkPath(path) && !fs::path(path).has_root_directory())
-        return path;
-    // "." and ".." elements are resolved first, so that every spelling of a path finds its row.
-    return fs::path(path)
-        .lexically_normal()
-        .lexically_relative(fs::path(database.getRootPath()).lexically_normal())
-        .generic_string();
-}
-
 } // namespace
 
 Librarian::Librarian(LogCallback callback, std::shared_ptr<zulFileFactory> fileFactory,
@@ -150,6 +134,42 @@ void Librarian::setDateTimeFormat(const std::string& format)
 {
     std::lock_guard<std::mutex> guard(m_formatMutex);
     m_dateTimeFormat = format;
+}
+
+unsigned Librarian::getBpmDecimals() const
+{
+    std::lock_guard<std::mutex> guard(m_formatMutex);
+    return m_bpmDecimals;
+}
+
+void Librarian::setBpmDecimals(unsigned decimals)
+{
+    std::lock_guard<std::mutex> guard(m_formatMutex);
+    m_bpmDecimals = decimals;
+}
+
+std::function<int()> Librarian::getKeyNotationFunction() const
+{
+    std::lock_guard<std::mutex> guard(m_formatMutex);
+    return m_keyNotationFunction;
+}
+
+void Librarian::setKeyNotationFunction(std::function<int()> function)
+{
+    std::lock_guard<std::mutex> guard(m_formatMutex);
+    m_keyNotationFunction = std::move(function);
+}
+
+std::vector<int> Librarian::getFilterColumns() const
+{
+    std::lock_guard<std::mutex> guard(m_formatMutex);
+    return m_filterColumns;
+}
+
+void Librarian::setFilterColumns(std::vector<int> columns)
+{
+    std::lock_guard<std::mutex> guard(m_formatMutex);
+    m_filterColumns = std::move(columns);
 }
 
 void Librarian::setSchemaCreator(SchemaCreator creator)
@@ -768,35 +788,6 @@ std::shared_ptr<MultipleDatabaseConnectionInterface> Librarian::getMultipleDatab
 
 // ---- Tracks by path ----------------------------------------------------------------------
 
-std::shared_ptr<Track> Librarian::findTrackByPath(const std::shared_ptr<Database>& database,
-                                                  const std::string& path)
-{
-    if (!database)
-        return nullptr;
-    const std::shared_ptr<DatabaseConnectionInterface> lease = database->getMetaDataConnection();
-    if (!lease)
-        return nullptr;
-    const std::string stored = toDatabaseRelativePath(path, *database);
-    std::shared_ptr<StatementInterface> statement;
-    const std::string sql = "SELECT " + Track::kId + " FROM " + Track::kTableName + " WHERE " +
-                            Track::kPath + " = ? OR " + Track::kPath + " = ? LIMIT 1";
-    if (lease->createStatement(sql, statement) != Success || !statement)
-        return nullptr;
-    long long id = -1;
-    {
-        std::unique_lock<StatementInterface> lock(*statement);
-        if (statement->bindValues({stored, normalizePrivateUseCharacters(stored)}) != Success)
-            return nullptr;
-        if (statement->executeForNextResult() != Success ||
-            statement->getColumnInt64(0, id) != Success)
-            return nullptr;
-    }
-    std::shared_ptr<Track> track = Track::create();
-    if (Track::loadById(id, *lease, *track) != Success)
-        return nullptr;
-    return track;
-}
-
 std::shared_ptr<Track> Librarian::getTrackByPath(const std::string& path)
 {
     std::shared_ptr<Database> database;
@@ -808,7 +799,7 @@ std::shared_ptr<Track> Librarian::getTrackByPath(const std::string& path)
             database = it->second;
     }
     // Asked without the registry lock: the lookup may wait for a connection.
-    return findTrackByPath(database, path);
+    return database ? database->getTrackByPath(path) : nullptr;
 }
 
 std::shared_ptr<Track> Librarian::getTrackByPathInPerDeviceDatabase(const std::string& path)
@@ -822,7 +813,99 @@ std::shared_ptr<Track> Librarian::getTrackByPathInPerDeviceDatabase(const std::s
         if (it != m_perDeviceDatabases.end())
             database = it->second;
     }
-    return findTrackByPath(database, path);
+    return database ? database->getTrackByPath(path) : nullptr;
+}
+
+std::shared_ptr<Track> Librarian::findTrackByPathOnAllDevices(const std::string& path)
+{
+    std::vector<std::shared_ptr<Database>> mainDatabases;
+    std::vector<std::shared_ptr<Database>> others;
+    // Snapshots only: the registry lock is released before any device lock is taken, and no
+    // lock is held while a database is asked.
+    for (const std::shared_ptr<Device>& device : getDeviceList()) {
+        for (const std::shared_ptr<Database>& database : device->getDatabasePointers()) {
+            if (!database)
+                continue;
+            if ((database->getType() & MainDatabase) != 0)
+                mainDatabases.push_back(database);
+            else
+                others.push_back(database);
+        }
+    }
+    std::shared_ptr<Track> result;
+    for (const auto* list : {&mainDatabases, &others}) {
+        for (const std::shared_ptr<Database>& database : *list) {
+            result = database->getTrackByPath(path);
+            if (result && !result->isExternalTrack.getValue())
+                return result;
+        }
+    }
+    return result;
+}
+
+std::shared_ptr<Track> Librarian::getFileSystemTrackByPath(const std::string& path)
+{
+    const std::shared_ptr<Database> database = getSingleDatabase(FileSystemDatabase);
+    return database ? database->getTrackByPath(path) : nullptr;
+}
+
+std::shared_ptr<Track> Librarian::getTraktorTrackByPath(const std::string& path)
+{
+    const std::shared_ptr<Database> database = getSingleDatabase(TraktorDatabase);
+    return database ? database->getTrackByPath(path) : nullptr;
+}
+
+std::shared_ptr<Track> Librarian::getStreamingTrackByPath(const std::string& path)
+{
+    const std::shared_ptr<Database> database = getSingleDatabase(StreamingDatabase);
+    return database ? database->getTrackByPath(path) : nullptr;
+}
+
+std::shared_ptr<Track> Librarian::getStreamingTrackByUri(const std::string& uri)
+{
+    const std::shared_ptr<Database> database = getSingleDatabase(StreamingDatabase);
+    if (!database)
+        return nullptr;
+    const std::shared_ptr<DatabaseConnectionInterface> lease = database->getMetaDataConnection();
+    if (!lease)
+        return nullptr;
+    const std::shared_ptr<Database> owner = lease->getDatabase();
+    if (!owner)
+        return nullptr;
+    const std::shared_ptr<Track> track = Track::create();
+    track->uri.setValue(uri);
+    std::vector<std::shared_ptr<Track>> found;
+    if (Track::findByColumnValues({&track->uri}, false, *lease, found) != Success || found.empty())
+        return nullptr;
+    if (found.front() != track)
+        found.front()->copyValuesTo(*track);
+    track->clearModifiedFlags();
+    track->setDatabase(owner);
+    track->setUniversalId(owner->getUniversalTrackId(track->id.getValue()));
+    return track;
+}
+
+std::shared_ptr<Database> Librarian::getDatabaseForUuid(const std::string& uuid)
+{
+    if (uuid.empty())
+        return nullptr;
+    std::vector<std::shared_ptr<Database>> candidates;
+    for (const std::shared_ptr<Device>& device : getDeviceList()) {
+        for (const std::shared_ptr<Database>& database : device->getDatabasePointers())
+            candidates.push_back(database);
+    }
+    {
+        RegistryReadLock lock(m_registryLock);
+        for (const auto& entry : m_singleDatabases)
+            candidates.push_back(entry.second);
+    }
+    // Asked without any librarian or device lock: reading a uuid the first time leases a
+    // connection.
+    for (const std::shared_ptr<Database>& database : candidates) {
+        if (database && database->getUuid() == uuid)
+            return database;
+    }
+    return nullptr;
 }
 
 // ---- Lookups across devices --------------------------------------------------------------

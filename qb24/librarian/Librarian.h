@@ -79,6 +79,19 @@ public:
     void setDateFormat(const std::string& format);
     void setDateTimeFormat(const std::string& format);
 
+    // Settings of the track queries. The decimals to which an analysed tempo is rounded where
+    // searches and filters compare it (2 at start).
+    unsigned getBpmDecimals() const;
+    void setBpmDecimals(unsigned decimals);
+    // The function that yields the key notation the user chose (0..4 a notation of the key-name
+    // table, 5 no key display); empty until set.
+    std::function<int()> getKeyNotationFunction() const;
+    void setKeyNotationFunction(std::function<int()> function);
+    // The filter columns (ETrackColumn numbers) whose distinct values every track collection
+    // gathers when it completes; none at start.
+    std::vector<int> getFilterColumns() const;
+    void setFilterColumns(std::vector<int> columns);
+
     void setSchemaCreator(SchemaCreator creator);
     SchemaCreator getSchemaCreator() const;
 
@@ -186,6 +199,21 @@ public:
     // private-use characters restored); empty when none.
     std::shared_ptr<Track> getTrackByPath(const std::string& path);
     std::shared_ptr<Track> getTrackByPathInPerDeviceDatabase(const std::string& path);
+    // The track of a path over every device: the main databases of all devices first (in
+    // device order), then every other database in the order met. The first track that is not
+    // an external-track entry wins; otherwise the result of the last database searched (empty
+    // when that one has no row). No librarian or device lock is held while a database is asked.
+    std::shared_ptr<Track> findTrackByPathOnAllDevices(const std::string& path);
+    // The track of a path in the file-system browsing (Traktor, streaming) database; empty when
+    // the librarian has no such database or it has no row for the path.
+    std::shared_ptr<Track> getFileSystemTrackByPath(const std::string& path);
+    std::shared_ptr<Track> getTraktorTrackByPath(const std::string& path);
+    std::shared_ptr<Track> getStreamingTrackByPath(const std::string& path);
+    // The streaming database's track whose uri equals `uri` without regard to letter case.
+    std::shared_ptr<Track> getStreamingTrackByUri(const std::string& uri);
+    // The registered database (of a device, or a single one) whose uuid is `uuid`; empty for the
+    // empty uuid or when none has it.
+    std::shared_ptr<Database> getDatabaseForUuid(const std::string& uuid);
 
     // ---- Lookups across devices: devices in registration order, each device's databases in
     // the order they were added; the first database that answers ends the walk. No librarian or
@@ -269,8 +297,6 @@ private:
                            const DatabaseInterruptor& interruptor);
     // Closes both pools of the database; true when nothing failed.
     static bool closeDatabasePools(const std::shared_ptr<Database>& database);
-    std::shared_ptr<Track> findTrackByPath(const std::shared_ptr<Database>& database,
-                                           const std::string& path);
     int getListByPath(const std::shared_ptr<Database>& database, int listType,
                       const std::vector<std::string>& path, List& list);
     int getOrCreateListByPath(const std::shared_ptr<Database>& database, int listType,
@@ -286,6 +312,9 @@ private:
     std::string m_dateTimeFormat;
     std::string m_mountRoot;
     SchemaCreator m_schemaCreator;
+    unsigned m_bpmDecimals = 2;
+    std::function<int()> m_keyNotationFunction;
+    std::vector<int> m_filterColumns;
 
     std::atomic<long long> m_nextUniversalTrackId{1};
     std::atomic<long long> m_nextUniversalListId{1};

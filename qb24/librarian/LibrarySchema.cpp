@@ -12,6 +12,7 @@
 #include "librarian/ListTrackList.h"
 #include "librarian/MetaData.h"
 #include "librarian/MetaDataInteger.h"
+#include "librarian/PerformanceData.h"
 #include "librarian/Track.h"
 
 #include <QUuid>
@@ -114,6 +115,8 @@ int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType)
         rc = MappingClassBase::createTableIfMissing<Information>(connection);
         if (rc == Success)
             rc = ensureInformationRow(connection);
+        if (rc == Success)
+            rc = MappingClassBase::createTableIfMissing<PerformanceData>(connection);
         return rc;
     }
     if (schemaType != 0)

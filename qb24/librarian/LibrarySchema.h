@@ -29,7 +29,7 @@ int createListViews(DatabaseConnectionInterface& connection);
 // type 0) the tables Track, Information (with its row), MetaData, MetaDataInteger, AlbumArt,
 // CopiedTrack and List with its two insert triggers, the list views, and the tables
 // ListTrackList, ListHierarchy and ListParentList; for the performance-data file (1) the
-// Information table and row. Only what is missing is created; the first failure is returned.
+// Information table and row and the table PerformanceData. Only what is missing is created; the first failure is returned.
 int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType);
 
 } // namespace librarian

@@ -1,9 +1,12 @@
 // The notifications about lists that the library posts through the librarian's zul::Notifier.
 // Plain records, delivered synchronously on the posting thread. (The list operations add the
-// other kinds - removed, renamed, track count and order changes - with their payloads.)
+// other kinds - renamed and order changes - with their payloads.)
 #pragma once
 
 #include <memory>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace librarian {
 
@@ -15,6 +18,45 @@ namespace ListNotification {
 struct Added
 {
     std::shared_ptr<List> list;
+};
+
+// A list named by its place: the database that stores it (its uuid; empty when the list is
+// meant in every database, as crates are), its type and its names from the top list down.
+struct ListPath
+{
+    std::string databaseUuid;
+    int listType = 0;
+    std::vector<std::string> names;
+};
+
+// The list at `list` and everything below it were removed.
+struct Removed
+{
+    ListPath list;
+};
+
+// The number of tracks of a list changed. The list is named by its universal id or, for lists
+// kept by path (crates), by its path.
+struct TrackCountChanged
+{
+    bool byUniversalId = true;
+    bool flag = false;
+    std::variant<long long, ListPath> list;
+};
+
+// Tracks were added to the list with this universal id at `position` (-1: at the end).
+struct TracksAdded
+{
+    long long listUniversalId = -1;
+    std::vector<long long> universalTrackIds;
+    int position = -1;
+};
+
+// The entries of the list with this universal id were put into another order.
+struct TracksRearranged
+{
+    long long listUniversalId = -1;
+    bool flag = false;
 };
 
 } // namespace ListNotification

@@ -55,6 +55,9 @@ public:
     Value<long long> trackIdInOriginDatabase;
     Value<std::string> databaseUuid;
     Value<int> trackNumber;
+    // Not a column: the universal id of the entry's track, filled by the joined list read
+    // (Database::selectJoined); -1 while unknown.
+    long long trackUniversalId = -1;
 };
 
 } // namespace librarian

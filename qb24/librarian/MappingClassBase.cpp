@@ -111,6 +111,102 @@ private:
     std::vector<ValueBase*> m_generatedKeys;
 };
 
+const std::string kBatchKeyPrefix = "batch ";
+// Values bound per multi-row statement of category values (three per value).
+constexpr std::size_t kCategoryRowsPerStatement = 266;
+
+// The category values of rows that are already stored, written with multi-row statements: one
+// "INSERT OR REPLACE" per side table and at most kCategoryRowsPerStatement values, each value
+// keyed by its row's key column (the row column of the same name), its category and its value,
+// as a single value's save writes it. A row that was given its key by this batch is new and has
+// no side rows, so its NULL values need none (the track lookup joins missing and NULL side rows
+// alike). A value whose row has no such key column is saved alone.
+int insertCategoryValues(DatabaseConnectionInterface& connection,
+                         const std::vector<MappingClassBase*>& rows,
+                         const std::vector<bool>& newRows)
+{
+    const MappingClassBase& first = *rows.front();
+    const std::size_t count = first.valueCount();
+    // For each category column position: the position of its row's key column.
+    std::vector<std::pair<std::size_t, std::size_t>> owners;
+    std::vector<std::size_t> alone;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ValueBase* column = first.valueAt(i);
+        if (!column->isReference())
+            continue;
+        std::size_t owner = count;
+        for (std::size_t j = 0; j < count; ++j) {
+            const ValueBase* candidate = first.valueAt(j);
+            if (!candidate->isReference() && candidate->columnName() == column->columnName() &&
+                candidate->tableName() == column->tableName()) {
+                owner = j;
+                break;
+            }
+        }
+        if (owner == count)
+            alone.push_back(i);
+        else
+            owners.emplace_back(i, owner);
+    }
+    // Side table shape -> bound values, three per category value, in row and column order. The
+    // shapes are the same for every row of the class.
+    std::map<std::string, std::vector<ValueVariant>> values;
+    std::vector<std::vector<ValueVariant>*> targets;
+    for (const auto& entry : owners) {
+        const ValueBase* column = first.valueAt(entry.first);
+        const std::string head = "INSERT OR REPLACE INTO " + column->referenceTable() + " ( " +
+                                 column->referenceKeyColumn() + ", " + column->categoryColumn() +
+                                 ", " + column->referenceValueColumn() + ") VALUES ";
+        targets.push_back(&values[head]);
+    }
+    for (std::vector<ValueVariant>* target : targets)
+        target->reserve(rows.size() * 3 * owners.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        MappingClassBase* row = rows[r];
+        for (std::size_t k = 0; k < owners.size(); ++k) {
+            const auto& entry = owners[k];
+            const ValueBase* column = row->valueAt(entry.first);
+            // A row that was just given its key has no side rows yet: a NULL value is the
+            // absence of one and needs no row.
+            if (newRows[r] && column->isNull())
+                continue;
+            std::vector<ValueVariant>& bound = *targets[k];
+            bound.push_back(row->valueAt(entry.second)->getVariant());
+            bound.push_back(column->categoryVariant());
+            bound.push_back(column->getVariant());
+        }
+        for (std::size_t index : alone) {
+            const int rc = row->valueAt(index)->save(connection);
+            if (rc != Success)
+                return rc;
+        }
+    }
+    for (const auto& entry : values) {
+        const std::vector<ValueVariant>& bound = entry.second;
+        const std::size_t total = bound.size() / 3;
+        for (std::size_t begin = 0; begin < total; begin += kCategoryRowsPerStatement) {
+            const std::size_t n = std::min(kCategoryRowsPerStatement, total - begin);
+            std::string sql = entry.first;
+            for (std::size_t r = 0; r < n; ++r)
+                sql += r ? ", (?, ?, ?)" : "(?, ?, ?)";
+            std::shared_ptr<StatementInterface> statement;
+            int rc = cachedStatement(
+                connection, kBatchKeyPrefix + sql, MappingClassBase::kInsertId,
+                [&sql] { return sql; }, statement);
+            if (rc != Success)
+                return rc;
+            std::unique_lock<StatementInterface> lock(*statement);
+            for (std::size_t i = 0; i < n * 3 && rc == Success; ++i)
+                rc = statement->bindValue(bound[begin * 3 + i], static_cast<int>(i) + 1);
+            if (rc == Success)
+                rc = statement->execute();
+            if (rc != Success)
+                return rc;
+        }
+    }
+    return Success;
+}
+
 // One multi-row INSERT of `rows` with its key generation and retries, then the category
 // values; no transaction handling of its own.
 int insertBatchStatement(DatabaseConnectionInterface& connection,
@@ -141,27 +237,27 @@ int insertBatchStatement(DatabaseConnectionInterface& connection,
     std::map<const ValueBase*, std::vector<ValueVariant>> history;
     for (;;) {
         std::shared_ptr<StatementInterface> statement;
-        int rc = connection.createStatement(sql, statement);
+        // Chunks of one size share their text: prepared once per connection.
+        int rc = cachedStatement(
+            connection, kBatchKeyPrefix + sql, MappingClassBase::kInsertId, [&sql] { return sql; },
+            statement);
         if (rc != Success)
             return rc;
-        if (!statement)
-            return NoConnection;
-        // Category values by the name of their side table (written in ascending name order).
-        std::map<std::string, std::vector<ValueBase*>> groups;
         std::vector<std::pair<ValueBase*, ValueVariant>> generated;
+        // Rows that get a generated key in this attempt.
+        std::vector<bool> newRows(rows.size(), false);
         // The last key generated in this attempt, per key column position.
         std::map<std::size_t, ValueVariant> nextKey;
         {
             std::unique_lock<StatementInterface> lock(*statement);
             int position = 1;
-            for (MappingClassBase* row : rows) {
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                MappingClassBase* row = rows[r];
                 const std::size_t count = row->valueCount();
                 for (std::size_t i = 0; i < count; ++i) {
                     ValueBase* column = row->valueAt(i);
-                    if (column->isReference()) {
-                        groups[column->referenceTable()].push_back(column);
+                    if (column->isReference())
                         continue;
-                    }
                     ValueVariant value;
                     if (!column->isPrimaryKey() || !column->isNull()) {
                         value = column->getVariant();
@@ -187,6 +283,7 @@ int insertBatchStatement(DatabaseConnectionInterface& connection,
                         }
                         given.push_back(value);
                         generated.emplace_back(column, value);
+                        newRows[r] = true;
                     }
                     rc = statement->bindValue(value, position++);
                     if (rc != Success)
@@ -201,13 +298,9 @@ int insertBatchStatement(DatabaseConnectionInterface& connection,
             return rc;
         for (const auto& key : generated)
             key.first->setFromVariant(key.second);
-        for (const auto& side : groups) {
-            for (ValueBase* column : side.second) {
-                rc = column->save(connection);
-                if (rc != Success)
-                    return rc;
-            }
-        }
+        rc = insertCategoryValues(connection, rows, newRows);
+        if (rc != Success)
+            return rc;
         for (MappingClassBase* row : rows)
             row->clearModifiedFlags();
         return Success;
@@ -305,7 +398,9 @@ int MappingClassBase::insertRow(DatabaseConnectionInterface& connection)
     // The maximum read last for each generated key column during this call: reading the same
     // maximum again means that no other writer took the key, so retrying cannot help.
     std::map<const ValueBase*, ValueVariant> lastMaximum;
-    for (;;) {
+    // Each retry follows another writer that took the computed key; a table that keeps growing
+    // under a stream of writers does not hold the insert for ever.
+    for (int attempt = 1;; ++attempt) {
         std::vector<ValueVariant> binds;
         std::vector<ValueBase*> setAside;
         std::vector<std::pair<ValueBase*, ValueVariant>> generated;
@@ -360,7 +455,7 @@ int MappingClassBase::insertRow(DatabaseConnectionInterface& connection)
             if (rc == Success)
                 rc = statement->execute();
         }
-        if (rc == ConstraintViolated && !generated.empty())
+        if (rc == ConstraintViolated && !generated.empty() && attempt < kMaxInsertAttempts)
             continue;
         if (rc != Success)
             return rc;

@@ -35,6 +35,9 @@ public:
     // Status codes of the row layer.
     static constexpr int kKeyNotUsable = 49;    // a key value that an existence test cannot compare
     static constexpr int kKeyNotGenerated = 93; // a NULL primary key that is not to be generated
+    // Attempts of one insert whose generated key was taken by another writer meanwhile; after
+    // the last one the constraint violation (92) is answered.
+    static constexpr int kMaxInsertAttempts = 32;
 
     MappingClassBase() = default;
     MappingClassBase(const MappingClassBase&) = default;
@@ -83,9 +86,10 @@ public:
 
     // Inserts rows of one class with one multi-row INSERT ("OR REPLACE" with `replace`);
     // missing keys are generated from the column's maximum. The category values are written
-    // after the rows. All of it happens atomically: on failure the file is as before the call,
-    // the rows keep their keys and changed marks, and the failure's status is returned. On
-    // success the rows hold their keys and report no changes.
+    // after the rows, by multi-row statements per side table (rows that got a generated key
+    // get no side rows for their NULL values). All of it happens atomically: on failure the file is
+    // as before the call, the rows keep their keys and changed marks, and the failure's status is
+    // returned. On success the rows hold their keys and report no changes.
     template <class T>
     static int insertBatch(DatabaseConnectionInterface& connection,
                            const std::vector<std::shared_ptr<T>>& rows, bool replace)

@@ -143,8 +143,7 @@ int MultipleDatabaseConnectionSqlite::attach(
             m_mainConnection.reset();
             return MainConnectionFailed;
         }
-        m_connections.push_back(connection);
-        m_aliases.emplace_back();
+        registerLocked(connection);
         return Success;
     }
 
@@ -162,12 +161,32 @@ int MultipleDatabaseConnectionSqlite::attach(
     }
     if (rc != Success)
         return rc;
+    // Recorded under the alias the ATTACH used.
     m_connections.push_back(connection);
     m_aliases.push_back(alias);
     ++m_aliasCounter;
     lock.unlock();
     dropCachedStatements();
     return Success;
+}
+
+int MultipleDatabaseConnectionSqlite::registerAttachedDatabase(
+    const std::shared_ptr<DatabaseConnectionInterface>& connection)
+{
+    std::unique_lock<std::shared_mutex> lock(m_lock);
+    registerLocked(connection);
+    return Success;
+}
+
+std::string MultipleDatabaseConnectionSqlite::registerLocked(
+    const std::shared_ptr<DatabaseConnectionInterface>& connection)
+{
+    std::string alias;
+    if (!m_aliases.empty())
+        alias = "db" + std::to_string(m_aliasCounter++);
+    m_connections.push_back(connection);
+    m_aliases.push_back(alias);
+    return alias;
 }
 
 int MultipleDatabaseConnectionSqlite::detach(const std::shared_ptr<Database>& database)

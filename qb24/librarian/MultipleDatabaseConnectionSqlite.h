@@ -49,7 +49,14 @@ public:
     getConnectionsOfType(int kinds) override;
     std::vector<std::shared_ptr<DatabaseConnectionInterface>> getConnections() override;
 
+    // Records an attached database's connection: the first gets the empty alias (the main
+    // database, addressed without prefix), every further one "db" + the attachment counter,
+    // which then grows. Takes the list lock exclusively; 0.
+    int registerAttachedDatabase(const std::shared_ptr<DatabaseConnectionInterface>& connection);
+
 private:
+    // registerAttachedDatabase with the list lock held; answers the alias given.
+    std::string registerLocked(const std::shared_ptr<DatabaseConnectionInterface>& connection);
     // Statements prepared before the list changed may name detached databases or keep plain
     // pointers to their connections: drop them from the main connection's cache.
     void dropCachedStatements();

@@ -19,9 +19,10 @@ public:
     // Binds one value to the parameter with that index (from 1): 0, 7 when SQLite refuses,
     // 24 without connection or statement.
     virtual int bindValue(const ValueVariant& value, int index) = 0;
-    // Binds value i to parameter i + 1; the first failure is returned; 24 without connection.
+    // Binds value i to parameter i + 1; the first failure is returned; 24 without connection or
+    // prepared statement (also for an empty list).
     virtual int bindValues(const std::vector<ValueVariant>& values) = 0;
-    // One step; a row and completion both give 0.
+    // One step; a row and completion both give 0; 24 when nothing is prepared.
     virtual int execute() = 0;
     // One step: 0 a row is ready, 9 done, 16 read-only, 25 busy, 29 interrupted,
     // 92 constraint, 4 any other failure, 24 nothing prepared.
@@ -43,6 +44,12 @@ public:
     virtual int getColumnBlob(int column, Blob& value) = 0;
     // Clears the bindings (when prepared) and resets the statement.
     virtual int clearForReuse() = 0;
+    // The typed readers under their short names.
+    int getInt(int column, int& value) { return getColumnInt(column, value); }
+    int getInt64(int column, long long& value) { return getColumnInt64(column, value); }
+    int getText(int column, std::string& value) { return getColumnString(column, value); }
+    int getDouble(int column, double& value) { return getColumnDouble(column, value); }
+    int getFloat(int column, float& value) { return getColumnFloat(column, value); }
     // The statement's lock; unlock() runs clearForReuse() first.
     virtual void lock() = 0;
     virtual void unlock() = 0;

@@ -6,6 +6,7 @@
 #include "librarian/Librarian.h"
 #include "librarian/MultipleDatabaseConnectionSqlite.h"
 #include "librarian/SqliteResultNames.h"
+#include "librarian/ValueBase.h"
 #include "librarian/exception.h"
 
 #include <sqlite3.h>
@@ -154,7 +155,7 @@ int StatementSqlite::bindValue(const ValueVariant& value, int index)
 
 int StatementSqlite::bindValues(const std::vector<ValueVariant>& values)
 {
-    if (m_connections.empty())
+    if (m_connections.empty() || !m_statement)
         return NoConnection;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const int rc = bindValue(values[i], static_cast<int>(i) + 1);
@@ -164,9 +165,24 @@ int StatementSqlite::bindValues(const std::vector<ValueVariant>& values)
     return Success;
 }
 
+int StatementSqlite::executeWithValues(StatementInterface& statement,
+                                       const std::vector<ColumnCondition>& conditions)
+{
+    if (conditions.empty())
+        return Success;
+    std::vector<ValueVariant> values;
+    values.reserve(conditions.size() * 2);
+    for (const ColumnCondition& condition : conditions) {
+        if (condition.column && condition.column->isReference())
+            values.push_back(condition.column->categoryVariant());
+        values.push_back(condition.operand);
+    }
+    return statement.bindValues(values);
+}
+
 int StatementSqlite::execute()
 {
-    if (m_connections.empty())
+    if (m_connections.empty() || !m_statement)
         return NoConnection;
     int rc = executeForNextResult();
     m_hasRow = false;

@@ -5,6 +5,7 @@
 // used under its own lock by one thread at a time (see StatementInterface).
 #pragma once
 
+#include "librarian/ColumnCondition.h"
 #include "librarian/LoggingObject.h"
 #include "librarian/StatementInterface.h"
 
@@ -59,6 +60,12 @@ public:
     bool try_lock() override;
     const std::string& getSql() const override { return m_sql; }
     void dumpState(std::ostream& stream) const override;
+
+    // The condition binder of the generic selections: one list of values, for each condition
+    // in order the category number of a category-value column first, then the operand, bound to
+    // parameters 1..n. No conditions: nothing bound, 0.
+    static int executeWithValues(StatementInterface& statement,
+                                 const std::vector<ColumnCondition>& conditions);
 
     // Resets the statement for a new run (retried while BUSY or INTERRUPT).
     void reset();

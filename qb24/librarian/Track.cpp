@@ -6,8 +6,15 @@
 #include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
 #include "librarian/StatementInterface.h"
+#include "librarian/ValueVariantAccess.h"
+
+#include "librarian/Device.h"
+#include "librarian/EDatabaseType.h"
+#include "librarian/LibrarianOperations.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <iostream>
 #include <mutex>
 
 namespace librarian {
@@ -183,6 +190,55 @@ const Track::ColumnTable& Track::columnTable()
     return table;
 }
 
+void Track::clearModifiedFlags()
+{
+    MappingClassBase::clearModifiedFlags();
+    drive.setChanged(false);
+    packed.setChanged(false);
+    furtherText14.setChanged(false);
+    listTrackNumber.setChanged(false);
+    secondListTrackNumber.setChanged(false);
+}
+
+ValueBase& Track::valueForColumn(int column)
+{
+    switch (column) {
+    case 0: return title;
+    case 1: return artist;
+    case 2: return album;
+    case 3: return length;
+    case 4: return key;
+    case 5: return rating;
+    case 6: return comment;
+    case 7: return bpm;
+    case 8: return bpmAnalyzed;
+    case 9: return analyzed;
+    case 10: return fileFound;
+    case 11: return playOrder;
+    case 12: return genre;
+    case 13: return year;
+    case 14: return label;
+    case 15: return composer;
+    case 16: return remixer;
+    case 17: return filename;
+    case 18: return lastPlayed;
+    case 19: return furtherText14;
+    case 20: return played;
+    case 21: return trackTypeText;
+    case 22: return dateCreated;
+    case 23: return dateAdded;
+    case 24: return listTrackNumber;
+    case 25: return secondListTrackNumber;
+    case 27: return packed;
+    case 28: return packedMetaDataChanged;
+    case 29: return packedPerformanceDataChanged;
+    case 30: return drive;
+    case 31: return controllerCompatibility;
+    case 32: return fileBytes;
+    default: return id;
+    }
+}
+
 void Track::setUniversalId(long long universalId)
 {
     m_universalId = universalId;
@@ -273,33 +329,551 @@ int Track::storeAlbumArtOfTracks(DatabaseConnectionInterface& connection,
 
 int Track::insert(DatabaseConnectionInterface& connection)
 {
+    return insertWithConnection(true, connection);
+}
+
+void Track::writeLengthValues()
+{
+    const int calculated = std::max(length.isNull() ? 0 : length.getValue(), 1);
+    lengthCalculated.setValue(calculated);
+    lengthText.setValue(formatDurationSeconds(calculated).toStdString());
+}
+
+void Track::clearExternalReference()
+{
+    isExternalTrack.setValue(false);
+    if (!uuidOfExternalDatabase.isNull()) {
+        uuidOfExternalDatabase.setFromVariant(ValueVariant(NullValue()));
+        uuidOfExternalDatabase.setChanged(true);
+    }
+    if (!idTrackInExternalDatabase.isNull()) {
+        idTrackInExternalDatabase.setFromVariant(ValueVariant(NullValue()));
+        idTrackInExternalDatabase.setChanged(true);
+    }
+}
+
+bool Track::refersToItself() const
+{
+    if (!isExternalTrack.getValue() || idTrackInExternalDatabase.isNull() || id.isNull())
+        return false;
+    if (idTrackInExternalDatabase.getValue() != id.getValue())
+        return false;
+    const std::shared_ptr<Database> database = m_database.lock();
+    if (!database)
+        return false;
+    const std::string uuid = database->getUuid();
+    return !uuid.empty() && uuid == uuidOfExternalDatabase.getValue();
+}
+
+namespace {
+
+// Posts a change of `track` on the librarian's notifier; inside a transaction of the database
+// it is held back until the transaction commits.
+void postChanged(DatabaseConnectionInterface& connection, Database& database,
+                 const std::shared_ptr<Track>& track, long long universalId)
+{
+    const std::shared_ptr<Librarian> librarian = database.getLibrarian();
+    if (!librarian || !librarian->getNotifier())
+        return;
+    const TrackNotification::Changed notification{track, false, universalId};
+    if (database.isTransactionConnection(&connection))
+        librarian->getNotifier()->notifyDeferred(Database::Transaction::identifierOf(&connection),
+                                                 notification);
+    else
+        librarian->getNotifier()->notify(notification);
+}
+
+} // namespace
+
+int Track::insertWithConnection(bool notify, DatabaseConnectionInterface& connection)
+{
+    if (!isCurrent())
+        return kNotCurrent;
     int rc = storeAlbumArt(connection);
     if (rc != Success)
         return rc;
-    if (!length.isNull())
-        setLength(length.getValue());
+    const std::shared_ptr<Database> database = connection.getDatabase();
+    if (!database)
+        return kConnectionWithoutDatabase;
+    m_database = database;
+    prepareStoredPath(*database);
+    writeLengthValues();
+    if (refersToItself())
+        clearExternalReference();
     rc = insertRow(connection);
     if (rc != Success)
         return rc;
-    drive.setChanged(false);
-    if (const std::shared_ptr<Database> database = connection.getDatabase()) {
-        m_database = database;
-        setUniversalId(database->getUniversalTrackId(id.getValue()));
+    setUniversalId(database->getUniversalTrackId(id.getValue()));
+    if (notify)
+        postChanged(connection, *database, weak_from_this().lock(), getUniversalId());
+    clearModifiedFlags();
+    return Success;
+}
+
+int Track::update(bool notify)
+{
+    if (!isCurrent())
+        return kNotCurrent;
+    const std::shared_ptr<Database> database = m_database.lock();
+    if (!database)
+        return kTrackDatabaseGone;
+    const std::shared_ptr<DatabaseConnectionInterface> lease = database->getMetaDataConnection();
+    if (!lease)
+        return kNoMetaDataConnection;
+    return updateWithConnection(notify, *lease);
+}
+
+int Track::prepareUpdateStatement(DatabaseConnectionInterface& connection,
+                                  const std::vector<const ValueBase*>& keys,
+                                  std::shared_ptr<StatementInterface>& statement)
+{
+    std::string key = kTableName;
+    for (const ValueBase* column : keys)
+        key += column->tableName() + column->columnName();
+    statement = connection.getCachedStatement(key, kUpdateStatementId);
+    if (statement)
+        return Success;
+    const Track prototype;
+    std::string sql = "UPDATE " + kTableName + " SET ";
+    bool first = true;
+    for (const ValueBase* column : prototype.getColumns()) {
+        if (column->isReference())
+            continue;
+        sql += (first ? "" : ", ") + column->columnName() + " = ? ";
+        first = false;
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        sql += (i ? " AND " : " WHERE ") + keys[i]->columnName() + " = ?";
+    const int rc = connection.createStatement(sql, statement);
+    if (rc != Success)
+        return rc;
+    if (!statement)
+        return NoConnection;
+    connection.cacheStatement(key, kUpdateStatementId, statement);
+    return Success;
+}
+
+std::vector<ValueVariant> Track::updateValues() const
+{
+    std::vector<ValueVariant> values;
+    for (const ValueBase* column : getColumns()) {
+        if (!column->isReference())
+            values.push_back(column->getVariant());
+    }
+    values.push_back(id.getVariant());
+    return values;
+}
+
+int Track::saveCategoryValues(DatabaseConnectionInterface& connection, bool changedOnly)
+{
+    for (ValueBase* column : getColumns()) {
+        if (!column->isReference() || (changedOnly && !column->isChanged()))
+            continue;
+        const int rc = column->save(connection);
+        if (rc != Success)
+            return rc;
     }
     return Success;
+}
+
+int Track::updateWithConnection(bool notify, DatabaseConnectionInterface& connection)
+{
+    if (!hasModifiedValues())
+        return Success;
+    if (!isCurrent())
+        return kNotCurrent;
+    if (refersToItself())
+        clearExternalReference();
+    const std::shared_ptr<Database> database = connection.getDatabase();
+    if (!database)
+        return kTrackDatabaseGone;
+    prepareStoredPath(*database);
+    std::shared_ptr<StatementInterface> statement;
+    int rc = prepareUpdateStatement(connection, {&id}, statement);
+    if (rc != Success)
+        return rc;
+    {
+        std::unique_lock<StatementInterface> lock(*statement);
+        rc = statement->bindValues(updateValues());
+        if (rc == Success)
+            rc = statement->execute();
+    }
+    if (rc != Success)
+        return rc;
+    // The category values are written before the changed marks go, so that a failure leaves the
+    // row marked for the next attempt.
+    rc = saveCategoryValues(connection, false);
+    if (rc != Success)
+        return rc;
+    clearModifiedFlags();
+    const std::shared_ptr<Track> self = weak_from_this().lock();
+    if (self && getUniversalId() != -1)
+        database->storeInTrackCache(self);
+    if (notify)
+        postChanged(connection, *database, self, getUniversalId());
+    return Success;
+}
+
+int resolveAlbumArtIds(DatabaseConnectionInterface& connection,
+                       const std::vector<std::shared_ptr<Track>>& tracks)
+{
+    const std::shared_ptr<Database> database = connection.getDatabase();
+    for (const std::shared_ptr<Track>& track : tracks) {
+        if (!track)
+            continue;
+        if (database)
+            track->prepareStoredPath(*database);
+        const int rc = track->storeAlbumArt(connection);
+        if (rc != Success)
+            return rc;
+    }
+    return Success;
+}
+
+namespace {
+
+const char* const kUpdateTracksSavepoint = "librarianUpdateTracks";
+
+// Ends the batch's own transaction (or savepoint) by rolling it back.
+void rollBackBatch(DatabaseConnectionInterface& connection, bool ownTransaction)
+{
+    if (ownTransaction) {
+        connection.rollbackTransaction();
+        return;
+    }
+    connection.execute(std::string("ROLLBACK TO SAVEPOINT ") + kUpdateTracksSavepoint, {});
+    connection.execute(std::string("RELEASE SAVEPOINT ") + kUpdateTracksSavepoint, {});
+}
+
+} // namespace
+
+int updateTracks(DatabaseConnectionInterface& connection,
+                 const std::vector<std::shared_ptr<Track>>& given)
+{
+    std::vector<std::shared_ptr<Track>> tracks;
+    for (const std::shared_ptr<Track>& track : given) {
+        if (track)
+            tracks.push_back(track);
+    }
+    if (tracks.empty())
+        return Success;
+    // Inside a transaction that is already open (a Database::Transaction of this thread) the
+    // batch is a savepoint, so that its failure leaves the earlier writes of that transaction.
+    const bool ownTransaction = !connection.isInTransaction();
+    int rc = ownTransaction
+                 ? connection.beginTransaction()
+                 : connection.execute(std::string("SAVEPOINT ") + kUpdateTracksSavepoint, {});
+    if (rc != Success)
+        return rc;
+    // The picture rows are written inside the batch too, so that a failure leaves no trace.
+    rc = resolveAlbumArtIds(connection, tracks);
+    if (rc != Success) {
+        rollBackBatch(connection, ownTransaction);
+        return rc;
+    }
+    for (const std::shared_ptr<Track>& track : tracks) {
+        if (track->refersToItself())
+            track->clearExternalReference();
+    }
+    std::shared_ptr<StatementInterface> statement;
+    rc = Track::prepareUpdateStatement(connection, {&tracks.front()->id}, statement);
+    if (rc != Success) {
+        rollBackBatch(connection, ownTransaction);
+        return rc;
+    }
+    {
+        std::unique_lock<StatementInterface> lock(*statement);
+        for (const std::shared_ptr<Track>& track : tracks) {
+            rc = statement->rebind(track->updateValues());
+            if (rc != Success)
+                break;
+        }
+    }
+    for (std::size_t i = 0; rc == Success && i < tracks.size(); ++i)
+        rc = tracks[i]->saveCategoryValues(connection, true);
+    if (rc == Success) {
+        if (ownTransaction) {
+            rc = connection.prepareCommit();
+            if (rc == Success)
+                rc = connection.endTransaction();
+        } else {
+            rc = connection.execute(std::string("RELEASE SAVEPOINT ") + kUpdateTracksSavepoint, {});
+        }
+    }
+    if (rc != Success) {
+        rollBackBatch(connection, ownTransaction);
+        return rc;
+    }
+    for (const std::shared_ptr<Track>& track : tracks)
+        track->clearModifiedFlags();
+    return Success;
+}
+
+std::string Track::absolutePath() const
+{
+    return absolutePath(0);
+}
+
+std::string Track::absolutePath(int depth) const
+{
+    const std::shared_ptr<Database> database = m_database.lock();
+    if (!database)
+        return path.getValue();
+    return resolveAbsolutePath(*database, depth);
+}
+
+std::string Track::resolveAbsolutePath(const Database& database) const
+{
+    return resolveAbsolutePath(database, 0);
+}
+
+std::string Track::resolveAbsolutePath(const Database& database, int depth) const
+{
+    if (isExternalTrack.getValue()) {
+        if (const std::shared_ptr<Librarian> librarian = database.getLibrarian()) {
+            if (const std::shared_ptr<Track> external = getExternalTrack(*librarian, depth))
+                return external->absolutePath(depth + 1);
+        }
+    }
+    std::string candidate = path.getValue();
+    if (!database.storesAbsolutePaths())
+        candidate = (std::filesystem::path(database.getRootPath()) / candidate).generic_string();
+    if (startsWithNetScheme(candidate)) {
+        // Shorter network paths have no address part to keep apart; they stay as they are.
+        if (candidate.size() <= kNetworkPrefixLength)
+            return candidate;
+        return candidate.substr(0, kNetworkPrefixLength) +
+               std::filesystem::path(candidate.substr(kNetworkPrefixLength))
+                   .lexically_normal()
+                   .generic_string();
+    }
+    return std::filesystem::path(candidate).lexically_normal().generic_string();
+}
+
+void Track::prepareStoredPath(const Database& database)
+{
+    path.setValue(database.toStoredPath(path.getValue()));
+    const std::string absolute = resolveAbsolutePath(database);
+    const std::size_t slash = absolute.rfind('/');
+    furtherText14.setValue(slash == std::string::npos ? absolute : absolute.substr(0, slash));
+}
+
+std::shared_ptr<Track> Track::getExternalTrack(Librarian& librarian) const
+{
+    return getExternalTrack(librarian, 0);
+}
+
+std::shared_ptr<Track> Track::getExternalTrack(Librarian& librarian, int depth) const
+{
+    // Entries that name each other in a circle are not followed for ever.
+    if (!isExternalTrack.getValue() || depth >= kMaxExternalDepth)
+        return nullptr;
+    const std::shared_ptr<Database> database =
+        librarian.getDatabaseForUuid(uuidOfExternalDatabase.getValue());
+    if (!database)
+        return nullptr;
+    const std::shared_ptr<Track> track = Track::create();
+    const std::shared_ptr<DatabaseConnectionInterface> lease = database->getMetaDataConnection();
+    if (!lease || loadById(idTrackInExternalDatabase.getValue(), *lease, *track) != Success)
+        return nullptr;
+    track->setUniversalId(database->getUniversalTrackId(track->id.getValue()));
+    if (track->refersToItself())
+        track->clearExternalReference();
+    return track;
+}
+
+namespace {
+
+// The category number of a category value as an integer; -1 for a null category, 0 for one of
+// another kind (both reported).
+long long categoryNumber(const ValueBase& column)
+{
+    const ValueVariant category = column.categoryVariant();
+    if (const int* value = std::get_if<int>(&category))
+        return *value;
+    if (const long long* value = std::get_if<long long>(&category))
+        return *value;
+    std::cerr << "Failed to retrieve category of reference of: " << column.referenceTable() << "."
+              << column.referenceKeyColumn() << std::endl;
+    return isNull(category) ? -1 : 0;
+}
+
+// An SQL text literal: in single quotes, every single quote inside doubled (SQLite's quoting).
+std::string textLiteral(const std::string& text)
+{
+    std::string literal = "'";
+    for (char c : text) {
+        if (c == '\'')
+            literal += '\'';
+        literal += c;
+    }
+    return literal + "'";
+}
+
+// Reads one result row into a new track; a column that cannot be read ends the row (the rest
+// keep their defaults and changed marks).
+void readFoundRow(StatementInterface& statement, Track& track)
+{
+    int index = 0;
+    for (ValueBase* column : track.getColumns()) {
+        if (column->isReference() && (column->isDate() || column->isTime())) {
+            if (readColumnInto(statement, KindInt64, index, *column) != Success)
+                return;
+            ValueVariant text;
+            if (statement.getColumnValue(KindText, index + 1, text) != Success)
+                return;
+            column->setTextFromVariant(text);
+            index += 2;
+            continue;
+        }
+        const int rc = readColumnInto(statement, column->typeCode(), index++, *column);
+        // A NULL in a column that cannot hold one keeps the column's default.
+        if (rc != Success && rc != ValueIsNull)
+            return;
+    }
+    std::string hash;
+    if (statement.getColumnString(index++, hash) != Success)
+        return;
+    ValueVariant image;
+    if (statement.getColumnValue(KindBlob, index++, image) != Success)
+        return;
+    Blob* bytes = std::get_if<Blob>(&image);
+    track.setAlbumArt(bytes ? std::move(*bytes) : Blob(), std::move(hash));
+    if (readColumnInto(statement, KindBool, index++, track.packed) != Success)
+        return;
+    if (readColumnInto(statement, KindText, index++, track.drive) != Success)
+        return;
+    track.clearModifiedFlags();
+}
+
+} // namespace
+
+int Track::findByColumnValues(const std::vector<ValueBase*>& keys, bool exactText,
+                              DatabaseConnectionInterface& connection,
+                              std::vector<std::shared_ptr<Track>>& found)
+{
+    std::string cacheKey = kTableName;
+    for (const ValueBase* key : keys)
+        cacheKey += key->tableName() + key->columnName();
+    cacheKey += exactText ? "1" : "0";
+    std::shared_ptr<StatementInterface> statement =
+        connection.getCachedStatement(cacheKey, kFindByColumnValuesId);
+    if (!statement) {
+        const std::shared_ptr<Database> database = connection.getDatabase();
+        if (!database) {
+            std::cerr << "Failed to retrieve database of database connection" << std::endl;
+            return kConnectionWithoutDatabase;
+        }
+        const std::shared_ptr<Librarian> librarian = database->getLibrarian();
+        if (!librarian) {
+            std::cerr << "Failed to retrieve Librarian of database" << std::endl;
+            return kDatabaseWithoutLibrarian;
+        }
+        const std::shared_ptr<Device> device = librarian->getDeviceOfDatabase(*database);
+        if (!device) {
+            std::cerr << "Unable to find device of database " << database->getRootPath()
+                      << std::endl;
+            return kNoDeviceOfDatabase;
+        }
+        const Track prototype;
+        std::string items;
+        std::string joins;
+        int k = 0;
+        for (const ValueBase* column : prototype.getColumns()) {
+            if (!items.empty())
+                items += ", ";
+            if (!column->isReference()) {
+                items += "t." + column->columnName();
+                continue;
+            }
+            const std::string value =
+                "r" + std::to_string(k) + "." + column->referenceValueColumn();
+            items += value;
+            if (column->isDate())
+                items += ", " + connection.getDateDisplayExpression(value);
+            else if (column->isTime())
+                items += ", " + connection.getDateTimeDisplayExpression(value);
+            const std::string alias = "r" + std::to_string(k);
+            joins += " LEFT JOIN " + column->referenceTable() + " AS " + alias + " ON t." +
+                     column->columnName() + " = " + alias + "." + column->referenceKeyColumn() +
+                     " AND " + alias + "." + column->categoryColumn() + " = " +
+                     std::to_string(categoryNumber(*column));
+            ++k;
+        }
+        std::string sql = "SELECT " + items +
+                          ", aa.hash, aa.albumArt, (ct.trackId IS NOT NULL) AS isPacked, " +
+                          textLiteral(device->rootPath()) + " FROM " + kTableName +
+                          " AS t INNER JOIN AlbumArt AS aa ON aa.id = t.idAlbumArt LEFT JOIN "
+                          "CopiedTrack AS ct ON t.id = ct.trackId" +
+                          joins;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            sql += i ? " OR " : " WHERE ";
+            if (keys[i]->typeCode() == KindText && !exactText)
+                sql += "UPPER( t." + keys[i]->columnName() + " ) = UPPER( ? )";
+            else
+                sql += "t." + keys[i]->columnName() + " = ?";
+        }
+        const int rc = connection.createStatement(sql, statement);
+        if (rc != Success)
+            return rc;
+        if (!statement)
+            return NoConnection;
+        connection.cacheStatement(cacheKey, kFindByColumnValuesId, statement);
+    }
+
+    std::unique_lock<StatementInterface> lock(*statement);
+    std::vector<ValueVariant> values;
+    values.reserve(keys.size());
+    for (const ValueBase* key : keys)
+        values.push_back(key->getVariant());
+    int rc = statement->bindValues(values);
+    if (rc != Success)
+        return rc;
+    for (;;) {
+        rc = statement->executeForNextResult();
+        if (rc == NoMoreRows)
+            return Success;
+        if (rc != Success)
+            return rc;
+        auto track = std::make_shared<Track>();
+        readFoundRow(*statement, *track);
+        found.push_back(std::move(track));
+    }
 }
 
 int Track::loadById(long long localId, DatabaseConnectionInterface& connection, Track& track)
 {
     track.id.setValue(localId);
-    const int rc = track.loadByPrimaryKey(connection);
-    if (rc != Success)
-        return rc;
-    track.drive.setChanged(false);
-    if (const std::shared_ptr<Database> database = connection.getDatabase()) {
-        track.m_database = database;
-        track.setUniversalId(database->getUniversalTrackId(localId));
+    std::vector<std::shared_ptr<Track>> found;
+    int rc = findByColumnValues({&track.id}, true, connection, found);
+    if (rc == kNoDeviceOfDatabase) {
+        // A database that no registered device holds (a stand-alone file): its row is read
+        // column by column, without the drive's root path.
+        rc = track.loadByPrimaryKey(connection);
+        if (rc == NoMoreRows)
+            return kNoSuchTrack;
+        if (rc != Success)
+            return rc;
+    } else {
+        if (rc != Success)
+            return rc;
+        if (found.empty())
+            return kNoSuchTrack;
+        if (found.front().get() != &track)
+            found.front()->copyValuesTo(track);
     }
+    const std::shared_ptr<Database> database = connection.getDatabase();
+    track.m_database = database;
+    if (database) {
+        track.setUniversalId(database->getUniversalTrackId(localId));
+        constexpr int kNormalisedDriveKinds =
+            FileSystemDatabase | ITunesDatabase | TraktorDatabase | RekordboxDatabase;
+        const std::shared_ptr<Librarian> librarian = database->getLibrarian();
+        if ((database->getType() & kNormalisedDriveKinds) != 0 && librarian)
+            track.drive.setValue(librarian->normalizePath(track.absolutePath()));
+    }
+    // Values read from the file are not changes.
+    track.clearModifiedFlags();
     return Success;
 }
 

@@ -22,6 +22,7 @@
 #include "statemap/base/Notifier.h"
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ namespace librarian {
 
 class Database;
 class Librarian;
+class StatementInterface;
 
 // A category value whose reference mark is set (the track's key).
 template <class V>
@@ -98,6 +100,20 @@ public:
     static const std::string kCopiedTrackTrackId;
     // Statement cache id of the purge of unused album art.
     static constexpr int kPurgeAlbumArtId = 26;
+    // Statement cache ids of the lookup by column values and of the row update.
+    static constexpr int kFindByColumnValuesId = 24;
+    static constexpr int kUpdateStatementId = 10;
+    // Result codes of the record operations.
+    static constexpr int kTrackDatabaseGone = 12; // the track's (or connection's) database
+    static constexpr int kConnectionWithoutDatabase = 22;
+    static constexpr int kNotCurrent = 38; // the row was removed or got a new id
+    static constexpr int kDatabaseWithoutLibrarian = 44;
+    static constexpr int kNoMetaDataConnection = 46;
+    static constexpr int kNoSuchTrack = 59;
+    static constexpr int kNoDeviceOfDatabase = 82;
+    // Characters of a "net://" path that stay as they are when the path is normalised (the
+    // scheme and the unit's address).
+    static constexpr std::size_t kNetworkPrefixLength = 41;
 
     // A fresh row: id NULL and marked for generation, rating 0, key -1, trackType 1, file found,
     // idAlbumArt -1, flag 11 false, compatibility mark 2, universal id -1; nothing changed.
@@ -113,21 +129,78 @@ public:
     static std::shared_ptr<Track> create();
     static const ColumnTable& columnTable();
 
-    // The row's own insert: stores the pending picture in AlbumArt (found by its hash, or
-    // added) and sets idAlbumArt, writes the length text, inserts the row with its category
-    // values, and links the row to the connection's database with its universal id.
+    // The complete rows of the connection's table Track whose key columns hold the keys'
+    // values (the conditions OR-ed; texts compared byte for byte with exactText, else without
+    // regard to letter case), each with its category values, picture, packed mark and the root
+    // path of its drive, read by one cached statement. New tracks, not bound to a database, are
+    // appended to `found`. 0 at the end of the rows (also when none matched); 22 without the
+    // connection's database, 44 without its librarian, 82 when no registered device holds it;
+    // else the statement's failure (tracks found before it stay).
+    static int findByColumnValues(const std::vector<ValueBase*>& keys, bool exactText,
+                                  DatabaseConnectionInterface& connection,
+                                  std::vector<std::shared_ptr<Track>>& found);
+
+    // The row's own insert (insertWithConnection with notification).
     int insert(DatabaseConnectionInterface& connection) override;
-    // Loads the row with local id `localId` into `track` (its category values too) and links it
-    // to the connection's database; 9 when there is no such row.
+    // Stores the pending picture in AlbumArt (found by its hash, or added) and sets idAlbumArt,
+    // puts the path into the stored form, writes the calculated length and its text, drops a
+    // reference to itself, inserts the row with its category values, and links the row to the
+    // connection's database with its universal id; with notify posts TrackNotification::Changed.
+    // 38 for a removed row, 22 when the connection has no database.
+    int insertWithConnection(bool notify, DatabaseConnectionInterface& connection);
+    // Writes the changed row through a meta-data lease of its database: 0 when nothing changed;
+    // 38 for a removed row, 12 when its database is gone, 46 without a lease.
+    int update(bool notify = true);
+    // The same on a given connection: the row's own columns by one cached UPDATE, then every
+    // category value; the live object is recorded with its database, and with notify
+    // TrackNotification::Changed is posted. 12 when the connection has no database.
+    int updateWithConnection(bool notify, DatabaseConnectionInterface& connection);
+    // Loads the row with local id `localId` into `track` (its category values too), with no
+    // changed marks, and links it to the connection's database with its universal id; 59 when
+    // there is no such row.
     static int loadById(long long localId, DatabaseConnectionInterface& connection, Track& track);
+    // The cached UPDATE of every own column of the row, keyed by `keys` (values bound in column
+    // order, then the keys).
+    static int prepareUpdateStatement(DatabaseConnectionInterface& connection,
+                                      const std::vector<const ValueBase*>& keys,
+                                      std::shared_ptr<StatementInterface>& statement);
+
+    // Where the file lies: the stored path resolved against the track's database (the stored
+    // path itself when the database is gone).
+    std::string absolutePath() const;
+    // The absolute path for `database`: an external-track entry gives the path of the track it
+    // stands for; a relative stored path is joined to the database's root folder; the result is
+    // normalised lexically (of a "net://" path only what follows its first 41 characters).
+    std::string resolveAbsolutePath(const Database& database) const;
+    // Puts path into the stored form of `database` (marked changed when that differs) and sets
+    // the folder value (MetaData 14) to the absolute path's folder.
+    void prepareStoredPath(const Database& database);
+    // The track this external-track entry stands for, loaded from the database registered under
+    // its uuid; null when it is no such entry or cannot be resolved.
+    std::shared_ptr<Track> getExternalTrack(Librarian& librarian) const;
+    // An external-track entry that names its own row of its own database.
+    bool refersToItself() const;
+    // Makes the row an ordinary track: isExternalTrack false, both external columns NULL.
+    void clearExternalReference();
 
     // Copies every column-table value, drive and the plain members into target; values that
     // differ are marked changed there.
     void copyValuesTo(Track& target) const;
     // The same, keeping target's unsaved changes (changed columns and drive) with keepUnsaved.
     static void takeOverValues(const Track& source, Track& target, bool keepUnsaved);
+    // Marks every value unchanged: the column table's and those outside it (drive, packed mark,
+    // folder, list positions).
+    void clearModifiedFlags();
     // Sets length, lengthCalculated (at least 1) and the length text.
     void setLength(int seconds);
+
+    // The column value of a track column number (ETrackColumn): 0 title, 1 artist, 2 album,
+    // 3 length, 4 key, 5 rating, 6 comment, 7 bpm, 8 bpmAnalyzed, 9 analysed, 10 file found,
+    // 11 playOrder, 12 genre, 13 year, 14 label, 15 composer, 16 remixer, 17 filename, 18 last
+    // played, 19 folder, 20 played, 21 track type text, 22 date created, 23 date added, 24 and
+    // 25 the list positions, 26 id, 27 packed, 28 and 29 the packed-changed marks, 30 drive,
+    // 31 controller compatibility, 32 fileBytes; any other number gives id.
+    ValueBase& valueForColumn(int column);
 
     // Reactions to the librarian's track notifications.
     void onChanged(const TrackNotification::Changed& notification);
@@ -215,8 +288,20 @@ public:
     TextCategory lengthText;
 
 private:
+    friend int updateTracks(DatabaseConnectionInterface& connection,
+                            const std::vector<std::shared_ptr<Track>>& tracks);
     explicit Track(bool uniquePath);
     static void assignFrom(ValueBase& target, const ValueBase& source);
+    // External entries that name each other are followed this deep at most.
+    static constexpr int kMaxExternalDepth = 8;
+    std::string resolveAbsolutePath(const Database& database, int depth) const;
+    std::string absolutePath(int depth) const;
+    std::shared_ptr<Track> getExternalTrack(Librarian& librarian, int depth) const;
+    // The row's own columns and the key, as the UPDATE binds them.
+    std::vector<ValueVariant> updateValues() const;
+    // Writes every category value of the column table; the first failure.
+    int saveCategoryValues(DatabaseConnectionInterface& connection, bool changedOnly);
+    void writeLengthValues();
 
     long long m_universalId = -1;
     bool m_hasUniversalId = true;
@@ -225,6 +310,17 @@ private:
     std::vector<unsigned char> m_albumArtImage;
     std::string m_albumArtHash;
 };
+
+// Puts each track's path into the connection's database's stored form and stores its pending
+// picture (found by hash, or added; an add that fails gives the id -1), setting idAlbumArt. The
+// first failing lookup's status ends it.
+int resolveAlbumArtIds(DatabaseConnectionInterface& connection,
+                       const std::vector<std::shared_ptr<Track>>& tracks);
+// Writes the changed tracks in one transaction of the connection (or, inside an open one, one
+// savepoint): one UPDATE prepared once, then the changed category values. Any failure rolls the
+// whole batch back and leaves the tracks' changed marks set; no notification is posted.
+int updateTracks(DatabaseConnectionInterface& connection,
+                 const std::vector<std::shared_ptr<Track>>& tracks);
 
 // Deletes the rows of `column`'s table whose `column` value is one of `ids` (written into the
 // statement as decimal numbers). No ids: 0, nothing run.

@@ -1,6 +1,7 @@
 // The notifications about tracks that the library posts through the librarian's zul::Notifier:
-// a track's values changed, a track got a new universal id, tracks were removed, a track's
-// performance data changed. Plain records, delivered synchronously on the posting thread.
+// a track's values changed, a track got a new universal id, tracks were removed, a track moved
+// to another database, a track's performance data changed. Plain records, delivered synchronously
+// on the posting thread.
 #pragma once
 
 #include <memory>
@@ -32,6 +33,14 @@ struct UniversalIdChanged
 struct Removed
 {
     std::vector<long long> universalIds;
+};
+
+// The track that had `previousUniversalId` was moved to another library database, where it is
+// known as `newUniversalId`.
+struct MovedToLibrarian
+{
+    long long previousUniversalId = -1;
+    long long newUniversalId = -1;
 };
 
 // The performance data of the track changed; `flag` true makes caches drop their copy.

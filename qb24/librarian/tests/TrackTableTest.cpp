@@ -71,7 +71,7 @@ TEST_F(TrackTableTest, LoadingAMissingRowFails)
 {
     auto track = Track::create();
     auto connection = tables.meta();
-    EXPECT_EQ(Track::loadById(99, *connection, *track), NoMoreRows);
+    EXPECT_EQ(Track::loadById(99, *connection, *track), Track::kNoSuchTrack);
 }
 
 TEST_F(TrackTableTest, CategoryValuesReadAndWriteTheirSideRows)
@@ -154,6 +154,8 @@ TEST_F(TrackTableTest, DeletionByFolderMatchesTheFolderExactly)
     };
     for (const auto& c : cases) {
         tabletest::TableFixture local;
+        // Absolute paths are stored as they are only where the database keeps them so.
+        local.database->setUsesAbsolutePaths(true);
         auto tracks = tabletest::seedTracks(static_cast<int>(paths.size()), 22);
         for (std::size_t i = 0; i < paths.size(); ++i)
             tracks[i]->path.setValue(paths[i]);
