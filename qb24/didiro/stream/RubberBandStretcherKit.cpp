@@ -56,6 +56,7 @@ RubberBandStretcherKit::RubberBandStretcherKit(int channels, double sampleRate)
     m_engine->setMaxProcessSize(MaxInputFrames);
     for (auto& channel : m_staging)
         m_stagingChannels.push_back(channel.data());
+    m_sliceChannels = m_stagingChannels;
     for (auto& channel : m_scratch)
         m_scratchChannels.push_back(channel.data());
 }
@@ -66,6 +67,7 @@ void RubberBandStretcherKit::reset()
 {
     m_engine->reset();
     m_staged = 0;
+    m_processed = 0;
     m_toDrop = 0;
     m_consumed = 0.0;
 }
@@ -95,6 +97,7 @@ int RubberBandStretcherKit::processWithOutput(const float* const* input, int fra
                                               float* const* output, int outputCapacity)
 {
     m_staged = 0;
+    m_processed = 0;
     // Silence in front of the first real input, and the engine's delay dropped from the output:
     // the output then starts with the first input frame.
     for (auto& channel : m_scratch)
@@ -131,14 +134,22 @@ int RubberBandStretcherKit::feedInput(const float* const* input, int frames)
     for (int c = 0; c < m_channels; ++c)
         std::memcpy(m_staging[size_t(c)].data(), input[c], size_t(frames) * sizeof(float));
     m_staged = frames;
+    m_processed = 0;
     return 0;
 }
 
 int RubberBandStretcherKit::processCall()
 {
-    if (m_staged > 0) {
-        m_engine->process(m_stagingChannels.data(), size_t(m_staged), false);
+    if (m_staged > m_processed) {
+        const int n = std::min(ProcessSliceFrames, m_staged - m_processed);
+        for (int c = 0; c < m_channels; ++c)
+            m_sliceChannels[size_t(c)] = m_stagingChannels[size_t(c)] + m_processed;
+        m_engine->process(m_sliceChannels.data(), size_t(n), false);
+        m_processed += n;
+    }
+    if (m_processed >= m_staged) {
         m_staged = 0;
+        m_processed = 0;
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // RubberBandStretcherKit: the StretcherKit over Rubber Band in real-time mode (single thread,
 // pitch changes allowed at any time). Priming pads the start with the engine's preferred silence
 // and drops its start delay, so that output frame 0 belongs to input frame 0; each block asks for
-// enough input to hand out at least blockOutputFrames, fed in one process call. The consumed
+// enough input to hand out at least blockOutputFrames, fed in slices of at most ProcessSliceFrames
+// (one process call each, which the reader spreads over the frames of a block). The consumed
 // input it reports is the input whose output has been handed out. Audio thread after creation.
 #pragma once
 
@@ -21,6 +22,9 @@ public:
     static constexpr int MaxInputFrames = 4096;
     static constexpr int PrimingFrames = 2048;
     static constexpr int BlockOutputFrames = 1024;
+    // Input frames per process call: a block's work is cut into several calls, so that no single
+    // audio block carries all of it.
+    static constexpr int ProcessSliceFrames = 256;
 
     // Throws what the engine's construction throws (std::bad_alloc).
     RubberBandStretcherKit(int channels, double sampleRate);
@@ -33,7 +37,10 @@ public:
                           int outputCapacity) override;
     int inputFramesNeeded() const override;
     int feedInput(const float* const* input, int frames) override;
-    int processCallCount() const override { return m_staged > 0 ? 1 : 0; }
+    int processCallCount() const override
+    {
+        return (m_staged - m_processed + ProcessSliceFrames - 1) / ProcessSliceFrames;
+    }
     int processCall() override;
     int takeOutput(float* const* output, int outputCapacity) override;
     void setStretchAndPitch(float stretch, float& pitch, int flag) override;
@@ -51,7 +58,11 @@ private:
     // The block fed and not processed yet.
     std::vector<std::vector<float>> m_staging;
     std::vector<float*> m_stagingChannels;
+    // The channel pointers of the slice being processed.
+    std::vector<float*> m_sliceChannels;
     int m_staged = 0;
+    // Frames of the staged block already processed.
+    int m_processed = 0;
     // Silence for the start pad and room for the output dropped as start delay.
     std::vector<std::vector<float>> m_scratch;
     std::vector<float*> m_scratchChannels;

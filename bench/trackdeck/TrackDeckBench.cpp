@@ -1,0 +1,293 @@
+// Four track decks playing with key lock at speed 1.25, 48 kHz output in 256-frame blocks: one
+// iteration is one audio block of all four decks (TrackDeck::process: events, the modifier stack,
+// the beat reader through the time-stretching fader and its Rubber Band stretcher, the streaming
+// buffer, the DC filter and the position records). Reported: the mean block time, the 99.9th
+// percentile ("p999_us") and that percentile as a share of the 5333 us block period
+// ("p999_of_period"). The baseline is four Rubber Band stretchers with the same options doing
+// their own process() and retrieve() on the same audio, block by block.
+#include "didiro/deck/TrackDeck.h"
+#include "didiro/deck/TrackDeckControlLoadWorker.h"
+#include "didiro/events/EventManager.h"
+#include "didiro/events/JumpEvents.h"
+#include "didiro/events/PlaybackEvents.h"
+#include "didiro/events/PositionModifierStack.h"
+#include "didiro/events/TimeStretchingEvents.h"
+#include "didiro/trackdata/BeatGrid.h"
+#include "didiro/trackdata/CueData.h"
+#include "didiro/trackdata/ITrackData.h"
+#include "didiro/trackdata/ITrackDataFactory.h"
+#include "didiro/trackdata/LoopData.h"
+#include "didiro/trackdata/WaveformData.h"
+#include "didiro/yqStreamInfo.h"
+#include "network/files/zulFileFactory.h"
+#include "statemap/translators/BrellixTranslatorFactory.h"
+#include "statemap/tree/BrellixStateMap.h"
+
+#include "testsupport/TempDir.h"
+#include "testsupport/WavFile.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBlock = 256;
+constexpr double kSpeed = 1.25;
+constexpr int kSeconds = 60;
+constexpr int kDecks = 4;
+constexpr double kPeriodUs = 1e6 * kBlock / kRate;
+
+// The track, written once: tones and a little noise, 48 kHz stereo.
+struct BenchTrack
+{
+    BenchTrack()
+    {
+        data.sampleRate = kRate;
+        data.channels = 2;
+        data.bitsPerSample = 16;
+        const int64_t frames = int64_t(kRate) * kSeconds;
+        data.samples.resize(size_t(frames) * 2);
+        uint32_t state = 1;
+        for (int64_t i = 0; i < frames; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const double t = double(i) / kRate;
+            const float noise = float(int32_t(state >> 9) - (1 << 22)) / float(1 << 22);
+            data.samples[size_t(2 * i)] =
+                float(0.3 * std::sin(2 * M_PI * 220.0 * t) + 0.05 * noise);
+            data.samples[size_t(2 * i + 1)] =
+                float(0.3 * std::sin(2 * M_PI * 330.0 * t) + 0.05 * noise);
+        }
+        path = dir.filePath("deckbench48k.wav");
+        qbtest::WavFile::write(path, data);
+    }
+
+    qbtest::TempDir dir;
+    qbtest::WavData data;
+    QString path;
+};
+
+BenchTrack& track()
+{
+    static BenchTrack t;
+    return t;
+}
+
+// The smallest track data: a file, a grid, nothing from a library.
+class BenchTrackData : public ITrackData
+{
+public:
+    BenchTrackData(const QString& path, std::shared_ptr<zulFileFactory> files)
+        : ITrackData(path, std::move(files))
+    {}
+    int64_t universalId() const override { return -1; }
+    QString path() const override { return filePath(); }
+    QString metaDataText17() const override { return {}; }
+    QString uri() const override { return {}; }
+    bool hasAlbumArt() const override { return false; }
+    QByteArray albumArt() const override { return {}; }
+    QString title() const override { return {}; }
+    void setTitle(const QString&) override {}
+    QString artist() const override { return {}; }
+    void setArtist(const QString&) override {}
+    QString genre() const override { return {}; }
+    void setGenre(const QString&) override {}
+    QString lumarayId() const override { return {}; }
+    QString keyText() const override { return {}; }
+    int trackKey() const override { return -1; }
+    void setTrackKey(int) override {}
+    double bpm() const override { return -1.0; }
+    int rating() const override { return 0; }
+    void setRating(int) override {}
+    int userValue() const override { return 0; }
+    void setUserValue(int) override {}
+    uint64_t trackLength() const override { return 0; }
+    zul::refptr<WaveformData<TriBandRms>> overviewWaveformData() const override { return {}; }
+    zul::refptr<WaveformData<WaveformBlockRms>> highResolutionWaveformData() const override
+    {
+        return {};
+    }
+    zul::refptr<BeatGrid> beatGrid() const override { return m_grid; }
+    void setBeatGrid(zul::refptr<BeatGrid> grid, bool) override { m_grid = std::move(grid); }
+    std::pair<double, double> tempoLimits() const override { return {58.0, 195.0}; }
+    zul::refptr<CueData> cueData() const override { return {}; }
+    zul::refptr<LoopData> loopData() const override { return {}; }
+    bool startDetection(const AnalysisOptions&) override { return false; }
+    void stopDetection() override {}
+    bool isDetecting() const override { return false; }
+    void setLoadedOnDeck(bool) override {}
+    bool isLoadedOnDeck() const override { return false; }
+    float level() const override { return 0.3f; }
+    int keyIndex() const override { return -1; }
+    double samplesPerBlock() const override { return 0.0; }
+    bool isAnalyzed() const override { return false; }
+    void startRendering(std::shared_ptr<zulAudioFormatReader>, int64_t, int64_t) override {}
+    void stopRendering() override {}
+    bool isRendering() const override { return false; }
+    bool isRendered() const override { return false; }
+    void resetKey() override {}
+    void resetAnalysis() override {}
+    bool isTrackDatabaseAvailable() const override { return false; }
+    void updateTrackFromAnalysis() override {}
+    int64_t fileBytes() const override { return 0; }
+
+private:
+    zul::refptr<BeatGrid> m_grid;
+};
+
+void reportPercentile(benchmark::State& state, std::vector<double>& times)
+{
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    const size_t index =
+        std::min(times.size() - 1, size_t(std::ceil(double(times.size()) * 0.999)) - 1);
+    state.counters["p999_us"] = times[index];
+    state.counters["p999_of_period"] = times[index] / kPeriodUs;
+}
+
+void BM_TrackDeckFourDecksKeyLock(benchmark::State& state)
+{
+    zul::refptr<TranslatorFactory> translators(new BrellixTranslatorFactory);
+    zul::refptr<StateMap> map(new BrellixStateMap(translators.get()));
+    auto files = std::make_shared<zulFileFactory>();
+    TrackDeckControlLoadWorker worker{zul::refptr<ITrackDataFactory>()};
+    worker.setTimeStretchingDisabledQuery([] { return false; });
+    yqStreamInfo info;
+    info.setSampleRate(float(kRate));
+    info.setBlockSize(kBlock);
+
+    std::vector<zul::refptr<TrackDeck>> decks;
+    for (int d = 0; d < kDecks; ++d) {
+        auto deck = zul::make_ref<TrackDeck>(d, nullptr, map.get(), nullptr, unsigned(kDecks));
+        deck->setStreamInfo(&info);
+        zul::refptr<ITrackData> data = zul::make_ref<BenchTrackData>(track().path, files);
+        const auto prototype = data->createAudioReader(true);
+        data->setBeatGrid(BeatGrid::createForTrack(kRate, double(prototype->lengthInFrames())),
+                          true);
+        if (!worker.buildReaderChain(deck, data)) {
+            state.SkipWithError("the reader chain could not be built");
+            return;
+        }
+        decks.push_back(deck);
+    }
+    std::vector<float> left(kBlock), right(kBlock);
+    float* channels[2] = {left.data(), right.data()};
+    for (auto& deck : decks) {
+        deck->process(nullptr, 2, channels, 0); // installs the track
+        deck->idle();
+        TrackDeck::Source& source = deck->source();
+        for (int64_t frame = 0; frame < source.lengthInFrames(); frame += 44100) {
+            while (!source.isAvailable(frame))
+                std::this_thread::yield();
+        }
+        deck->eventManager().postEvent(new TimeStretchingEvents::KeyLockActive(true));
+        deck->eventManager().postEvent(new PlaybackEvents::TempoChange(120.0 * kSpeed));
+        deck->eventManager().postEvent(new PlaybackEvents::Play);
+    }
+    // A second of start-up: fades and the stretchers' priming.
+    for (int i = 0; i < kRate / kBlock; ++i) {
+        for (auto& deck : decks)
+            deck->process(nullptr, 2, channels, kBlock);
+    }
+
+    const double wrapBeat = (kSeconds - 5) * 2.0; // 120 BPM
+    std::vector<double> times;
+    times.reserve(1 << 16);
+    int blocks = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        for (auto& deck : decks) {
+            deck->process(nullptr, 2, channels, kBlock);
+            benchmark::DoNotOptimize(left.data());
+        }
+        const auto end = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+        // The idle side, as the didiro runs it between blocks: completions every ~35 ms.
+        if (++blocks % 7 == 0) {
+            state.PauseTiming();
+            for (auto& deck : decks) {
+                deck->idle();
+                if (deck->stack().position() > wrapBeat)
+                    deck->eventManager().postEvent(new JumpEvents::Jump(4.0));
+            }
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock * kDecks);
+    reportPercentile(state, times);
+    for (auto& deck : decks)
+        deck->idle();
+}
+BENCHMARK(BM_TrackDeckFourDecksKeyLock)->Unit(benchmark::kMicrosecond)->MinTime(5.0);
+
+void BM_TrackDeckFourDecksKeyLock_baseline(benchmark::State& state)
+{
+    using RB = RubberBand::RubberBandStretcher;
+    const qbtest::WavData& data = track().data;
+    const int64_t frames = data.frames();
+    std::vector<float> left(static_cast<size_t>(frames));
+    std::vector<float> right(static_cast<size_t>(frames));
+    for (int64_t i = 0; i < frames; ++i) {
+        left[size_t(i)] = data.samples[size_t(2 * i)];
+        right[size_t(i)] = data.samples[size_t(2 * i + 1)];
+    }
+    struct Deck
+    {
+        std::unique_ptr<RB> stretcher;
+        int64_t position = 0;
+    };
+    std::vector<Deck> decks(kDecks);
+    for (Deck& deck : decks) {
+        deck.stretcher = std::make_unique<RB>(
+            kRate, 2,
+            RB::OptionProcessRealTime | RB::OptionEngineFaster | RB::OptionThreadingNever |
+                RB::OptionPitchHighConsistency | RB::OptionChannelsTogether,
+            1.0 / kSpeed, 1.0);
+        deck.stretcher->setMaxProcessSize(4096);
+        deck.position = 0;
+    }
+    std::vector<float> outLeft(static_cast<size_t>(kBlock));
+    std::vector<float> outRight(static_cast<size_t>(kBlock));
+    float* output[2] = {outLeft.data(), outRight.data()};
+    auto block = [&](Deck& deck) {
+        RB& stretcher = *deck.stretcher;
+        while (stretcher.available() < kBlock) {
+            const int64_t n = std::max<int64_t>(
+                std::min<int64_t>(int64_t(stretcher.getSamplesRequired()), 4096), 1);
+            if (deck.position + n >= frames - kRate)
+                deck.position = 0;
+            const float* input[2] = {left.data() + deck.position, right.data() + deck.position};
+            stretcher.process(input, size_t(n), false);
+            deck.position += n;
+        }
+        stretcher.retrieve(output, kBlock);
+    };
+    for (int i = 0; i < kRate / kBlock; ++i) {
+        for (Deck& deck : decks)
+            block(deck);
+    }
+    std::vector<double> times;
+    times.reserve(1 << 16);
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        for (Deck& deck : decks) {
+            block(deck);
+            benchmark::DoNotOptimize(outLeft.data());
+        }
+        const auto end = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock * kDecks);
+    reportPercentile(state, times);
+}
+BENCHMARK(BM_TrackDeckFourDecksKeyLock_baseline)->Unit(benchmark::kMicrosecond)->MinTime(5.0);
+
+} // namespace

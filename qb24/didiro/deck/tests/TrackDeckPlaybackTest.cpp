@@ -1,0 +1,272 @@
+// The track deck playing files loaded by its real load worker through the real reader chain:
+// lossless files come out frame-exact at speed 1 (behind the deck's DC filter, which the test
+// undoes), seeks land on the frame, a pause gives silence, key lock keeps the pitch at another
+// speed and shifts it when asked, a pending relative jump waits for its audio, and a corrupt grid
+// plays silence.
+#include "didiro/deck/tests/DeckAudioFixture.h"
+
+#include "didiro/events/JumpEvents.h"
+#include "didiro/events/PlaybackEvents.h"
+#include "didiro/events/PositionModifierStack.h"
+#include "didiro/events/TimeStretchingEvents.h"
+#include "didiro/stream/BeatAudioReader.h"
+#include "didiro/trackdata/BeatGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace deckaudio;
+
+namespace {
+
+struct LosslessCase
+{
+    const char* name;
+    const char* suffix; // "wav", or a format ffmpeg encodes the WAV into
+    int fileRate;
+    double outputRate;
+};
+
+void PrintTo(const LosslessCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LosslessPlayback : public ::testing::TestWithParam<LosslessCase>
+{
+};
+
+// The largest difference between the recovered deck input from `from` on and the file's frames
+// from `fileFrame` on, for the best of a few frame offsets; the offset found goes to `offset`.
+double matchFrames(const std::vector<double>& input, size_t from, size_t count,
+                   const qbtest::WavData& file, int channel, int64_t fileFrame, int& offset)
+{
+    double best = 1e9;
+    for (int k = -3; k <= 3; ++k) {
+        double worst = 0.0;
+        for (size_t i = 0; i < count; ++i) {
+            const int64_t frame = fileFrame + int64_t(i) + k;
+            if (frame < 0 || frame >= file.frames()) {
+                worst = 1e9;
+                break;
+            }
+            const double expected = file.samples[size_t(frame * 2 + channel)];
+            worst = std::max(worst, std::fabs(input[from + i] - expected));
+            if (worst > best)
+                break;
+        }
+        if (worst < best) {
+            best = worst;
+            offset = k;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+TEST_P(LosslessPlayback, FileFramesComeOutExactlyAtSpeedOne)
+{
+    const LosslessCase& c = GetParam();
+    DeckAudioFixture f(c.outputRate);
+    const qbtest::WavData noise = makeNoise(3.0, c.fileRate);
+    QString file = f.writeWav("noise.wav", noise);
+    ASSERT_FALSE(file.isEmpty());
+    if (QString(c.suffix) != "wav") {
+        const QString encoded = f.path(QString("noise.") + c.suffix);
+        ASSERT_TRUE(encode(file, encoded));
+        file = encoded;
+    }
+    ASSERT_TRUE(f.load(file));
+    ASSERT_TRUE(f.waitDecoded(0, noise.frames() - 1));
+
+    f.post(new TimeStretchingEvents::KeyLockActive(false));
+    f.post(new PlaybackEvents::Play);
+    const size_t start = f.render(int(2.0 * c.outputRate));
+
+    // Past the 20 ms fade-in every frame is the file's frame, one after another.
+    const std::vector<double> left = undoDcFilter(f.left, f.deck->dcPole(), f.deck->dcGain());
+    const std::vector<double> right = undoDcFilter(f.right, f.deck->dcPole(), f.deck->dcGain());
+    const size_t from = start + size_t(0.05 * c.outputRate);
+    const size_t count = f.left.size() - from;
+    int offsetLeft = 99, offsetRight = 99;
+    EXPECT_LT(matchFrames(left, from, count, noise, 0, int64_t(from - start), offsetLeft), 1e-4);
+    EXPECT_LT(matchFrames(right, from, count, noise, 1, int64_t(from - start), offsetRight), 1e-4);
+    EXPECT_EQ(offsetLeft, offsetRight);
+
+    // The published position is that frame, sample-exact.
+    const double played = double(f.left.size() - start);
+    EXPECT_NEAR(f.deck->lastSamplePosition(), played + offsetLeft - 1.0, 1e-6);
+    EXPECT_NEAR(f.frame(), f.deck->lastSamplePosition(), 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LosslessPlayback,
+                         ::testing::Values(LosslessCase{"wav_44k", "wav", 44100, 44100.0},
+                                           LosslessCase{"flac_44k", "flac", 44100, 44100.0},
+                                           LosslessCase{"wav_48k", "wav", 48000, 48000.0}),
+                         [](const ::testing::TestParamInfo<LosslessCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(TrackDeckPlayback, SeekLandsOnTheFrameAndPauseGivesSilence)
+{
+    DeckAudioFixture f;
+    const qbtest::WavData noise = makeNoise(8.0, 44100);
+    ASSERT_TRUE(f.load(f.writeWav("noise.wav", noise)));
+    ASSERT_TRUE(f.waitDecoded(0, noise.frames() - 1));
+    f.post(new TimeStretchingEvents::KeyLockActive(false));
+    f.post(new PlaybackEvents::Play);
+    f.render(22050);
+
+    // A jump to a frame that is no multiple of anything.
+    const int64_t target = 5 * 44100 + 123;
+    const double beat =
+        f.deck->stack().beatGrid()->getBeatPositionForSamplePosition(double(target));
+    f.post(new JumpEvents::Jump(beat));
+    f.render(1, 1);
+    EXPECT_NEAR(f.frame(), double(target), 1e-6);
+    // The record after a jump starts where it ends: nothing is interpolated across the jump.
+    EXPECT_EQ(f.deck->lastPositionRecord().startPosition, f.deck->lastPositionRecord().endPosition);
+
+    const size_t afterJump = f.render(22050) - 1;
+    const std::vector<double> left = undoDcFilter(f.left, f.deck->dcPole(), f.deck->dcGain());
+    const size_t from = afterJump + 2205;
+    int offset = 99;
+    EXPECT_LT(matchFrames(left, from, f.left.size() - from, noise, 0,
+                          target + int64_t(from - afterJump), offset),
+              1e-4);
+    EXPECT_EQ(offset, 0);
+
+    // Pause: the position stays and, once the fade-out and the filter have settled, silence.
+    f.post(new PlaybackEvents::Stop);
+    f.render(int(0.3 * 44100));
+    const double stoppedAt = f.frame();
+    const size_t quiet = f.render(22050);
+    EXPECT_EQ(f.frame(), stoppedAt);
+    for (size_t i = quiet; i < f.left.size(); ++i) {
+        ASSERT_LT(std::fabs(f.left[i]), 1e-6f) << i;
+        ASSERT_LT(std::fabs(f.right[i]), 1e-6f) << i;
+    }
+}
+
+TEST(TrackDeckPlayback, PendingRelativeJumpWaitsForItsAudio)
+{
+    DeckAudioFixture f;
+    const qbtest::WavData noise = makeNoise(30.0, 44100);
+    ASSERT_TRUE(f.load(f.writeWav("long.wav", noise)));
+    const double start = f.deck->stack().position();
+    const double target = start + 40.0; // 20 s ahead, not decoded at the load
+
+    f.post(new JumpEvents::JumpByBeats(40.0));
+    f.render(256);
+    EXPECT_EQ(f.deck->stack().position(), start) << "jumped before the target was buffered";
+
+    const std::shared_ptr<BeatAudioReaderBase> reader = f.deck->beatReader();
+    ASSERT_TRUE(waitUntil([&] { return reader->isPreparedAtBeat(2, target); }));
+    f.render(256);
+    EXPECT_EQ(f.deck->stack().position(), target);
+}
+
+struct KeyLockCase
+{
+    const char* name;
+    bool keyLock;
+    double pitch;
+    double outputRate;
+    double expected; // Hz
+};
+
+void PrintTo(const KeyLockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KeyLock : public ::testing::TestWithParam<KeyLockCase>
+{
+};
+
+TEST_P(KeyLock, SineAtSpeedOnePointTwoFive)
+{
+    const KeyLockCase& c = GetParam();
+    DeckAudioFixture f(c.outputRate);
+    const qbtest::WavData sine = makeSine(440.0, 8.0, 44100);
+    ASSERT_TRUE(f.load(f.writeWav("sine.wav", sine)));
+    ASSERT_TRUE(f.waitDecoded(0, sine.frames() - 1));
+    const auto* reader = dynamic_cast<const BeatAudioReader*>(f.deck->beatReader().get());
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(reader->timeStretcher(), nullptr);
+
+    f.post(new TimeStretchingEvents::KeyLockActive(c.keyLock));
+    f.post(new PlaybackEvents::TempoChange(120.0 * 1.25)); // the grid's 120 BPM x 1.25
+    if (c.pitch != 1.0)
+        f.post(new TimeStretchingEvents::PitchChanged(c.pitch));
+    f.post(new PlaybackEvents::Play);
+    f.render(int(c.outputRate)); // fades and the stretcher's start-up
+    const size_t from = f.render(int(2.0 * c.outputRate));
+    const std::vector<float> tone = f.tail(from);
+
+    EXPECT_NEAR(zeroCrossingFrequency(tone, c.outputRate), c.expected, c.expected * 0.01);
+    // The track moved at 1.25 times its own speed.
+    EXPECT_NEAR(f.frame(), 3.0 * 1.25 * 44100.0, 0.01 * 44100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyLock,
+    ::testing::Values(KeyLockCase{"plain_follows_speed", false, 1.0, 44100.0, 550.0},
+                      KeyLockCase{"key_lock_keeps_440", true, 1.0, 44100.0, 440.0},
+                      KeyLockCase{"key_lock_two_semitones_up", true, std::pow(2.0, 2.0 / 12.0),
+                                  44100.0, 440.0 * std::pow(2.0, 2.0 / 12.0)},
+                      KeyLockCase{"key_lock_at_48k", true, 1.0, 48000.0, 440.0}),
+    [](const ::testing::TestParamInfo<KeyLockCase>& info) { return std::string(info.param.name); });
+
+TEST(TrackDeckPlayback, Mp3PlaysThroughTheTimeStretchingChain)
+{
+    DeckAudioFixture f;
+    const QString wav = f.writeWav("sine.wav", makeSine(440.0, 6.0, 44100));
+    const QString mp3 = f.path("sine.mp3");
+    ASSERT_TRUE(encode(wav, mp3));
+    ASSERT_TRUE(f.load(mp3));
+    ASSERT_TRUE(f.waitDecoded(0, 5 * 44100));
+    const auto* reader = dynamic_cast<const BeatAudioReader*>(f.deck->beatReader().get());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->readsThroughTimeStretcher());
+
+    f.post(new TimeStretchingEvents::KeyLockActive(true));
+    f.post(new PlaybackEvents::Play);
+    f.render(22050);
+    const std::vector<float> tone = f.tail(f.render(2 * 44100));
+    EXPECT_NEAR(zeroCrossingFrequency(tone, 44100.0), 440.0, 4.4);
+    double energy = 0.0;
+    for (float v : tone)
+        energy += double(v) * v;
+    EXPECT_GT(std::sqrt(energy / double(tone.size())), 0.3);
+}
+
+TEST(TrackDeckPlayback, CorruptGridPlaysSilence)
+{
+    // Legal anchors whose second segment maps every beat after the first far beyond any frame.
+    BeatAnchorCollection::Anchors anchors(2);
+    anchors[0].samplePosition = 0.0;
+    anchors[0].beatIndex = 0;
+    anchors[0].beatsToNextAnchor = 1;
+    anchors[1].samplePosition = 1e308;
+    anchors[1].beatIndex = 1;
+    DeckAudioFixture f;
+    f.factory->setPresetGrid(
+        zul::refptr<BeatGrid>(new BeatGrid(BeatAnchorCollection(anchors), 44100.0, 1e308, true)));
+    const qbtest::WavData noise = makeNoise(3.0, 44100);
+    ASSERT_TRUE(f.load(f.writeWav("noise.wav", noise)));
+    ASSERT_TRUE(f.waitDecoded(0, noise.frames() - 1));
+
+    f.post(new TimeStretchingEvents::KeyLockActive(false));
+    f.post(new PlaybackEvents::Play);
+    f.render(22050);
+    f.post(new JumpEvents::Jump(3.0));
+    const size_t from = f.render(44100);
+    for (size_t i = from; i < f.left.size(); ++i) {
+        ASSERT_LT(std::fabs(f.left[i]), 1e-4f) << i;
+        ASSERT_LT(std::fabs(f.right[i]), 1e-4f) << i;
+    }
+    EXPECT_TRUE(std::isfinite(f.deck->lastSamplePosition()));
+}
