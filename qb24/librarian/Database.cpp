@@ -7,6 +7,7 @@
 #include "librarian/LibraryLocations.h"
 #include "librarian/SqliteDialect.h"
 #include "librarian/Librarian.h"
+#include "librarian/TrackNotification.h"
 #include "librarian/UniqueDatabaseConnection.h"
 #include "librarian/exception.h"
 
@@ -24,6 +25,8 @@ std::shared_ptr<Database> Database::create(LogCallback callback,
     std::shared_ptr<Database> database(
         new Database(std::move(callback), librarian, type, std::move(rootPath), backendType));
     database->removeFileSystemDatabaseFiles();
+    if (librarian && librarian->getNotifier())
+        librarian->getNotifier()->subscribe(database.get(), &Database::onPerformanceDataChanged);
     return database;
 }
 
@@ -41,6 +44,8 @@ Database::Database(LogCallback callback, const std::shared_ptr<Librarian>& libra
 
 Database::~Database()
 {
+    // The handler uses the caches: it is disabled before anything goes.
+    unsubscribeFromAll();
     std::map<std::thread::id, std::shared_ptr<DatabaseConnectionInterface>> metaData;
     std::map<std::thread::id, std::shared_ptr<DatabaseConnectionInterface>> performanceData;
     {

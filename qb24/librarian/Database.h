@@ -3,13 +3,15 @@
 // Library operations ask it for the calling thread's connection lease; a Transaction pins the
 // thread's two leases for its lifetime, so that every operation of the thread inside it uses
 // them. It also keeps the two-way maps between the universal ids it handed out and the local
-// keys of its tracks and lists. Always owned by std::shared_ptr (create()); any thread. Row
-// access and caches are added by the table layer.
+// keys of its tracks and lists, and the caches that give every thread the same live Track and
+// PerformanceData object for one universal id. Always owned by std::shared_ptr (create()); any
+// thread.
 #pragma once
 
 #include "librarian/ColumnCondition.h"
 #include "librarian/LoggingObject.h"
 #include "librarian/UniversalIdMap.h"
+#include "statemap/base/Notifier.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,16 +28,25 @@ namespace librarian {
 
 class DatabaseConnectionInterface;
 class DatabaseConnectionPool;
+class DatabaseInterruptor;
 class Librarian;
 class List;
 class ListTrackList;
 class MappingClassBase;
+class PerformanceData;
 class StatementInterface;
 class Track;
+class TrackCollection;
 class UniqueDatabaseConnection;
 class ValueBase;
 
-class Database : public LoggingObject, public std::enable_shared_from_this<Database>
+namespace TrackNotification {
+struct PerformanceDataChanged;
+}
+
+class Database : public LoggingObject,
+                 public zul::Notifier::Observer,
+                 public std::enable_shared_from_this<Database>
 {
 public:
     class Transaction;
@@ -43,12 +54,13 @@ public:
     // Builds the database (log prefix "database.") of the EDatabaseType `type` in rootPath
     // (":memory:" makes shared in-memory files) with its meta-data pool (schema type 0) and
     // performance-data pool (1). Nothing is opened until the first lease. A file-system
-    // browsing database (type 2) starts from new files: its old ones are removed here.
+    // browsing database (type 2) starts from new files: its old ones are removed here. With a
+    // librarian the database follows its TrackNotification::PerformanceDataChanged.
     static std::shared_ptr<Database> create(LogCallback callback,
                                             const std::shared_ptr<Librarian>& librarian, int type,
                                             std::string rootPath, int backendType = 1);
-    // Drops the pinned leases, then the pools (idle connections close), then removes the files
-    // of a file-system browsing database.
+    // Leaves the notifier, drops the pinned leases, then the pools (idle connections close), then
+    // removes the files of a file-system browsing database.
     ~Database() override;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -142,6 +154,25 @@ public:
     bool hasCachedRow(long long universalTrackId) const;
     // Makes `track` the live object of its universal id.
     void storeInTrackCache(const std::shared_ptr<Track>& track);
+    // The one live PerformanceData object of a track's universal id (read and cached on first
+    // request, and again after a PerformanceDataChanged with its flag set); empty when the id is
+    // not a track of this database, no connection can be had or no row is stored.
+    std::shared_ptr<PerformanceData> getPerformanceDataByUniversalId(long long universalTrackId);
+    // Makes `row` the live performance-data object of the universal id.
+    void storeInPerformanceDataCache(long long universalTrackId,
+                                     const std::shared_ptr<PerformanceData>& row);
+    // The handler of TrackNotification::PerformanceDataChanged: with its flag set the cached
+    // performance-data object of the id is forgotten, so that the next request reads the row
+    // again (an id without entry, or the flag clear, changes nothing).
+    void onPerformanceDataChanged(const TrackNotification::PerformanceDataChanged& notification);
+    // A collection (source 0x001, with totals) of every track of the database in row-id order;
+    // empty when no connection can be had, the read fails or the librarian is gone.
+    std::shared_ptr<TrackCollection> getAllTracks();
+    // A collection of the tracks not analysed yet: those whose analysed flag (MetaData type 15)
+    // is 0 or NULL, then - unless the interruptor was triggered meanwhile - those whose
+    // PerformanceData row says isAnalyzed 0 (each track once). Empty when the first query cannot
+    // be run; a failure of the second query leaves the collection of the first.
+    std::shared_ptr<TrackCollection> getUnanalyzedTracks(const DatabaseInterruptor& interruptor);
 
     // The track stored for a file path: the path in the database's stored form, also with the
     // private-use characters restored, compared byte for byte. A new object bound to the
@@ -251,6 +282,12 @@ private:
     mutable std::once_flag m_rowAccessOnce;
     mutable std::shared_ptr<RowAccess> m_rowAccess;
 };
+
+// The universal track id of a local track id of the database (recorded on first request; -1 when
+// the librarian is gone), and the same for every element of a list, in order.
+long long translateId(Database& database, long long localTrackId);
+std::vector<long long> translateIds(Database& database,
+                                    const std::vector<long long>& localTrackIds);
 
 template <>
 int Database::selectJoined<ListTrackList>(DatabaseConnectionInterface& connection, long long listId,

@@ -5,6 +5,7 @@
 #include "librarian/EErrorCode.h"
 #include "librarian/EscapeLikePattern.h"
 #include "librarian/Librarian.h"
+#include "librarian/LibrarySchema.h"
 #include "librarian/SqliteDialect.h"
 #include "librarian/SqliteFunctions.h"
 #include "librarian/StatementSqlite.h"
@@ -205,6 +206,21 @@ void DatabaseConnectionSqlite::configureOpenedConnection()
     // The database uuid of the Information row.
     if (!tableOrViewExists("Information"))
         return;
+    // Every opened library file must have its Information row and name a schema this program
+    // can read; a file of a newer schema is left as it was and not used. Other failures of the
+    // check are reported and leave the file usable (an older file is brought forward later).
+    const int check = ensureInformationRow(*this);
+    if (check == kSchemaTooNew) {
+        log<Critical>() << "The schema of database " << m_path
+                        << " is newer than this program reads; the database is not used";
+        if (!m_temporary && !isNetworkPath(m_path))
+            setJournalMode("DELETE");
+        releaseDatabaseConnection();
+        return;
+    }
+    if (check != Success)
+        log<Warning>() << "Failed to check the Information row of database: " << m_path
+                       << " (Error code: " << check << ")";
     std::shared_ptr<StatementInterface> uuid = getCachedStatement("Information", kUuidSelectId);
     if (!uuid) {
         if (createStatement("SELECT uuid FROM Information WHERE id = ?", uuid) != Success)

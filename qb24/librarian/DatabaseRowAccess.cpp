@@ -1,6 +1,6 @@
-// The table-layer share of librarian::Database: the cache that gives every thread the same live
-// Track object for one universal id, the lookups of rows by universal id and by path, and the
-// generic row selections.
+// The table-layer share of librarian::Database: the caches that give every thread the same live
+// Track and PerformanceData object for one universal id, the lookups of rows by universal id and
+// by path, the collections of all and of unanalysed tracks, and the generic row selections.
 #include "librarian/Database.h"
 
 #include "librarian/DatabaseConnectionInterface.h"
@@ -8,11 +8,17 @@
 #include "librarian/Librarian.h"
 #include "librarian/List.h"
 #include "librarian/ListTrackList.h"
+#include "librarian/DatabaseInterruptor.h"
 #include "librarian/MappingClassBase.h"
+#include "librarian/MetaData.h"
+#include "librarian/MetaDataType.h"
+#include "librarian/PerformanceData.h"
 #include "librarian/PrivateUseCharacters.h"
 #include "librarian/StatementInterface.h"
 #include "librarian/StatementSqlite.h"
 #include "librarian/Track.h"
+#include "librarian/TrackCollection.h"
+#include "librarian/TrackNotification.h"
 #include "librarian/ValueBase.h"
 #include "librarian/ValueVariantAccess.h"
 
@@ -33,6 +39,14 @@ struct Database::RowAccess
     };
     mutable std::mutex trackCacheMutex;
     std::unordered_map<long long, CacheEntry> trackCache;
+    // Live PerformanceData objects by universal track id, the same way.
+    struct PerformanceDataEntry
+    {
+        PerformanceData* object = nullptr;
+        std::weak_ptr<PerformanceData> reference;
+    };
+    mutable std::mutex performanceDataCacheMutex;
+    std::unordered_map<long long, PerformanceDataEntry> performanceDataCache;
 };
 
 namespace {
@@ -157,6 +171,169 @@ void Database::storeInTrackCache(const std::shared_ptr<Track>& track)
     RowAccess::CacheEntry& entry = rows.trackCache[track->getUniversalId()];
     entry.object = track.get();
     entry.reference = track;
+}
+
+std::shared_ptr<PerformanceData>
+Database::getPerformanceDataByUniversalId(long long universalTrackId)
+{
+    const std::shared_ptr<DatabaseConnectionInterface> lease = getPerformanceDataConnection();
+    if (!lease)
+        return nullptr;
+    const std::shared_ptr<Database> database = lease->getDatabase();
+    if (!database)
+        return nullptr;
+    const long long localId = database->getLocalTrackId(universalTrackId);
+    if (localId == -1)
+        return nullptr;
+
+    RowAccess& rows = rowAccess();
+    {
+        std::lock_guard<std::mutex> guard(rows.performanceDataCacheMutex);
+        auto found = rows.performanceDataCache.find(universalTrackId);
+        if (found != rows.performanceDataCache.end()) {
+            if (std::shared_ptr<PerformanceData> row = found->second.reference.lock())
+                return row;
+        }
+    }
+
+    // Read outside the cache lock; the re-check keeps one object per id.
+    std::shared_ptr<PerformanceData> row = PerformanceData::create();
+    if (row->load(*lease, localId) != Success)
+        return nullptr;
+
+    std::lock_guard<std::mutex> guard(rows.performanceDataCacheMutex);
+    RowAccess::PerformanceDataEntry& entry = rows.performanceDataCache[universalTrackId];
+    if (std::shared_ptr<PerformanceData> winner = entry.reference.lock())
+        return winner;
+    entry.object = row.get();
+    entry.reference = row;
+    return row;
+}
+
+void Database::storeInPerformanceDataCache(long long universalTrackId,
+                                           const std::shared_ptr<PerformanceData>& row)
+{
+    if (!row || universalTrackId == -1)
+        return;
+    RowAccess& rows = rowAccess();
+    std::lock_guard<std::mutex> guard(rows.performanceDataCacheMutex);
+    RowAccess::PerformanceDataEntry& entry = rows.performanceDataCache[universalTrackId];
+    entry.object = row.get();
+    entry.reference = row;
+}
+
+void Database::onPerformanceDataChanged(
+    const TrackNotification::PerformanceDataChanged& notification)
+{
+    if (!notification.flag)
+        return;
+    RowAccess& rows = rowAccess();
+    std::lock_guard<std::mutex> guard(rows.performanceDataCacheMutex);
+    rows.performanceDataCache.erase(notification.universalId);
+}
+
+namespace {
+
+// Runs a statement without parameters (or with `parameters`) to its end and appends column 0 of
+// every row, read as a 64-bit integer, to ids. 0, or the first failure (ids read before it stay).
+int readIdColumn(DatabaseConnectionInterface& connection, const std::string& sql,
+                 const std::vector<ValueVariant>& parameters, std::vector<long long>& ids)
+{
+    std::shared_ptr<StatementInterface> statement;
+    int rc = connection.createStatement(sql, statement);
+    if (rc != Success)
+        return rc;
+    if (!statement)
+        return NoConnection;
+    std::unique_lock<StatementInterface> lock(*statement);
+    if (!parameters.empty()) {
+        rc = statement->bindValues(parameters);
+        if (rc != Success)
+            return rc;
+    }
+    for (;;) {
+        rc = statement->executeForNextResult();
+        if (rc == NoMoreRows)
+            return Success;
+        if (rc != Success)
+            return rc;
+        long long id = -1;
+        rc = statement->getColumnInt64(0, id);
+        if (rc != Success)
+            return rc;
+        ids.push_back(id);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<TrackCollection> Database::getAllTracks()
+{
+    const std::shared_ptr<DatabaseConnectionInterface> lease = getMetaDataConnection();
+    if (!lease)
+        return nullptr;
+    std::vector<long long> localIds;
+    if (readIdColumn(*lease, "SELECT " + Track::kId + " FROM " + Track::kTableName, {}, localIds) !=
+        Success)
+        return nullptr;
+    const std::shared_ptr<Librarian> librarian = m_librarian.lock();
+    if (!librarian)
+        return nullptr;
+    std::shared_ptr<TrackCollection> collection =
+        TrackCollection::create(librarian, TrackCollection::MainDatabaseTracks, true);
+    // Row ids are unique: no search for duplicates.
+    collection->addTracks(translateIds(*this, localIds), true);
+    return collection;
+}
+
+std::shared_ptr<TrackCollection>
+Database::getUnanalyzedTracks(const DatabaseInterruptor& interruptor)
+{
+    std::shared_ptr<TrackCollection> collection;
+    if (const std::shared_ptr<DatabaseConnectionInterface> lease = getMetaDataConnection()) {
+        std::vector<long long> localIds;
+        const std::string sql = "SELECT " + MetaData::kId + " FROM " + MetaData::kTableName +
+                                " WHERE " + MetaData::kType + " = ? AND (" + MetaData::kText +
+                                " = 0 OR " + MetaData::kText + " is NULL)";
+        const int rc = readIdColumn(*lease, sql,
+                                    {ValueVariant(std::in_place_type<long long>,
+                                                  static_cast<long long>(MetaDataType::Analyzed))},
+                                    localIds);
+        const std::shared_ptr<Librarian> librarian = m_librarian.lock();
+        if (rc == Success && librarian) {
+            collection =
+                TrackCollection::create(librarian, TrackCollection::MainDatabaseTracks, true);
+            collection->addTracks(translateIds(*this, localIds), true);
+        } else if (rc != Success) {
+            log<Warning>() << "Failed to read the unanalysed tracks of database " << m_rootPath
+                           << " (Error code: " << rc << ")";
+        }
+    }
+    if (interruptor.isInterrupted() || !collection)
+        return collection;
+    if (const std::shared_ptr<DatabaseConnectionInterface> lease = getPerformanceDataConnection()) {
+        std::vector<long long> localIds;
+        const std::string sql = "SELECT " + PerformanceData::kId + " FROM " +
+                                PerformanceData::kTableName + " WHERE " +
+                                PerformanceData::kIsAnalyzed + " = 0";
+        if (readIdColumn(*lease, sql, {}, localIds) == Success)
+            collection->addTracks(translateIds(*this, localIds));
+    }
+    return collection;
+}
+
+long long translateId(Database& database, long long localTrackId)
+{
+    return database.getUniversalTrackId(localTrackId);
+}
+
+std::vector<long long> translateIds(Database& database, const std::vector<long long>& localTrackIds)
+{
+    std::vector<long long> universalIds;
+    universalIds.reserve(localTrackIds.size());
+    for (long long localId : localTrackIds)
+        universalIds.push_back(translateId(database, localId));
+    return universalIds;
 }
 
 } // namespace librarian

@@ -4,7 +4,9 @@
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
+#include "librarian/EDatabaseType.h"
 #include "librarian/StatementInterface.h"
+#include "librarian/TrackCollection.h"
 
 namespace librarian {
 
@@ -70,6 +72,25 @@ int Device::getListByPath(int listType, const std::vector<std::string>& path, in
     if (!librarian)
         return Librarian::kNoQualifyingDatabase;
     return librarian->moveList(shared_from_this(), listType, path, databaseMask, list);
+}
+
+std::shared_ptr<TrackCollection> Device::getAllTracks(unsigned databaseMask) const
+{
+    const std::shared_ptr<Librarian> librarian = m_librarian.lock();
+    if (!librarian)
+        return nullptr;
+    std::shared_ptr<TrackCollection> collection =
+        TrackCollection::create(librarian, TrackCollection::MainDatabaseTracks, true);
+    // A streaming database never takes part, whatever the mask.
+    const unsigned selectable = databaseMask & ~static_cast<unsigned>(StreamingDatabase);
+    for (const std::weak_ptr<Database>& weakDatabase : getDatabases()) {
+        const std::shared_ptr<Database> database = weakDatabase.lock();
+        if (!database || (static_cast<unsigned>(database->getType()) & selectable) == 0)
+            continue;
+        if (const std::shared_ptr<TrackCollection> tracks = database->getAllTracks())
+            collection->append(*tracks);
+    }
+    return collection;
 }
 
 bool Device::hasTracks() const

@@ -19,6 +19,7 @@ namespace librarian {
 class Database;
 class Librarian;
 class List;
+class TrackCollection;
 
 class Device : public LoggingObject, public std::enable_shared_from_this<Device>
 {
@@ -59,6 +60,10 @@ public:
 
     // Whether any database of the device holds a track ("SELECT id FROM Track" finds a row).
     bool hasTracks() const;
+    // Every track of the device's databases whose kind shares a bit with databaseMask (a
+    // streaming database never takes part), database by database: a collection with source
+    // 0x001; empty when the device's librarian is gone.
+    std::shared_ptr<TrackCollection> getAllTracks(unsigned databaseMask) const;
 
     // Equal when the root paths (byte for byte) and kinds are equal and the database lists hold
     // the same database objects in the same order.

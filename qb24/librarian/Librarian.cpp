@@ -16,11 +16,15 @@
 #include "librarian/ListHierarchy.h"
 #include "librarian/ListNotification.h"
 #include "librarian/ListParentList.h"
+#include "librarian/MultipleDatabaseConnectionInterface.h"
 #include "librarian/MultipleDatabaseConnectionPool.h"
+#include "librarian/PerformanceData.h"
 #include "librarian/PrivateUseCharacters.h"
 #include "librarian/SqliteDialect.h"
 #include "librarian/StatementInterface.h"
 #include "librarian/Track.h"
+#include "librarian/TrackCollection.h"
+#include "librarian/TrackQueryBuilder.h"
 #include "librarian/UniqueMultipleDatabaseConnection.h"
 #include "librarian/exception.h"
 #include "network/files/zulFileFactory.h"
@@ -71,6 +75,9 @@ std::string listPathText(const std::vector<std::string>& names, std::size_t coun
 
 } // namespace
 
+const std::vector<int> Librarian::kDefaultSearchableColumns = {2,  1,  8, 9,  6,  15, 12, 4,  5, 3,
+                                                               16, 14, 0, 11, 13, 17, 21, 19, 32};
+
 Librarian::Librarian(LogCallback callback, std::shared_ptr<zulFileFactory> fileFactory,
                      long long seed, std::string temporaryFolder)
     : LoggingObject(std::move(callback), std::string()), m_fileFactory(std::move(fileFactory)),
@@ -80,9 +87,12 @@ Librarian::Librarian(LogCallback callback, std::shared_ptr<zulFileFactory> fileF
       m_dateFormat(locations::kDateFormat), m_dateTimeFormat(locations::dateTimeFormat()),
       m_mountRoot(withoutTrailingSeparators(
           platform::PlatformPaths::map(QString::fromLatin1(locations::kMountRoot)).toStdString())),
+      m_searchPrototype(std::make_unique<Track>()),
       m_vfs(std::make_shared<DatabaseConnectionSqliteVFS>(logCallback(), m_fileFactory,
                                                           std::move(temporaryFolder)))
-{}
+{
+    setSearchableColumns(kDefaultSearchableColumns);
+}
 
 Librarian::~Librarian()
 {
@@ -182,6 +192,109 @@ SchemaCreator Librarian::getSchemaCreator() const
 {
     std::lock_guard<std::mutex> guard(m_formatMutex);
     return m_schemaCreator;
+}
+
+// ---- Text search -------------------------------------------------------------------------
+
+void Librarian::setSearchableColumns(const std::vector<int>& columns)
+{
+    std::lock_guard<std::mutex> guard(m_searchMutex);
+    m_excludedSearchColumns.clear();
+    // Columns of a kind that cannot be searched are always left out ...
+    for (ValueBase* column : m_searchPrototype->getColumns()) {
+        if (column && !column->isSearchable())
+            m_excludedSearchColumns.push_back(column);
+    }
+    // ... and so is every track column that was not asked for.
+    for (int number = 0; number <= TrackColumnHighest; ++number) {
+        if (std::find(columns.begin(), columns.end(), number) == columns.end())
+            m_excludedSearchColumns.push_back(&m_searchPrototype->valueForColumn(number));
+    }
+    m_searchableColumns = columns;
+}
+
+std::vector<int> Librarian::getSearchableColumns() const
+{
+    std::lock_guard<std::mutex> guard(m_searchMutex);
+    return m_searchableColumns;
+}
+
+std::vector<ValueBase*> Librarian::getExcludedSearchColumns() const
+{
+    std::lock_guard<std::mutex> guard(m_searchMutex);
+    return m_excludedSearchColumns;
+}
+
+std::shared_ptr<TrackCollection>
+Librarian::searchTracks(const std::vector<std::string>& words, const TrackOrdering& sorting,
+                        int databaseMask, const std::shared_ptr<TrackCollection>& searchIn,
+                        std::shared_ptr<TrackCollection>& result,
+                        const DatabaseInterruptor& interruptor)
+{
+    std::shared_ptr<TrackCollection> collection = std::move(result);
+    if (!collection || !searchIn) {
+        log<Warning>() << "Librarian::searchTracks without "
+                       << (collection ? "collection to search in" : "result collection");
+        return collection;
+    }
+    const std::shared_ptr<MultipleDatabaseConnectionInterface> lease =
+        getMultipleDatabaseConnection();
+    if (!lease)
+        return collection;
+    const int rc = TrackQueryBuilder::findAllContainingTextWithOrderGetUniversalIds(
+        *lease, *this, words, getExcludedSearchColumns(), sorting, databaseMask, *searchIn, true,
+        collection, interruptor);
+    if (rc != Success)
+        log<Warning>() << "Track::findAllContainingTextWithOrderGetUniversalIds with error code "
+                       << rc;
+    return collection;
+}
+
+// ---- Track import ------------------------------------------------------------------------
+
+void Librarian::setTrackImportRoutine(TrackImportRoutine routine)
+{
+    std::unique_lock<std::shared_mutex> lock(m_importLock);
+    m_importRoutine = std::move(routine);
+}
+
+int Librarian::addTracks(const std::vector<std::string>& paths, int databaseType,
+                         const DatabaseInterruptor& interruptor, bool flag)
+{
+    TrackImportRoutine routine;
+    {
+        std::shared_lock<std::shared_mutex> lock(m_importLock);
+        routine = m_importRoutine;
+    }
+    if (!routine) {
+        log<Warning>() << "Librarian::addTracks: no track import routine is set, " << paths.size()
+                       << " files not added";
+        return kNoImportRoutine;
+    }
+    // The copy keeps the interruptor's shared state alive for the whole import.
+    const DatabaseInterruptor held = interruptor;
+    const int rc = routine(paths, databaseType, held, flag);
+    runTracksAddedCallback();
+    return rc;
+}
+
+void Librarian::setTracksAddedCallback(std::function<void()> callback)
+{
+    std::unique_lock<std::shared_mutex> lock(m_tracksAddedCallbackLock);
+    m_tracksAddedCallback = std::move(callback);
+}
+
+void Librarian::clearTracksAddedCallback()
+{
+    std::unique_lock<std::shared_mutex> lock(m_tracksAddedCallbackLock);
+    m_tracksAddedCallback = nullptr;
+}
+
+void Librarian::runTracksAddedCallback()
+{
+    std::shared_lock<std::shared_mutex> lock(m_tracksAddedCallbackLock);
+    if (m_tracksAddedCallback)
+        m_tracksAddedCallback();
 }
 
 // ---- Paths -------------------------------------------------------------------------------
@@ -945,6 +1058,62 @@ std::shared_ptr<List> Librarian::getListByUniversalId(long long universalListId)
     return nullptr;
 }
 
+std::shared_ptr<PerformanceData>
+Librarian::getPerformanceDataByUniversalId(long long universalTrackId)
+{
+    for (const std::weak_ptr<Device>& weakDevice : getDevices()) {
+        const std::shared_ptr<Device> device = weakDevice.lock();
+        if (!device)
+            continue;
+        for (const std::weak_ptr<Database>& weakDatabase : device->getDatabases()) {
+            const std::shared_ptr<Database> database = weakDatabase.lock();
+            if (!database || !database->holdsTrackUniversalId(universalTrackId))
+                continue;
+            if (std::shared_ptr<PerformanceData> row =
+                    database->getPerformanceDataByUniversalId(universalTrackId))
+                return row;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<PerformanceData>
+Librarian::getOrCreatePerformanceDataByUniversalId(long long universalTrackId)
+{
+    if (std::shared_ptr<PerformanceData> stored = getPerformanceDataByUniversalId(universalTrackId))
+        return stored;
+    for (const std::weak_ptr<Device>& weakDevice : getDevices()) {
+        const std::shared_ptr<Device> device = weakDevice.lock();
+        if (!device)
+            continue;
+        for (const std::shared_ptr<Database>& database : device->getDatabasePointers()) {
+            if (!database)
+                continue;
+            const long long localId = database->getLocalTrackId(universalTrackId);
+            if (localId == -1)
+                continue;
+            std::shared_ptr<PerformanceData> created = PerformanceData::create();
+            created->id.setValue(localId);
+            return created;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<TrackCollection> Librarian::getAllTracks(unsigned databaseMask, int sourceFlags)
+{
+    std::shared_ptr<TrackCollection> collection =
+        TrackCollection::create(weak_from_this().lock(), sourceFlags, true);
+    for (const std::weak_ptr<Device>& weakDevice : getDevices()) {
+        const std::shared_ptr<Device> device = weakDevice.lock();
+        if (!device)
+            continue;
+        if (const std::shared_ptr<TrackCollection> tracks = device->getAllTracks(databaseMask))
+            collection->append(*tracks);
+    }
+    return collection;
+}
+
 bool Librarian::isTrackAvailable(long long universalTrackId) const
 {
     for (const std::weak_ptr<Device>& weakDevice : getDevices()) {
@@ -964,7 +1133,6 @@ bool Librarian::isTrackAvailable(long long universalTrackId) const
 
 int Librarian::findCopiesOfTrack(const Track& track, std::vector<long long>& copies)
 {
-    constexpr int kTrackDatabaseGone = 12;
     const std::shared_ptr<Database> own = track.getDatabase();
     if (!own)
         return kTrackDatabaseGone;
@@ -1138,8 +1306,12 @@ int Librarian::findListOnDevice(const std::shared_ptr<Device>& device, int listT
 {
     if (!device || !list)
         return kNoDevice;
-    // (Recording the device in the list's device list waits for the list rows to carry one.)
-    return moveList(device, listType, path, databaseMask, *list);
+    const int rc = moveList(device, listType, path, databaseMask, *list);
+    if (rc != Success)
+        return rc;
+    // The list remembers the drive it was found on (once per root path).
+    list->addDevice(device);
+    return Success;
 }
 
 int Librarian::createListInDatabase(int listType, const std::shared_ptr<Database>& database,
@@ -1159,7 +1331,13 @@ int Librarian::createListInDatabase(int listType, const std::shared_ptr<Database
              ++counter)
             path.back() = base + " " + std::to_string(counter);
     }
-    return getOrCreateListByPath(database, listType, path, create, position, *list);
+    const int rc = getOrCreateListByPath(database, listType, path, create, position, *list);
+    if (rc != Success)
+        return rc;
+    // The returned row follows the changes of its track count.
+    if (const std::shared_ptr<Librarian> self = weak_from_this().lock())
+        list->subscribeToTrackCountChanges(self);
+    return Success;
 }
 
 int Librarian::createList(int listType, std::shared_ptr<Database> database,
@@ -1167,6 +1345,14 @@ int Librarian::createList(int listType, std::shared_ptr<Database> database,
                           const std::shared_ptr<List>& list, bool makeUnique)
 {
     return createListInDatabase(listType, database, path, create, -1, list, makeUnique);
+}
+
+int Librarian::getOrCreateList(int listType, const std::shared_ptr<Database>& database,
+                               const std::vector<std::string>& path, bool create, int position,
+                               const std::shared_ptr<List>& list)
+{
+    std::vector<std::string> names = path;
+    return createListInDatabase(listType, database, names, create, position, list, false);
 }
 
 int Librarian::createHistoryListForCurrentSession(const std::string& name)
@@ -1181,7 +1367,7 @@ int Librarian::createHistoryListForCurrentSession(const std::string& name)
     if (!database)
         return kNoCurrentMainDatabase;
     std::shared_ptr<List> list = List::create();
-    const int rc = getOrCreateListByPath(database, HistoryList, {name}, false, -1, *list);
+    const int rc = getOrCreateList(HistoryList, database, {name}, false, -1, list);
     if (rc != Success)
         return rc;
     std::atomic_store(&m_historyList, list);

@@ -4,13 +4,16 @@
 // ids of tracks and lists, finds tracks, performance data and lists across every device, owns the
 // library's notifier, the log callback handed to everything it creates, the file factory and the
 // program's SQLite VFS, the pool of multi-database connections with every registered database
-// attached, and decides what happens when a database turns out to be corrupted.
+// attached, the settings of the text search (which track columns it reads), and decides what
+// happens when a database turns out to be corrupted.
 // Created once and owned by std::shared_ptr; any thread. Locks are taken in the order librarian
 // registry, device, database; the registry lock is only ever held to read or change the
 // registry itself - never while SQL runs, a pool is waited for or a callback is called.
 #pragma once
 
+#include "librarian/DatabaseInterruptor.h"
 #include "librarian/LoggingObject.h"
+#include "librarian/TrackOrder.h"
 
 #include <atomic>
 #include <functional>
@@ -38,12 +41,22 @@ class Device;
 class List;
 class MultipleDatabaseConnectionInterface;
 class MultipleDatabaseConnectionPool;
+class PerformanceData;
 class Track;
+class TrackCollection;
+class ValueBase;
 
 // Creates the tables, views and rows of a new database (one without any table) on its first
 // connection: called with the connection and its schema type (0 meta data, 1 performance data)
 // inside a transaction of that connection, which commits on 0 and rolls back otherwise.
 using SchemaCreator = std::function<int(DatabaseConnectionInterface& connection, int schemaType)>;
+
+// Brings audio files into the library (reading their tags and writing their tracks): the file
+// paths, the EDatabaseType the tracks go to, the interruptor that cancels the work and a flag
+// handed through from the caller. 0 or a result code. Set by the layer that can read audio files.
+using TrackImportRoutine =
+    std::function<int(const std::vector<std::string>& paths, int databaseType,
+                      DatabaseInterruptor interruptor, bool flag)>;
 
 class Librarian : public LoggingObject, public std::enable_shared_from_this<Librarian>
 {
@@ -54,6 +67,12 @@ public:
     static constexpr int kNoQualifyingDatabase = 82;  // no database of the device matches the mask
     static constexpr int kEmptyListPath = 90;
     static constexpr int kNoDatabase = 22;
+    static constexpr int kTrackDatabaseGone = 12; // findCopiesOfTrack: the track's database left
+    static constexpr int kNoImportRoutine = 126;  // addTracks without a track import routine
+
+    // The track columns (ETrackColumn) that text searches read until setSearchableColumns
+    // changes them.
+    static const std::vector<int> kDefaultSearchableColumns;
 
     // fileFactory may be null: connections then use SQLite's own file access. The VFS's
     // temporary files go to temporaryFolder (empty: the data root's "/tmp"). The drives are
@@ -94,6 +113,36 @@ public:
 
     void setSchemaCreator(SchemaCreator creator);
     SchemaCreator getSchemaCreator() const;
+
+    // ---- Text search. The track columns (ETrackColumn numbers) that searches read; every other
+    // column, and every column whose kind cannot be searched, is excluded.
+    void setSearchableColumns(const std::vector<int>& columns);
+    std::vector<int> getSearchableColumns() const;
+    // A copy of the excluded columns: column values of the librarian's own prototype track,
+    // valid while the librarian lives; the search code compares them by table and column.
+    std::vector<ValueBase*> getExcludedSearchColumns() const;
+    // Searches the tracks of the databases matching databaseMask (attached to one leased
+    // multi-database connection) for every word, within searchIn, in the given order; the ids
+    // go to result, which is returned (moved out of the argument). Without a multi-database
+    // connection nothing is searched; a failure is logged and result keeps what was found.
+    std::shared_ptr<TrackCollection> searchTracks(const std::vector<std::string>& words,
+                                                  const TrackOrdering& sorting, int databaseMask,
+                                                  const std::shared_ptr<TrackCollection>& searchIn,
+                                                  std::shared_ptr<TrackCollection>& result,
+                                                  const DatabaseInterruptor& interruptor);
+
+    // ---- Track import. The routine that brings files into the library (none at start).
+    void setTrackImportRoutine(TrackImportRoutine routine);
+    // Runs the import routine with the paths, the database kind, a copy of the interruptor
+    // (kept for the whole import) and the flag, then the tracks-added callback; the routine's
+    // code, or 126 (logged) when no routine is set.
+    int addTracks(const std::vector<std::string>& paths, int databaseType,
+                  const DatabaseInterruptor& interruptor, bool flag);
+    // The callback run after tracks were added to the library (set by the controller layer);
+    // called under its own lock taken shared, on the thread that added the tracks.
+    void setTracksAddedCallback(std::function<void()> callback);
+    void clearTracksAddedCallback();
+    void runTracksAddedCallback();
 
     // ---- Universal ids: the next value of the track (list) counter; both start at 1, are
     // shared by every database of the librarian and only grow.
@@ -220,6 +269,17 @@ public:
     // device lock is held while a database is asked.
     std::shared_ptr<Track> getTrackByUniversalId(long long universalTrackId);
     std::shared_ptr<List> getListByUniversalId(long long universalListId);
+    // The stored performance data of the track (the database's live object); empty when none is
+    // stored or no database knows the id.
+    std::shared_ptr<PerformanceData> getPerformanceDataByUniversalId(long long universalTrackId);
+    // The stored row, else a new, unsaved row whose key is the track's local id in the first
+    // database that knows the universal id (the key marked changed), else empty. Nothing is
+    // written.
+    std::shared_ptr<PerformanceData>
+    getOrCreatePerformanceDataByUniversalId(long long universalTrackId);
+    // Every track of the databases of every device whose kind shares a bit of databaseMask (a
+    // streaming database never), device by device: a collection with sourceFlags, never null.
+    std::shared_ptr<TrackCollection> getAllTracks(unsigned databaseMask, int sourceFlags);
     // Whether a database other than a file-system browsing one knows the universal id (in-memory
     // maps only; no SQL).
     bool isTrackAvailable(long long universalTrackId) const;
@@ -246,6 +306,10 @@ public:
                              const std::shared_ptr<List>& list, bool makeUnique);
     int createList(int listType, std::shared_ptr<Database> database, std::vector<std::string>& path,
                    bool create, const std::shared_ptr<List>& list, bool makeUnique);
+    // createListInDatabase with the path kept as given.
+    int getOrCreateList(int listType, const std::shared_ptr<Database>& database,
+                        const std::vector<std::string>& path, bool create, int position,
+                        const std::shared_ptr<List>& list);
     // The history list of this session, named `name`, in the current device's main database:
     // 0 when it exists or was made, 57 without current device or main database, else the code of
     // the list creation (a later call tries again).
@@ -336,6 +400,17 @@ private:
     std::shared_ptr<List> m_historyList;     // std::atomic_load / std::atomic_store
     std::mutex m_historyListMutex;
     std::mutex m_prepareListMutex;
+
+    // The text search settings: the prototype whose column values name the excluded columns.
+    mutable std::mutex m_searchMutex;
+    std::unique_ptr<Track> m_searchPrototype;
+    std::vector<ValueBase*> m_excludedSearchColumns;
+    std::vector<int> m_searchableColumns;
+
+    mutable std::shared_mutex m_importLock;
+    TrackImportRoutine m_importRoutine;
+    mutable std::shared_mutex m_tracksAddedCallbackLock;
+    std::function<void()> m_tracksAddedCallback;
 
     mutable std::shared_mutex m_deviceRemovedCallbackLock;
     std::function<void()> m_deviceRemovedCallback;

@@ -6,6 +6,7 @@
 #include "librarian/EErrorCode.h"
 #include "librarian/EListType.h"
 #include "librarian/Information.h"
+#include "librarian/LegacyListViews.h"
 #include "librarian/List.h"
 #include "librarian/ListHierarchy.h"
 #include "librarian/ListParentList.h"
@@ -13,6 +14,7 @@
 #include "librarian/MetaData.h"
 #include "librarian/MetaDataInteger.h"
 #include "librarian/PerformanceData.h"
+#include "librarian/StatementInterface.h"
 #include "librarian/Track.h"
 
 #include <QUuid>
@@ -49,30 +51,58 @@ bool isReadableVersion(int major, int minor, int patch)
 
 int ensureInformationRow(DatabaseConnectionInterface& connection)
 {
-    Information information;
-    int rc = information.load(connection, 1);
-    if (rc == NoMoreRows) {
-        Information fresh;
-        fresh.uuid.setValue(newUuid());
-        fresh.schemaVersionMajor.setValue(kSupportedSchemaMajor);
-        fresh.schemaVersionMinor.setValue(kSupportedSchemaMinor);
-        fresh.schemaVersionPatch.setValue(kSupportedSchemaPatch);
-        return fresh.insert(connection);
+    // Only the columns the check needs are read and written, so that the row of an older schema
+    // with fewer Information columns is checked as well.
+    std::shared_ptr<StatementInterface> statement;
+    int rc = connection.createStatement(
+        "SELECT " + Information::kUuid + ", " + Information::kSchemaVersionMajor + ", " +
+            Information::kSchemaVersionMinor + ", " + Information::kSchemaVersionPatch + " FROM " +
+            Information::kTableName + " WHERE " + Information::kId + " = ?",
+        statement);
+    if (rc != Success)
+        return rc;
+    if (!statement)
+        return NoConnection;
+    std::string uuid;
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+    {
+        std::unique_lock<StatementInterface> lock(*statement);
+        rc = statement->bindValues({ValueVariant(std::in_place_type<long long>, 1LL)});
+        if (rc == Success)
+            rc = statement->executeForNextResult();
+        if (rc == NoMoreRows) {
+            lock.unlock();
+            Information fresh;
+            fresh.id.setValue(1);
+            fresh.uuid.setValue(newUuid());
+            fresh.schemaVersionMajor.setValue(kSupportedSchemaMajor);
+            fresh.schemaVersionMinor.setValue(kSupportedSchemaMinor);
+            fresh.schemaVersionPatch.setValue(kSupportedSchemaPatch);
+            return fresh.insert(connection);
+        }
+        // NULL counts as empty (uuid) or 0 (version numbers).
+        const auto read = [&rc](int code) {
+            if (rc == Success && code != Success && code != ValueIsNull)
+                rc = code;
+        };
+        if (rc == Success) {
+            read(statement->getColumnString(0, uuid));
+            read(statement->getColumnInt(1, major));
+            read(statement->getColumnInt(2, minor));
+            read(statement->getColumnInt(3, patch));
+        }
     }
     if (rc != Success)
         return rc;
-    bool write = false;
-    if (information.uuid.getValue().empty()) {
-        information.uuid.setValue(newUuid());
-        write = true;
-    }
-    if (!isReadableVersion(information.schemaVersionMajor.getValue(),
-                           information.schemaVersionMinor.getValue(),
-                           information.schemaVersionPatch.getValue()))
+    if (!isReadableVersion(major, minor, patch))
         return kSchemaTooNew;
-    if (write)
-        return information.update(connection);
-    return Success;
+    if (!uuid.empty())
+        return Success;
+    return connection.execute("UPDATE " + Information::kTableName + " SET " + Information::kUuid +
+                                  " = ? WHERE " + Information::kId + " = ?",
+                              {newUuid(), ValueVariant(std::in_place_type<long long>, 1LL)});
 }
 
 int createListTrackListTable(DatabaseConnectionInterface& connection)
@@ -105,7 +135,7 @@ int createListViews(DatabaseConnectionInterface& connection)
         if (rc != Success)
             return rc;
     }
-    return Success;
+    return createLegacyTrackListViews(connection, true);
 }
 
 int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType)

@@ -18,18 +18,21 @@ constexpr int kSchemaTooNew = 11;
 
 // Makes sure the Information row exists (created with a new random uuid and the supported
 // version when missing), carries a uuid (an empty one is replaced and written) and names a
-// schema this program can read (11 otherwise, nothing written). 0, or the failing status.
+// schema this program can read (11 otherwise, nothing written). 0, or the failing status. Run
+// by every connection that opens a library file (a file of a newer schema is not used).
 int ensureInformationRow(DatabaseConnectionInterface& connection);
 // Creates table ListTrackList from its row class.
 int createListTrackListTable(DatabaseConnectionInterface& connection);
 // Creates the views "Playlist", "Historylist", "Preparelist" and "Crate" over List (one per
-// list type); stops at the first failure.
+// list type), then the track-list views of the four list types (createLegacyTrackListViews with
+// crates); stops at the first failure.
 int createListViews(DatabaseConnectionInterface& connection);
 // The schema of a new file, as the librarian's SchemaCreator: for the meta-data file (schema
 // type 0) the tables Track, Information (with its row), MetaData, MetaDataInteger, AlbumArt,
 // CopiedTrack and List with its two insert triggers, the list views, and the tables
 // ListTrackList, ListHierarchy and ListParentList; for the performance-data file (1) the
-// Information table and row and the table PerformanceData. Only what is missing is created; the first failure is returned.
+// Information table and row and the table PerformanceData. Only what is missing is created; the
+// first failure is returned.
 int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType);
 
 } // namespace librarian

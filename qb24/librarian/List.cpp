@@ -5,9 +5,11 @@
 #include "librarian/Device.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
+#include "librarian/ListNotification.h"
 #include "librarian/StatementInterface.h"
 
 #include <mutex>
+#include <variant>
 
 namespace librarian {
 
@@ -47,6 +49,20 @@ int runOnce(DatabaseConnectionInterface& connection, const std::string& sql,
     if (rc != Success)
         return rc;
     return statement->execute();
+}
+
+// The names of a stored list path ("A;B;" gives A, B); false for a text that does not end with
+// the separator (no valid path).
+bool splitPathText(const std::string& text, std::vector<std::string>& names)
+{
+    names.clear();
+    if (text.empty() || text.back() != ';')
+        return false;
+    std::size_t start = 0;
+    for (std::size_t end = text.find(';'); end != std::string::npos;
+         start = end + 1, end = text.find(';', start))
+        names.push_back(text.substr(start, end - start));
+    return true;
 }
 
 } // namespace
@@ -211,29 +227,68 @@ int List::update()
 
 int List::countTrackEntries() const
 {
-    const std::shared_ptr<Database> database = m_database.lock();
-    const std::shared_ptr<Librarian> librarian = m_librarian.lock();
-    if (!database || !librarian)
+    if (!m_librarian.lock())
         return 0;
+    long long count = 0;
+    if (readTrackEntryCount(count) != Success)
+        return 0;
+    return static_cast<int>(count);
+}
+
+int List::readTrackEntryCount(long long& count) const
+{
+    const std::shared_ptr<Database> database = m_database.lock();
+    if (!database)
+        return kStorageDatabaseGone;
     const std::shared_ptr<DatabaseConnectionInterface> connection =
         database->getMetaDataConnection();
     if (!connection)
-        return 0;
+        return kNoConnectionLeased;
     std::shared_ptr<StatementInterface> statement;
-    if (connection->createStatement(
-            "SELECT COUNT(" + kListTrackListListId + ") " + "FROM " + kListTrackListTable + " " +
-                "WHERE " + kListTrackListListId + " = ? AND " + kListTrackListListType + " = ?",
-            statement) != Success ||
-        !statement)
-        return 0;
+    int rc = connection->createStatement(
+        "SELECT COUNT(" + kListTrackListListId + ") " + "FROM " + kListTrackListTable + " " +
+            "WHERE " + kListTrackListListId + " = ? AND " + kListTrackListListType + " = ?",
+        statement);
+    if (rc != Success)
+        return rc;
+    if (!statement)
+        return NoConnection;
     std::unique_lock<StatementInterface> lock(*statement);
-    if (statement->bindValues({id.getVariant(), type.getVariant()}) != Success ||
-        statement->executeForNextResult() != Success)
-        return 0;
+    rc = statement->bindValues({id.getVariant(), type.getVariant()});
+    if (rc == Success)
+        rc = statement->executeForNextResult();
+    if (rc == Success)
+        rc = statement->getColumnInt64(0, count);
+    return rc;
+}
+
+void List::subscribeToTrackCountChanges(const std::shared_ptr<Librarian>& librarian)
+{
+    if (librarian && librarian->getNotifier())
+        librarian->getNotifier()->subscribe(this, &List::onTrackCountChanged);
+}
+
+void List::onTrackCountChanged(const ListNotification::TrackCountChanged& notification)
+{
+    // A notification whose payload does not hold the form its flag announces names no list.
+    if (notification.byUniversalId) {
+        const long long* universalId = std::get_if<long long>(&notification.list);
+        if (!universalId || *universalId == -1 || *universalId != getUniversalId())
+            return;
+    } else {
+        const ListNotification::ListPath* named =
+            std::get_if<ListNotification::ListPath>(&notification.list);
+        if (!named || type.isNull() || named->listType != type.getValue())
+            return;
+        std::vector<std::string> names;
+        if (!splitPathText(path.getValue(), names) || names != named->names)
+            return;
+    }
     long long count = 0;
-    if (statement->getColumnInt64(0, count) != Success)
-        return 0;
-    return static_cast<int>(count);
+    if (readTrackEntryCount(count) != Success)
+        return;
+    if (count != trackCount.getValue())
+        trackCount.setValue(static_cast<int>(count));
 }
 
 void List::addDevice(const std::shared_ptr<Device>& device)

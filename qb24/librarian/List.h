@@ -23,6 +23,10 @@ class Database;
 class Device;
 class Librarian;
 
+namespace ListNotification {
+struct TrackCountChanged;
+}
+
 class List : public MappingClass<List>,
              public zul::Notifier::Observer,
              public std::enable_shared_from_this<List>
@@ -90,6 +94,14 @@ public:
     int update();
     // The number of track entries of the list; 0 on any failure.
     int countTrackEntries() const;
+    // Follows the librarian's ListNotification::TrackCountChanged (registered once per
+    // notifier, dropped when the row goes).
+    void subscribeToTrackCountChanges(const std::shared_ptr<Librarian>& librarian);
+    // A notification naming this list - by its universal id, or by its type and path names -
+    // makes the row read its number of entries from its database and take it into trackCount
+    // (marked changed) when it differs. Any other notification, or a failing read, changes
+    // nothing.
+    void onTrackCountChanged(const ListNotification::TrackCountChanged& notification);
     // Adds a device whose tracks the list gathers, unless a live entry with the same root path
     // is held already.
     void addDevice(const std::shared_ptr<Device>& device);
@@ -111,6 +123,8 @@ public:
 
 private:
     void fillPath();
+    // The entries of the list in its database's ListTrackList: 0 with count, or the failure.
+    int readTrackEntryCount(long long& count) const;
 
     std::weak_ptr<Database> m_database;
     int m_databaseType = 0;

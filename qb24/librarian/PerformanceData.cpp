@@ -209,66 +209,19 @@ int PerformanceData::deleteWhereKeyIn(DatabaseConnectionInterface& connection,
 LibrarianPerformanceDataPointer getPerformanceDataByUniversalId(Database& database,
                                                                 long long universalTrackId)
 {
-    const long long localId = database.getLocalTrackId(universalTrackId);
-    if (localId == -1)
-        return nullptr;
-    const std::shared_ptr<DatabaseConnectionInterface> connection =
-        database.getPerformanceDataConnection();
-    if (!connection)
-        return nullptr;
-    auto row = PerformanceData::create();
-    if (row->load(*connection, localId) != Success)
-        return nullptr;
-    return row;
+    return database.getPerformanceDataByUniversalId(universalTrackId);
 }
-
-namespace {
-
-// Calls visit with every live database of every device, in device and database order, until it
-// answers true.
-template <class Visit>
-void forEachDatabase(Librarian& librarian, Visit visit)
-{
-    for (const std::weak_ptr<Device>& weakDevice : librarian.getDevices()) {
-        const std::shared_ptr<Device> device = weakDevice.lock();
-        if (!device)
-            continue;
-        for (const std::shared_ptr<Database>& database : device->getDatabasePointers()) {
-            if (database && visit(*database))
-                return;
-        }
-    }
-}
-
-} // namespace
 
 LibrarianPerformanceDataPointer getPerformanceDataByUniversalId(Librarian& librarian,
                                                                 long long universalTrackId)
 {
-    LibrarianPerformanceDataPointer found;
-    forEachDatabase(librarian, [&](Database& database) {
-        found = getPerformanceDataByUniversalId(database, universalTrackId);
-        return found != nullptr;
-    });
-    return found;
+    return librarian.getPerformanceDataByUniversalId(universalTrackId);
 }
 
 LibrarianPerformanceDataPointer getOrCreatePerformanceDataByUniversalId(Librarian& librarian,
                                                                         long long universalTrackId)
 {
-    if (LibrarianPerformanceDataPointer stored =
-            getPerformanceDataByUniversalId(librarian, universalTrackId))
-        return stored;
-    LibrarianPerformanceDataPointer created;
-    forEachDatabase(librarian, [&](Database& database) {
-        const long long localId = database.getLocalTrackId(universalTrackId);
-        if (localId == -1)
-            return false;
-        created = PerformanceData::create();
-        created->id.setValue(localId);
-        return true;
-    });
-    return created;
+    return librarian.getOrCreatePerformanceDataByUniversalId(universalTrackId);
 }
 
 } // namespace librarian

@@ -2,9 +2,9 @@
 // of a library database pair: one row per track that has analysis results, keyed by the local id
 // of its Track row in the meta-data file of the same pair. Its blob columns hold the stored forms
 // of the track facts, waveforms, beat grid, quick cues and loops, which the track data decodes;
-// this layer never looks inside them. Also the lookups of a track's row by universal id across
-// the librarian's databases. Rows are held by std::shared_ptr (LibrarianPerformanceDataPointer)
-// and used by one thread at a time with a connection leased to that thread.
+// this layer never looks inside them. Rows are held by std::shared_ptr
+// (LibrarianPerformanceDataPointer) and used by one thread at a time with a connection leased to
+// that thread.
 #pragma once
 
 #include "librarian/MappingClass.h"
@@ -105,16 +105,13 @@ public:
 
 using LibrarianPerformanceDataPointer = std::shared_ptr<PerformanceData>;
 
-// The stored row of the track with this universal id in one database: empty when the database
-// does not know the id, gives no performance-data connection, or stores no row for the track.
+// The lookups of a track's row by universal id, as free functions for the track-data code:
+// Database::getPerformanceDataByUniversalId, Librarian::getPerformanceDataByUniversalId and
+// Librarian::getOrCreatePerformanceDataByUniversalId.
 LibrarianPerformanceDataPointer getPerformanceDataByUniversalId(Database& database,
                                                                 long long universalTrackId);
-// The same over every database of every device of the librarian, in device and database order;
-// the first stored row found.
 LibrarianPerformanceDataPointer getPerformanceDataByUniversalId(Librarian& librarian,
                                                                 long long universalTrackId);
-// The stored row, else a new, unsaved row keyed by the track's local id in the first database
-// that knows the universal id (its id marked changed), else empty. Nothing is written.
 LibrarianPerformanceDataPointer getOrCreatePerformanceDataByUniversalId(Librarian& librarian,
                                                                         long long universalTrackId);
 

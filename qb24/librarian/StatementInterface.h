@@ -11,6 +11,8 @@
 
 namespace librarian {
 
+class ValueBase;
+
 class StatementInterface
 {
 public:
@@ -42,6 +44,10 @@ public:
     virtual int getColumnFloat(int column, float& value) = 0;
     virtual int getColumnBool(int column, bool& value) = 0;
     virtual int getColumnBlob(int column, Blob& value) = 0;
+    // Reads result column `column` under `kind` (callers pass the column value's own typeCode())
+    // and hands it to the column value's setFromVariant: 24 when nothing is prepared (the column
+    // value untouched), the read's failure, or setFromVariant's status.
+    virtual int readColumnInto(int kind, int column, ValueBase& target) = 0;
     // Clears the bindings (when prepared) and resets the statement.
     virtual int clearForReuse() = 0;
     // The typed readers under their short names.

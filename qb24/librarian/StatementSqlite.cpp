@@ -364,6 +364,17 @@ int StatementSqlite::getColumnBlob(int column, Blob& value)
     return readTyped(KindBlob, column, value);
 }
 
+int StatementSqlite::readColumnInto(int kind, int column, ValueBase& target)
+{
+    if (m_connections.empty() || !m_statement)
+        return NoConnection;
+    ValueVariant read;
+    const int rc = getColumnValue(kind, column, read);
+    if (rc != Success)
+        return rc;
+    return target.setFromVariant(read);
+}
+
 void StatementSqlite::lock()
 {
     m_mutex.lock();

@@ -54,6 +54,7 @@ public:
     int getColumnFloat(int column, float& value) override;
     int getColumnBool(int column, bool& value) override;
     int getColumnBlob(int column, Blob& value) override;
+    int readColumnInto(int kind, int column, ValueBase& target) override;
     int clearForReuse() override;
     void lock() override;
     void unlock() override;

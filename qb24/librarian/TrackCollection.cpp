@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <unordered_set>
 
 namespace librarian {
 namespace {
@@ -322,9 +323,11 @@ int TrackCollection::addTracks(const std::vector<long long>& universalIds, bool 
             m_universalIds.insert(m_universalIds.end(), universalIds.begin(), universalIds.end());
             added = universalIds.size();
         } else {
+            // One hash set of the held ids instead of a search of the whole list per new id, so
+            // that adding to a large collection stays linear.
+            std::unordered_set<long long> held(m_universalIds.begin(), m_universalIds.end());
             for (long long id : universalIds) {
-                if (std::find(m_universalIds.begin(), m_universalIds.end(), id) ==
-                    m_universalIds.end()) {
+                if (held.insert(id).second) {
                     m_universalIds.push_back(id);
                     ++added;
                 }
@@ -714,6 +717,24 @@ TrackCollection::rebuildWithSorting(const TrackCollection& source, const Sorting
 }
 
 // ---- Notification handlers ------------------------------------------------------------------
+
+std::vector<long long>
+TrackCollection::filterContained(const std::vector<long long>& universalIds) const
+{
+    std::vector<long long> contained;
+    std::shared_lock<std::shared_mutex> lock(m_tracksLock);
+    if (m_universalIds.empty() || universalIds.empty())
+        return contained;
+    // An ordered index of the held ids, searched once per given id.
+    std::vector<long long> index(m_universalIds);
+    std::sort(index.begin(), index.end());
+    for (long long id : universalIds) {
+        const auto found = std::lower_bound(index.begin(), index.end(), id);
+        if (found != index.end() && *found == id)
+            contained.push_back(id);
+    }
+    return contained;
+}
 
 bool TrackCollection::holdsUniversalId(long long universalId) const
 {

@@ -160,6 +160,9 @@ public:
     // librarian does not find it.
     std::shared_ptr<Track> getTrackAt(unsigned index) const;
     std::vector<long long> getUniversalIds() const;
+    // The ids of the given list that the collection holds, in the given order (an id given twice
+    // comes twice); empty when either list is empty.
+    std::vector<long long> filterContained(const std::vector<long long>& universalIds) const;
     std::vector<TrackCollectionListEntry> getListEntries() const;
     // One text per track of a history-list collection (source flags exactly 0x040).
     std::vector<std::string> getRowTexts() const;

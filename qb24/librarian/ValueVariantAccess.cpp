@@ -55,11 +55,7 @@ int incrementVariant(ValueVariant& value)
 
 int readColumnInto(StatementInterface& statement, int typeCode, int column, ValueBase& value)
 {
-    ValueVariant read;
-    const int rc = statement.getColumnValue(typeCode, column, read);
-    if (rc != 0)
-        return rc;
-    return value.setFromVariant(read);
+    return statement.readColumnInto(typeCode, column, value);
 }
 
 } // namespace librarian

@@ -76,9 +76,9 @@ int getBoolFromVariant(const ValueVariant& value, bool& out);
 // other alternative, and an integer already at its maximum: 94, the variant unchanged.
 int incrementVariant(ValueVariant& value);
 
-// Reads result column `column` of the statement's current row under `typeCode` and hands it to
-// the column value's setFromVariant: the read's failure, or setFromVariant's status. Callers
-// pass the column value's own typeCode().
+// The statement's readColumnInto (kept as a free function for the row code that reads columns
+// through it): result column `column` of the current row under `typeCode`, handed to the column
+// value's setFromVariant. Callers pass the column value's own typeCode().
 int readColumnInto(StatementInterface& statement, int typeCode, int column, ValueBase& value);
 
 } // namespace librarian

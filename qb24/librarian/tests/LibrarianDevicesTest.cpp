@@ -764,6 +764,110 @@ TEST_F(LibrarianDevicesTest, ListsAreFoundOnTheirDevice)
     EXPECT_EQ(device->getListByPath(Playlist, path, MainDatabase | SeratoDatabase, byDevice),
               Success);
     EXPECT_EQ(byDevice.id.getValue(), made->id.getValue());
+
+    // The list remembers each drive it was found on once: a second find on USB1 adds nothing,
+    // a drive with another root path adds itself; a failed find records nothing.
+    ASSERT_EQ(found->getDevices().size(), 1u);
+    EXPECT_EQ(found->getDevices().front().lock(), device);
+    librarian().getOrCreateDatabaseForDatabaseRootPath(drive("USB2"));
+    auto usb2 = librarian().getDeviceForPath(drive("USB2"));
+    std::vector<std::string> other = {"Other"};
+    EXPECT_EQ(librarian().findListOnDevice(usb2, Playlist, other, MainDatabase, found), NoMoreRows);
+    EXPECT_EQ(found->getDevices().size(), 1u);
+    auto onUsb2 = List::create();
+    auto usb2Database = librarian().getOrCreateDatabaseForDatabaseRootPath(drive("USB2"));
+    ASSERT_EQ(librarian().createList(Playlist, usb2Database, path, false, onUsb2, false), Success);
+    EXPECT_EQ(librarian().findListOnDevice(usb2, Playlist, path, MainDatabase, found), Success);
+    ASSERT_EQ(found->getDevices().size(), 2u);
+    EXPECT_EQ(found->getDevices().back().lock(), usb2);
+}
+
+TEST_F(LibrarianDevicesTest, ListsMadeByTheLibrarianFollowTheirTrackCount)
+{
+    auto database = librarian().getOrCreateDatabaseForDatabaseRootPath(drive("USB1"));
+    ASSERT_TRUE(database);
+    auto tracks = seed(database, 3, 21);
+    std::vector<std::string> setPath = {"Sets", "Friday"};
+    std::vector<std::string> cratePath = {"Deep"};
+    auto playlist = List::create();
+    auto crate = List::create();
+    auto unrelated = List::create();
+    std::vector<std::string> unrelatedPath = {"Other"};
+    ASSERT_EQ(librarian().getOrCreateList(Playlist, database, setPath, false, -1, playlist),
+              Success);
+    ASSERT_EQ(librarian().createList(Crate, database, cratePath, false, crate, false), Success);
+    ASSERT_EQ(librarian().createList(Playlist, database, unrelatedPath, false, unrelated, false),
+              Success);
+    EXPECT_EQ(playlist->trackCount.getValue(), 0);
+    EXPECT_FALSE(playlist->trackCount.isChanged());
+
+    // Entries written behind the rows' backs: the stored counts change through the triggers,
+    // the row objects only when they are told.
+    auto lease = database->getMetaDataConnection();
+    auto addEntries = [&](const std::shared_ptr<List>& list, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(lease->execute("INSERT INTO ListTrackList (listId, listType, trackId, "
+                                     "trackIdInOriginDatabase, databaseUuid, trackNumber) VALUES "
+                                     "(?, ?, ?, ?, ?, ?)",
+                                     {list->id.getValue(), list->type.getValue(),
+                                      tracks[i]->id.getValue(), tracks[i]->id.getValue(),
+                                      lease->getDatabaseUuid(), static_cast<int>(i) + 1}),
+                      Success);
+        }
+    };
+    addEntries(playlist, 2);
+    addEntries(crate, 3);
+    addEntries(unrelated, 1);
+    auto notifier = librarian().getNotifier();
+    ListNotification::TrackCountChanged byId;
+    byId.list = playlist->getUniversalId();
+    notifier->notify(byId);
+    EXPECT_EQ(playlist->trackCount.getValue(), 2);
+    EXPECT_TRUE(playlist->trackCount.isChanged());
+    EXPECT_EQ(crate->trackCount.getValue(), 0) << "another list's id";
+    EXPECT_EQ(unrelated->trackCount.getValue(), 0);
+
+    const struct
+    {
+        int type;
+        std::vector<std::string> names;
+        int crateCount;
+    } byPath[] = {
+        {Crate, {"Deep", "Sub"}, 0}, // another number of names
+        {Crate, {"deep"}, 0},        // names compare byte for byte
+        {Playlist, {"Deep"}, 0},     // another type
+        {Crate, {"Deep"}, 3},
+    };
+    for (const auto& c : byPath) {
+        ListNotification::TrackCountChanged notification;
+        notification.byUniversalId = false;
+        notification.list = ListNotification::ListPath{std::string(), c.type, c.names};
+        notifier->notify(notification);
+        EXPECT_EQ(crate->trackCount.getValue(), c.crateCount) << c.names.front();
+    }
+    // A payload that does not hold the form its flag announces names no list.
+    ListNotification::TrackCountChanged malformed;
+    malformed.byUniversalId = false;
+    malformed.list = unrelated->getUniversalId();
+    notifier->notify(malformed);
+    EXPECT_EQ(unrelated->trackCount.getValue(), 0);
+
+    // The history list of the session follows its count as well; a row that is gone is no
+    // longer called.
+    librarian().setCurrentDevice(librarian().getDeviceForPath(drive("USB1")));
+    ASSERT_EQ(librarian().createHistoryListForCurrentSession("History"), Success);
+    auto history = librarian().getCurrentSessionHistoryList();
+    addEntries(history, 1);
+    byId.list = history->getUniversalId();
+    notifier->notify(byId);
+    EXPECT_EQ(history->trackCount.getValue(), 1);
+    const std::size_t handlers = notifier->handlerCount<ListNotification::TrackCountChanged>();
+    unrelated.reset();
+    notifier->removePendingObservers();
+    EXPECT_EQ(notifier->handlerCount<ListNotification::TrackCountChanged>(), handlers - 1);
+    lease.reset();
+    database.reset();
+    EXPECT_EQ(libtest::shellIntegrity(metaFile("USB1")), "ok");
 }
 
 TEST_F(LibrarianDevicesTest, TracksAreFoundByTheirFilePath)

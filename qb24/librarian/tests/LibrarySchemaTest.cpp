@@ -1,14 +1,22 @@
 // The schema of new library files, the Information row check run on every open and the list
 // views of older schema versions, on real files.
+#include "DriveFixture.h"
 #include "TableFixture.h"
 
 #include "librarian/Database.h"
 #include "librarian/EErrorCode.h"
+#include "librarian/DatabaseConnectionPool.h"
+#include "librarian/Device.h"
+#include "librarian/EListType.h"
 #include "librarian/Information.h"
+#include "librarian/LegacyListViews.h"
+#include "librarian/LibraryLocations.h"
 #include "librarian/LibrarySchema.h"
+#include "librarian/ListTrackList.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using namespace librarian;
@@ -37,7 +45,9 @@ TEST_F(LibrarySchemaTest, ANewFileGetsTheCurrentSchema)
           "ListTrackList", "MetaData", "MetaDataInteger", "Track"})
         EXPECT_TRUE(connection->tableExists(table)) << table;
     EXPECT_EQ(names("view"),
-              (std::vector<std::string>{"Crate", "Historylist", "Playlist", "Preparelist"}));
+              (std::vector<std::string>{"Crate", "CrateTrackList", "Historylist",
+                                        "HistorylistTrackList", "Playlist", "PlaylistTrackList",
+                                        "Preparelist", "PreparelistTrackList"}));
     EXPECT_EQ(names("trigger"), (std::vector<std::string>{"trigger_after_insert_List",
                                                           "trigger_insert_order_update_List"}));
     const std::vector<std::string> indexes = names("index");
@@ -155,4 +165,142 @@ TEST_F(LibrarySchemaTest, AFailingViewStopsTheRest)
         << "an existing table is kept";
     EXPECT_EQ(createListTrackListTable(*connection), Success);
     EXPECT_TRUE(connection->tableExists("ListTrackList"));
+}
+
+TEST_F(LibrarySchemaTest, TrackListViewsShowTheEntriesOfExistingListsOfTheirType)
+{
+    auto connection = tables.meta();
+    auto tracks = tabletest::seedTracks(4, 77);
+    ASSERT_EQ(tables.insertAll(tracks), Success);
+    auto lists = tabletest::seedLists(8, 3);
+    for (auto& list : lists) {
+        list->isFolder.setValue(false);
+        ASSERT_EQ(list->insert(*connection), Success);
+    }
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        for (std::size_t t = 0; t <= l % tracks.size(); ++t) {
+            ListTrackList entry;
+            entry.listId.setValue(lists[l]->id.getValue());
+            entry.listType.setValue(lists[l]->type.getValue());
+            entry.trackId.setValue(tracks[t]->id.getValue());
+            entry.trackIdInOriginDatabase.setValue(tracks[t]->id.getValue());
+            entry.databaseUuid.setValue(connection->getDatabaseUuid());
+            entry.trackNumber.setValue(static_cast<int>(t) + 1);
+            ASSERT_EQ(entry.insert(*connection), Success);
+        }
+    }
+    // An entry whose list no longer exists (written without the foreign key check) shows in
+    // no view.
+    ASSERT_EQ(connection->execute("PRAGMA foreign_keys = OFF", {}), Success);
+    ASSERT_EQ(connection->execute("INSERT INTO ListTrackList (listId, listType, trackId, "
+                                  "trackIdInOriginDatabase, databaseUuid, trackNumber) "
+                                  "VALUES (9999, 1, ?, ?, 'x', 1)",
+                                  {tracks[0]->id.getValue(), tracks[0]->id.getValue()}),
+              Success);
+    ASSERT_EQ(connection->execute("PRAGMA foreign_keys = ON", {}), Success);
+
+    const struct
+    {
+        const char* view;
+        const char* listColumn;
+        int type;
+        const char* last;
+    } views[] = {
+        {"PlaylistTrackList", "playlistId", Playlist, "trackNumber"},
+        {"HistorylistTrackList", "historylistId", HistoryList, "date"},
+        {"PreparelistTrackList", "playlistId", PrepareList, "trackNumber"},
+        {"CrateTrackList", "crateId", Crate, nullptr},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.view);
+        const std::string type = std::to_string(v.type);
+        EXPECT_EQ(tables.column(std::string("SELECT ") + v.listColumn + " || '/' || trackId FROM " +
+                                v.view + " ORDER BY 1"),
+                  tables.column("SELECT t.listId || '/' || t.trackId FROM ListTrackList AS t "
+                                "INNER JOIN List AS l ON l.id = t.listId AND l.type = t.listType "
+                                "WHERE t.listType = " +
+                                type + " ORDER BY 1"));
+        if (v.last) {
+            const std::string expected = v.type == HistoryList ? "0" : "t.trackNumber";
+            EXPECT_EQ(tables.column(std::string("SELECT ") + v.last + " FROM " + v.view +
+                                    " ORDER BY " + v.listColumn + ", trackId"),
+                      tables.column("SELECT " + expected +
+                                    " FROM ListTrackList AS t INNER JOIN List AS l ON l.id = "
+                                    "t.listId AND l.type = t.listType WHERE t.listType = " +
+                                    type + " ORDER BY t.listId, t.trackId"));
+        }
+    }
+    EXPECT_EQ(tables.column("SELECT COUNT(*) FROM PlaylistTrackList WHERE playlistId = 9999"),
+              std::vector<std::string>{"0"});
+    EXPECT_EQ(createLegacyTrackListViews(*connection, true), Success) << "kept when present";
+    connection.reset();
+    EXPECT_EQ(tables.integrity(), "ok");
+}
+
+TEST_F(LibrarySchemaTest, CratesTrackListViewOnlyWithCrates)
+{
+    tabletest::TableFixture bare("bare/Korvel Library");
+    bare.fixture.librarian->setSchemaCreator({});
+    auto plain = bare.fixture.makeDatabase("plain/Korvel Library");
+    auto connection = plain->getMetaDataConnection();
+    ASSERT_EQ(MappingClassBase::createTableIfMissing<List>(*connection), Success);
+    ASSERT_EQ(createListTrackListTable(*connection), Success);
+    EXPECT_EQ(createLegacyTrackListViews(*connection, false), Success);
+    EXPECT_TRUE(connection->viewExists("PreparelistTrackList"));
+    EXPECT_FALSE(connection->viewExists("CrateTrackList"));
+    // A failing view ends the operation before the crates' view.
+    ASSERT_EQ(connection->execute("DROP VIEW HistorylistTrackList", {}), Success);
+    ASSERT_EQ(connection->execute("CREATE TABLE HistorylistTrackList (x)", {}), Success);
+    ASSERT_EQ(connection->execute("DROP VIEW PreparelistTrackList", {}), Success);
+    EXPECT_EQ(createLegacyTrackListViews(*connection, true), Success)
+        << "an object of the name counts as present";
+    ASSERT_EQ(connection->execute("DROP TABLE HistorylistTrackList", {}), Success);
+    ASSERT_EQ(connection->execute("DROP VIEW PreparelistTrackList", {}), Success);
+    ASSERT_EQ(connection->execute("DROP VIEW CrateTrackList", {}), Success);
+    ASSERT_EQ(connection->execute("CREATE INDEX PreparelistTrackList ON List (title)", {}),
+              Success);
+    EXPECT_NE(createLegacyTrackListViews(*connection, true), Success);
+    EXPECT_TRUE(connection->viewExists("HistorylistTrackList"));
+    EXPECT_FALSE(connection->viewExists("CrateTrackList"));
+}
+
+TEST(LibraryOpenTest, AFileOfANewerSchemaIsLeftAloneAndNotUsed)
+{
+    drivetest::DriveFixture drives;
+    std::string meta;
+    {
+        auto usb1 = drives.mainDatabase("USB1");
+        ASSERT_TRUE(usb1);
+        ASSERT_EQ(drives.seed(usb1, 3, 9).size(), 3u);
+        meta = drivetest::DriveFixture::metaFile(usb1);
+        ASSERT_TRUE(drives.librarian().removeDevice(
+            drives.librarian().getDeviceForPath(drives.drive("USB1"))));
+    }
+    // The library's files are closed now; another program leaves a newer schema version.
+    const QString file = QString::fromStdString(meta);
+    ASSERT_EQ(libtest::runShell(file, "UPDATE Information SET schemaVersionMajor = 2"), 0);
+    const auto number = [&file](const QString& sql) {
+        QString out;
+        libtest::runShell(file, sql, &out);
+        return out.trimmed();
+    };
+
+    drives.fixture.log.clear();
+    EXPECT_FALSE(drives.mainDatabase("USB1"));
+    EXPECT_TRUE(drives.fixture.log.contains("is newer than this program reads"));
+    // Nothing of the file changed: version, rows, journal mode and no journal left behind.
+    EXPECT_EQ(number("SELECT schemaVersionMajor FROM Information"), "2");
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Track"), "3");
+    EXPECT_FALSE(QFileInfo::exists(file + "-journal"));
+    EXPECT_EQ(libtest::shellIntegrity(meta), "ok");
+
+    // An empty uuid is given a new one when the file is opened.
+    ASSERT_EQ(libtest::runShell(file, "UPDATE Information SET schemaVersionMajor = 1, uuid = ''"),
+              0);
+    auto reopened = drives.mainDatabase("USB1");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->getUuid().size(), 36u);
+    EXPECT_EQ(number("SELECT length(uuid) FROM Information"), "36");
+    reopened.reset();
+    EXPECT_EQ(libtest::shellIntegrity(meta), "ok");
 }

@@ -4,6 +4,9 @@
 #include "librarian/EErrorCode.h"
 #include "librarian/SqliteResultNames.h"
 #include "librarian/StatementSqlite.h"
+#include "librarian/Value.h"
+#include "librarian/ValueNullable.h"
+#include "librarian/ValueVariantAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +174,32 @@ TEST(SqliteResultNamesTest, NamesFallBackToThePrimaryCode)
     };
     for (const auto& c : cases)
         EXPECT_EQ(sqliteResultCodeName(c.code), c.name) << c.code;
+}
+
+TEST_F(StatementSqliteTest, ReadColumnIntoTakesTheValueInTheColumnsOwnKind)
+{
+    Value<int> number("Track", "bpm");
+    ValueNullable<std::string> text("Track", "title");
+    // A statement with nothing prepared (an empty text) answers 24 and leaves the value.
+    auto empty = prepare("");
+    ASSERT_TRUE(empty);
+    number.setValue(5);
+    EXPECT_EQ(empty->readColumnInto(KindInt, 0, number), NoConnection);
+    EXPECT_EQ(number.getValue(), 5);
+    number.setChanged(false);
+
+    auto statement = prepare("SELECT 42, NULL, 'x'");
+    std::unique_lock<StatementInterface> lock(*statement);
+    EXPECT_EQ(statement->readColumnInto(KindInt, 0, number), NoMoreRows) << "no current row";
+    ASSERT_EQ(statement->executeForNextResult(), Success);
+    EXPECT_EQ(statement->readColumnInto(number.typeCode(), 0, number), Success);
+    EXPECT_EQ(number.getValue(), 42);
+    EXPECT_FALSE(number.isChanged()) << "a value read is not a change";
+    EXPECT_EQ(statement->readColumnInto(number.typeCode(), 1, number), ValueIsNull);
+    EXPECT_EQ(number.getValue(), 42);
+    EXPECT_EQ(statement->readColumnInto(text.typeCode(), 1, text), Success);
+    EXPECT_TRUE(text.isNull());
+    EXPECT_EQ(readColumnInto(*statement, text.typeCode(), 2, text), Success);
+    EXPECT_EQ(text.getValue(), "x");
+    EXPECT_EQ(statement->readColumnInto(8, 2, text), UnsupportedColumnKind);
 }
