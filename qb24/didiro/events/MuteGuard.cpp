@@ -50,6 +50,12 @@ void MuteGuard::resetForStart()
     m_muted = true;
 }
 
+void MuteGuard::movingChanged(bool moving)
+{
+    m_moving = moving;
+    evaluate();
+}
+
 void MuteGuard::evaluate()
 {
     bool wanted;

@@ -43,13 +43,12 @@ public:
     // After every frame: whether the position moved by more than a relative 1e-12.
     void updatePosition(double position)
     {
-        const bool moving = std::fabs(position - m_lastPosition) * 1e12 >
-                            std::min(std::fabs(position), std::fabs(m_lastPosition));
-        if (moving != m_moving) {
-            m_moving = moving;
-            evaluate();
-        }
+        const double last = m_lastPosition;
         m_lastPosition = position;
+        const bool moving =
+            std::fabs(position - last) * 1e12 > std::min(std::fabs(position), std::fabs(last));
+        if (moving != m_moving)
+            movingChanged(moving);
     }
 
     bool isMuted() const { return m_muted; }
@@ -62,6 +61,8 @@ private:
     void onCueStateChanged(CueEvents::StateChanged& event);
     void onInRampDown(RampDownEvents::InRampDown& event);
     void onBelowSpeedThresholdChanged(TimeStretchingEvents::BelowSpeedThresholdChanged& event);
+    // Rare: out of line, so that the per-frame check stays small.
+    [[gnu::noinline]] void movingChanged(bool moving);
     void evaluate();
     void apply(bool wanted);
 

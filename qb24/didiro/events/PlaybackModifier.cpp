@@ -9,6 +9,8 @@
 #include "didiro/events/RampDownEvents.h"
 #include "didiro/events/ScratchEvents.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 
 PlaybackModifier::PlaybackModifier(PositionModifierStack* stack, uint32_t kind)
@@ -65,22 +67,44 @@ EventManager& PlaybackModifier::events() const
     return m_stack->eventManager();
 }
 
+inline void PlaybackModifier::advance(const double& position)
+{
+    const double next = position + m_increment;
+    if (Q_LIKELY(std::isfinite(next))) {
+        // Inside the playable range the position is stored as it is, without the clamp's
+        // arithmetic on the frame-to-frame dependency.
+        if (Q_LIKELY(next >= m_stack->playableMinimum() && next <= m_stack->playableMaximum()))
+            m_stack->setPosition(next);
+        else
+            m_stack->setPosition(m_stack->clampToPlayableRange(next));
+    }
+}
+
 void PlaybackModifier::process(const double& position)
+{
+    if (Q_UNLIKELY(m_frameNeedsChecks)) {
+        processWithChecks(position);
+        return;
+    }
+    advance(position);
+}
+
+void PlaybackModifier::processWithChecks(const double& position)
 {
     if (m_playPending) {
         const BeatAudioReaderBase* reader = m_stack->reader().get();
         if (reader && reader->isAvailableAtBeat(position)) {
             setPlaying(true);
             m_playPending = false;
+            updateFrameChecks();
         }
     }
     if (m_skipNextAdvance) {
         m_skipNextAdvance = false;
+        updateFrameChecks();
         return;
     }
-    const double next = position + m_increment;
-    if (std::isfinite(next))
-        m_stack->setPosition(m_stack->clampToPlayableRange(next));
+    advance(position);
     if (m_tempoCorrection != 1.0)
         updateIncrement();
 }
@@ -95,6 +119,7 @@ void PlaybackModifier::reset()
     m_skipNextAdvance = false;
     m_held = false;
     m_playPending = false;
+    updateFrameChecks();
     m_direction.store(0, std::memory_order_relaxed);
 }
 
@@ -106,6 +131,7 @@ void PlaybackModifier::sampleRateChanged()
 void PlaybackModifier::jumpedTo(const double&, double&, const PositionModifierBase&)
 {
     m_skipNextAdvance = true;
+    updateFrameChecks();
 }
 
 bool PlaybackModifier::isPlaying() const
@@ -123,6 +149,7 @@ void PlaybackModifier::onPlay(PlaybackEvents::Play& event)
         // Taken on: playback starts on the first frame at which the audio is there. The request
         // is reported as accepted, so that what the sender learns matches what the deck does.
         m_playPending = true;
+        updateFrameChecks();
     }
     event.accepted = true;
 }
@@ -130,6 +157,7 @@ void PlaybackModifier::onPlay(PlaybackEvents::Play& event)
 void PlaybackModifier::onTempoCorrection(PlaybackEvents::TempoCorrection& event)
 {
     m_tempoCorrection = event.value;
+    updateFrameChecks();
     updateIncrement();
 }
 
@@ -185,6 +213,7 @@ void PlaybackModifier::setDirection(const uint32_t& direction, const bool&)
 void PlaybackModifier::onStop(PlaybackEvents::Stop& event)
 {
     m_playPending = false;
+    updateFrameChecks();
     m_fadeOnStop = isRampTimeSet() ? false : !isMotorEngaged();
     setPlaying(false);
     event.accepted = true;
@@ -194,6 +223,7 @@ void PlaybackModifier::onStopImmediately(PlaybackEvents::StopImmediately& event)
 {
     m_fadeOnStop = true;
     m_playPending = false;
+    updateFrameChecks();
     setPlaying(false);
     event.accepted = true;
 }

@@ -85,20 +85,30 @@ protected:
     EventManager& events() const;
 
     double m_bpm = 120.0;
-    double m_tempoCorrection = 1.0;
     bool m_playing = false;
     bool m_runOn = false;
     std::atomic<uint32_t> m_direction{0};
     double m_increment = 0.0;
-    bool m_skipNextAdvance = false;
     bool m_held = false;
     double m_nudgeFactor = 1.0;
-    bool m_playPending = false;
     bool m_fadeOnStop = true;
     std::atomic<bool> m_motorEngaged{false};
     std::atomic<bool> m_rampTimeSet{false};
 
 private:
+    // The frame's step: the position moves on by the increment, within the playable range.
+    void advance(const double& position);
+    // A frame with a play waiting for buffered audio (it starts once the audio at the position
+    // is there), after a jump (the target frame is played before the position moves on) or
+    // with a tempo correction (the increment follows it). Rare, so out of line.
+    [[gnu::noinline]] void processWithChecks(const double& position);
+    // Keeps m_frameNeedsChecks in step with the three states it stands for; called after each
+    // change of one of them.
+    void updateFrameChecks()
+    {
+        m_frameNeedsChecks = m_playPending || m_skipNextAdvance || m_tempoCorrection != 1.0;
+    }
+
     void onStop(PlaybackEvents::Stop& event);
     void onStopImmediately(PlaybackEvents::StopImmediately& event);
     void onTriggerQuickCue(CueEvents::TriggerQuickCue& event);
@@ -115,4 +125,11 @@ private:
     void onNudgeStart(NudgeEvents::Start& event);
     void onNudgeStop(NudgeEvents::Stop& event);
     void onNudge(NudgeEvents::Nudge& event);
+
+    double m_tempoCorrection = 1.0;
+    bool m_skipNextAdvance = false;
+    bool m_playPending = false;
+    // A play is pending, the next advance is skipped or a tempo correction applies: the frame
+    // takes the checked path. One test per frame instead of three.
+    bool m_frameNeedsChecks = false;
 };

@@ -31,3 +31,11 @@ double PositionModifierBase::shadowPosition() const
 {
     return m_stack->position();
 }
+
+void PositionModifierBase::setStepped(bool stepped)
+{
+    if (stepped == m_isStepped)
+        return;
+    m_isStepped = stepped;
+    m_stack->modifierSteppingChanged(*this);
+}

@@ -71,6 +71,13 @@ public:
     // the stack's position. Audio thread.
     virtual double shadowPosition() const;
 
+    // Whether the stack calls `process` each frame; true unless the modifier switches it off. A
+    // modifier whose `process` does nothing at all in its present state may step out, and must
+    // step in again before `process` would do something; the stack then skips the call, which
+    // changes nothing else. Audio thread (or the thread that builds the stack).
+    void setStepped(bool stepped);
+    bool isStepped() const { return m_isStepped; }
+
     PositionModifierStack* stack() const { return m_stack; }
     uint32_t kind() const { return m_kind; }
     double sampleRate() const { return m_sampleRate; }
@@ -79,4 +86,7 @@ protected:
     PositionModifierStack* m_stack; // not owned
     uint32_t m_kind;
     double m_sampleRate = 44100.0;
+
+private:
+    bool m_isStepped = true;
 };

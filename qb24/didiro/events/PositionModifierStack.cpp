@@ -47,10 +47,15 @@ PositionModifierStack::PositionModifierStack(int deckIndex, int numberOfDecks,
     m_modifiers.resize(PositionModifierSet::PlaceCount);
     for (int place : CreationOrder)
         m_modifiers[static_cast<size_t>(place)] = modifierSet.create(place, *this, numberOfDecks);
-    for (const auto& modifier : m_modifiers) {
+    for (int place = 0; place < PositionModifierSet::PlaceCount; ++place) {
+        PositionModifierBase* modifier = m_modifiers[static_cast<size_t>(place)].get();
+        m_byPlace[static_cast<size_t>(place)] = modifier;
         if (typeid(*modifier) != typeid(PositionModifierBase))
-            m_stepped.push_back(modifier.get());
+            m_modifierPlaces |= 1u << place;
+        if (modifier->isStepped())
+            m_steppedPlaces |= 1u << place;
     }
+    m_steppedPlaces &= m_modifierPlaces;
     m_playback = dynamic_cast<PlaybackModifier*>(m_modifiers[PlaybackPlace].get());
     m_seek = dynamic_cast<SeekModifier*>(m_modifiers[SeekPlace].get());
 
@@ -88,28 +93,26 @@ std::vector<OtherStackListener*> PositionModifierStack::otherStackListeners() co
     return listeners;
 }
 
+void PositionModifierStack::modifierSteppingChanged(const PositionModifierBase& modifier)
+{
+    for (int place = 0; place < PositionModifierSet::PlaceCount; ++place) {
+        if (m_byPlace[static_cast<size_t>(place)] != &modifier)
+            continue;
+        const uint32_t bit = (1u << place) & m_modifierPlaces;
+        m_steppedPlaces = modifier.isStepped() ? (m_steppedPlaces | bit) : (m_steppedPlaces & ~bit);
+        return;
+    }
+    // Still being built: the stack reads isStepped when it takes the modifier.
+}
+
 bool PositionModifierStack::isRunning() const
 {
-    return m_processFunction == &PositionModifierStack::processRunning;
+    return m_running;
 }
-
-void PositionModifierStack::processRunning()
-{
-    for (PositionModifierBase* modifier : m_stepped)
-        modifier->process(m_position);
-}
-
-void PositionModifierStack::processStopped() {}
 
 void PositionModifierStack::beginBlock()
 {
     updatePlayableRange();
-}
-
-void PositionModifierStack::processFrame()
-{
-    process();
-    m_muteGuard->updatePosition(m_position);
 }
 
 void PositionModifierStack::endBlock()
@@ -185,12 +188,12 @@ void PositionModifierStack::onStart(StackEvents::Start& event)
     updatePlayableRange();
     m_modifiers[TimeStretchingPlace]->readerChanged();
     m_modifiers[BeatGridPlace]->beatGridChanged(previousGrid);
-    m_processFunction = &PositionModifierStack::processRunning;
+    m_running = true;
 }
 
 void PositionModifierStack::onStop(StackEvents::Stop&)
 {
-    m_processFunction = &PositionModifierStack::processStopped;
+    m_running = false;
 }
 
 void PositionModifierStack::setReader(std::shared_ptr<BeatAudioReaderBase> reader)

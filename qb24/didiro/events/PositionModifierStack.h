@@ -9,10 +9,14 @@
 #include "didiro/trackdata/BeatGrid.h"
 #include "didiro/events/BeatQuantizer.h"
 #include "didiro/events/EventManager.h"
+#include "didiro/events/MuteGuard.h"
+#include "didiro/events/PositionModifierBase.h"
 #include "didiro/events/PositionModifierSet.h"
 #include "statemap/base/refptr.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -61,13 +65,25 @@ public:
     // while stopped.
     void process()
     {
-        (this->*m_processFunction)();
+        if (m_running) {
+            // In place order. The set of stepped places is read again after every modifier, so
+            // that one stepping in or out during the frame is seen when its place comes.
+            for (uint32_t pending = m_steppedPlaces; pending != 0;) {
+                const unsigned place = static_cast<unsigned>(__builtin_ctz(pending));
+                m_byPlace[place]->process(m_position);
+                pending = m_steppedPlaces & (~1u << place);
+            }
+        }
         m_publishedPosition.store(m_position, std::memory_order_relaxed);
     }
     // Start of an audio block (after the deck's events were dispatched): the playable range.
     void beginBlock();
     // One frame as the deck runs it: process, then the mute guard follows the position.
-    void processFrame();
+    void processFrame()
+    {
+        process();
+        m_muteGuard->updatePosition(m_position);
+    }
     // End of an audio block: evaluates the end-of-audio answers that the idle step reports.
     void endBlock();
 
@@ -126,10 +142,10 @@ public:
     PlayStateGuard& playStateGuard() { return *m_playStateGuard; }
     // The modifiers that follow other decks, in processing order.
     std::vector<OtherStackListener*> otherStackListeners() const;
+    // A modifier of this stack stepped in or out (PositionModifierBase::setStepped).
+    void modifierSteppingChanged(const PositionModifierBase& modifier);
 
 private:
-    void processRunning();
-    void processStopped();
     void onStart(StackEvents::Start& event);
     void onStop(StackEvents::Stop& event);
     // First step of both jumps; false when the offset is not finite (the jump is ignored).
@@ -137,11 +153,14 @@ private:
     void storeJumpTarget(double target);
     void publishTrackLoaded();
 
-    void (PositionModifierStack::*m_processFunction)() = &PositionModifierStack::processStopped;
+    // Started (a track's Start event) and not stopped since: the modifiers are stepped.
+    bool m_running = false;
     std::vector<std::unique_ptr<PositionModifierBase>> m_modifiers;
-    // The modifiers stepped per frame, in processing order: every modifier but the do-nothing
-    // placeholders of places without a modifier.
-    std::vector<PositionModifierBase*> m_stepped;
+    // The modifiers by place, and the places (bit per place) stepped per frame: those with a
+    // modifier (not the do-nothing placeholder) that is stepped now.
+    std::array<PositionModifierBase*, PositionModifierSet::PlaceCount> m_byPlace{};
+    uint32_t m_modifierPlaces = 0;
+    uint32_t m_steppedPlaces = 0;
     double m_position = 0.0;
     double m_reportedPosition = 0.0;
     double m_sampleRate = 44100.0;

@@ -14,6 +14,7 @@ SeekModifier::SeekModifier(PositionModifierStack* stack) : PlaybackModifier(stac
     e.addHandler(this, &SeekModifier::onBackwardStart);
     e.addHandler(this, &SeekModifier::onBackwardStop);
     e.addHandler(this, &SeekModifier::onSeekDirectionChange);
+    updateStepping();
 }
 
 SeekModifier::~SeekModifier()
@@ -47,6 +48,13 @@ void SeekModifier::reset()
     m_seekingBackward = false;
     m_seekDirection = 0;
     m_jumpCountdown = 0;
+    updateStepping();
+}
+
+void SeekModifier::updateStepping()
+{
+    // Without a seek held, process does nothing: the stack need not call it.
+    setStepped(m_seekingForward || m_seekingBackward);
 }
 
 void SeekModifier::updateIncrement()
@@ -73,6 +81,7 @@ void SeekModifier::onForwardStart(SeekEvents::ForwardStart&)
 {
     m_seekingForward = true;
     m_seekingBackward = false;
+    updateStepping();
     updateIncrement();
     sendSeekStart();
 }
@@ -81,6 +90,7 @@ void SeekModifier::onForwardStop(SeekEvents::ForwardStop&)
 {
     m_jumpCountdown = 0;
     m_seekingForward = false;
+    updateStepping();
     updateIncrement();
     sendSeekStop();
 }
@@ -89,6 +99,7 @@ void SeekModifier::onBackwardStart(SeekEvents::BackwardStart&)
 {
     m_seekingBackward = true;
     m_seekingForward = false;
+    updateStepping();
     updateIncrement();
     sendSeekStart();
 }
@@ -97,6 +108,7 @@ void SeekModifier::onBackwardStop(SeekEvents::BackwardStop&)
 {
     m_jumpCountdown = 0;
     m_seekingBackward = false;
+    updateStepping();
     updateIncrement();
     sendSeekStop();
 }

@@ -32,6 +32,7 @@ private:
     void onBackwardStart(SeekEvents::BackwardStart& event);
     void onBackwardStop(SeekEvents::BackwardStop& event);
     void onSeekDirectionChange(PlaybackEvents::DirectionChange& event);
+    void updateStepping();
     void sendSeekStart();
     void sendSeekStop();
 

@@ -100,7 +100,9 @@ public:
             return true;
         }
         const double x = m_translator->inverseMap(position);
-        if (!(x >= 0.0)) { // below 0, or not a number
+        // Below 0, beyond any track, infinite or not a number: silence. (Interpolating at an
+        // infinite or huge fraction would turn the silent frames there into NaN.)
+        if (!(x >= 0.0 && x < kBeyondAnyTrack)) {
             writeSilence(channels, out);
             return true;
         }
@@ -176,14 +178,17 @@ public:
     const Buffer& buffer() const { return *m_buffer; }
 
 private:
+    // A frame position no track reaches; still exact as an int64_t.
+    static constexpr double kBeyondAnyTrack = 4.0e18;
+
     // A track position as a frame: truncated toward zero; positions that are not numbers or lie
     // beyond any track read as silence.
     static int64_t toFrame(double x)
     {
         if (!(x > -1.0))
             return -1;
-        if (x >= 4.0e18)
-            return int64_t(4.0e18);
+        if (x >= kBeyondAnyTrack)
+            return int64_t(kBeyondAnyTrack);
         return int64_t(x);
     }
     static void writeSilence(int channels, float* out)

@@ -173,7 +173,11 @@ PlayCueControl::PlayCueControl(StateNode* parent, StateMap* map, int deckIndex,
     m_deckPlay = watched(deck + "/Play");
 
     m_machine->setControl(this);
-    m_machine->start();
+    {
+        m_machineMutex.lock();
+        MachineDispatch dispatch(*this);
+        dispatch.machine->start();
+    }
     m_ready = true;
 
     EventManager& manager = events();
@@ -288,6 +292,26 @@ void PlayCueControl::stateChanged(Property* p)
     }
 }
 
+PlayCueControl::MachineDispatch::MachineDispatch(PlayCueControl& c)
+    : control(c), machine(c.m_machine)
+{
+    control.m_dispatchThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+PlayCueControl::MachineDispatch::~MachineDispatch()
+{
+    control.publishMachineState();
+    control.m_dispatchThread.store(std::thread::id(), std::memory_order_relaxed);
+    control.m_machineMutex.unlock();
+}
+
+void PlayCueControl::publishMachineState()
+{
+    const TransportStateMachine& machine = *m_machine;
+    m_publishedState.store(machine.currentState(), std::memory_order_release);
+    m_publishedRunning.store(machine.isRunning(), std::memory_order_release);
+}
+
 void PlayCueControl::afterMachineEvent()
 {
     updateDeckPlayState();
@@ -299,41 +323,38 @@ void PlayCueControl::afterMachineEvent()
 
 void PlayCueControl::updateDeckPlayState()
 {
-    std::shared_ptr<TransportStateMachine> machine = m_machine;
-    StateVisitor visitor;
-    machine->visitCurrentState(visitor);
     int state = StateStopped;
-    if (visitor.stateHash == TransportStateMachine::stateHash(PlayingId)) {
-        state = StatePlaying;
-    } else if (visitor.stateHash == TransportStateMachine::stateHash(CueingId)) {
-        state = StateCueing;
-    } else if (visitor.stateHash == TransportStateMachine::stateHash(PausedOnCuePointId)) {
-        state = StateStopped;
-    } else {
+    switch (currentMachineState()) {
+    case PlayingId: state = StatePlaying; break;
+    case CueingId: state = StateCueing; break;
+    case PausedOnCuePointId: state = StateStopped; break;
+    default: {
         zul::refptr<TrackDeckControlInterface> control = m_trackDeckControl.lock();
         state = control && control->isSlipModeOn() ? StateSlip : StateStopped;
+        break;
     }
-    if (state == m_lastPlayState)
+    }
+    if (m_lastPlayState.exchange(state) == state)
         return;
-    m_lastPlayState = state;
     if (ScratchControlAudioInterface* scratch = m_trackDeck->scratchControlAudioInterface())
         scratch->setTransportState(state);
 }
 
 int PlayCueControl::currentMachineState() const
 {
-    std::shared_ptr<TransportStateMachine> machine = m_machine;
-    return machine->currentState();
+    if (onDispatchThread())
+        return m_machine->currentState();
+    return m_publishedState.load(std::memory_order_acquire);
 }
 
 bool PlayCueControl::isMachineStarting() const
 {
-    return m_machine->isStarting();
+    return std::atomic_load(&m_machine)->isStarting();
 }
 
 bool PlayCueControl::isMachineStopping() const
 {
-    return m_machine->isStopping();
+    return std::atomic_load(&m_machine)->isStopping();
 }
 
 void PlayCueControl::needleSearch(double value)
@@ -846,8 +867,9 @@ bool PlayCueControl::isCuePositionDefault()
 
 bool PlayCueControl::isRunning()
 {
-    std::shared_ptr<TransportStateMachine> machine = m_machine;
-    return machine->isRunning();
+    if (onDispatchThread())
+        return m_machine->isRunning();
+    return m_publishedRunning.load(std::memory_order_acquire);
 }
 
 bool PlayCueControl::isLoadPending()

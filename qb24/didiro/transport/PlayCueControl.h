@@ -3,7 +3,9 @@
 // state machine, lends the machine the operations it acts through, keeps the main cue point in
 // step with the track's cue data and beat grid, and follows the completions of the deck events
 // its machine posts. Built on the idle thread; property reactions run on the thread that changed
-// the property; completions, timers and track-data slots on the idle thread.
+// the property; completions, timers and track-data slots on the idle thread. The machine's state
+// (isRunning, currentMachineState, isMachineStarting/Stopping) may be read on any thread: other
+// threads than the one feeding the machine read the state it published after its last event.
 #pragma once
 
 #include "didiro/trackdata/ITrackData.h"
@@ -26,7 +28,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <typeinfo>
 
 class AutoPlayControlInterface;
@@ -124,10 +128,9 @@ public:
         }
         qCDebug(lcPlayStateMachine) << "[ Deck" << (m_deckIndex + 1) << "]"
                                     << "Firing event:" << typeid(E).name();
-        std::shared_ptr<TransportStateMachine> machine = m_machine;
-        machine->process(event);
+        MachineDispatch dispatch(*this);
+        dispatch.machine->process(event);
         afterMachineEvent();
-        m_machineMutex.unlock();
     }
 
     // Called by the track deck control after a track finished loading (after reconnectTrackData).
@@ -158,7 +161,8 @@ public:
     double sampleRate() const { return m_sampleRate; }
     int64_t trackLengthSamples() const { return m_trackLengthSamples; }
     void setTrackLengthSamples(int64_t length) { m_trackLengthSamples = length; }
-    // The machine's current state id.
+    // The machine's current state id: on the thread feeding the machine the live state, on any
+    // other thread the state after the last completed event.
     int currentMachineState() const;
     bool isMachineStarting() const;
     bool isMachineStopping() const;
@@ -183,6 +187,29 @@ private:
     void onLoadDone(TrackDeckEvents::Load& event);
     void onCueStateChanged(CueEvents::StateChanged& event);
     void transportStopped();
+
+    // Holds the machine for one dispatch on the calling thread, which has locked the mutex: the
+    // control's own reads on this thread see the live machine meanwhile. At the end the state is
+    // published for the other threads and the mutex is unlocked.
+    class MachineDispatch
+    {
+    public:
+        explicit MachineDispatch(PlayCueControl& control);
+        ~MachineDispatch();
+        MachineDispatch(const MachineDispatch&) = delete;
+        MachineDispatch& operator=(const MachineDispatch&) = delete;
+
+        PlayCueControl& control;
+        std::shared_ptr<TransportStateMachine> machine;
+    };
+
+    // The calling thread is the one feeding the machine now.
+    bool onDispatchThread() const
+    {
+        return m_dispatchThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+    // Stores the machine's state and running flag for the other threads (mutex held).
+    void publishMachineState();
 
     // Steps 4 and 5 after every machine event (mutex held).
     void afterMachineEvent();
@@ -216,8 +243,14 @@ private:
     zul::weakptr<TrackDeckControlInterface> m_trackDeckControl;
     zul::weakptr<AutoPlayControlInterface> m_autoPlayControl;
     zul::refptr<ITrackData> m_trackData;
+    // Replaced only under the mutex (snapshot restore), read elsewhere with std::atomic_load.
     std::shared_ptr<TransportStateMachine> m_machine;
     QMutex m_machineMutex;
+    // The thread inside a dispatch, or none.
+    std::atomic<std::thread::id> m_dispatchThread{};
+    // State id and running flag after the last dispatch, for readers on other threads.
+    std::atomic<int> m_publishedState{PlayPauseCueStutterMachine::UnloadedId};
+    std::atomic<bool> m_publishedRunning{false};
     bool m_ready = false;
     bool m_scratching = false;
     bool m_playing = false;
@@ -225,5 +258,5 @@ private:
     bool m_audible = false;
     bool m_runningOnQuickCueDown = false;
     QTimer m_playedTimer;
-    int m_lastPlayState = 0;
+    std::atomic<int> m_lastPlayState{0};
 };

@@ -4,6 +4,8 @@
 
 #include <QMutexLocker>
 
+#include <atomic>
+
 std::string TransportMachineSnapshot::save(PlayCueControl& source)
 {
     QMutexLocker lock(&source.m_machineMutex);
@@ -12,10 +14,15 @@ std::string TransportMachineSnapshot::save(PlayCueControl& source)
 
 void TransportMachineSnapshot::restore(PlayCueControl& destination, const std::string& snapshot)
 {
-    QMutexLocker lock(&destination.m_machineMutex);
-    destination.m_machine->process(PlayPauseCueStutterMachine::LeaveCurrentState());
+    // The dispatch publishes the state for other threads and unlocks, also when the snapshot is
+    // malformed and the old machine stays.
+    destination.m_machineMutex.lock();
+    PlayCueControl::MachineDispatch dispatch(destination);
+    dispatch.machine->process(PlayPauseCueStutterMachine::LeaveCurrentState());
     std::shared_ptr<TransportStateMachine> machine = TransportStateMachine::fromSnapshot(snapshot);
-    destination.m_machine = machine;
     machine->setControl(&destination);
+    // Readers on other threads may be loading the pointer meanwhile.
+    std::atomic_store(&destination.m_machine, machine);
+    dispatch.machine = machine;
     machine->process(PlayPauseCueStutterMachine::ReEnterCurrentState());
 }

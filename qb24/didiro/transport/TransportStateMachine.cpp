@@ -30,6 +30,7 @@ namespace mpl {
 
 #include <QDebug>
 
+#include <atomic>
 #include <sstream>
 #include <type_traits>
 #include <typeinfo>
@@ -67,12 +68,33 @@ constexpr bool isReEnter = std::is_same<E, ReEnterCurrentState>::value;
 #define QB_STATE_LOG(fsm, text)                                                                    \
     qCDebug(lcPlayStateMachine) << "[ Deck" << ((fsm).control->deckIndex() + 1) << "]" << text
 
+// A flag written by the thread that drives the machine and read without locking by any other.
+// Copies take the value (the back end copies its front end).
+struct SharedFlag
+{
+    SharedFlag() = default;
+    SharedFlag(const SharedFlag& other) : value(other.value.load(std::memory_order_relaxed)) {}
+    SharedFlag& operator=(const SharedFlag& other)
+    {
+        value.store(other.value.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        return *this;
+    }
+    SharedFlag& operator=(bool on)
+    {
+        value.store(on, std::memory_order_relaxed);
+        return *this;
+    }
+    operator bool() const { return value.load(std::memory_order_relaxed); }
+
+    std::atomic<bool> value{false};
+};
+
 struct Machine : msmf::state_machine_def<Machine, StateVisitorState>
 {
     // Set around the actions that start playback; read by the deck's playing query.
-    bool isStarting = false;
+    SharedFlag isStarting;
     // Set around the entries of the stopped states and while a stop is posted.
-    bool isStopping = false;
+    SharedFlag isStopping;
     PlayCueControlFSMAccess* control = nullptr;
 
     template <class Derived>

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -99,6 +100,33 @@ TEST_F(RampTrack, ReadsWholeAndInterpolatedFrames)
         EXPECT_EQ(block[0][i], rampLeft(44096 + i));
         EXPECT_EQ(block[1][i], rampRight(44096 + i));
     }
+}
+
+// Positions no track holds (infinite, not a number, far beyond any length) read as silence in
+// either direction, never as NaN, and the source goes on reading real frames afterwards.
+TEST_F(RampTrack, NonFiniteAndFarPositionsReadAsSilence)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double positions[] = {inf,     -inf,     std::nan(""),   -std::nan(""),
+                                1.0e300, -1.0e300, 4.0e18 + 1.0e6, 1.0e39 + 0.5};
+    for (const int mode : {int(DirectionTranslator::Forward), int(DirectionTranslator::Mirrored)}) {
+        source->setDirection(mode, 1000.0);
+        for (const double position : positions) {
+            float out[3] = {9.0f, 9.0f, 9.0f};
+            EXPECT_TRUE(source->readInterpolatedFrame(position, 3, out)) << position << " " << mode;
+            for (const float sample : out)
+                EXPECT_EQ(sample, 0.0f) << position << " " << mode;
+            float viaBeatFace[2] = {9.0f, 9.0f};
+            source->getSample(position, 2, viaBeatFace);
+            EXPECT_EQ(viaBeatFace[0], 0.0f) << position << " " << mode;
+            EXPECT_EQ(viaBeatFace[1], 0.0f) << position << " " << mode;
+            source->requestPosition(position); // no effect beyond asking for nothing
+        }
+    }
+    source->setDirection(DirectionTranslator::Forward, 0.0);
+    float out[2];
+    EXPECT_TRUE(source->readInterpolatedFrame(10.0, 2, out));
+    EXPECT_EQ(out[0], rampLeft(10));
 }
 
 TEST_F(RampTrack, PlaysMirroredAboutThePivotWhenReversed)

@@ -1,8 +1,0 @@
-#include "app/BeatInfoSenderControl.h"
-
-BeatInfoSenderControl::BeatInfoSenderControl(StateNode* parent, StateMap* stateMap,
-                                             networkService::BeatInfoSender* sender)
-    : RefcountedStateNode(parent, "BeatInfoSender", stateMap), m_sender(sender)
-{}
-
-BeatInfoSenderControl::~BeatInfoSenderControl() = default;

@@ -1,7 +1,0 @@
-#include "app/GigTimerControl.h"
-
-GigTimerControl::GigTimerControl(StateNode* parent, StateMap* stateMap)
-    : RefcountedStateNode(parent, "GigTimer", stateMap)
-{}
-
-GigTimerControl::~GigTimerControl() = default;
