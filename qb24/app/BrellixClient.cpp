@@ -2,15 +2,25 @@
 
 #include "app/AppPaths.h"
 #include "app/ApplicationProperties.h"
-#include "app/BrellixDidiro.h"
+#include "didiro/core/BrellixDidiro.h"
 #include "app/BrellixDidiroBuilder.h"
 #include "didiro/BrellixTimer.h"
 #include "didiro/Configuration.h"
 #include "app/HostInterface.h"
 #include "app/IProgressInterface.h"
-#include "app/ITrackDataFactory.h"
+#include "didiro/readers/zulFileFormats.h"
+#include "didiro/trackdata/ITrackDataFactory.h"
 #include "app/JobController.h"
 #include "app/KorvelConnectController.h"
+#include "devices/zulDeviceHotPlugger.h"
+#include "devices/zulDeviceHotPluggerPrivate.h"
+#include "librarian/Librarian.h"
+#include "librarian/LibrarySchema.h"
+#include "didiro/librarytrack/LibrarianTrackDataFactory.h"
+#include "library/LibrarianController.h"
+#include "library/LibraryLogSink.h"
+#include "network/files/zulFileFactory.h"
+#include "platform/PlatformPaths.h"
 #include "didiro/LocationControl.h"
 #include "didiro/PreferencesControl.h"
 #include "app/SerialThreadPool.h"
@@ -23,6 +33,7 @@
 #include "statemap/tree/State.h"
 #include "statemap/tree/StateMap.h"
 #include "statemap/translators/IntegerTranslator.h"
+#include "statemap/translators/NormalizedFloatTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
@@ -32,6 +43,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QThreadPool>
@@ -76,6 +88,29 @@ int integerValue(const zul::refptr<Property>& property)
     return integer ? integer->unnormalizedValue() : 0;
 }
 
+// One drive slot of the device configuration ("/Configuration/USBSlot/<n>/...").
+struct DriveSlot
+{
+    QString id;
+    QString label;
+    int type;
+};
+
+std::string slotKey(int slot, const char* key)
+{
+    return "/Configuration/USBSlot/" + std::to_string(slot) + "/" + key;
+}
+
+// The first slot whose Id occurs in the drive's id.
+const DriveSlot* slotForId(const std::vector<DriveSlot>& table, const QString& id)
+{
+    for (const DriveSlot& slot : table) {
+        if (!slot.id.isEmpty() && id.contains(slot.id))
+            return &slot;
+    }
+    return nullptr;
+}
+
 bool twoStateValue(const zul::refptr<Property>& property)
 {
     if (!property)
@@ -100,6 +135,29 @@ BrellixClient::BrellixClient(HostInterface* host, StateMap* stateMap,
     m_recorderWithoutInternalMixer = Configuration::flag(stateMap, "Recorder") &&
                                      !Configuration::flag(stateMap, "InternalMixerMode");
     m_numberOfDecks = Configuration::numberOfDecks(stateMap);
+
+    // Drives: the device host's hot plugger (the client's own without a host), told the label and
+    // type of the drive slots. The drives present now are fed to it at the end of init.
+    m_hotPlugger = host ? host->hotPlugger() : zul::refptr<zulDeviceHotPlugger>();
+    if (!m_hotPlugger)
+        m_hotPlugger = zul::make_ref<zulDeviceHotPlugger>();
+    // The resolvers run on pool threads: they get a copy of the slot table (the configuration
+    // does not change) rather than the client.
+    std::vector<DriveSlot> slotTable;
+    for (int slot = 1; m_stateMap->findProperty(slotKey(slot, "Id")); ++slot) {
+        slotTable.push_back(
+            {m_stateMap->getValue(slotKey(slot, "Id")).toString(),
+             m_stateMap->getValue(slotKey(slot, "Label")).toString(),
+             m_stateMap->getValue(slotKey(slot, "Type")).toString().trimmed().toInt()});
+    }
+    m_hotPlugger->setSlotLabelResolver([slotTable](const QString& nativePath) {
+        const DriveSlot* slot = slotForId(slotTable, nativePath);
+        return slot ? slot->label : QString();
+    });
+    m_hotPlugger->setSlotTypeResolver([slotTable](const QString& nativePath) {
+        const DriveSlot* slot = slotForId(slotTable, nativePath);
+        return slot ? slot->type : 0;
+    });
     if (network)
         m_networkHolder = new zulNetworkExchange::NetworkHolder(
             zul::refptr<zulNetworkExchange::Network>(network));
@@ -151,6 +209,17 @@ void BrellixClient::init(IProgressInterface* progress)
 
     initFiles();
 
+    // The library over the file layer, with the library schema for new databases and the date
+    // formats of the system's locale.
+    m_librarian = std::make_shared<librarian::Librarian>(
+        &libraryLogSink, std::make_shared<zulFileFactory>(),
+        static_cast<long long>(QRandomGenerator::global()->generate64()));
+    m_librarian->setSchemaCreator(&librarian::createLibrarySchema);
+    const std::string dateFormat =
+        dateFormatFor(QLocale::system().dateFormat(QLocale::ShortFormat)).toStdString();
+    m_librarian->setDateFormat(dateFormat);
+    m_librarian->setDateTimeFormat(dateFormat + " %H:%M:%S");
+
     m_quit = createProperty("Quit", State::makeTwoState(false, false, "", "", true), 0);
 
     m_audioDevices = hostProperty("/Host/AudioDevices");
@@ -185,10 +254,53 @@ void BrellixClient::init(IProgressInterface* progress)
     // The mixer link; the network's host reports reach it once unit discovery is built.
     m_mixerLinkController = new KorvelConnectController(this, map);
 
+    // The track data factory over the library, with the analysis tempo range of the
+    // preferences. The offline analyzer is not started yet: its tracks stay unanalysed.
+    auto preference = [map](const char* path, double fallback) {
+        const zul::refptr<Property> property = map->findProperty(path);
+        const zul::refptr<NormalizedFloatTranslator> value =
+            property ? property->translatorAs<NormalizedFloatTranslator>() : nullptr;
+        return value ? double(value->unnormalized()) : fallback;
+    };
+    const int platformKind = LibrarianTrackDataFactory::platformKindFor(
+        Configuration::isPlayerOrConsole(map), Configuration::isZULDJ(map) ? "ZULDJ" : QString());
+    zul::refptr<LibrarianTrackDataFactory> trackDataFactory(new LibrarianTrackDataFactory(
+        m_librarian, m_librarian->getFileFactory(), nullptr,
+        preference("/Client/Preferences/TempoMinLimit", 30.0),
+        preference("/Client/Preferences/TempoMaxLimit", 250.0), platformKind));
+    m_trackDataFactory = trackDataFactory;
+
+    // The library's facade, "/Client/Librarian"; it hears the hot plugger from now on.
+    m_librarianController = zul::make_ref<LibrarianController>(
+        this, map, m_librarian, m_hotPlugger, m_jobController, m_locationControl.get(),
+        m_host ? m_host->pathTableEntry(kLibraryDirectoryKey) : std::string());
+    trackDataFactory->setLibrarianController(m_librarianController);
+    feedDrives();
+
     if (m_zoneOut) {
         m_zoneOutActiveProperty = m_stateMap->getProperty("/Client/Librarian/ZoneOut/Active");
         m_zoneOutActiveProperty->addObserver(this);
     }
+}
+
+void BrellixClient::feedDrives()
+{
+    StateMap* map = m_stateMap.get();
+    if (Configuration::isRV14(map) || Configuration::isZidedaZiz(map) ||
+        Configuration::isPlayerOrConsole(map)) {
+        if (m_hotPlugger->privatePart()->startUDisks()) {
+            // The unit mounts FAT32 and exFAT drives only.
+            m_hotPlugger->setSupportedFileSystems(zulDeviceHotPlugger::FAT32 |
+                                                  zulDeviceHotPlugger::ExFat);
+            return;
+        }
+    }
+    // Without UDisks, under a data root (a desktop), the folders under the unit's "/media" other
+    // than the internal storage are the drives, whatever file system holds them.
+    if (!platform::PlatformPaths::root().isEmpty())
+        m_hotPlugger->privatePart()->useDriveFolders(
+            platform::PlatformPaths::map(QStringLiteral("/media")),
+            {QStringLiteral("wm55-internal")});
 }
 
 zul::refptr<Property> BrellixClient::hostProperty(const char* path)
@@ -207,10 +319,17 @@ void BrellixClient::createOutputLists()
 
 void BrellixClient::initFiles()
 {
-    // The decoders' suffix set arrives with the track-loading subsystem; until then the list of
-    // supported file types is empty.
+    // Every suffix that a reader of the file formats table decodes, as ".suffix", in table order.
+    QStringList suffixes;
+    for (const zulFileFormats::Format& format : zulFileFormats::formats()) {
+        for (const std::string& extension : format.extensions) {
+            const QString suffix = QLatin1Char('.') + QString::fromStdString(extension);
+            if (!suffixes.contains(suffix))
+                suffixes << suffix;
+        }
+    }
     m_supportedFileTypes =
-        createProperty("SupportedFileTypes", State::makeStringList(0, 0, QStringList(), true), 0);
+        createProperty("SupportedFileTypes", State::makeStringList(0, 0, suffixes, true), 0);
     m_enablePageCacheStatistics =
         createProperty("EnablePageCacheStatistics",
                        State::makeTwoState(false, false, "OFF", "ON", true), Persistent);
@@ -229,6 +348,8 @@ void BrellixClient::initDidiro()
     inputs.audioInfo = m_audioInfo;
     inputs.trackDataFactory = m_trackDataFactory;
     inputs.network = network();
+    if (!m_trackDataFactory)
+        qCWarning(lcBrellix) << "No track data factory: the decks cannot load tracks";
     BrellixDidiroBuilder::Result result = BrellixDidiroBuilder::build(inputs);
     m_didiro = result.didiro;
     m_audioDidiro.store(m_didiro.get(), std::memory_order_release);
@@ -368,7 +489,7 @@ bool BrellixClient::setSampleRate(int rate)
     BrellixDidiro* didiro = m_audioDidiro.load(std::memory_order_acquire);
     if (!didiro)
         return false;
-    didiro->setStreamInfo(*m_audioInfo);
+    didiro->setAudioInfo(*m_audioInfo);
     return true;
 }
 
@@ -597,6 +718,8 @@ BrellixClient::~BrellixClient()
             qCWarning(lcBrellix) << "Could not write the client state to" << file;
     }
 
+    m_librarianController.reset();
+    m_librarian.reset();
     m_audioDidiro.store(nullptr, std::memory_order_release);
     m_didiro.reset();
     delete m_audioInfo;

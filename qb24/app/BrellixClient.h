@@ -7,7 +7,7 @@
 #pragma once
 
 #include "didiro/BrellixAudioInfo.h"
-#include "app/ITrackDataFactory.h"
+#include "didiro/trackdata/ITrackDataFactory.h"
 #include "statemap/base/refptr.h"
 #include "statemap/base/weakptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
@@ -25,10 +25,15 @@ class HostInterface;
 class IProgressInterface;
 class JobController;
 class KorvelConnectController;
+class LibrarianController;
 class LocationControl;
 class PreferencesControl;
 class StateMap;
 class StateMapNetworkAdapter;
+class zulDeviceHotPlugger;
+namespace librarian {
+class Librarian;
+}
 namespace zulFreezeDetector {
 class Probe;
 }
@@ -143,6 +148,9 @@ public:
     int numberOfDecks() const { return m_numberOfDecks; }
     zulNetworkExchange::Network* network() const;
     zul::refptr<ITrackDataFactory> trackDataFactory() const { return m_trackDataFactory; }
+    const std::shared_ptr<librarian::Librarian>& librarian() const { return m_librarian; }
+    LibrarianController* librarianController() const { return m_librarianController.get(); }
+    zulDeviceHotPlugger* hotPlugger() const { return m_hotPlugger.get(); }
     std::shared_ptr<zulFreezeDetector::Probe> audioProbe() const { return m_audioProbe; }
     // Number of periods processed (audio thread counter, read anywhere).
     quint64 processedPeriods() const { return m_processedPeriods.load(); }
@@ -154,6 +162,9 @@ public slots:
 
 private:
     void initFiles();
+    // Feeds the hot plugger the drives present now: UDisks' devices on the unit, else the drive
+    // folders of the data root.
+    void feedDrives();
     void createOutputLists();
     void onAudioDevicesChanged(Property* property);
     // Publishes the output indices and the zone-out state to the audio thread.
@@ -195,6 +206,9 @@ private:
     zul::refptr<PreferencesControl> m_preferencesControl;
     zul::refptr<ITrackDataFactory> m_trackDataFactory;
     zul::weakptr<JobController> m_jobController;
+    zul::refptr<zulDeviceHotPlugger> m_hotPlugger;
+    std::shared_ptr<librarian::Librarian> m_librarian;
+    zul::refptr<LibrarianController> m_librarianController;
     bool m_cueChannel = false;
     bool m_zoneOut = false;
     bool m_zoneOutActive = false;

@@ -1,29 +1,34 @@
 #include "app/BrellixDidiroBuilder.h"
 
-#include "app/AutoPlayControl.h"
-#include "app/BeatInfoSender.h"
-#include "app/BeatInfoSenderControl.h"
-#include "app/BeatKeeperControl.h"
-#include "app/BrellixDidiro.h"
-#include "didiro/Configuration.h"
-#include "app/Deck.h"
-#include "app/DeckAudibleTimeCalculator.h"
-#include "app/DeckControl.h"
-#include "app/DeckDoubleControl.h"
-#include "app/GigTimerControl.h"
-#include "app/ITrackDataFactory.h"
-#include "app/InstantDoubleControl.h"
-#include "app/LegacyControl.h"
-#include "didiro/LocationControl.h"
-#include "app/MasterControl.h"
-#include "app/NetworkTimeController.h"
 #include "app/QmlConstants.h"
-#include "app/SampleRateReceiver.h"
-#include "app/SilenceControl.h"
-#include "app/SyncControl.h"
 #include "didiro/BrellixTimer.h"
+#include "didiro/Configuration.h"
+#include "didiro/CueChannelControl.h"
+#include "didiro/LocationControl.h"
 #include "didiro/Mixer.h"
+#include "didiro/MixerChannelControl.h"
 #include "didiro/MixerControl.h"
+#include "didiro/core/AutoPlayControl.h"
+#include "didiro/core/BeatInfoSender.h"
+#include "didiro/core/BeatInfoSenderControl.h"
+#include "didiro/core/BeatKeeperControl.h"
+#include "didiro/core/BrellixDidiro.h"
+#include "didiro/core/DeckDoubleControl.h"
+#include "didiro/core/GigTimerControl.h"
+#include "didiro/core/InstantDoubleControl.h"
+#include "didiro/core/LegacyControl.h"
+#include "didiro/core/MasterControl.h"
+#include "didiro/core/NetworkTimeController.h"
+#include "didiro/core/SilenceControl.h"
+#include "didiro/core/SyncControl.h"
+#include "didiro/core/SyncUpdater.h"
+#include "didiro/deck/Deck.h"
+#include "didiro/deck/DeckDeviceHost.h"
+#include "didiro/deck/DeckLoadListener.h"
+#include "didiro/deckcontrol/DeckAudibleTimeCalculator.h"
+#include "didiro/deckcontrol/DeckControl.h"
+#include "didiro/trackdata/ITrackDataFactory.h"
+#include "didiro/transport/AutoPlayControlInterface.h"
 #include "statemap/bridges/FreezeDetectorController.h"
 #include "statemap/io/NetworkExchangeHostEnumerator.h"
 #include "statemap/translators/ActionTriggerTranslator.h"
@@ -92,7 +97,7 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     zul::refptr<BrellixDidiro> didiro(
         new BrellixDidiro(map, in.timer, in.deviceManager, in.locationControl));
     BrellixDidiro* node = didiro.get();
-    auto pump = [node] { node->runPendingWork(); };
+    auto pump = [node] { node->idleAndProcessEvents(); };
 
     // 2. Audio rates from the device configuration.
     const zul::refptr<Property> sampleRates =
@@ -148,7 +153,8 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     pump();
     const int numberOfDecks = static_cast<int>(Configuration::numberOfDecks(map));
     didiro->deckControls.reserve(static_cast<size_t>(numberOfDecks));
-    node->createProperty("NumQuickCues", State::createIntegerWithValue(8, 0, 8), 0);
+    didiro->numQuickCuesProperty =
+        node->createProperty("NumQuickCues", State::createIntegerWithValue(8, 0, 8), 0);
 
     // 6. The track data factory.
     didiro->trackDataFactory = in.trackDataFactory;
@@ -157,7 +163,7 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     didiro->mixerControl =
         zul::refptr<MixerControl>(new MixerControl(node, map, in.locationControl));
     didiro->mixer = didiro->mixerControl->mixer();
-    didiro->mixer->setSampleRate(didiro->sampleRate());
+    didiro->mixer->setSampleRate(float(didiro->sampleRate()));
 
     // 8. Auto-play.
     didiro->autoPlayControl =
@@ -165,36 +171,34 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
 
     // 9. The decks.
     zul::refptr<ITrackDataFactory> trackDataFactory = in.trackDataFactory;
+    const zul::refptr<AutoPlayControlInterface> autoPlay(didiro->autoPlayControl.get());
     for (int k = 0; k < numberOfDecks; ++k) {
         pump();
-        zul::refptr<DeckControl> deck(new DeckControl(
-            trackDataFactory, in.locationControl, didiro->mixerControl.get(),
-            didiro->autoPlayControl.get(), node, k, map, in.timer, in.deviceManager));
+        zul::refptr<DeckControl> deck(
+            new DeckControl(trackDataFactory, in.locationControl, didiro->mixerControl.get(),
+                            autoPlay, node, k, map, in.timer, zul::refptr<DeckDeviceHost>()));
         didiro->deckControls.push_back(deck);
         node->addChild(deck.get());
     }
 
     // 10. The decks know each other and the auto-play control, and follow the sample rate.
     for (const auto& deck : didiro->deckControls) {
-        if (Deck* current = deck->currentDeck()) {
-            current->setOtherDecks(didiro->deckControls);
-            current->setAutoPlayControl(didiro->autoPlayControl.get());
-        }
-        for (SampleRateReceiver* receiver : deck->sampleRateReceivers())
-            receiver->setSampleRate(didiro->sampleRate());
+        deck->setOtherDecks(didiro->deckControls);
+        deck->setAutoPlayControl(autoPlay);
+        deck->setSampleRate(didiro->sampleRate());
     }
 
     // 11. Audible-time calculators.
     pump();
     for (int k = 0; k < numberOfDecks; ++k) {
-        zul::refptr<DeckAudibleTimeCalculator> calculator(new DeckAudibleTimeCalculator(
-            k, didiro->mixerControl.get(), didiro->deckControls[static_cast<size_t>(k)].get()));
-        calculator->setSampleRate(didiro->sampleRate());
+        zul::refptr<DeckAudibleTimeCalculator> calculator(
+            new DeckAudibleTimeCalculator(k, didiro->mixerControl.get(), didiro->deckControls));
+        calculator->setAudioFormat(float(didiro->sampleRate()), float(didiro->largestBlock()));
         didiro->audibleTimeCalculators.push_back(calculator);
     }
 
     // 12.
-    didiro->setControlsCreated(true);
+    didiro->setDecksReady(true);
     node->addChild(didiro->mixerControl.get());
 
     // 13. Master section; its tempo is applied in step 34.
@@ -248,9 +252,21 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     didiro->deckDoubleControl = zul::refptr<DeckDoubleControl>(
         new DeckDoubleControl(node, map, didiro->syncControl.get(), didiro->deckControls));
 
-    // 22. The mixer follows the didiro's rate (its channel controls are added with the mixer).
-    if (didiro->mixerControl->hasMixer())
-        didiro->mixer->setSampleRate(didiro->sampleRate());
+    // 22. The mixer follows the didiro's rate, the cue channel's metronome the global sync
+    // group, and every deck channel plays its deck's current player.
+    if (didiro->mixerControl->hasMixer()) {
+        didiro->mixer->setSampleRate(float(didiro->sampleRate()));
+        if (CueChannelControl* cue = didiro->mixerControl->cueControl())
+            cue->attachSyncGroup(didiro->syncUpdater()->group(0).syncGroup());
+        const auto& channels = didiro->mixerControl->channelControls();
+        for (size_t c = 0; c < channels.size(); ++c) {
+            auto type = zul::refptr<Property>(map->getProperty("/Didiro/Mixer/Channel" +
+                                                               std::to_string(c + 1) + "/DSPType"))
+                            ->translatorAs<StringListTranslator>();
+            if (channels[c])
+                channels[c]->setDspType(type ? std::max(0, type->index()) : 0);
+        }
+    }
 
     // 23. Beat keeper.
     didiro->beatKeeperControl = zul::refptr<BeatKeeperControl>(
@@ -304,29 +320,23 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
         zul::refptr<InstantDoubleControl> instantDouble(
             new InstantDoubleControl(deck.get(), map, deck->deckIndex(), deck->timer(), in.network,
                                      in.deviceManager, didiro->beatInfoSenderControl.get()));
-        deck->setInstantDoubleControl(instantDouble);
         instantDouble->setBeatInfoInterfaces(beatInfo);
-        if (Deck* current = deck->currentDeck())
-            current->setInstantDoubleControl(instantDouble.get());
+        deck->setInstantDoubleControl(zul::refptr<DeckLoadListener>(instantDouble.get()));
+        didiro->instantDoubleControls.push_back(instantDouble);
     }
 
-    // 31. The didiro runs.
-    didiro->startIdleTimer(35);
-    didiro->setRunning(true);
+    // 31. The didiro runs: its audio blocks and idle ticks work from here on.
+    didiro->startIdleTimer(BrellixDidiro::kIdleInterval);
+    didiro->setInitialized(true);
     if (in.timer)
         in.timer->setEnabled(true);
 
     // 32. Silence detection.
     {
-        zul::refptr<SilenceControl> silence(new SilenceControl(true));
         zul::refptr<Property> silent(map->getProperty("/Didiro/Silent"));
         silent->requestState(State::makeTwoState(true, true, "Yes", "No", false), true);
-        silence->setSilentProperty(silent);
-        for (int k = 1; k <= numberOfDecks; ++k) {
-            silence->observePlayState(zul::refptr<Property>(
-                map->getProperty("/Didiro/Deck" + std::to_string(k) + "/PlayState")));
-        }
-        didiro->silenceControl = silence;
+        didiro->silenceControl =
+            zul::refptr<SilenceControl>(new SilenceControl(map, numberOfDecks));
     }
 
     // 33. Older paths of the deck tempo.
@@ -339,7 +349,7 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
 
     // 34.-35.
     didiro->masterControl->setMasterTempo(startTempo);
-    didiro->setStreamInfo(audioInfo);
+    didiro->setAudioInfo(audioInfo);
 
     // 36.-37.
     result.didiro = didiro;

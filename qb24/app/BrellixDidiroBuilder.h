@@ -8,7 +8,7 @@
 #pragma once
 
 #include "didiro/BrellixAudioInfo.h"
-#include "app/ITrackDataFactory.h"
+#include "didiro/trackdata/ITrackDataFactory.h"
 #include "statemap/base/refptr.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 #include "app/AbstractDeck.h"
 #include "app/AppResources.h"
 #include "app/ApplicationProperties.h"
-#include "app/BrellixDidiro.h"
+#include "didiro/core/BrellixDidiro.h"
 #include "app/BrellixFileIconProvider.h"
 #include "app/BrellixImageProvider.h"
 #include "app/BrellixLocalization.h"

@@ -3,7 +3,7 @@
 #include "app/BrellixGUI.h"
 #include "app/CommandLineArgumentParser.h"
 #include "didiro/Configuration.h"
-#include "app/ITrackDataFactory.h"
+#include "didiro/trackdata/ITrackDataFactory.h"
 #include "app/PowerStatusControl.h"
 #include "statemap/qml/QObjColorProperty.h"
 #include "statemap/qml/QObjProperty.h"

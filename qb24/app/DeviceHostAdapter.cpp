@@ -4,6 +4,7 @@
 #include "devices/RTAudioDevice.h"
 #include "devices/zulAudioDevice.h"
 #include "devices/zulCombinedDevice.h"
+#include "devices/zulDeviceHotPlugger.h"
 #include "devices/zulDeviceManager.h"
 #include "devices/zulHost.h"
 #include "statemap/translators/NormalizedFloatTranslator.h"
@@ -48,6 +49,12 @@ void DeviceHostAdapter::init(const QString& version)
 bool DeviceHostAdapter::hasDeviceManager() const
 {
     return bool(m_host->deviceManager());
+}
+
+zul::refptr<zulDeviceHotPlugger> DeviceHostAdapter::hotPlugger() const
+{
+    const zul::refptr<zulDeviceManager> manager = m_host->deviceManager();
+    return manager ? manager->hotPlugger() : zul::refptr<zulDeviceHotPlugger>();
 }
 
 void DeviceHostAdapter::idle()

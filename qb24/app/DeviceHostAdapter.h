@@ -38,6 +38,7 @@ public:
     void setClient(BrellixClient* client) override;
     void stopAudioDevice() override;
     int64_t blockTime() const override;
+    zul::refptr<zulDeviceHotPlugger> hotPlugger() const override;
 
     zulHost* host() const { return m_host.get(); }
     const HostClientBridge& bridge() const { return m_bridge; }

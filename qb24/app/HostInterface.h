@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/AppPaths.h"
+#include "devices/zulDeviceHotPlugger.h"
 #include "statemap/base/refcounted.h"
 #include "statemap/base/refptr.h"
 
@@ -53,4 +54,9 @@ public:
     // Time of the audio block being processed (nanoseconds of the host's block clock); 0 when the
     // host keeps none. Audio thread, from inside the client's process.
     virtual int64_t blockTime() const { return 0; }
+    // The drive hot plugger of the device manager; null when the host has none.
+    virtual zul::refptr<zulDeviceHotPlugger> hotPlugger() const
+    {
+        return zul::refptr<zulDeviceHotPlugger>();
+    }
 };

@@ -1,6 +1,7 @@
 #include "devices/zulDeviceManager.h"
 
 #include "devices/zulCombinedDevice.h"
+#include "devices/zulDeviceHotPlugger.h"
 #include "devices/zulMidiInDevice.h"
 
 #include <QDebug>
@@ -12,12 +13,19 @@ struct zulDeviceManager::Private
     std::list<zul::refptr<zulDeviceEnumerator>> enumerators;
     zul::refptr<zulDevice> defaultInputDevice;
     zul::refptr<zulDevice> defaultOutputDevice;
+    zul::refptr<zulDeviceHotPlugger> hotPlugger;
 };
 
 zulDeviceManager::zulDeviceManager(zulDeviceCallback* deviceCallback)
     : m_deviceCallback(deviceCallback), d(new Private)
 {
     d->owner = this;
+    d->hotPlugger = zul::make_ref<zulDeviceHotPlugger>();
+}
+
+zul::refptr<zulDeviceHotPlugger> zulDeviceManager::hotPlugger() const
+{
+    return d->hotPlugger;
 }
 
 zulDeviceManager::~zulDeviceManager()

@@ -1,8 +1,8 @@
 // zulDeviceManager: where the device enumerators meet. Holds the enumerators in the order they
 // were added (audio first, MIDI second), the combined audio device and the default audio devices,
 // passes every device-list event of an enumerator on to its own observers (the host first) and
-// answers device queries. Built, queried and destroyed on the idle thread; the audio thread reads
-// the combined device pointer, which is set once at start-up.
+// answers device queries. It also holds the drive hot plugger. Built, queried and destroyed on the
+// idle thread; the audio thread reads the combined device pointer, which is set once at start-up.
 #pragma once
 
 #include "devices/zulDevice.h"
@@ -16,6 +16,7 @@
 #include <string>
 
 class zulCombinedDevice;
+class zulDeviceHotPlugger;
 class zulDeviceCallback;
 class zulMidiInDevice;
 
@@ -38,6 +39,8 @@ public:
     zulDevice* defaultInputDevice() const;
     zulDevice* defaultOutputDevice() const;
     zulDeviceCallback* deviceCallback() const { return m_deviceCallback; }
+    // The drive hot plugger, made with the manager (one for the program's life).
+    zul::refptr<zulDeviceHotPlugger> hotPlugger() const;
     std::list<zul::refptr<zulDeviceEnumerator>> enumerators() const;
 
     // Every device of that type, enumerator by enumerator in the order added.

@@ -1,7 +1,7 @@
 #include "GuiFixture.h"
 
-#include "app/DeckControl.h"
-#include "app/MasterControl.h"
+#include "didiro/deckcontrol/DeckControl.h"
+#include "didiro/core/MasterControl.h"
 #include "didiro/Mixer.h"
 #include "statemap/io/StateSerializer.h"
 #include "statemap/translators/IntegerTranslator.h"
@@ -121,20 +121,30 @@ TEST_F(DidiroBuilderTest, SavedStateAppliesOnlyToControlsBuiltBeforeItIsDetached
     EXPECT_FALSE(map->deSerializer());
 }
 
-TEST_F(DidiroBuilderTest, DeckPlayFollowsTheTransportAndSilenceFollowsTheDecks)
+TEST_F(DidiroBuilderTest, DecksAreWiredToTheMixerAndTheAudioBlockDecidesSilence)
 {
     buildDidiro();
-    auto deck2Play = translator<TwoStateTranslator>("/Didiro/Deck2/Play");
-    deck2Play->setState(true);
-    EXPECT_TRUE(translator<TwoStateTranslator>("/Didiro/Deck2/Track/PlayPauseLEDState")->state());
-    EXPECT_TRUE(translator<TwoStateTranslator>("/Didiro/Deck2/PlayState")->state());
-    EXPECT_FALSE(translator<TwoStateTranslator>("/Didiro/Silent")->state());
-    // The transport pressed directly: the deck-level values follow.
-    translator<TwoStateTranslator>("/Didiro/Deck2/Track/PlayPause")->setState(true);
-    translator<TwoStateTranslator>("/Didiro/Deck2/Track/PlayPause")->setState(false);
-    EXPECT_FALSE(deck2Play->state());
-    EXPECT_FALSE(translator<TwoStateTranslator>("/Didiro/Deck2/PlayState")->state());
+    ASSERT_TRUE(didiro->isInitialized());
+    // Each deck's channel plays its track deck.
+    for (int k = 0; k < 2; ++k) {
+        auto type = translator<StringListTranslator>(
+            ("/Didiro/Mixer/Channel" + std::to_string(k + 1) + "/DSPType").c_str());
+        ASSERT_TRUE(type);
+        EXPECT_EQ(type->index(), 0);
+        EXPECT_EQ(didiro->deckControls[size_t(k)]->deckType(), DeckControl::TrackDeckType);
+    }
+    EXPECT_EQ(didiro->instantDoubleControls.size(), 2u);
+    // Nothing is loaded, nothing plays: an audio block renders silence and the idle tick says so.
+    std::vector<float> l(256), r(256), l2(256), r2(256);
+    float* main[2] = {l.data(), r.data()};
+    float* channels[4] = {l.data(), r.data(), l2.data(), r2.data()};
+    float* none[2] = {nullptr, nullptr};
+    didiro->process(main, channels, none, none, none, none, none, 256);
+    didiro->idle();
     EXPECT_TRUE(translator<TwoStateTranslator>("/Didiro/Silent")->state());
+    // A deck without a track does not start when "Play" is pressed.
+    translator<TwoStateTranslator>("/Didiro/Deck2/Play")->setState(true);
+    EXPECT_FALSE(translator<TwoStateTranslator>("/Didiro/Deck2/PlayState")->state());
 }
 
 } // namespace

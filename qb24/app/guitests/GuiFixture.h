@@ -3,7 +3,7 @@
 // didiro and the main window the way the start-up sequence does.
 #pragma once
 
-#include "app/BrellixDidiro.h"
+#include "didiro/core/BrellixDidiro.h"
 #include "app/BrellixDidiroBuilder.h"
 #include "app/BrellixGUI.h"
 #include "app/CommandLineArgumentParser.h"

@@ -137,17 +137,15 @@ TEST_F(MainWindowTest, PlayButtonSwitchesTheDecksPlayProperty)
 
     click("deck1PlayButton");
     ASSERT_TRUE(processUntil([&] { return play->state(); }, 3000));
-    // The deck's transport takes the press and the play state follows.
-    EXPECT_TRUE(translator<TwoStateTranslator>("/Didiro/Deck1/PlayState")->state());
-    EXPECT_TRUE(
-        processUntil([&] { return textOf("deck1PlayState") == QLatin1String("Play"); }, 3000));
     EXPECT_FALSE(translator<TwoStateTranslator>("/Didiro/Deck2/Play")->state());
-    EXPECT_FALSE(translator<TwoStateTranslator>("/Didiro/Silent")->state());
+    // No track is loaded: the deck's transport does not start, and the panel keeps showing the
+    // paused state (playing a loaded track is tested with the didiro and the program).
+    EXPECT_FALSE(translator<TwoStateTranslator>("/Didiro/Deck1/PlayState")->state());
+    EXPECT_EQ(textOf("deck1PlayState"), QStringLiteral("Pause"));
 
     click("deck1PlayButton");
     ASSERT_TRUE(processUntil([&] { return !play->state(); }, 3000));
     EXPECT_FALSE(translator<TwoStateTranslator>("/Didiro/Deck1/PlayState")->state());
-    EXPECT_TRUE(translator<TwoStateTranslator>("/Didiro/Silent")->state());
 }
 
 // Runs the application's main loop with `start` queued into it; returns the loop's result (2 when

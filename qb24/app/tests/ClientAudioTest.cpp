@@ -3,7 +3,7 @@
 // output pairs receive the mix, the channels reach their own pairs in the routed mode, and
 // selections or devices that leave a pair without outputs write nothing.
 #include "app/BrellixClient.h"
-#include "app/BrellixDidiro.h"
+#include "didiro/core/BrellixDidiro.h"
 #include "app/HostClientBridge.h"
 #include "didiro/CueChannel.h"
 #include "didiro/CueMix.h"

@@ -9,7 +9,7 @@
 // thread, where all its slots and timers run; the getters may be called from any thread.
 #pragma once
 
-#include "didiro/librarytrack/LibrarianController.h"
+#include "library/LibrarianController.h"
 #include "didiro/librarytrack/LibrarianTrackDataConstructionInfo.h"
 #include "didiro/trackdata/ITrackData.h"
 #include "librarian/PerformanceData.h"

@@ -3,7 +3,7 @@
 // registered Qt metatype). A plain copyable value for any thread.
 #pragma once
 
-#include "didiro/librarytrack/LibrarianController.h"
+#include "library/LibrarianController.h"
 #include "statemap/base/weakptr.h"
 
 #include <QMetaType>

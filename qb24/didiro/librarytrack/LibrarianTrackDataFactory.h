@@ -8,7 +8,7 @@
 // reader/writer lock that is never held while a track data is built.
 #pragma once
 
-#include "didiro/librarytrack/LibrarianController.h"
+#include "library/LibrarianController.h"
 #include "didiro/librarytrack/LibrarianTrackDataConstructionInfo.h"
 #include "didiro/trackdata/ITrackDataFactory.h"
 #include "statemap/base/weakptr.h"

@@ -23,6 +23,7 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/vorbisfile.h>
+#include <taglib/infotag.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavproperties.h>
 #include <taglib/xiphcomment.h>
@@ -126,6 +127,27 @@ void readId3v2(TagLib::ID3v2::Tag* tag, TrackFileMetaData& record, int pictureMo
                 record.lumarayId = toQString(fields[1]);
         }
     }
+}
+
+// The fields of a RIFF INFO chunk (where many WAV files keep their tags) that the file's ID3v2
+// tag left empty.
+void readInfoTag(TagLib::RIFF::Info::Tag* tag, TrackFileMetaData& record)
+{
+    if (!tag)
+        return;
+    auto fill = [](QString& field, const TagLib::String& value) {
+        if ((field.isEmpty() || field == QLatin1String("0")) && !value.isEmpty())
+            field = toQString(value);
+    };
+    fill(record.artist, tag->artist());
+    fill(record.title, tag->title());
+    fill(record.album, tag->album());
+    fill(record.genre, tag->genre());
+    fill(record.comment, tag->comment());
+    if (tag->track() > 0)
+        fill(record.trackNumber, TagLib::String::number(int(tag->track())));
+    if (tag->year() > 0)
+        fill(record.year, TagLib::String::number(int(tag->year())));
 }
 
 void readXiphComment(TagLib::Ogg::XiphComment* comment, TrackFileMetaData& record)
@@ -289,6 +311,8 @@ bool MetaDataReader::read(TrackFileMetaData& record, int pictureMode)
         if (aiff->hasID3v2Tag())
             readId3v2(aiff->tag(), record, pictureMode);
     } else if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+        if (wav->hasInfoTag())
+            readInfoTag(wav->InfoTag(), record);
         if (wav->hasID3v2Tag())
             readId3v2(wav->ID3v2Tag(), record, pictureMode);
     } else if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {

@@ -3,7 +3,7 @@
 // creation, the device-changing reaction and the change observer.
 #include "LibraryTrackFixture.h"
 
-#include "didiro/librarytrack/LibrarianController.h"
+#include "library/LibrarianController.h"
 #include "didiro/librarytrack/LibrarianTrackDataTrackChangeObserver.h"
 #include "didiro/trackdata/CueData.h"
 #include "librarian/Database.h"
@@ -188,7 +188,7 @@ TEST_F(LibrarianTrackDataFactoryTest, ADeviceChangeDropsOnlyStreamedTracks)
     ASSERT_TRUE(fx.addTrack(*fx.librarian, "USB1", local));
 
     auto factory = fx.makeFactory(fx.librarian);
-    zul::refptr<LibrarianController> controller(new LibrarianController(fx.librarian));
+    zul::refptr<LibrarianController> controller = fx.makeController(fx.librarian);
     factory->setLibrarianController(zul::weakptr<LibrarianController>(controller));
     zul::refptr<ITrackData> streamTrack = factory->createTrackData(streamed);
     zul::refptr<ITrackData> localTrack = factory->createTrackData(local);

@@ -5,8 +5,12 @@
 #include "librarian/Database.h"
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/LibrarySchema.h"
+#include "devices/zulDeviceHotPlugger.h"
 #include "librarian/Track.h"
+#include "library/JobController.h"
 #include "network/files/zulFileFactory.h"
+#include "statemap/translators/BrellixTranslatorFactory.h"
+#include "statemap/tree/BrellixStateMap.h"
 #include "testsupport/TestSignals.h"
 #include "testsupport/WavFile.h"
 
@@ -15,6 +19,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QProcess>
+#include <QThread>
 #include <QThreadPool>
 
 #include <taglib/flacfile.h>
@@ -138,6 +143,18 @@ LibraryTrackFixture::makeFactory(const std::shared_ptr<librarian::Librarian>& li
 LibrarianTrackData* libraryTrackData(const zul::refptr<ITrackData>& trackData)
 {
     return dynamic_cast<LibrarianTrackData*>(trackData.get());
+}
+
+zul::refptr<LibrarianController>
+LibraryTrackFixture::makeController(const std::shared_ptr<librarian::Librarian>& library)
+{
+    if (!stateMap) {
+        stateMap = new BrellixStateMap(new BrellixTranslatorFactory);
+        stateMap->setIdleThread(QThread::currentThreadId());
+    }
+    return zul::make_ref<LibrarianController>(nullptr, stateMap.get(), library, nullptr,
+                                              zul::weakptr<JobController>(), nullptr,
+                                              std::string());
 }
 
 } // namespace librarytest

@@ -6,10 +6,12 @@
 
 #include "didiro/librarytrack/LibrarianTrackData.h"
 #include "didiro/librarytrack/LibrarianTrackDataFactory.h"
+#include "library/LibrarianController.h"
 #include "librarian/Librarian.h"
 #include "librarian/LoggingObject.h"
 #include "librarian/TrackNotification.h"
 #include "statemap/base/Notifier.h"
+#include "statemap/tree/StateMap.h"
 #include "testsupport/TempDir.h"
 
 #include <QObject>
@@ -68,11 +70,16 @@ public:
     // A factory over the librarian (no analysis manager).
     zul::refptr<LibrarianTrackDataFactory>
     makeFactory(const std::shared_ptr<librarian::Librarian>& library) const;
+    // The library controller "/Client/Librarian" over the librarian on the fixture's state map,
+    // without hot plugger or job controller.
+    zul::refptr<LibrarianController>
+    makeController(const std::shared_ptr<librarian::Librarian>& library);
 
     qbtest::TempDir dir;
     std::string mediaRoot;
     std::shared_ptr<zulFileFactory> fileFactory;
     std::shared_ptr<librarian::Librarian> librarian;
+    zul::refptr<StateMap> stateMap;
 };
 
 // The LibrarianTrackData behind a track data.

@@ -2,7 +2,7 @@
 // which reach a file's tags only when writing tags is switched on.
 #include "LibraryTrackFixture.h"
 
-#include "didiro/librarytrack/LibrarianController.h"
+#include "library/LibrarianController.h"
 #include "didiro/librarytrack/MetadataReadingJob.h"
 #include "librarian/Track.h"
 
@@ -95,7 +95,7 @@ TEST_F(MetadataReadingJobTest, EditsReachTheFileOnlyWhenWritingTagsIsOn)
     auto track = fx.addTrack(*fx.librarian, "USB1", path);
     ASSERT_TRUE(track);
     auto factory = fx.makeFactory(fx.librarian);
-    zul::refptr<LibrarianController> controller(new LibrarianController(fx.librarian));
+    zul::refptr<LibrarianController> controller = fx.makeController(fx.librarian);
     factory->setLibrarianController(zul::weakptr<LibrarianController>(controller));
     zul::refptr<ITrackData> trackData = factory->createTrackData(path);
     drainBackgroundWork();

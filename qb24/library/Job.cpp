@@ -1,0 +1,75 @@
+#include "library/Job.h"
+
+#include "tables/LoggingCategories.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+#include <exception>
+
+Job::Job() = default;
+
+Job::~Job() = default;
+
+void Job::requestAbort()
+{
+    m_abortRequested.store(true);
+}
+
+void Job::setError(const QString& title, const QString& message)
+{
+    QJsonObject report;
+    report.insert(QStringLiteral("title"), title);
+    report.insert(QStringLiteral("message"), message);
+    QMutexLocker lock(&m_textMutex);
+    m_error = QJsonDocument(report).toJson(QJsonDocument::Compact);
+}
+
+QByteArray Job::error() const
+{
+    QMutexLocker lock(&m_textMutex);
+    return m_error;
+}
+
+void Job::reportProgress(float progress)
+{
+    m_progress.store(progress);
+}
+
+void Job::reportProgressMessage(const QString& message)
+{
+    QMutexLocker lock(&m_textMutex);
+    m_progressMessage = message;
+}
+
+QString Job::progressMessage() const
+{
+    QMutexLocker lock(&m_textMutex);
+    return m_progressMessage;
+}
+
+void Job::run(ThreadWeaver::JobPointer self, ThreadWeaver::Thread* thread)
+{
+    try {
+        runJob(self, thread);
+    } catch (const std::exception& exception) {
+        qCWarning(lcBrellixJobcontroller) << "std::exception executing a Job" << exception.what();
+        setStatus(Status_Failed);
+    } catch (...) {
+        qCWarning(lcBrellixJobcontroller) << "unknown exception executing a Job";
+        setStatus(Status_Failed);
+    }
+}
+
+void assignQueuePolicyLocked(ThreadWeaver::JobInterface* job, ThreadWeaver::QueuePolicy* policy)
+{
+    if (!job || !policy)
+        return;
+    QMutex* mutex = job->mutex();
+    if (mutex)
+        mutex->lock();
+    job->assignQueuePolicy(policy);
+    if (mutex)
+        mutex->unlock();
+}

@@ -1,0 +1,66 @@
+// Job: the base of the program's jobs (on ThreadWeaver's job): the abort-requested flag that run
+// loops poll once per item, the error report for the user (compact JSON with "title" and
+// "message"), the pointer to the job controller's drive registry (set when the job is enqueued),
+// the job's last progress report, and a run that never lets an exception escape: an exception
+// is logged and the job ends failed. Jobs implement runJob. Created on the idle thread, run on a
+// worker thread; requestAbort from any thread.
+// The progress interface that forwards reports to the job's node under "/Jobs" comes later.
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+
+#include <threadweaver/job.h>
+
+class DrivesInUseInterface;
+
+namespace ThreadWeaver {
+class QueuePolicy;
+}
+
+class Job : public ThreadWeaver::Job
+{
+public:
+    Job();
+    ~Job() override;
+
+    // Sets the abort flag; the job sees it at its next poll.
+    void requestAbort() override;
+    bool abortFlag() const { return m_abortRequested.load(); }
+
+    // Writes the user's error report: {"title": title, "message": message}, compact.
+    void setError(const QString& title, const QString& message);
+    QByteArray error() const;
+
+    DrivesInUseInterface* drivesInUse() const { return m_drivesInUse; }
+    void setDrivesInUse(DrivesInUseInterface* drivesInUse) { m_drivesInUse = drivesInUse; }
+
+    // Progress: a fraction from 0 to 1 (-1 when the job cannot tell) and a short text.
+    void reportProgress(float progress);
+    void reportProgressMessage(const QString& message);
+    float progress() const { return m_progress.load(); }
+    QString progressMessage() const;
+
+protected:
+    // The job's work, on the worker thread; `self` is the pointer under which it was queued.
+    virtual void runJob(ThreadWeaver::JobPointer self, ThreadWeaver::Thread* thread) = 0;
+
+private:
+    // Runs runJob and turns an escaping exception into a failed job (ThreadWeaver would skip
+    // the end of a job whose run throws, and its end notification would never come).
+    void run(ThreadWeaver::JobPointer self, ThreadWeaver::Thread* thread) final;
+
+    DrivesInUseInterface* m_drivesInUse = nullptr;
+    mutable QMutex m_textMutex;
+    QByteArray m_error;
+    QString m_progressMessage;
+    std::atomic<bool> m_abortRequested{false};
+    std::atomic<float> m_progress{0.0f};
+};
+
+// Gives the job a queue policy (for example a resource restriction of capacity 1 that keeps two
+// jobs of a kind from running together) under the job's own mutex.
+void assignQueuePolicyLocked(ThreadWeaver::JobInterface* job, ThreadWeaver::QueuePolicy* policy);

@@ -1,0 +1,517 @@
+#include "library/LibrarianController.h"
+
+#include "devices/zulDeviceHotPlugger.h"
+#include "didiro/readers/MetaDataReader.h"
+#include "didiro/Configuration.h"
+#include "didiro/LocationControl.h"
+#include "librarian/Device.h"
+#include "librarian/DeviceNotification.h"
+#include "librarian/Librarian.h"
+#include "librarian/LibraryLocations.h"
+#include "librarian/Track.h"
+#include "library/AddAndLoadToDeckController.h"
+#include "library/JobController.h"
+#include "library/LibraryDatabaseOpening.h"
+#include "statemap/tree/Property.h"
+#include "statemap/tree/State.h"
+#include "statemap/tree/StateMap.h"
+#include "tables/LoggingCategories.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QRunnable>
+#include <QUrl>
+
+#include <algorithm>
+
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+#include <taglib/tpropertymap.h>
+
+namespace {
+
+bool isNetworkPath(const QString& path)
+{
+    return path.startsWith(QLatin1String("net://")) || path.startsWith(QLatin1String("/net:/"));
+}
+
+// The track a row update is meant for: an external-track entry stands for another one.
+std::shared_ptr<librarian::Track> resolvedTrack(librarian::Librarian& library, int64_t universalId)
+{
+    std::shared_ptr<librarian::Track> track = library.getTrackByUniversalId(universalId);
+    if (track && track->isExternalTrack.getValue()) {
+        if (std::shared_ptr<librarian::Track> target = track->getExternalTrack(library))
+            return target;
+    }
+    return track;
+}
+
+// Sets the column of a role; false for a value that does not convert or an unknown role.
+bool setByRole(librarian::Track& track, int role, const QVariant& value)
+{
+    auto text = [&value](std::string& out) {
+        if (!value.isValid() || !value.canConvert<QString>())
+            return false;
+        out = value.toString().toStdString();
+        return true;
+    };
+    auto integer = [&value](int& out) {
+        bool ok = false;
+        out = value.toInt(&ok);
+        return value.isValid() && !value.isNull() && ok;
+    };
+    std::string s;
+    int n = 0;
+    switch (role) {
+    case LibrarianController::SongRole: return text(s) && (track.title.setValue(s), true);
+    case LibrarianController::ArtistRole: return text(s) && (track.artist.setValue(s), true);
+    case LibrarianController::AlbumRole: return text(s) && (track.album.setValue(s), true);
+    case LibrarianController::CommentRole: return text(s) && (track.comment.setValue(s), true);
+    case LibrarianController::GenreRole: return text(s) && (track.genre.setValue(s), true);
+    case LibrarianController::KeyRole: return integer(n) && (track.key.setValue(n), true);
+    case LibrarianController::RatingRole: return integer(n) && (track.rating.setValue(n), true);
+    default: return false;
+    }
+}
+
+TagLib::String tagText(const QVariant& value)
+{
+    return TagLib::String(value.toString().toUtf8().constData(), TagLib::String::UTF8);
+}
+
+// Writes one field into the file's tags; true when the file was saved or nothing was to write.
+bool writeTag(const QString& path, int field, const QVariant& value)
+{
+    switch (field) {
+    case LibrarianController::ArtistField:
+    case LibrarianController::TitleField:
+    case LibrarianController::AlbumField:
+    case LibrarianController::KeyField:
+    case LibrarianController::GenreField:
+    case LibrarianController::CommentField: break;
+    default: return true;
+    }
+    if (!value.isValid() || !value.canConvert<QString>())
+        return false;
+    const QByteArray file = path.toUtf8();
+    TagLib::FileRef ref(file.constData(), false);
+    if (ref.isNull() || !ref.tag())
+        return false;
+    TagLib::Tag* tag = ref.tag();
+    switch (field) {
+    case LibrarianController::ArtistField: tag->setArtist(tagText(value)); break;
+    case LibrarianController::TitleField: tag->setTitle(tagText(value)); break;
+    case LibrarianController::AlbumField: tag->setAlbum(tagText(value)); break;
+    case LibrarianController::GenreField: tag->setGenre(tagText(value)); break;
+    case LibrarianController::CommentField: tag->setComment(tagText(value)); break;
+    case LibrarianController::KeyField: {
+        TagLib::PropertyMap properties = ref.file()->properties();
+        properties.replace("INITIALKEY", TagLib::StringList(tagText(value)));
+        ref.file()->setProperties(properties);
+        break;
+    }
+    default: break;
+    }
+    return ref.save();
+}
+
+} // namespace
+
+LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
+                                         std::shared_ptr<librarian::Librarian> librarian,
+                                         zul::refptr<zulDeviceHotPlugger> hotPlugger,
+                                         zul::weakptr<JobController> jobController,
+                                         LocationControl* locationControl, std::string libraryPath)
+    : QObject(nullptr), StateNode(parent, "Librarian", stateMap, StateNode::AddToParent),
+      m_stateMap(stateMap), m_hotPlugger(std::move(hotPlugger)),
+      m_jobController(std::move(jobController)), m_librarian(std::move(librarian)),
+      m_locationControl(locationControl), m_libraryPath(std::move(libraryPath))
+{
+    qRegisterMetaType<zulDeviceHotPluggerObserver::NotificationType>(
+        "zulDeviceHotPluggerObserver::NotificationType");
+    m_updates.setMaxThreadCount(1);
+    m_driveLists = std::make_shared<LibrarianDriveLists>();
+    m_deviceSearchWorker = new DeviceSearchWorker(m_librarian, m_driveLists);
+    m_numberOfDecks = int(std::min(Configuration::numberOfDecks(stateMap), 64u));
+
+    // The destructor clears the callback first, which waits for a call in progress; the
+    // callback only posts to this object, so it never holds it.
+    if (m_librarian) {
+        m_librarian->setCorruptedDeviceCallback(
+            [this](const std::shared_ptr<librarian::Device>& device) {
+                onDatabaseCorruption(device);
+            });
+    }
+
+    refreshMountedDrivePaths();
+    {
+        std::lock_guard<std::mutex> lock(m_driveLists->mutex);
+        m_knownDrivePaths = m_driveLists->mountedDrivePaths;
+    }
+    if (m_hotPlugger)
+        m_hotPlugger->addObserver(this);
+    if (m_librarian && m_librarian->getNotifier())
+        m_librarian->getNotifier()->subscribe(this,
+                                              &LibrarianController::onDeviceRemovedNotification);
+
+    // One "add to the library and load" property per deck; the URL written to it is taken by
+    // the add-and-load controller.
+    for (int deck = 1; deck <= m_numberOfDecks; ++deck) {
+        m_addToDatabaseAndLoadToDeck.push_back(createProperty(
+            "AddToDatabaseAndLoadToDeck" + std::to_string(deck), State::makeUrl(QUrl()), 0));
+    }
+    m_addAndLoadToDeck = zul::make_ref<AddAndLoadToDeckController>(
+        stateMap, m_librarian, m_jobController, m_numberOfDecks);
+
+    m_deviceSearchThread.setObjectName(QStringLiteral("Librarian device search worker"));
+    m_deviceSearchWorker->moveToThread(&m_deviceSearchThread);
+    connect(this, &LibrarianController::searchForNewDevices, m_deviceSearchWorker,
+            &DeviceSearchWorker::searchForNewDevices, Qt::QueuedConnection);
+    connect(m_deviceSearchWorker, &DeviceSearchWorker::searchForNewDevicesFinished, this,
+            &LibrarianController::onSearchForNewDevicesFinished, Qt::QueuedConnection);
+    connect(m_deviceSearchWorker, &DeviceSearchWorker::deviceLibraryFailed, this,
+            &LibrarianController::onDeviceLibraryFailed, Qt::QueuedConnection);
+    m_deviceSearchThread.start(QThread::LowPriority);
+}
+
+LibrarianController::~LibrarianController()
+{
+    if (m_librarian)
+        m_librarian->setCorruptedDeviceCallback(nullptr);
+    unsubscribeFromAll();
+    m_deviceSearchWorker->requestStop();
+    m_deviceSearchThread.quit();
+    m_deviceSearchThread.wait();
+    delete m_deviceSearchWorker;
+    m_deviceSearchWorker = nullptr;
+    if (m_hotPlugger)
+        m_hotPlugger->removeObserver(this);
+    m_addAndLoadToDeck.reset();
+    m_updates.waitForDone();
+}
+
+zul::refptr<JobController> LibrarianController::jobController() const
+{
+    return m_jobController.lock();
+}
+
+// ---- Drive lists ------------------------------------------------------------------------------
+
+QStringList LibrarianController::mountedDrivePaths() const
+{
+    std::lock_guard<std::mutex> lock(m_driveLists->mutex);
+    return m_driveLists->mountedDrivePaths;
+}
+
+QStringList LibrarianController::corruptedDrivePaths() const
+{
+    std::lock_guard<std::mutex> lock(m_driveLists->mutex);
+    return m_driveLists->corruptedDrivePaths;
+}
+
+void LibrarianController::refreshMountedDrivePaths()
+{
+    const QStringList paths = m_hotPlugger ? m_hotPlugger->mountedDrivePaths() : QStringList();
+    std::lock_guard<std::mutex> lock(m_driveLists->mutex);
+    m_driveLists->mountedDrivePaths = paths;
+}
+
+QString LibrarianController::deviceNameForPath(const QString& path) const
+{
+    if (m_hotPlugger) {
+        if (const UDisksDevicePointer device = m_hotPlugger->deviceForPath(path)) {
+            if (!device->displayName.isEmpty())
+                return device->displayName;
+        }
+    }
+    return QStringLiteral("(Unknown)");
+}
+
+// ---- Drive registration ----------------------------------------------------------------------
+
+void LibrarianController::addDevice(QString path)
+{
+    if (!m_librarian)
+        return;
+    const std::string normalized = m_librarian->normalizePath(path.toStdString());
+    const QString libraryFolder =
+        QString::fromStdString(normalized) + QLatin1String(librarian::locations::kLibraryFolder);
+    if (!isNetworkPath(path) && !QFileInfo(libraryFolder).isDir())
+        return;
+    const DriveRegistration registration = registerDriveWithLibrary(*m_librarian, normalized);
+    if (registration.libraryFailed) {
+        qCWarning(lcBrellixDatabase)
+            << "The library of the drive cannot be opened; the drive is not used:" << path;
+        QMetaObject::invokeMethod(
+            this, [this, path] { onDeviceLibraryFailed(path); }, Qt::QueuedConnection);
+    }
+}
+
+bool LibrarianController::releaseDevice(QString path)
+{
+    if (!m_librarian)
+        return false;
+    const std::string unitPath =
+        path.replace(QLatin1String("/net:/"), QLatin1String("net://")).toStdString();
+    const int result = m_librarian->removeDeviceForPath(unitPath);
+    if (result == 0)
+        qCWarning(lcBrellixDatabase)
+            << "Failed to remove device from Librarian. Path of device:" << path;
+    return result != 0;
+}
+
+bool LibrarianController::isDeviceRegistered(QString path) const
+{
+    if (!m_librarian)
+        return false;
+    for (const std::shared_ptr<librarian::Device>& device : m_librarian->getDeviceList()) {
+        if (QString::fromStdString(device->rootPath()) == path)
+            return true;
+    }
+    return false;
+}
+
+QStringList LibrarianController::getDeviceList() const
+{
+    QStringList paths;
+    if (!m_librarian)
+        return paths;
+    for (const std::shared_ptr<librarian::Device>& device : m_librarian->getDeviceList()) {
+        const QString root = QString::fromStdString(device->rootPath());
+        if (!root.isEmpty())
+            paths << root;
+    }
+    return paths;
+}
+
+void LibrarianController::setDeviceEjectedImproperly(bool value, const QString& path)
+{
+    if (value == m_deviceEjectedImproperly)
+        return;
+    m_deviceEjectedImproperly = value;
+    if (zul::refptr<JobController> jobs = m_jobController.lock())
+        jobs->abortJobsOfDevice(path);
+    emit deviceEjectedImproperlyChanged(path);
+}
+
+// ---- Hot plug --------------------------------------------------------------------------------
+
+void LibrarianController::notifyDeviceChanged(
+    zulDeviceHotPluggerObserver::NotificationType notificationType, QString path)
+{
+    const int type = notificationType;
+    QMetaObject::invokeMethod(
+        this, [this, type, path] { onDeviceChanged(type, path); }, Qt::QueuedConnection);
+}
+
+void LibrarianController::onDeviceChanged(int type, const QString& path)
+{
+    if (type == StorageDeviceAdded) {
+        refreshMountedDrivePaths();
+        emit searchForNewDevices();
+    } else if (type == StorageDeviceRemoved) {
+        refreshMountedDrivePaths();
+        if (zul::refptr<JobController> jobs = m_jobController.lock())
+            jobs->abortJobsOfDevice(path);
+        handleDeviceRemoval(path);
+    }
+}
+
+bool LibrarianController::notifyDeviceEjectionRequested(QString path)
+{
+    Q_UNUSED(path);
+    return true;
+}
+
+void LibrarianController::notifyUnsupportedStorageDeviceDetected(QString name)
+{
+    emit unsupportedStorageDeviceDetected(name);
+    if (!Configuration::isPlayerOrConsole(m_stateMap.get()))
+        notifyDeviceChanged(StorageDeviceAdded, name);
+}
+
+void LibrarianController::notifyDeviceEjectionFailed(QString path)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, path] { notifyDeviceEjectionFailed(path); }, Qt::QueuedConnection);
+        return;
+    }
+    qCWarning(lcBrellixDatabase).noquote() << "Failed to unmount device: " + path;
+    if (m_hotPlugger)
+        emit deviceCanNotBeEjected(deviceNameForPath(path));
+}
+
+void LibrarianController::handleDeviceRemoval(const QString& path)
+{
+    if (isDeviceRegistered(path) && !isNetworkPath(path))
+        setDeviceEjectedImproperly(true, path);
+    if (m_librarian) {
+        const std::string unitPath = path.toStdString();
+        std::shared_ptr<librarian::Device> device = m_librarian->getDeviceForPath(unitPath);
+        // Only the drive itself: a path that no drive root names leaves every device alone.
+        if (device && device->rootPath() == m_librarian->normalizePath(unitPath)) {
+            m_librarian->removeDevice(device);
+            m_librarian->notifyDeviceRemoved(device);
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_driveLists->mutex);
+    m_driveLists->corruptedDrivePaths.removeAll(path);
+    m_pendingCorruptedDrivePaths.removeAll(path);
+}
+
+void LibrarianController::onDeviceRemovedNotification(
+    const librarian::DeviceNotification::Removed& notification)
+{
+    if (!notification.device)
+        return;
+    const QString path = QString::fromStdString(notification.device->rootPath());
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, path] { handleDeviceRemoval(path); }, Qt::QueuedConnection);
+        return;
+    }
+    handleDeviceRemoval(path);
+}
+
+// ---- Device search ---------------------------------------------------------------------------
+
+void LibrarianController::onSearchForNewDevicesFinished(LibrarianDeviceList newDevices)
+{
+    QStringList paths;
+    for (const std::shared_ptr<librarian::Device>& device : newDevices) {
+        if (!device)
+            continue;
+        paths << QString::fromStdString(device->rootPath());
+        qCInfo(lcBrellixDatabase) << "Drive in the library:" << paths.last();
+    }
+    // The migration, history-list and modified-track jobs of new drives come with the devices
+    // controller.
+    emit devicesRegistered(paths);
+}
+
+void LibrarianController::onDeviceLibraryFailed(QString path)
+{
+    reportCorruptedDrive(path);
+}
+
+// ---- Corruption ------------------------------------------------------------------------------
+
+void LibrarianController::onDatabaseCorruption(const std::shared_ptr<librarian::Device>& device)
+{
+    if (!device)
+        return;
+    const QString path = QString::fromStdString(device->rootPath());
+    qCCritical(lcBrellixDatabase) << "Device's database is corrupted" << path;
+    QMetaObject::invokeMethod(
+        this, [this, path] { reportCorruptedDrive(path); }, Qt::QueuedConnection);
+}
+
+void LibrarianController::reportCorruptedDrive(const QString& path)
+{
+    bool show = false;
+    {
+        std::lock_guard<std::mutex> lock(m_driveLists->mutex);
+        if (!m_driveLists->corruptedDrivePaths.contains(path))
+            m_driveLists->corruptedDrivePaths << path;
+        if (m_corruptedNotificationsStarted)
+            show = true;
+        else if (!m_pendingCorruptedDrivePaths.contains(path))
+            m_pendingCorruptedDrivePaths << path;
+    }
+    if (show)
+        emit corruptedDevicePathChanged(path, deviceNameForPath(path));
+}
+
+void LibrarianController::startCorruptedDatabaseNotifications()
+{
+    QStringList pending;
+    {
+        std::lock_guard<std::mutex> lock(m_driveLists->mutex);
+        m_corruptedNotificationsStarted = true;
+        pending.swap(m_pendingCorruptedDrivePaths);
+    }
+    for (const QString& path : pending)
+        emit corruptedDevicePathChanged(path, deviceNameForPath(path));
+}
+
+// ---- Metadata of tracks ----------------------------------------------------------------------
+
+void LibrarianController::updateMetaData(int64_t universalId, int role, const QVariant& value)
+{
+    std::shared_ptr<librarian::Librarian> library = m_librarian;
+    m_updates.start(QRunnable::create([library, universalId, role, value] {
+        int rc = 1;
+        if (std::shared_ptr<librarian::Track> track =
+                library ? resolvedTrack(*library, universalId) : nullptr) {
+            if (setByRole(*track, role, value)) {
+                if (track->packed.getValue() && !track->packedMetaDataChanged.getValue())
+                    track->packedMetaDataChanged.setValue(true);
+                rc = track->update(true);
+            }
+        } else {
+            qCWarning(lcBrellixLibrarian)
+                << "Failed to retrieve referenced track for universal id:" << universalId;
+        }
+        if (rc != 0)
+            qCWarning(lcBrellixLibrarian)
+                << "Failed updating meta data for universal id:" << universalId << ", error code"
+                << rc;
+    }));
+}
+
+void LibrarianController::updateMetaData(const QString& path, int field, const QVariant& value)
+{
+    if (!m_writeTagsToFiles)
+        return;
+    m_updates.start(QRunnable::create([path, field, value] {
+        if (!writeTag(path, field, value))
+            qCWarning(lcMetadataReaderTaglib) << "Failed updating the tags of" << path;
+    }));
+}
+
+void LibrarianController::setDeviceChanging(bool changing)
+{
+    if (m_deviceChanging == changing)
+        return;
+    m_deviceChanging = changing;
+    emit isDeviceChangingChanged();
+}
+
+bool LibrarianController::waitForUpdates(int msecs)
+{
+    return m_updates.waitForDone(msecs);
+}
+
+void LibrarianController::reimportTracksMetadata(QVector<int64_t> universalIdsOfTracks, bool silent)
+{
+    Q_UNUSED(silent);
+    if (universalIdsOfTracks.isEmpty() || !m_librarian)
+        return;
+    std::shared_ptr<librarian::Librarian> library = m_librarian;
+    m_updates.start(QRunnable::create([library, universalIdsOfTracks] {
+        for (int64_t universalId : universalIdsOfTracks) {
+            std::shared_ptr<librarian::Track> track = resolvedTrack(*library, universalId);
+            if (!track || !library->getFileFactory())
+                continue;
+            TrackFileMetaData tags;
+            const QString path = QString::fromStdString(track->absolutePath());
+            if (!MetaDataReader::readMetaData(path, *library->getFileFactory(), tags,
+                                              MetaDataReader::NoPictures))
+                continue;
+            track->title.setValue(tags.title.toStdString());
+            track->artist.setValue(tags.artist.toStdString());
+            track->album.setValue(tags.album.toStdString());
+            track->genre.setValue(tags.genre.toStdString());
+            bool ok = false;
+            const double bpm = tags.bpm.toDouble(&ok);
+            if (ok && bpm > 0.0 && bpm < 1000.0)
+                track->bpm.setValue(int(bpm + 0.5));
+            const int rc = track->update(true);
+            if (rc != 0)
+                qCWarning(lcBrellixLibrarian)
+                    << "Failed to re-import the tags of" << path << "error code" << rc;
+        }
+    }));
+}

@@ -1,0 +1,223 @@
+// LibrarianController: the one object through which the user interface and the rest of the
+// client reach the music library; the state node "/Client/Librarian". This part follows the
+// drives: it hears the hot plugger (drives mounted and gone, ejection failures, unsupported
+// drives), keeps the list of mounted drive paths, has its device search worker register new
+// drives with the librarian (creating their "Korvel Library" on first use), releases drives
+// that go, and reports drives whose database is corrupted or cannot be opened. It creates the
+// per-deck properties "AddToDatabaseAndLoadToDeck%1", through which a file is imported into its
+// drive's library and loaded onto the deck (AddAndLoadToDeckController).
+// Built by the client on the idle thread and used there; the hot plugger calls in on its own
+// thread (queued here), the device search worker runs on its own thread, and the drive
+// operations (addDevice, releaseDevice, isDeviceRegistered, getDeviceList) may be called from
+// any thread. It also takes the metadata updates of the tracks on the decks (library rows and,
+// when asked for, the files' tags) and the re-import of tracks' tags, run one at a time on its
+// own worker in the order they were asked for. The collection, list, file-browser, devices,
+// analysis, streaming and integration controllers, the internal library drive, the history list
+// and the network sharing come later.
+#pragma once
+
+#include "devices/zulDeviceHotPluggerObserver.h"
+#include "library/DeviceSearchWorker.h"
+#include "statemap/base/Notifier.h"
+#include "statemap/base/refptr.h"
+#include "statemap/base/weakptr.h"
+#include "statemap/tree/StateNode.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QThreadPool>
+#include <QVariant>
+#include <QVector>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class AddAndLoadToDeckController;
+class JobController;
+class LocationControl;
+class Property;
+class StateMap;
+class zulDeviceHotPlugger;
+
+namespace librarian {
+class Device;
+class Librarian;
+namespace DeviceNotification {
+struct Removed;
+}
+} // namespace librarian
+
+class LibrarianController : public QObject,
+                            public StateNode,
+                            public zulDeviceHotPluggerObserver,
+                            public zul::Notifier::Observer
+{
+    Q_OBJECT
+    Q_PROPERTY(bool deviceEjectedImproperly READ deviceEjectedImproperly WRITE
+                   setDeviceEjectedImproperly NOTIFY deviceEjectedImproperlyChanged)
+
+public:
+    // Role numbers of the collection model, used by the updates of a track row.
+    enum Role {
+        SongRole = 257,
+        ArtistRole = 258,
+        AlbumRole = 259,
+        KeyRole = 261,
+        RatingRole = 262,
+        CommentRole = 263,
+        GenreRole = 267,
+    };
+    // Tag field numbers, used by the updates of a file's tags.
+    enum TagField {
+        ArtistField = 1,
+        TitleField = 2,
+        AlbumField = 3,
+        KeyField = 6,
+        RatingField = 7,
+        GenreField = 8,
+        CommentField = 10,
+    };
+
+    // parent: the client's node; hotPlugger: the device host's drive hot plugger (may be null);
+    // libraryPath: the unit's own library folder (opened later, with the internal drive).
+    LibrarianController(zul::INode* parent, StateMap* stateMap,
+                        std::shared_ptr<librarian::Librarian> librarian,
+                        zul::refptr<zulDeviceHotPlugger> hotPlugger,
+                        zul::weakptr<JobController> jobController, LocationControl* locationControl,
+                        std::string libraryPath);
+    // Stops the device search worker's thread, leaves the hot plugger and the library's
+    // notifications.
+    ~LibrarianController() override;
+
+    const std::shared_ptr<librarian::Librarian>& librarian() const { return m_librarian; }
+    zulDeviceHotPlugger* hotPlugger() const { return m_hotPlugger.get(); }
+    zul::refptr<JobController> jobController() const;
+    int numberOfDecks() const { return m_numberOfDecks; }
+    AddAndLoadToDeckController* addAndLoadToDeckController() const
+    {
+        return m_addAndLoadToDeck.get();
+    }
+
+    // ---- Drives (any thread).
+    // The first mount path of every mounted drive, as last refreshed from the hot plugger.
+    QStringList mountedDrivePaths() const;
+    // The drives whose database was found corrupted or could not be opened (each once).
+    QStringList corruptedDrivePaths() const;
+    // Re-reads the mounted drive paths from the hot plugger.
+    void refreshMountedDrivePaths();
+    // The display name of the drive that holds the path ("(Unknown)" when no drive holds it).
+    QString deviceNameForPath(const QString& path) const;
+
+    bool deviceEjectedImproperly() const { return m_deviceEjectedImproperly; }
+    void setDeviceEjectedImproperly(bool value) { setDeviceEjectedImproperly(value, QString()); }
+    // When the value changes: stores it, asks the job controller to abort the jobs of the path
+    // and emits deviceEjectedImproperlyChanged.
+    void setDeviceEjectedImproperly(bool value, const QString& path);
+
+    // The hot plugger's removal of a drive: the drive leaves the library; a drive that was
+    // still registered (not released first) was ejected improperly.
+    void handleDeviceRemoval(const QString& path);
+
+    // ---- zulDeviceHotPluggerObserver (called on the hot plugger's thread).
+    void notifyDeviceChanged(zulDeviceHotPluggerObserver::NotificationType notificationType,
+                             QString path) override;
+    // Every drive may be ejected as far as this controller is concerned for now (the blockers
+    // check of loaded tracks, jobs, analysis and recording comes later).
+    bool notifyDeviceEjectionRequested(QString path) override;
+    void notifyUnsupportedStorageDeviceDetected(QString name) override;
+    void notifyDeviceEjectionFailed(QString path) override;
+
+    // ---- Metadata of tracks (idle thread; the work runs on the controller's update worker).
+    // Writes one value into the library row of the track (by role number): the track is read by
+    // its universal id (an external-track entry is resolved), the value set and the row updated,
+    // which announces the change. A failure is logged.
+    void updateMetaData(int64_t universalId, int role, const QVariant& value);
+    // Writes one value into the tags of the file (by tag field number), but only while writing
+    // tags into files is switched on: a track's own audio file is changed only when the user
+    // asked for it. Rating and unknown fields write nothing. A failure is logged.
+    void updateMetaData(const QString& path, int field, const QVariant& value);
+    // Whether edits of title, artist, genre, key and rating also go into the files' tags (off at
+    // start).
+    bool writesTagsToFiles() const { return m_writeTagsToFiles; }
+    void setWriteTagsToFiles(bool write) { m_writeTagsToFiles = write; }
+    // True while the drives and their lists are being refreshed.
+    bool isDeviceChanging() const { return m_deviceChanging; }
+    void setDeviceChanging(bool changing);
+    // The root of the drive that is being ejected; empty when none is.
+    QString ejectingDrivePath() const { return m_ejectingDrivePath; }
+    void setEjectingDrivePath(const QString& path) { m_ejectingDrivePath = path; }
+    // Waits until the queued updates have run; false when msecs passed first (-1: no limit).
+    bool waitForUpdates(int msecs = -1);
+
+    // The librarian's report of a corrupted database (any thread).
+    void onDatabaseCorruption(const std::shared_ptr<librarian::Device>& device);
+    // The librarian's notification that a device left the library.
+    void onDeviceRemovedNotification(const librarian::DeviceNotification::Removed& notification);
+
+public slots:
+    // Registers the drive at path with the librarian when it has a library folder ("Korvel
+    // Library") or is a drive of another unit. A drive whose library cannot be opened is
+    // reported and not registered.
+    void addDevice(QString path);
+    // Takes the drive out of the library; true also when it was not registered.
+    bool releaseDevice(QString path);
+    // Whether a device of the librarian has exactly this path.
+    bool isDeviceRegistered(QString path) const;
+    // The paths of the librarian's devices, in registration order.
+    QStringList getDeviceList() const;
+    // From now on corruption reports are shown; the ones that came earlier are shown now.
+    void startCorruptedDatabaseNotifications();
+    void onSearchForNewDevicesFinished(LibrarianDeviceList newDevices);
+    void onDeviceLibraryFailed(QString path);
+    // Reads title, artist, album, genre and tempo from the tags of each track's file into its
+    // library row (silent: no user feedback is wanted).
+    void reimportTracksMetadata(QVector<int64_t> universalIdsOfTracks, bool silent);
+
+signals:
+    void isDeviceChangingChanged();
+    void searchForNewDevices();
+    // The drives that a device search registered (or found registered), after it ended.
+    void devicesRegistered(QStringList paths);
+    void deviceEjectedImproperlyChanged(QString path);
+    void unsupportedStorageDeviceDetected(QString name);
+    void deviceCanNotBeEjected(QString name);
+    void corruptedDevicePathChanged(QString devicePath, QString deviceName);
+
+private:
+    void onDeviceChanged(int type, const QString& path);
+    // Records a drive whose database cannot be used and tells the user (now or once the
+    // notifications have started).
+    void reportCorruptedDrive(const QString& path);
+
+    zul::refptr<StateMap> m_stateMap;
+    zul::refptr<zulDeviceHotPlugger> m_hotPlugger;
+    zul::weakptr<JobController> m_jobController;
+    std::shared_ptr<librarian::Librarian> m_librarian;
+    zul::refptr<LocationControl> m_locationControl;
+    std::string m_libraryPath;
+    int m_numberOfDecks = 0;
+
+    // Shared with the device search worker; guarded by its mutex, as are the members below it.
+    std::shared_ptr<LibrarianDriveLists> m_driveLists;
+    QStringList m_knownDrivePaths;
+    QStringList m_pendingCorruptedDrivePaths;
+    bool m_corruptedNotificationsStarted = false;
+    bool m_deviceEjectedImproperly = false;
+
+    std::vector<zul::refptr<Property>> m_addToDatabaseAndLoadToDeck;
+    zul::refptr<AddAndLoadToDeckController> m_addAndLoadToDeck;
+
+    DeviceSearchWorker* m_deviceSearchWorker = nullptr;
+    QThread m_deviceSearchThread;
+
+    // Metadata updates, one at a time.
+    QThreadPool m_updates;
+    bool m_writeTagsToFiles = false;
+    bool m_deviceChanging = false;
+    QString m_ejectingDrivePath;
+};
