@@ -14,6 +14,7 @@
 #include "didiro/trackdata/ITrackData.h"
 #include "didiro/trackdata/ITrackDataFactory.h"
 #include "didiro/trackdata/LoopData.h"
+#include "didiro/trackdata/tests/FileTrackDataFactory.h"
 #include "didiro/trackdata/WaveformData.h"
 #include "didiro/yqStreamInfo.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
@@ -39,90 +40,6 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kSeconds = 360;
 constexpr int kBlock = 256;
-
-// A track data without library row: the file's reader, a default grid, nothing analysed.
-class BenchTrackData : public ITrackData
-{
-public:
-    BenchTrackData(const QString& path, std::shared_ptr<zulFileFactory> files)
-        : ITrackData(path, std::move(files))
-    {}
-    int64_t universalId() const override { return -1; }
-    QString path() const override { return filePath(); }
-    QString metaDataText17() const override { return {}; }
-    QString uri() const override { return {}; }
-    bool hasAlbumArt() const override { return false; }
-    QByteArray albumArt() const override { return {}; }
-    QString title() const override { return {}; }
-    void setTitle(const QString&) override {}
-    QString artist() const override { return {}; }
-    void setArtist(const QString&) override {}
-    QString genre() const override { return {}; }
-    void setGenre(const QString&) override {}
-    QString lumarayId() const override { return {}; }
-    QString keyText() const override { return {}; }
-    int trackKey() const override { return -1; }
-    void setTrackKey(int) override {}
-    double bpm() const override { return -1.0; }
-    int rating() const override { return 0; }
-    void setRating(int) override {}
-    int userValue() const override { return 0; }
-    void setUserValue(int) override {}
-    uint64_t trackLength() const override { return 0; }
-    zul::refptr<WaveformData<TriBandRms>> overviewWaveformData() const override { return {}; }
-    zul::refptr<WaveformData<WaveformBlockRms>> highResolutionWaveformData() const override
-    {
-        return {};
-    }
-    zul::refptr<BeatGrid> beatGrid() const override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_grid;
-    }
-    void setBeatGrid(zul::refptr<BeatGrid> grid, bool) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_grid = std::move(grid);
-    }
-    std::pair<double, double> tempoLimits() const override { return {58.0, 195.0}; }
-    zul::refptr<CueData> cueData() const override { return m_cues; }
-    zul::refptr<LoopData> loopData() const override { return m_loops; }
-    bool startDetection(const AnalysisOptions&) override { return false; }
-    void stopDetection() override {}
-    bool isDetecting() const override { return false; }
-    void setLoadedOnDeck(bool) override {}
-    bool isLoadedOnDeck() const override { return false; }
-    float level() const override { return 0.3f; }
-    int keyIndex() const override { return -1; }
-    double samplesPerBlock() const override { return 1.0; }
-    bool isAnalyzed() const override { return false; }
-    void startRendering(std::shared_ptr<zulAudioFormatReader>, int64_t, int64_t) override {}
-    void stopRendering() override {}
-    bool isRendering() const override { return false; }
-    bool isRendered() const override { return false; }
-    void resetKey() override {}
-    void resetAnalysis() override {}
-    bool isTrackDatabaseAvailable() const override { return false; }
-    void updateTrackFromAnalysis() override {}
-    int64_t fileBytes() const override { return 0; }
-
-private:
-    mutable std::mutex m_mutex;
-    zul::refptr<BeatGrid> m_grid = BeatGrid::createDefault();
-    zul::refptr<CueData> m_cues = zul::make_ref<CueData>();
-    zul::refptr<LoopData> m_loops = zul::make_ref<LoopData>();
-};
-
-// A new track data per request, as for a track loaded for the first time.
-class BenchFactory : public ITrackDataFactory
-{
-public:
-    zul::refptr<ITrackData> createTrackData(const QString& path) override
-    {
-        return zul::make_ref<BenchTrackData>(path, fileFactory());
-    }
-    bool writeAllPerformanceData() override { return true; }
-};
 
 // The 6-minute MP3, encoded once.
 struct BenchFile
@@ -169,7 +86,7 @@ struct BenchDeck
         node = zul::make_ref<RefcountedStateNode>(didiro.get(), "Deck1", map.get());
         slider = zul::make_ref<SpeedSliderControl>(node.get(), map.get(), 0);
         control = zul::make_ref<TrackDeckControl>(
-            zul::make_ref<BenchFactory>(), node.get(), 0, map.get(), timer.get(), slider,
+            zul::make_ref<FileTrackDataFactory>(), node.get(), 0, map.get(), timer.get(), slider,
             zul::refptr<MixerChannelControl>(), zul::refptr<AutoPlayControlInterface>(),
             zul::refptr<DeckDeviceHost>());
         slider->setTrackDeckControl(control);

@@ -17,6 +17,7 @@
 #include "didiro/trackdata/ITrackData.h"
 #include "didiro/trackdata/ITrackDataFactory.h"
 #include "didiro/trackdata/LoopData.h"
+#include "didiro/trackdata/tests/FileTrackData.h"
 #include "didiro/trackdata/WaveformData.h"
 #include "didiro/yqStreamInfo.h"
 #include "network/files/zulFileFactory.h"
@@ -80,68 +81,6 @@ BenchTrack& track()
     return t;
 }
 
-// The smallest track data: a file, a grid, nothing from a library.
-class BenchTrackData : public ITrackData
-{
-public:
-    BenchTrackData(const QString& path, std::shared_ptr<zulFileFactory> files)
-        : ITrackData(path, std::move(files))
-    {}
-    int64_t universalId() const override { return -1; }
-    QString path() const override { return filePath(); }
-    QString metaDataText17() const override { return {}; }
-    QString uri() const override { return {}; }
-    bool hasAlbumArt() const override { return false; }
-    QByteArray albumArt() const override { return {}; }
-    QString title() const override { return {}; }
-    void setTitle(const QString&) override {}
-    QString artist() const override { return {}; }
-    void setArtist(const QString&) override {}
-    QString genre() const override { return {}; }
-    void setGenre(const QString&) override {}
-    QString lumarayId() const override { return {}; }
-    QString keyText() const override { return {}; }
-    int trackKey() const override { return -1; }
-    void setTrackKey(int) override {}
-    double bpm() const override { return -1.0; }
-    int rating() const override { return 0; }
-    void setRating(int) override {}
-    int userValue() const override { return 0; }
-    void setUserValue(int) override {}
-    uint64_t trackLength() const override { return 0; }
-    zul::refptr<WaveformData<TriBandRms>> overviewWaveformData() const override { return {}; }
-    zul::refptr<WaveformData<WaveformBlockRms>> highResolutionWaveformData() const override
-    {
-        return {};
-    }
-    zul::refptr<BeatGrid> beatGrid() const override { return m_grid; }
-    void setBeatGrid(zul::refptr<BeatGrid> grid, bool) override { m_grid = std::move(grid); }
-    std::pair<double, double> tempoLimits() const override { return {58.0, 195.0}; }
-    zul::refptr<CueData> cueData() const override { return {}; }
-    zul::refptr<LoopData> loopData() const override { return {}; }
-    bool startDetection(const AnalysisOptions&) override { return false; }
-    void stopDetection() override {}
-    bool isDetecting() const override { return false; }
-    void setLoadedOnDeck(bool) override {}
-    bool isLoadedOnDeck() const override { return false; }
-    float level() const override { return 0.3f; }
-    int keyIndex() const override { return -1; }
-    double samplesPerBlock() const override { return 0.0; }
-    bool isAnalyzed() const override { return false; }
-    void startRendering(std::shared_ptr<zulAudioFormatReader>, int64_t, int64_t) override {}
-    void stopRendering() override {}
-    bool isRendering() const override { return false; }
-    bool isRendered() const override { return false; }
-    void resetKey() override {}
-    void resetAnalysis() override {}
-    bool isTrackDatabaseAvailable() const override { return false; }
-    void updateTrackFromAnalysis() override {}
-    int64_t fileBytes() const override { return 0; }
-
-private:
-    zul::refptr<BeatGrid> m_grid;
-};
-
 void reportPercentile(benchmark::State& state, std::vector<double>& times)
 {
     if (times.empty())
@@ -168,7 +107,7 @@ void BM_TrackDeckFourDecksKeyLock(benchmark::State& state)
     for (int d = 0; d < kDecks; ++d) {
         auto deck = zul::make_ref<TrackDeck>(d, nullptr, map.get(), nullptr, unsigned(kDecks));
         deck->setStreamInfo(&info);
-        zul::refptr<ITrackData> data = zul::make_ref<BenchTrackData>(track().path, files);
+        zul::refptr<ITrackData> data = zul::make_ref<FileTrackData>(track().path, files);
         const auto prototype = data->createAudioReader(true);
         data->setBeatGrid(BeatGrid::createForTrack(kRate, double(prototype->lengthInFrames())),
                           true);

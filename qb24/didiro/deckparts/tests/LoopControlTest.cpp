@@ -10,7 +10,7 @@
 #include "didiro/transport/TrackDeckInterface.h"
 
 #include "DeckPartsFixture.h"
-#include "PartsTrackData.h"
+#include "didiro/trackdata/tests/FileTrackData.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ protected:
     LoopControlTest()
         : node(zul::make_ref<TrackNode>(deckNode.get(), map.get())),
           deck(zul::make_ref<AudioDeck>()),
-          trackData(zul::make_ref<PartsTrackData>(QStringLiteral("/media/DEMO/a.mp3"), nullptr))
+          trackData(zul::make_ref<FileTrackData>(QStringLiteral("/media/DEMO/a.mp3"), nullptr))
     {
         node->grid = trackData->beatGrid();
         control = zul::make_ref<LoopControl>(node.get(), map.get(), 0, deck->manager);
@@ -112,7 +112,7 @@ protected:
 
     zul::refptr<TrackNode> node;
     zul::refptr<AudioDeck> deck;
-    zul::refptr<PartsTrackData> trackData;
+    zul::refptr<FileTrackData> trackData;
     zul::refptr<LoopControl> control;
     std::vector<std::pair<double, double>> prebuffers;
 };

@@ -3,7 +3,7 @@
 #include "didiro/deckparts/QuickCueControl.h"
 
 #include "DeckPartsFixture.h"
-#include "PartsTrackData.h"
+#include "didiro/trackdata/tests/FileTrackData.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ protected:
     {
         setList("/Didiro/Mixer/Channel1/DSPType", dspType, {"Track", "SuperLooper", "BPC"});
         control = zul::make_ref<QuickCueControl>(trackNode.get(), map.get(), 0);
-        trackData = zul::make_ref<PartsTrackData>(QStringLiteral("/media/DEMO/a.mp3"), nullptr);
+        trackData = zul::make_ref<FileTrackData>(QStringLiteral("/media/DEMO/a.mp3"), nullptr);
         control->setTrackData(trackData);
         control->setQuickCuesEditable(true);
         for (int n = 1; n <= QuickCueControl::CueCount; ++n) {
@@ -42,7 +42,7 @@ protected:
     }
 
     zul::refptr<QuickCueControl> control;
-    zul::refptr<PartsTrackData> trackData;
+    zul::refptr<FileTrackData> trackData;
 };
 
 } // namespace
@@ -95,7 +95,7 @@ TEST_F(QuickCueTest, HandingOverNewTrackDataLetsGoOfTheOld)
 {
     build(0);
     zul::refptr<CueData> oldCues = trackData->cueData();
-    auto next = zul::make_ref<PartsTrackData>(QStringLiteral("/media/DEMO/b.mp3"), nullptr);
+    auto next = zul::make_ref<FileTrackData>(QStringLiteral("/media/DEMO/b.mp3"), nullptr);
     control->setTrackData(next);
     emit oldCues->changed();
     EXPECT_EQ(control->cueDataNotices(), 0);

@@ -1,6 +1,6 @@
 // FileTrackData: the smallest complete track data, for a file without library row: it keeps its
-// models in memory and answers "none" for every library value. Used by the tests of the interface
-// (readers, signal mapper); any thread, like the interface's readers.
+// models in memory (cues, loops, a placeholder beat grid, title and artist) and answers "none" for
+// every other library value. Shared by the didiro's tests and benchmarks; any thread.
 #pragma once
 
 #include "didiro/trackdata/BeatGrid.h"
@@ -9,10 +9,11 @@
 #include "didiro/trackdata/LoopData.h"
 #include "didiro/trackdata/WaveformData.h"
 
+#include <atomic>
+#include <mutex>
+
 class FileTrackData : public ITrackData
 {
-    Q_OBJECT
-
 public:
     FileTrackData(const QString& path, std::shared_ptr<zulFileFactory> fileFactory, int64_t id = -1)
         : ITrackData(path, std::move(fileFactory)), m_id(id)
@@ -24,10 +25,10 @@ public:
     QString uri() const override { return {}; }
     bool hasAlbumArt() const override { return false; }
     QByteArray albumArt() const override { return {}; }
-    QString title() const override { return {}; }
-    void setTitle(const QString&) override {}
-    QString artist() const override { return {}; }
-    void setArtist(const QString&) override {}
+    QString title() const override { return m_title; }
+    void setTitle(const QString& title) override { m_title = title; }
+    QString artist() const override { return m_artist; }
+    void setArtist(const QString& artist) override { m_artist = artist; }
     QString genre() const override { return {}; }
     void setGenre(const QString&) override {}
     QString lumarayId() const override { return "{00000000-0000-0000-0000-000000000000}"; }
@@ -48,11 +49,30 @@ public:
     {
         return m_highRes;
     }
-    zul::refptr<BeatGrid> beatGrid() const override { return m_grid; }
-    void setBeatGrid(zul::refptr<BeatGrid> grid, bool) override
+    zul::refptr<BeatGrid> beatGrid() const override
     {
-        m_grid = std::move(grid);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_grid;
+    }
+    void setBeatGrid(zul::refptr<BeatGrid> grid, bool silent) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_grid = std::move(grid);
+            m_silentGridSets += silent ? 1 : 0;
+        }
         emit beatDataChanged();
+    }
+    // The grid the track has from the start (as a library track has its analysed grid).
+    void setInitialGrid(zul::refptr<BeatGrid> grid)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_grid = std::move(grid);
+    }
+    int silentGridSets() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_silentGridSets;
     }
     std::pair<double, double> tempoLimits() const override { return {58.0, 195.0}; }
     zul::refptr<CueData> cueData() const override { return m_cues; }
@@ -60,12 +80,13 @@ public:
     bool startDetection(const AnalysisOptions&) override { return false; }
     void stopDetection() override {}
     bool isDetecting() const override { return false; }
-    void setLoadedOnDeck(bool loaded) override { m_loaded = loaded; }
-    bool isLoadedOnDeck() const override { return m_loaded; }
+    void setLoadedOnDeck(bool loaded) override { m_loaded.store(loaded); }
+    bool isLoadedOnDeck() const override { return m_loaded.load(); }
     float level() const override { return 0.3f; }
     int keyIndex() const override { return -1; }
     double samplesPerBlock() const override { return m_highRes->samplesPerBlock; }
-    bool isAnalyzed() const override { return false; }
+    bool isAnalyzed() const override { return m_analyzed.load(); }
+    void setAnalyzed(bool analyzed) { m_analyzed.store(analyzed); }
     void startRendering(std::shared_ptr<zulAudioFormatReader>, int64_t, int64_t) override {}
     void stopRendering() override {}
     bool isRendering() const override { return false; }
@@ -79,7 +100,11 @@ public:
 private:
     int64_t m_id;
     int m_userValue = 0;
-    bool m_loaded = false;
+    QString m_title, m_artist;
+    mutable std::mutex m_mutex;
+    std::atomic<bool> m_loaded{false};
+    std::atomic<bool> m_analyzed{false};
+    int m_silentGridSets = 0;
     zul::refptr<BeatGrid> m_grid = BeatGrid::createDefault();
     zul::refptr<CueData> m_cues = zul::make_ref<CueData>();
     zul::refptr<LoopData> m_loops = zul::make_ref<LoopData>();
