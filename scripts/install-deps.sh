@@ -24,7 +24,7 @@ PACKAGES=(
   libdrm-dev libinput-dev libxkbcommon-dev libdbus-1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus-daemon ffmpeg sox flac
-  vorbis-tools imagemagick
+  vorbis-tools imagemagick x11-utils
 )
 
 missing=()

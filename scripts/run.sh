@@ -31,7 +31,7 @@ if [ ! -d /dev/snd ] || [ -z "$(ls /dev/snd 2>/dev/null)" ]; then
   jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 -P 4 -C 2 \
     >"$QB24_ROOT/tmp/jackd.log" 2>&1 &
   pids+=($!)
-  jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null
+  jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 15 >/dev/null 2>&1
   echo "Audio: JACK dummy server \"$JACK_DEFAULT_SERVER\" (no sound card)"
 fi
 

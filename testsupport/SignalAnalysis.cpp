@@ -152,4 +152,20 @@ std::vector<float> channelOf(const std::vector<float>& interleaved, int channels
     return out;
 }
 
+CorrelationMatch bestExcerptMatch(const std::vector<float>& signal,
+                                  const std::vector<float>& recording, size_t excerptLength)
+{
+    CorrelationMatch best;
+    if (excerptLength == 0)
+        return best;
+    for (size_t start = 0; start + excerptLength <= recording.size(); start += excerptLength) {
+        const std::vector<float> excerpt(recording.begin() + long(start),
+                                         recording.begin() + long(start + excerptLength));
+        const CorrelationMatch match = bestMatch(signal, excerpt);
+        if (match.correlation > best.correlation)
+            best = match;
+    }
+    return best;
+}
+
 } // namespace qbtest

@@ -18,6 +18,11 @@ struct CorrelationMatch
 // The offset at which `pattern` matches `signal` best (pattern no longer than signal).
 CorrelationMatch bestMatch(const std::vector<float>& signal, const std::vector<float>& pattern);
 
+// The best match in `signal` of the excerpts of `recording` of `excerptLength` samples each: a
+// block that a loaded test machine dropped (an xrun) spoils only the excerpts around it.
+CorrelationMatch bestExcerptMatch(const std::vector<float>& signal,
+                                  const std::vector<float>& recording, size_t excerptLength);
+
 // The strongest frequency between `lowHz` and `highHz` (Hann window, interpolated peak).
 double dominantFrequency(const std::vector<float>& samples, double sampleRate, double lowHz,
                          double highHz);

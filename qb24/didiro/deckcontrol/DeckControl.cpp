@@ -259,6 +259,10 @@ void DeckControl::createTrackDeckAndScratchGroup(zul::refptr<ITrackDataFactory> 
         new TrackDeckControl(trackDataFactory, this, m_deckIndex, map, m_timer.get(), m_speedSlider,
                              zul::refptr<MixerChannelControl>(channel), autoPlay, deviceHost));
     m_activePlayer.store(m_trackDeckControl.get(), std::memory_order_release);
+    // The tempo slider applies its tempo changes to the track deck.
+    if (m_speedSlider)
+        m_speedSlider->setTrackDeckControl(
+            zul::refptr<SpeedSliderTrackDeckInterface>(m_trackDeckControl.get()));
 
     // 7. The scratch group: a nameless node whose members' properties lie under the deck node. It
     // is not one of the deck node's children.

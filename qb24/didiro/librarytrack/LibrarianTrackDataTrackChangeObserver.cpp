@@ -1,6 +1,11 @@
 #include "didiro/librarytrack/LibrarianTrackDataTrackChangeObserver.h"
 
-LibrarianTrackDataTrackChangeObserver::LibrarianTrackDataTrackChangeObserver() = default;
+LibrarianTrackDataTrackChangeObserver::LibrarianTrackDataTrackChangeObserver()
+{
+    // The signals carry int64_t ids, also across threads.
+    static const int registered = qRegisterMetaType<int64_t>("int64_t");
+    (void)registered;
+}
 
 LibrarianTrackDataTrackChangeObserver::~LibrarianTrackDataTrackChangeObserver()
 {

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
+#include <QThreadPool>
 
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
@@ -234,6 +235,10 @@ ControlFixture::ControlFixture(const DeckSetup& setup, int decks)
 
 ControlFixture::~ControlFixture()
 {
+    // Tasks still queued for the controls (on the global pool) end first: they hold references,
+    // and the last one must not go after the deck nodes, on a pool thread.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     for (auto& control : controls) {
         // The deck's last events complete before the control goes.
         control->getTrackDeck()->idle();

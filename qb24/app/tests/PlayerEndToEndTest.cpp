@@ -1,0 +1,262 @@
+// The whole player as a user meets it: the built QB24 program on a private JACK server with the
+// dummy driver, a data root with a demo drive folder written by scripts/make-demo-drive.sh, and
+// the property tree driven through the program's property console the way the skin drives it.
+// The drive gets its library with the demo tracks in it (through the import of
+// "/Client/Librarian/AddToDatabaseAndLoadToDeck<N>"), deck 1 plays the WAV track, and a JACK
+// client of the test records the output: the track's audio at speed 1, its tempo at +8 %, its
+// pitch kept by the key lock, silence after a pause. The quit property ends the program with
+// the quit reason's code; a second start finds the same library and the saved client state.
+#include "testsupport/JackCapture.h"
+#include "testsupport/JackServer.h"
+#include "testsupport/PlayerProcess.h"
+#include "testsupport/SignalAnalysis.h"
+#include "testsupport/TempDir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kTimeoutMs = 60000;
+constexpr int kRate = 48000;
+constexpr int kFileRate = 44100;
+
+const QString kDeck1 = QStringLiteral("/Didiro/Deck1");
+const QString kDeck2 = QStringLiteral("/Didiro/Deck2");
+
+// Runs a program to its end; its standard output, or an empty array when it failed.
+QByteArray run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kTimeoutMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return QByteArray();
+    return process.readAllStandardOutput();
+}
+
+// The first channel of an audio file decoded by FFmpeg at its own rate.
+std::vector<float> decodeFirstChannel(const QString& file)
+{
+    const QByteArray raw =
+        run(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+             QStringLiteral("-i"), file, QStringLiteral("-f"), QStringLiteral("f32le"),
+             QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-")});
+    std::vector<float> interleaved(size_t(raw.size()) / sizeof(float));
+    if (!interleaved.empty())
+        std::memcpy(interleaved.data(), raw.constData(), interleaved.size() * sizeof(float));
+    return qbtest::channelOf(interleaved, 2, 0);
+}
+
+// One value of a library database, read by the sqlite3 shell (read-only).
+QString query(const QString& database, const QString& sql)
+{
+    return QString::fromUtf8(
+               run(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), database, sql}))
+        .trimmed();
+}
+
+// Polls `done` while the player runs, up to the time limit.
+template <typename Condition>
+bool waitUntil(qbtest::PlayerProcess& player, Condition done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (player.process().state() == QProcess::NotRunning || timer.elapsed() > kTimeoutMs)
+            return false;
+        player.process().waitForReadyRead(50);
+    }
+    return true;
+}
+
+QString urlJson(const QString& file)
+{
+    return QStringLiteral("{\"url\":\"%1\"}").arg(QUrl::fromLocalFile(file).toString());
+}
+
+// Two seconds of deck 1's output, recorded after a second of settling.
+std::vector<float> recordSeconds(qbtest::JackCapture& capture)
+{
+    capture.start();
+    const bool full = capture.waitForFrames(size_t(3 * kRate), kTimeoutMs);
+    capture.stop();
+    const std::vector<float> recorded = capture.channel(0);
+    if (!full || recorded.size() < size_t(2 * kRate))
+        return {};
+    return std::vector<float>(recorded.end() - 2 * kRate, recorded.end());
+}
+
+class PlayerEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start(kRate, 256, 4, 2)) << "the JACK dummy server did not start";
+        // The unit's folders under the data root, as scripts/run.sh lays them out.
+        for (const char* folder : {"media/wm55-internal/.config", "media/DEMO", "tmp"})
+            ASSERT_TRUE(QDir().mkpath(root.filePath(QString::fromLatin1(folder))));
+        drive = root.filePath(QStringLiteral("media/DEMO"));
+        ASSERT_FALSE(run(QStringLiteral("bash"),
+                         {QStringLiteral(QB24_SOURCE_DIR "/scripts/make-demo-drive.sh"), drive})
+                         .isEmpty())
+            << "the demo tracks could not be written";
+        database = drive + QStringLiteral("/Korvel Library/m.db");
+    }
+
+    // Starts the program and waits until its audio runs and the demo drive has its library.
+    void startPlayer(qbtest::PlayerProcess& player)
+    {
+        ASSERT_TRUE(player.start(QStringLiteral(QB24_BINARY),
+                                 qbtest::PlayerProcess::environment(root.path(), server.name())));
+        ASSERT_TRUE(player.waitForLog(QStringLiteral("The didiro renders the audio blocks")))
+            << player.log().toStdString();
+        ASSERT_TRUE(waitUntil(player, [&] { return QFileInfo::exists(database); }))
+            << "the demo drive got no library\n"
+            << player.log().toStdString();
+    }
+
+    QString demoTrack(const char* name) const
+    {
+        return drive + QStringLiteral("/Demo/") + QString::fromUtf8(name);
+    }
+
+    // Adds a demo track to the library through a deck and waits until the deck has it loaded.
+    void addAndLoad(qbtest::PlayerProcess& player, const QString& deck, int deckNumber,
+                    const char* file, const char* title)
+    {
+        ASSERT_TRUE(player.set(
+            QStringLiteral("/Client/Librarian/AddToDatabaseAndLoadToDeck%1").arg(deckNumber),
+            urlJson(demoTrack(file))));
+        ASSERT_TRUE(
+            player.waitForValue(deck + QStringLiteral("/Track/SongName"), QString::fromUtf8(title)))
+            << player.log().toStdString();
+        ASSERT_TRUE(player.waitForValue(deck + QStringLiteral("/Track/SongLoaded"),
+                                        QStringLiteral("\"state\":true"),
+                                        deck + QStringLiteral("/Track/SongLoadingFailed")))
+            << player.log().toStdString();
+    }
+
+    qbtest::JackServer server;
+    const qbtest::TempDir root;
+    QString drive;
+    QString database;
+};
+
+} // namespace
+
+TEST_F(PlayerEndToEnd, DemoTracksAreAddedToTheDrivesLibraryPlayedOnDeckOneAndRemembered)
+{
+    QString libraryId;
+    {
+        qbtest::PlayerProcess player(kTimeoutMs);
+        startPlayer(player);
+        if (HasFatalFailure())
+            return;
+        libraryId = query(database, QStringLiteral("SELECT uuid FROM Information;"));
+        EXPECT_FALSE(libraryId.isEmpty());
+
+        // The three demo tracks go into the drive's library, two of them through deck 2.
+        addAndLoad(player, kDeck2, 2, "Demo Tone 124.flac", "Demo Tone 124");
+        if (HasFatalFailure())
+            return;
+        addAndLoad(player, kDeck2, 2, "Demo Pulse 128.mp3", "Demo Pulse 128");
+        if (HasFatalFailure())
+            return;
+        addAndLoad(player, kDeck1, 1, "Demo Beat 120.wav", "Demo Beat 120");
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(query(database, QStringLiteral("SELECT COUNT(*) FROM Track;")),
+                  QStringLiteral("3"));
+        EXPECT_TRUE(player.get(kDeck1 + QStringLiteral("/Track/ArtistName"))
+                        .contains(QStringLiteral("QB24 Demo")));
+        EXPECT_TRUE(
+            player.get(kDeck1 + QStringLiteral("/CurrentBPM")).contains(QStringLiteral("120")))
+            << player.get(kDeck1 + QStringLiteral("/CurrentBPM")).toStdString();
+
+        // Deck 1 plays, key lock off: the output carries the file's samples at speed 1.
+        qbtest::JackCapture capture(2, 30.0);
+        ASSERT_TRUE(capture.open());
+        ASSERT_EQ(capture.connectFrom(QStringLiteral("Didiro Audio:outport")), 2);
+        const std::vector<float> file = decodeFirstChannel(demoTrack("Demo Beat 120.wav"));
+        ASSERT_GT(file.size(), size_t(30 * kFileRate));
+        ASSERT_TRUE(player.set(kDeck1 + QStringLiteral("/Track/KeyLock"),
+                               QStringLiteral("{\"state\":false}")));
+        ASSERT_TRUE(
+            player.set(kDeck1 + QStringLiteral("/Play"), QStringLiteral("{\"state\":true}")));
+        ASSERT_TRUE(player.waitForValue(kDeck1 + QStringLiteral("/PlayState"),
+                                        QStringLiteral("\"state\":true")));
+        const QString positionBefore = player.get(kDeck1 + QStringLiteral("/Track/ElapsedTime"));
+        std::vector<float> recorded = recordSeconds(capture);
+        ASSERT_FALSE(recorded.empty());
+        const qbtest::CorrelationMatch atSpeedOne = qbtest::bestExcerptMatch(
+            qbtest::resample(file, kFileRate, kRate, 1.0), recorded, kRate / 4);
+        EXPECT_GT(atSpeedOne.correlation, 0.9) << "lag " << atSpeedOne.lag;
+        EXPECT_NEAR(qbtest::dominantFrequency(recorded, kRate, 300.0, 700.0), 440.0, 4.4);
+        EXPECT_NE(player.get(kDeck1 + QStringLiteral("/Track/ElapsedTime")), positionBefore)
+            << "the position moves while the deck plays";
+
+        // +8 %: the slider at the end of its default range of 8 %. The tempo and the pitch rise.
+        ASSERT_TRUE(
+            player.set(kDeck1 + QStringLiteral("/Speed"), QStringLiteral("{\"value\":1.0}")));
+        EXPECT_TRUE(
+            player.waitForValue(kDeck1 + QStringLiteral("/CurrentBPM"), QStringLiteral("129.6")))
+            << player.get(kDeck1 + QStringLiteral("/CurrentBPM")).toStdString();
+        recorded = recordSeconds(capture);
+        ASSERT_FALSE(recorded.empty());
+        const qbtest::CorrelationMatch faster = qbtest::bestExcerptMatch(
+            qbtest::resample(file, kFileRate, kRate, 1.08), recorded, kRate / 4);
+        EXPECT_GT(faster.correlation, 0.9) << "lag " << faster.lag;
+        EXPECT_NEAR(qbtest::dominantFrequency(recorded, kRate, 300.0, 700.0), 440.0 * 1.08, 4.4);
+
+        // Key lock on at +8 %: the tone keeps its pitch.
+        ASSERT_TRUE(player.set(kDeck1 + QStringLiteral("/Track/KeyLock"),
+                               QStringLiteral("{\"state\":true}")));
+        recorded = recordSeconds(capture);
+        ASSERT_FALSE(recorded.empty());
+        EXPECT_NEAR(qbtest::dominantFrequency(recorded, kRate, 300.0, 700.0), 440.0, 4.4);
+
+        // Pause: silence.
+        ASSERT_TRUE(
+            player.set(kDeck1 + QStringLiteral("/Play"), QStringLiteral("{\"state\":false}")));
+        ASSERT_TRUE(player.waitForValue(kDeck1 + QStringLiteral("/PlayState"),
+                                        QStringLiteral("\"state\":false")));
+        ASSERT_TRUE(player.waitForValue(QStringLiteral("/Didiro/Silent"),
+                                        QStringLiteral("\"state\":true")));
+        capture.start();
+        ASSERT_TRUE(capture.waitForFrames(size_t(kRate / 2), kTimeoutMs));
+        capture.stop();
+        EXPECT_LT(qbtest::rms(capture.channel(0)), 1e-4);
+
+        // A client setting that the state file keeps.
+        ASSERT_TRUE(player.set(QStringLiteral("/Client/EnablePageCacheStatistics"),
+                               QStringLiteral("{\"state\":true}")));
+
+        // Quit: the program ends in order with the quit reason's code (power off).
+        ASSERT_TRUE(player.quit()) << player.log().toStdString();
+        EXPECT_EQ(player.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(player.process().exitCode(), 0) << player.log().toStdString();
+        EXPECT_FALSE(player.log().contains(QStringLiteral("failed to process an audio block")));
+    }
+
+    // A second start: the same library, its tracks, and the saved setting.
+    qbtest::PlayerProcess player(kTimeoutMs);
+    startPlayer(player);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(query(database, QStringLiteral("SELECT uuid FROM Information;")), libraryId);
+    EXPECT_EQ(query(database, QStringLiteral("SELECT COUNT(*) FROM Track;")), QStringLiteral("3"));
+    EXPECT_TRUE(player.get(QStringLiteral("/Client/EnablePageCacheStatistics"))
+                    .contains(QStringLiteral("\"state\":true")));
+    ASSERT_TRUE(player.quit()) << player.log().toStdString();
+    EXPECT_EQ(player.process().exitCode(), 0);
+}
