@@ -20,6 +20,7 @@
 #include "didiro/deckcontrol/DeckAudibleTimeCalculator.h"
 #include "didiro/deckcontrol/DeckControl.h"
 #include "statemap/base/GarbageCollection.h"
+#include "statemap/base/tests/CollectorEnvironment.h"
 #include "statemap/io/ConfigurationText.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
 #include "statemap/translators/IntegerTranslator.h"
@@ -39,26 +40,6 @@
 namespace {
 
 // The program's garbage collector, as the application runs it.
-class CollectorEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_collector = std::make_unique<zul::GarbageCollection>(20);
-        zul::GarbageCollection::setInstance(m_collector.get());
-        m_collector->start();
-    }
-    void TearDown() override
-    {
-        m_collector->stop();
-        zul::GarbageCollection::setInstance(nullptr);
-        m_collector.reset();
-    }
-
-private:
-    std::unique_ptr<zul::GarbageCollection> m_collector;
-};
-
 const ::testing::Environment* const kCollector =
     ::testing::AddGlobalTestEnvironment(new CollectorEnvironment);
 

@@ -31,6 +31,7 @@
 #include "didiro/transport/AutoPlayControlInterface.h"
 #include "didiro/transport/PlayCueControl.h"
 #include "statemap/base/GarbageCollection.h"
+#include "statemap/base/tests/CollectorEnvironment.h"
 
 #include "DeckControlTestSupport.h"
 
@@ -44,28 +45,7 @@ using deckcontroltest::MapFixture;
 using deckcontroltest::PressCounter;
 using deckcontroltest::TextWaiter;
 
-// The program's garbage collector, as the application runs it: released objects are destroyed
-// on its thread.
-class CollectorEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_collector = std::make_unique<zul::GarbageCollection>(20);
-        zul::GarbageCollection::setInstance(m_collector.get());
-        m_collector->start();
-    }
-    void TearDown() override
-    {
-        m_collector->stop();
-        zul::GarbageCollection::setInstance(nullptr);
-        m_collector.reset();
-    }
-
-private:
-    std::unique_ptr<zul::GarbageCollection> m_collector;
-};
-
+// The program's garbage collector, as the application runs it.
 const ::testing::Environment* const kCollector =
     ::testing::AddGlobalTestEnvironment(new CollectorEnvironment);
 
