@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds QB24 and starts it on this machine with the embedded default: the bundled configuration
 # and skin, its settings and data under var/unit of the checkout (the unit's "/media", "/tmp"...
-# paths are mapped there), a demo drive folder, a JACK server with the dummy driver when there is
-# no sound card, and Xvfb when there is no display. Arguments are passed to QB24.
+# paths are mapped there), a demo drive folder whose tracks are added to the drive's library and
+# loaded on the decks, a JACK server with the dummy driver when there is no sound card, and Xvfb
+# when there is no display. Arguments are passed to QB24.
 #   QB24_ROOT  the data root (default: var/unit in the checkout)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,8 +44,33 @@ else
   exec_prefix=()
 fi
 
+# The property console: once the demo drive has its library, the demo tracks are added to it and
+# loaded (the MP3 and the FLAC on deck 2, the WAV on deck 1), as the library browser would; then
+# what is typed on the terminal goes to the console ("get <path>", "set <path> <json>").
+export QB24_PROPERTY_CONSOLE=stdin
+console=$QB24_ROOT/tmp/console.$$
+rm -f "$console"
+mkfifo "$console"
+add_and_load() {
+  local url="file://$QB24_ROOT/media/DEMO/Demo/$2"
+  echo "set /Client/Librarian/AddToDatabaseAndLoadToDeck$1 {\"url\":\"${url// /%20}\"}"
+}
+{
+  for _ in $(seq 300); do
+    [ -f "$QB24_ROOT/media/DEMO/Korvel Library/m.db" ] && break
+    sleep 0.1
+  done
+  sleep 1
+  add_and_load 2 "Demo Pulse 128.mp3"
+  add_and_load 2 "Demo Tone 124.flac"
+  add_and_load 1 "Demo Beat 120.wav"
+  [ -t 0 ] && exec cat
+} >"$console" &
+pids+=($!)
+
 set +e
-"${exec_prefix[@]}" "$BUILD_DIR/bin/QB24" "$@"
+"${exec_prefix[@]}" "$BUILD_DIR/bin/QB24" "$@" <"$console"
 rc=$?
 set -e
+rm -f "$console"
 exit $rc
