@@ -307,7 +307,12 @@ TEST(AudioStreamingBuffer, JumpingReaderNeverGetsAnotherPositionsAudio)
         std::mt19937 random(11);
         for (int jump = 0; jump < 400; ++jump) {
             const int64_t start = int64_t(random() % uint32_t(length - 1000));
-            b.isAvailable(start);
+            // Every tenth jump waits for its audio (however slow the machine), so that some
+            // reads are checked against the audio and not only against silence.
+            if (jump % 10 == 0)
+                waitUntil([&] { return b.isAvailable(start); }, std::chrono::seconds(2));
+            else
+                b.isAvailable(start);
             for (int64_t frame = start; frame < start + 1000; ++frame) {
                 bool ready = false;
                 if (!rampAt(b, frame, &ready))
