@@ -101,6 +101,11 @@ class PlayerEndToEnd : public ::testing::Test
 protected:
     void SetUp() override
     {
+#ifdef QB_SANITIZED_BUILD
+        // An unoptimised program under the sanitizers cannot keep the output in real time at
+        // +8 % with key lock: the road is checked in the normal build.
+        GTEST_SKIP() << "needs real-time audio from an optimised build";
+#endif
         ASSERT_TRUE(server.start(kRate, 256, 4, 2)) << "the JACK dummy server did not start";
         // The unit's folders under the data root, as scripts/run.sh lays them out.
         for (const char* folder : {"media/wm55-internal/.config", "media/DEMO", "tmp"})

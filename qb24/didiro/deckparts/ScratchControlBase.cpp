@@ -25,7 +25,7 @@ zul::refptr<ScratchReceiver> ScratchConnectionRegistry::receiver() const
 zul::refptr<ScratchControlBase> ScratchConnectionRegistry::holder() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_holder;
+    return m_holder.lock();
 }
 
 ScratchControlBase::ScratchControlBase(StateMap* map,
@@ -49,16 +49,16 @@ bool ScratchControlBase::acquireConnection()
     if (m_connection)
         return true;
     std::lock_guard<std::mutex> lock(m_registry->m_mutex);
-    if (m_registry->m_holder && m_registry->m_holder.get() != this)
+    const ScratchControlBase* holder = m_registry->m_holder.get();
+    if (holder && holder != this)
         return false;
     m_connection = m_registry->m_receiver;
-    m_registry->m_holder = zul::refptr<ScratchControlBase>(this);
+    m_registry->m_holder = this;
     return true;
 }
 
 void ScratchControlBase::dropConnectionIfHolder()
 {
-    zul::refptr<ScratchControlBase> previousHolder;
     zul::refptr<ScratchReceiver> previousConnection;
     {
         std::lock_guard<std::mutex> own(m_connectionMutex);
@@ -67,8 +67,8 @@ void ScratchControlBase::dropConnectionIfHolder()
         std::lock_guard<std::mutex> lock(m_registry->m_mutex);
         if (m_registry->m_holder.get() != this)
             return;
-        // Released outside the locks: the holder reference may be the last one on this control.
-        previousHolder.swap(m_registry->m_holder);
+        m_registry->m_holder.reset();
+        // Released outside the locks.
         previousConnection.swap(m_connection);
     }
 }

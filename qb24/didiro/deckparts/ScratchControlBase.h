@@ -11,6 +11,7 @@
 #include "didiro/deckparts/ScratchReceiver.h"
 #include "statemap/base/refcounted.h"
 #include "statemap/base/refptr.h"
+#include "statemap/base/weakptr.h"
 
 #include <array>
 #include <atomic>
@@ -38,7 +39,9 @@ private:
 
     mutable std::mutex m_mutex;
     zul::refptr<ScratchReceiver> m_receiver;
-    zul::refptr<ScratchControlBase> m_holder;
+    // Observed, not owned: the holding control owns the registry, so a strong reference here
+    // would keep both alive for ever; a holder that goes frees the connection.
+    zul::weakptr<ScratchControlBase> m_holder;
 };
 
 class ScratchControlBase : public zul::refcounted

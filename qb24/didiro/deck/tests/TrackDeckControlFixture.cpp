@@ -9,6 +9,8 @@
 #include "didiro/events/SeekEvents.h"
 #include "didiro/events/SlipModeEvents.h"
 #include "didiro/events/TimeStretchingEvents.h"
+#include "didiro/transport/PlayCueControl.h"
+#include "didiro/transport/PlayPauseCueStutterMachine.h"
 #include "didiro/readers/MetaDataReader.h"
 #include "didiro/readers/TrackFileMetaData.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
@@ -331,8 +333,14 @@ bool ControlFixture::load(const QString& path, int deck)
     setOn("SongLoadingFailed", false, deck);
     setText("TrackName", path, deck);
     const bool ended = waitFor([&] {
+        // Loaded as the transport sees it too: its machine has left "Unloaded" (a press before
+        // that would find no track).
+        const zul::refptr<PlayCueControl> transport = control(deck).playCueControl();
+        const bool transportLoaded =
+            !transport ||
+            transport->currentMachineState() != PlayPauseCueStutterMachine::UnloadedId;
         return (isOn("SongLoaded", deck) && !isOn("SongLoading", deck) &&
-                control(deck).pendingTaskCount() == 0) ||
+                control(deck).pendingTaskCount() == 0 && transportLoaded) ||
                isOn("SongLoadingFailed", deck);
     });
     // Let the last queued task bodies run.

@@ -78,6 +78,8 @@ TEST(TrackDeckControlLoad, PlayPausePlaysTheFilesAudioThroughTheDeck)
         out = f.render(4096);
         return peak(out) > 0.3;
     }));
+    // The next block lies past the fade-in that the first audible one may hold.
+    out = f.render(4096);
     EXPECT_NEAR(peak(out), 0.5, 0.05);
     EXPECT_TRUE(f.isOn("PlayPauseLEDState"));
 }
