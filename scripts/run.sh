@@ -55,6 +55,8 @@ add_and_load() {
   local url="file://$QB24_ROOT/media/DEMO/Demo/$2"
   echo "set /Client/Librarian/AddToDatabaseAndLoadToDeck$1 {\"url\":\"${url// /%20}\"}"
 }
+# The terminal, kept on descriptor 3: a background job's standard input is /dev/null.
+exec 3<&0
 {
   for _ in $(seq 300); do
     [ -f "$QB24_ROOT/media/DEMO/Korvel Library/m.db" ] && break
@@ -64,7 +66,7 @@ add_and_load() {
   add_and_load 2 "Demo Pulse 128.mp3"
   add_and_load 2 "Demo Tone 124.flac"
   add_and_load 1 "Demo Beat 120.wav"
-  [ -t 0 ] && exec cat
+  [ -t 3 ] && exec cat <&3
 } >"$console" &
 pids+=($!)
 
