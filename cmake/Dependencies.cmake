@@ -13,6 +13,9 @@ find_package(PkgConfig REQUIRED)
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Qml Quick Network Concurrent Test)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
+# moc of a target needs no other target built first (no generated headers are shared), so the
+# compilers need not wait for the libraries a target links.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 
 # Tests and benchmarks.
 find_package(GTest REQUIRED)

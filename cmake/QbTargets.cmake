@@ -1,7 +1,16 @@
 # Helper functions for the project's targets: one static library per source folder, one test
-# executable per folder, precompiled Qt headers, warnings and sanitizers in one place.
+# executable per folder, unity batches, one shared precompiled header, warnings, debug
+# information, linker and sanitizers in one place.
 
-set(QB_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+set(QB_WARNINGS -Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
+# Every source compiles with -pthread (_REENTRANT), as some pkg-config packages ask for it: one
+# precompiled header then fits every target.
+add_compile_options(-pthread)
+
+option(QB_UNITY "Compile the sources of each target in unity batches" ON)
+set(QB_UNITY_BATCH 12 CACHE STRING "Sources per unity batch")
+set(QB_DEBUG_INFO "lines" CACHE STRING "Debug information: lines (line tables, -g1), full (-g) or none")
+set_property(CACHE QB_DEBUG_INFO PROPERTY STRINGS lines full none)
 
 set(QB_SANITIZER_FLAGS "")
 if(QB_SANITIZE)
@@ -12,14 +21,70 @@ endif()
 if(QB_SANITIZER_FLAGS)
   add_compile_options(${QB_SANITIZER_FLAGS})
   add_link_options(${QB_SANITIZER_FLAGS})
+  # The sanitizer pass runs the same tests; light optimisation makes them run faster and keeps
+  # stack traces readable.
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_options(-O1)
+  endif()
 endif()
 
-# Heavy Qt headers most sources include, compiled once per target.
+# Debug information: the line tables are what stack traces, sanitizer reports and profilers read;
+# full debug information is several times larger and slower to write and link.
+if(CMAKE_BUILD_TYPE MATCHES "Debug|RelWithDebInfo")
+  if(QB_DEBUG_INFO STREQUAL "lines")
+    add_compile_options(-g1)
+  elseif(QB_DEBUG_INFO STREQUAL "none")
+    add_compile_options(-g0)
+  endif()
+endif()
+# Paths inside the objects are relative to the checkout, so a clone in another folder reuses the
+# compiler cache and a debugger still finds the sources from the checkout.
+add_compile_options(-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=. -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
+# mold links the many test executables several times faster than the default linker.
+find_program(QB_MOLD mold)
+if(QB_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+if(QB_UNITY)
+  # Test fixtures in anonymous namespaces are bases of the test classes; GCC warns about that
+  # whenever the source is included, as a unity batch includes every source.
+  list(APPEND QB_WARNINGS -Wno-subobject-linkage)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QB_UNITY_BATCH})
+endif()
+
+# Heavy Qt headers most sources include, compiled once for all libraries (qb_pch) and once for all
+# test executables (qb_test_pch, with GoogleTest); every other target reuses them.
 set(QB_QT_PCH
   <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QHash>
   <QtCore/QMap> <QtCore/QVector> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument>
   <QtCore/QLoggingCategory> <QtCore/QMetaType> <QtCore/QPointer>
   <atomic> <functional> <memory> <mutex> <string> <vector>)
+
+# The targets that own the shared precompiled headers. A target reusing one compiles with the
+# same options; the definitions of the Qt modules may differ, as no header of the precompiled set
+# reads them (-Winvalid-pch tells when a header stops being usable).
+function(qb_add_shared_pch)
+  set(dir "${PROJECT_BINARY_DIR}/qb_pch")
+  file(WRITE "${dir}/qb_pch.cpp.in" "// Owner of the shared precompiled header.\n")
+  configure_file("${dir}/qb_pch.cpp.in" "${dir}/qb_pch.cpp" COPYONLY)
+  add_library(qb_pch STATIC "${dir}/qb_pch.cpp")
+  set_target_properties(qb_pch PROPERTIES UNITY_BUILD OFF)
+  target_compile_options(qb_pch PRIVATE ${QB_WARNINGS})
+  target_link_libraries(qb_pch PUBLIC Qt5::Core Threads::Threads)
+  target_precompile_headers(qb_pch PRIVATE ${QB_QT_PCH})
+  if(QB_BUILD_TESTS)
+    file(WRITE "${dir}/qb_test_pch.cpp.in" "// Owner of the tests' shared precompiled header.\nint main() { return 0; }\n")
+    configure_file("${dir}/qb_test_pch.cpp.in" "${dir}/qb_test_pch.cpp" COPYONLY)
+    add_executable(qb_test_pch "${dir}/qb_test_pch.cpp")
+    set_target_properties(qb_test_pch PROPERTIES UNITY_BUILD OFF)
+    target_compile_options(qb_test_pch PRIVATE ${QB_WARNINGS})
+    target_link_libraries(qb_test_pch PRIVATE Qt5::Core GTest::gtest GTest::gmock Threads::Threads)
+    target_precompile_headers(qb_test_pch PRIVATE ${QB_QT_PCH} <gtest/gtest.h>)
+  endif()
+endfunction()
 
 function(qb_apply_common target)
   target_compile_options(${target} PRIVATE ${QB_WARNINGS})
@@ -49,7 +114,7 @@ function(qb_library name)
   qb_apply_common(${name})
   target_link_libraries(${name} PUBLIC ${deps} Qt5::Core Threads::Threads)
   if(NOT A_NO_PCH)
-    target_precompile_headers(${name} PRIVATE ${QB_QT_PCH})
+    target_precompile_headers(${name} REUSE_FROM qb_pch)
   endif()
 endfunction()
 
@@ -75,7 +140,7 @@ function(qb_tests name)
     set(main qb_testmain)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} ${main} qb_testsupport Qt5::Test GTest::gtest GTest::gmock)
-  target_precompile_headers(${name} PRIVATE ${QB_QT_PCH} <gtest/gtest.h>)
+  target_precompile_headers(${name} REUSE_FROM qb_test_pch)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -2,9 +2,9 @@
 // arithmetic as a plain loop (the baseline that the channel chain and the mixer are compared with).
 #pragma once
 
-#include "didiro/BiquadSection.h"
-#include "didiro/Dsp.h"
-#include "didiro/EqualizerCrossoverTables.h"
+#include "didiro/mixer/BiquadSection.h"
+#include "didiro/mixer/Dsp.h"
+#include "didiro/mixer/EqualizerCrossoverTables.h"
 
 #include <cmath>
 #include <cstring>

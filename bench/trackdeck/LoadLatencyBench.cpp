@@ -37,9 +37,9 @@
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kSeconds = 360;
-constexpr int kBlock = 256;
+constexpr int kLoadRate = 44100;
+constexpr int kLoadSeconds = 360;
+constexpr int kLoadBlock = 256;
 
 // The 6-minute MP3, encoded once.
 struct BenchFile
@@ -47,13 +47,13 @@ struct BenchFile
     BenchFile()
     {
         qbtest::WavData data;
-        data.sampleRate = kRate;
+        data.sampleRate = kLoadRate;
         data.channels = 2;
         data.bitsPerSample = 16;
-        const int64_t frames = int64_t(kRate) * kSeconds;
+        const int64_t frames = int64_t(kLoadRate) * kLoadSeconds;
         data.samples.resize(size_t(frames) * 2);
         for (int64_t i = 0; i < frames; ++i) {
-            const double t = double(i) / kRate;
+            const double t = double(i) / kLoadRate;
             data.samples[size_t(2 * i)] = float(0.4 * std::sin(2 * M_PI * 220.0 * t));
             data.samples[size_t(2 * i + 1)] = float(0.4 * std::sin(2 * M_PI * 330.0 * t));
         }
@@ -90,8 +90,8 @@ struct BenchDeck
             zul::refptr<MixerChannelControl>(), zul::refptr<AutoPlayControlInterface>(),
             zul::refptr<DeckDeviceHost>());
         slider->setTrackDeckControl(control);
-        info.setSampleRate(float(kRate));
-        info.setBlockSize(kBlock);
+        info.setSampleRate(float(kLoadRate));
+        info.setBlockSize(kLoadBlock);
         control->getTrackDeck()->setStreamInfo(&info);
     }
     ~BenchDeck()
@@ -112,7 +112,7 @@ struct BenchDeck
         timer->deliverTicks();
         float* channels[2] = {left, right};
         TrackDeck& deck = *control->getTrackDeck();
-        deck.process(nullptr, 2, channels, kBlock);
+        deck.process(nullptr, 2, channels, kLoadBlock);
         deck.idle();
         for (float s : left)
             if (std::fabs(s) > 1e-3f)
@@ -129,8 +129,8 @@ struct BenchDeck
     zul::refptr<SpeedSliderControl> slider;
     zul::refptr<TrackDeckControl> control;
     yqStreamInfo info;
-    float left[kBlock] = {};
-    float right[kBlock] = {};
+    float left[kLoadBlock] = {};
+    float right[kLoadBlock] = {};
 };
 
 void BM_TrackDeckLoadLatency(benchmark::State& state)

@@ -24,6 +24,7 @@
 #include "statemap/translators/BrellixTranslatorFactory.h"
 #include "statemap/tree/BrellixStateMap.h"
 
+#include "bench/BenchTrack.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WavFile.h"
 
@@ -37,49 +38,12 @@
 #include <thread>
 #include <vector>
 
+using namespace benchtrack;
+
 namespace {
 
-constexpr int kRate = 48000;
-constexpr int kBlock = 256;
-constexpr double kSpeed = 1.25;
-constexpr int kSeconds = 60;
 constexpr int kDecks = 4;
 constexpr double kPeriodUs = 1e6 * kBlock / kRate;
-
-// The track, written once: tones and a little noise, 48 kHz stereo.
-struct BenchTrack
-{
-    BenchTrack()
-    {
-        data.sampleRate = kRate;
-        data.channels = 2;
-        data.bitsPerSample = 16;
-        const int64_t frames = int64_t(kRate) * kSeconds;
-        data.samples.resize(size_t(frames) * 2);
-        uint32_t state = 1;
-        for (int64_t i = 0; i < frames; ++i) {
-            state = state * 1664525u + 1013904223u;
-            const double t = double(i) / kRate;
-            const float noise = float(int32_t(state >> 9) - (1 << 22)) / float(1 << 22);
-            data.samples[size_t(2 * i)] =
-                float(0.3 * std::sin(2 * M_PI * 220.0 * t) + 0.05 * noise);
-            data.samples[size_t(2 * i + 1)] =
-                float(0.3 * std::sin(2 * M_PI * 330.0 * t) + 0.05 * noise);
-        }
-        path = dir.filePath("deckbench48k.wav");
-        qbtest::WavFile::write(path, data);
-    }
-
-    qbtest::TempDir dir;
-    qbtest::WavData data;
-    QString path;
-};
-
-BenchTrack& track()
-{
-    static BenchTrack t;
-    return t;
-}
 
 void reportPercentile(benchmark::State& state, std::vector<double>& times)
 {

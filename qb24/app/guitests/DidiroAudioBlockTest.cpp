@@ -4,10 +4,10 @@
 
 #include "app/BrellixDidiroBuilder.h"
 #include "didiro/BrellixTimer.h"
-#include "didiro/Dsp.h"
-#include "didiro/Mixer.h"
-#include "didiro/MixerChannel.h"
-#include "didiro/MixerControl.h"
+#include "didiro/mixer/Dsp.h"
+#include "didiro/mixer/Mixer.h"
+#include "didiro/mixer/MixerChannel.h"
+#include "didiro/mixer/MixerControl.h"
 
 #include <vector>
 

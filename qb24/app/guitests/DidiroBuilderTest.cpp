@@ -2,7 +2,7 @@
 
 #include "didiro/deckcontrol/DeckControl.h"
 #include "didiro/core/MasterControl.h"
-#include "didiro/Mixer.h"
+#include "didiro/mixer/Mixer.h"
 #include "statemap/io/StateSerializer.h"
 #include "statemap/translators/IntegerTranslator.h"
 #include "statemap/tree/RedirectProperty.h"

@@ -1,6 +1,7 @@
 // The built QB24 program on a private JACK server with the dummy driver: the audio callback runs
 // through the client into the didiro, whose mixer renders onto the stream's output ports (silence,
 // as no deck plays), and the main output list is that of the server's playback channels.
+#include "ProgramTestSupport.h"
 #include "testsupport/JackServer.h"
 #include "testsupport/TempDir.h"
 
@@ -15,19 +16,9 @@
 
 #include <csignal>
 
+using namespace programtest;
+
 namespace {
-
-constexpr int kTimeoutMs = 60000;
-
-// jack_lsp's listing of the ports and their connections.
-QString jackPorts(const QString& server)
-{
-    QProcess lsp;
-    lsp.start(QStringLiteral("jack_lsp"), {QStringLiteral("-s"), server, QStringLiteral("-c")});
-    if (!lsp.waitForFinished(kTimeoutMs))
-        return QString();
-    return QString::fromUtf8(lsp.readAllStandardOutput());
-}
 
 // The saved client state of a data root.
 QJsonObject clientState(const qbtest::TempDir& root)

@@ -4,6 +4,7 @@
 // "/Didiro/Deck1/Play"; a JACK client of the test records the program's first output pair (deck
 // 1's output, and the main output of the player) and finds the track's audio in it. Pausing gives
 // silence; the quit property ends the program with the quit reason's code.
+#include "ProgramTestSupport.h"
 #include "testsupport/JackCapture.h"
 #include "testsupport/JackServer.h"
 #include "testsupport/PlayerProcess.h"
@@ -17,10 +18,9 @@
 
 #include <random>
 
-namespace {
+using namespace programtest;
 
-constexpr int kTimeoutMs = 60000;
-constexpr int kRate = 48000;
+namespace {
 
 // Seeded stereo white noise: any stretch of it is found in a recording only where it was played.
 qbtest::WavData makeNoise(double seconds)

@@ -2,6 +2,7 @@
 // single-instance key: on a private JACK server with the dummy driver the duplex stream runs on
 // JACK's device (the program's ports appear on the server and feed the client) and goes away with
 // an orderly quit; without any audio device the program runs on the null output.
+#include "ProgramTestSupport.h"
 #include "testsupport/JackServer.h"
 #include "testsupport/TempDir.h"
 
@@ -17,9 +18,9 @@
 
 #include <csignal>
 
-namespace {
+using namespace programtest;
 
-constexpr int kTimeoutMs = 60000;
+namespace {
 
 QString uniqueName(const char* prefix)
 {
@@ -87,16 +88,6 @@ private:
     QProcess m_process;
     QString m_log;
 };
-
-// The ports and connections of a JACK server ("jack_lsp -c").
-QString jackPorts(const QString& server)
-{
-    QProcess lsp;
-    lsp.start(QStringLiteral("jack_lsp"), {QStringLiteral("-s"), server, QStringLiteral("-c")});
-    if (!lsp.waitForFinished(kTimeoutMs))
-        return QString();
-    return QString::fromUtf8(lsp.readAllStandardOutput());
-}
 
 QJsonObject hostStateOf(const qbtest::TempDir& root)
 {

@@ -6,6 +6,7 @@
 // client of the test records the output: the track's audio at speed 1, its tempo at +8 %, its
 // pitch kept by the key lock, silence after a pause. The quit property ends the program with
 // the quit reason's code; a second start finds the same library and the saved client state.
+#include "ProgramTestSupport.h"
 #include "testsupport/JackCapture.h"
 #include "testsupport/JackServer.h"
 #include "testsupport/PlayerProcess.h"
@@ -23,10 +24,10 @@
 #include <cmath>
 #include <cstring>
 
+using namespace programtest;
+
 namespace {
 
-constexpr int kTimeoutMs = 60000;
-constexpr int kRate = 48000;
 constexpr int kFileRate = 44100;
 
 const QString kDeck1 = QStringLiteral("/Didiro/Deck1");

@@ -2,6 +2,7 @@
 // key, and checks what a user or the unit's start scripts see: the version line, the refusal of a
 // second instance, start-up on the offscreen platform, the quit with its reason, the client
 // state across a restart and the end on a missing skin.
+#include "ProgramTestSupport.h"
 #include "testsupport/TempDir.h"
 
 #include <QDir>
@@ -16,9 +17,10 @@
 
 #include <csignal>
 
+using namespace programtest;
+
 namespace {
 
-constexpr int kTimeoutMs = 60000;
 const QString kVersionLine = QStringLiteral("RK7300V Kestra - 1.4.2.eba292b");
 
 // One run of the program under a data root.

@@ -16,7 +16,7 @@
 namespace {
 
 // Records what the hot plugger tells; notified() fires once per record.
-class RecordingObserver : public QObject, public zulDeviceHotPluggerObserver
+class HotPlugRecorder : public QObject, public zulDeviceHotPluggerObserver
 {
     Q_OBJECT
 
@@ -49,7 +49,7 @@ public:
     // Runs the event loop until `n` records arrived; false after the safety time-out.
     bool waitFor(int n)
     {
-        QSignalSpy spy(this, &RecordingObserver::notified);
+        QSignalSpy spy(this, &HotPlugRecorder::notified);
         while (count() < n) {
             if (!spy.wait(10000))
                 return false;
@@ -104,7 +104,7 @@ protected:
 
     qbtest::TempDir root;
     QString media;
-    RecordingObserver observer;
+    HotPlugRecorder observer;
     zul::refptr<zulDeviceHotPlugger> plugger;
 
 private:
@@ -260,7 +260,7 @@ TEST_F(DriveHotPlugTest, UnsupportedFileSystemIsReportedOnceAndNotRegistered)
 TEST_F(DriveHotPlugTest, ObserverListAndEjectionRequests)
 {
     EXPECT_FALSE(plugger->addObserver(&observer));
-    RecordingObserver second;
+    HotPlugRecorder second;
     // One refusal makes the answer false, and every observer is still asked.
     observer.allowEjection = false;
     ASSERT_TRUE(plugger->addObserver(&second));

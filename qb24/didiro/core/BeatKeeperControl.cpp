@@ -2,6 +2,7 @@
 
 #include "didiro/Configuration.h"
 #include "didiro/deckcontrol/DeckControl.h"
+#include "didiro/deck/DeckProperties.h"
 #include "statemap/translators/IntegerTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/State.h"
@@ -12,19 +13,14 @@
 
 namespace {
 
+using deckprops::isOn;
+
 void setInteger(const zul::refptr<Property>& property, int value)
 {
     auto t =
         property ? property->translatorAs<IntegerTranslator>() : zul::refptr<IntegerTranslator>();
     if (t && t->unnormalizedValue() != value)
         t->setUnnormalized(value);
-}
-
-bool isOn(const zul::refptr<Property>& property)
-{
-    auto t =
-        property ? property->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
-    return t && t->state();
 }
 
 } // namespace

@@ -1,17 +1,17 @@
 #include "didiro/core/BrellixDidiro.h"
 
 #include "devices/zulDeviceManager.h"
-#include "didiro/ChannelLimiter.h"
-#include "didiro/ChannelRecorder.h"
+#include "didiro/mixer/ChannelLimiter.h"
+#include "didiro/mixer/ChannelRecorder.h"
 #include "didiro/Configuration.h"
 #include "didiro/K7BrellixPathHandler.h"
-#include "didiro/LimiterControl.h"
+#include "didiro/mixer/LimiterControl.h"
 #include "didiro/LocationControl.h"
-#include "didiro/MainChannelControl.h"
-#include "didiro/Mixer.h"
-#include "didiro/MixerChannelControl.h"
-#include "didiro/MixerControl.h"
-#include "didiro/RecorderControl.h"
+#include "didiro/mixer/MainChannelControl.h"
+#include "didiro/mixer/Mixer.h"
+#include "didiro/mixer/MixerChannelControl.h"
+#include "didiro/mixer/MixerControl.h"
+#include "didiro/mixer/RecorderControl.h"
 #include "didiro/core/AutoPlayControl.h"
 #include "didiro/core/BeatInfoSender.h"
 #include "didiro/core/BeatInfoSenderControl.h"
@@ -43,6 +43,7 @@
 #include "didiro/trackdata/CueData.h"
 #include "didiro/trackdata/ITrackData.h"
 #include "didiro/trackdata/ITrackDataFactory.h"
+#include "didiro/deck/DeckProperties.h"
 #include "statemap/io/ConfigurationText.h"
 #include "statemap/io/StateDeSerializer.h"
 #include "statemap/io/StateSerializer.h"
@@ -66,19 +67,14 @@
 
 namespace {
 
+using deckprops::isOn;
+
 // The application version that stamps the didiro's state file (the application object's
 // "Version", as the other state files of the program).
 QString applicationVersionText()
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return app ? app->property("Version").toString() : QString();
-}
-
-bool isOn(const zul::refptr<Property>& property)
-{
-    auto t =
-        property ? property->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
-    return t && t->state();
 }
 
 void setTwoState(const zul::refptr<Property>& property, bool on)

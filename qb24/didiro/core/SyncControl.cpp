@@ -1,7 +1,7 @@
 #include "didiro/core/SyncControl.h"
 
 #include "didiro/core/SyncUpdater.h"
-#include "didiro/MixerChannelControl.h"
+#include "didiro/mixer/MixerChannelControl.h"
 #include "didiro/deckcontrol/DeckAudibleTimeCalculator.h"
 #include "didiro/deckcontrol/DeckControl.h"
 #include "statemap/tree/State.h"

@@ -12,7 +12,7 @@
 // (normally the garbage collector's thread).
 #pragma once
 
-#include "didiro/Dsp.h"
+#include "didiro/mixer/Dsp.h"
 #include "didiro/Syncable.h"
 #include "didiro/stream/DirectAccessSource.h"
 #include "didiro/transport/TrackDeckInterface.h"

@@ -2,7 +2,7 @@
 
 #include "didiro/BrellixTimer.h"
 #include "didiro/Configuration.h"
-#include "didiro/MixerChannelControl.h"
+#include "didiro/mixer/MixerChannelControl.h"
 #include "didiro/deck/BeatGridControl.h"
 #include "didiro/deck/BeatJumpControl.h"
 #include "didiro/deck/DeckDeviceHost.h"

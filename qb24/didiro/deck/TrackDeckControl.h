@@ -8,7 +8,7 @@
 // event completions run on the idle thread; queued tasks run one at a time on the task queue.
 #pragma once
 
-#include "didiro/MixerChannelControl.h"
+#include "didiro/mixer/MixerChannelControl.h"
 #include "didiro/deck/BeatGridControl.h"
 #include "didiro/deck/BeatJumpControl.h"
 #include "didiro/deck/Deck.h"

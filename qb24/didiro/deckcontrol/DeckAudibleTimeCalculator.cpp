@@ -1,8 +1,8 @@
 #include "didiro/deckcontrol/DeckAudibleTimeCalculator.h"
 
-#include "didiro/Mixer.h"
-#include "didiro/MixerChannelControl.h"
-#include "didiro/MixerControl.h"
+#include "didiro/mixer/Mixer.h"
+#include "didiro/mixer/MixerChannelControl.h"
+#include "didiro/mixer/MixerControl.h"
 #include "didiro/deckcontrol/DeckControl.h"
 
 DeckAudibleTimeCalculator::DeckAudibleTimeCalculator(

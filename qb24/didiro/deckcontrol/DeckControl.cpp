@@ -2,9 +2,9 @@
 
 #include "didiro/BrellixTimer.h"
 #include "didiro/Configuration.h"
-#include "didiro/MixerChannelControl.h"
-#include "didiro/Mixer.h"
-#include "didiro/MixerControl.h"
+#include "didiro/mixer/MixerChannelControl.h"
+#include "didiro/mixer/Mixer.h"
+#include "didiro/mixer/MixerControl.h"
 #include "didiro/deck/BeatGridControl.h"
 #include "didiro/deck/BeatJumpControl.h"
 #include "didiro/deck/DeckDeviceHost.h"
@@ -32,6 +32,7 @@
 #include "didiro/transport/DeckSyncInterface.h"
 #include "didiro/transport/PlayCueControl.h"
 #include "didiro/transport/PlayPauseCueStutterMachine.h"
+#include "didiro/deck/DeckProperties.h"
 #include "statemap/translators/ActionHoldTranslator.h"
 #include "statemap/translators/ActionTriggerTranslator.h"
 #include "statemap/translators/ByteArrayTranslator.h"
@@ -55,6 +56,9 @@
 
 namespace {
 
+using deckprops::isOn;
+using deckprops::setOn;
+
 // The platter colour while the deck is faded out on a linked mixer in on-air mode.
 const QColor kFadedOutJogColor(215, 215, 215, 255);
 // Below this level on the linked mixer the deck counts as faded out.
@@ -69,22 +73,6 @@ enum Flags : int {
     Listed = StateNode::Listed,
     Second = StateNode::SecondAttribute,
 };
-
-bool isOn(const zul::refptr<Property>& property)
-{
-    if (!property)
-        return false;
-    auto t = property->translatorAs<TwoStateTranslator>();
-    return t && t->state();
-}
-
-void setOn(const zul::refptr<Property>& property, bool on)
-{
-    if (!property)
-        return;
-    if (auto t = property->translatorAs<TwoStateTranslator>())
-        t->setState(on);
-}
 
 bool hasTwoState(const zul::refptr<Property>& property)
 {

@@ -2,6 +2,7 @@
 
 #include "didiro/deckcontrol/ConstructionHold.h"
 #include "didiro/deckcontrol/DeckPad.h"
+#include "didiro/deck/DeckProperties.h"
 #include "statemap/translators/ActionHoldTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
@@ -10,26 +11,12 @@
 
 namespace {
 
+using deckprops::isOn;
+using deckprops::setOn;
+
 bool isSlicerView(const QString& name)
 {
     return name == QLatin1String("SLICER") || name == QLatin1String("FIXED");
-}
-
-bool isOn(const zul::refptr<Property>& property)
-{
-    if (!property)
-        return false;
-    auto t = property->translatorAs<TwoStateTranslator>();
-    return t && t->state();
-}
-
-// Sets a two-state property (trigger, hold or switch) when it has such a translator.
-void setOn(const zul::refptr<Property>& property, bool on)
-{
-    if (!property)
-        return;
-    if (auto t = property->translatorAs<TwoStateTranslator>())
-        t->setState(on);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "didiro/deckparts/LoopRegionsControl.h"
 
+#include "didiro/FuzzyEqual.h"
+
 #include "didiro/trackdata/BeatGrid.h"
 #include "didiro/trackdata/LoopData.h"
 #include "statemap/translators/IntegerTranslator.h"
@@ -11,15 +13,6 @@
 #include <cmath>
 
 namespace {
-
-bool fuzzyEqual(double a, double b)
-{
-    const double diff = std::fabs(a - b);
-    if (diff < 2.220446049250313e-16)
-        return true;
-    const double larger = std::max(std::fabs(a), std::fabs(b));
-    return larger > 0.0 && diff / larger <= 1e-5;
-}
 
 zul::refptr<IntegerTranslator> integer(const zul::refptr<Property>& p)
 {

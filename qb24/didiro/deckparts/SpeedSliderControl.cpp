@@ -1,5 +1,7 @@
 #include "didiro/deckparts/SpeedSliderControl.h"
 
+#include "didiro/FuzzyEqual.h"
+
 #include "didiro/Configuration.h"
 #include "statemap/translators/ExternalControllerTranslator.h"
 #include "statemap/translators/NormalizedFloatTranslator.h"
@@ -28,16 +30,6 @@ constexpr int kFallbackRangeIndex = 1;
 constexpr int kNeutralPulseMs = 5;
 // Doubling or halving more often than this cannot bring a finite tempo into a sane range.
 constexpr int kMaxFolds = 64;
-
-// Equal within 2^-52 absolutely or 1e-5 relative to the larger magnitude.
-bool fuzzyEqual(double a, double b)
-{
-    const double diff = std::fabs(a - b);
-    if (diff < 2.220446049250313e-16)
-        return true;
-    const double larger = std::max(std::fabs(a), std::fabs(b));
-    return larger > 0.0 && diff / larger <= 1e-5;
-}
 
 zul::refptr<NormalizedFloatTranslator> normalized(const zul::refptr<Property>& p)
 {

@@ -1,7 +1,7 @@
 #include "didiro/stream/ElastiqueFader.h"
 
 #include "didiro/stream/ElastiqueSampleProvider.h"
-#include "didiro/stream/FuzzyEqual.h"
+#include "didiro/FuzzyEqual.h"
 
 #include <algorithm>
 #include <cmath>

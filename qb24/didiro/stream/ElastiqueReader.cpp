@@ -2,7 +2,7 @@
 
 #include "didiro/stream/AudioThreadErrorLog.h"
 #include "didiro/stream/ElastiqueSampleProvider.h"
-#include "didiro/stream/FuzzyEqual.h"
+#include "didiro/FuzzyEqual.h"
 
 #include <algorithm>
 #include <cmath>

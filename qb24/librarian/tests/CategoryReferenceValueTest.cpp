@@ -14,8 +14,8 @@ enum class Category : int { Title = 1, Rating = 3 };
 
 const std::string kTable = "MetaData";
 const std::string kKey = "id";
-const std::string kType = "type";
-const std::string kText = "text";
+const std::string kTypeColumn = "type";
+const std::string kTextColumn = "text";
 
 template <class C, class V>
 using Reference = ValueReferenceWithCategory<long long, C, V>;
@@ -23,7 +23,7 @@ using Reference = ValueReferenceWithCategory<long long, C, V>;
 template <class Column, class C>
 Column make(const Value<long long>& key, C category)
 {
-    return Column("Track", "property", &key, &kTable, &kKey, &kType, &kText, category);
+    return Column("Track", "property", &key, &kTable, &kKey, &kTypeColumn, &kTextColumn, category);
 }
 
 } // namespace
@@ -73,7 +73,7 @@ TEST(CategoryReferenceValueTest, ReadsKeepTheValueOnNullAndNeverMarkChanged)
     EXPECT_EQ(title.getVariant(), ValueVariant(NullValue()));
 
     auto base = ValueReferenceWithCategoryBase<long long, Category, std::string>(
-        "Track", "p", &key, &kTable, &kKey, &kType, &kText, Category::Title);
+        "Track", "p", &key, &kTable, &kKey, &kTypeColumn, &kTextColumn, Category::Title);
     base = std::string();
     EXPECT_FALSE(base.isNull());
     EXPECT_EQ(base.getVariant(), ValueVariant(std::string()));

@@ -3,6 +3,8 @@
 #include "librarian/LoggingObject.h"
 #include "librarian/exception.h"
 
+#include "testsupport/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 using namespace librarian;
@@ -34,9 +36,13 @@ TEST(LoggingObjectTest, OneLineObjectDeliversOneRecordWithPrefixAndLevel)
 
 TEST(LoggingObjectTest, ObjectWithoutCallbackDropsItsRecords)
 {
+    qbtest::LogCapture qtLog;
     const LoggingObject silent(LoggingObject::LogCallback(), "vfs.file");
     silent.log<LoggingObject::Fatal>() << "dropped";
-    SUCCEED();
+    silent.log<LoggingObject::Warning>("x") << "dropped too";
+    EXPECT_FALSE(silent.logCallback());
+    // Nothing reaches Qt's log in its place.
+    EXPECT_TRUE(qtLog.messages().empty());
 }
 
 TEST(LoggingObjectTest, ExceptionCarriesCodeAndMessage)

@@ -12,6 +12,23 @@
 
 namespace ControllerPayload {
 
+// The change types of controller requests and of the states they give. Codes 5 and 6 have one
+// meaning per translator kind, hence their several names.
+enum ChangeType : int32_t {
+    IndexSet = -1,
+    ValueSet = 0,
+    Increment = 1,
+    Decrement = 2,
+    BackToDefault = 3,
+    EditableChange = 5,
+    EditableOrStore = 5,
+    EditableOrTexts = 5,
+    SoftChange = 6,
+    ShowSoftChange = 6,
+    LearnedExpressionChange = 7,
+    FlashingChange = 8,
+};
+
 // Writes a plain value at `offset` of a payload that is still being filled.
 template <typename T>
 inline void put(uint8_t* payload, int offset, T value)

@@ -3,18 +3,9 @@
 #include "statemap/translators/ControllerPayload.h"
 
 using ControllerPayload::put;
+using namespace ControllerPayload;
 
 namespace {
-
-enum ChangeType : int32_t {
-    ValueSet = 0,
-    Increment = 1,
-    Decrement = 2,
-    BackToDefault = 3,
-    EditableChange = 5,
-    SoftChange = 6,
-    FlashingChange = 8,
-};
 
 int32_t requestSize(int32_t type)
 {

@@ -12,18 +12,9 @@
 #include <cstring>
 
 using ControllerPayload::put;
+using namespace ControllerPayload;
 
 namespace {
-
-enum ChangeType : int32_t {
-    ValueSet = 0,
-    Increment = 1,
-    Decrement = 2,
-    BackToDefault = 3,
-    EditableOrStore = 5,
-    SoftChange = 6,
-    FlashingChange = 8,
-};
 
 constexpr int32_t kKeepChangeType = -1;
 constexpr int kSetValueRequestSize = 20;

@@ -12,18 +12,11 @@
 #include <limits>
 
 using ControllerPayload::put;
+using namespace ControllerPayload;
 
 namespace {
 
 // Change types written through request 1046.
-enum ChangeType : int32_t {
-    IndexSet = -1,
-    ValueSet = 0,
-    Increment = 1,
-    Decrement = 2,
-    BackToDefault = 3,
-};
-
 float clamp01(float v)
 {
     if (std::isnan(v))

@@ -8,21 +8,11 @@
 #include <cstring>
 
 using ControllerPayload::put;
+using namespace ControllerPayload;
 
 namespace {
 
 // Change types written into the common header.
-enum ChangeType : int32_t {
-    ValueSet = 0,
-    Increment = 1,
-    Decrement = 2,
-    BackToDefault = 3,
-    EditableOrTexts = 5,
-    ShowSoftChange = 6,
-    LearnedExpressionChange = 7,
-    FlashingChange = 8,
-};
-
 uint8_t byteAt(const State& state, int offset)
 {
     return state.read<uint8_t>(offset);

@@ -26,6 +26,29 @@ namespace {
 
 constexpr int kWaitMs = 15000;
 
+// Spies on every signal of a job, attached before the job is queued.
+struct JobSpies
+{
+    explicit JobSpies(AnalysisJob* job)
+        : started(job, &AnalysisJob::started), stopped(job, &AnalysisJob::stopped),
+          finished(job, &AnalysisJob::finished), error(job, &AnalysisJob::error),
+          progress(job, &AnalysisJob::progress), beat(job, &AnalysisJob::beatDataChunkReceived),
+          track(job, &AnalysisJob::trackDataChunkReceived),
+          overview(job, &AnalysisJob::overviewWaveChunkReceived),
+          highRes(job, &AnalysisJob::highResolutionWaveChunkReceived),
+          destroyed(job, &QObject::destroyed)
+    {}
+    QSignalSpy started, stopped, finished, error, progress, beat, track, overview, highRes,
+        destroyed;
+};
+
+// A job handed to the manager with its spies.
+struct QueuedJob
+{
+    AnalysisJob* job;
+    std::unique_ptr<JobSpies> spies;
+};
+
 class AnalysisFixture : public ::testing::Test
 {
 protected:
@@ -47,14 +70,16 @@ protected:
     {
         return QTest::qWaitFor([&] { return m.idleConnectionCount() >= n; }, kWaitMs);
     }
-    // Queues a job and lets the manager hand it out at once.
-    AnalysisJob* queue(AnalysisManager& m, const QString& path)
+    // Queues a job and lets the manager hand it out at once. The spies are attached first: on a
+    // loaded machine the job may run, finish and be deleted before the caller's next line.
+    QueuedJob queue(AnalysisManager& m, const QString& path)
     {
         auto* job = new AnalysisJob(path, AnalysisOptions());
+        auto spies = std::make_unique<JobSpies>(job);
         m.enqueue(job);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m.queuedJobCount() > 0; }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m.queuedJobCount() > 0 || spies->started.count() > 0; }, kWaitMs));
         m.process();
-        return job;
+        return {job, std::move(spies)};
     }
     QString recordPath() const { return dir.filePath(QStringLiteral("record.txt")); }
     // The commands the analyzers received, in order.
@@ -86,20 +111,6 @@ protected:
     qbtest::TempDir dir;
 };
 
-struct JobSpies
-{
-    explicit JobSpies(AnalysisJob* job)
-        : started(job, &AnalysisJob::started), stopped(job, &AnalysisJob::stopped),
-          finished(job, &AnalysisJob::finished), error(job, &AnalysisJob::error),
-          progress(job, &AnalysisJob::progress), beat(job, &AnalysisJob::beatDataChunkReceived),
-          track(job, &AnalysisJob::trackDataChunkReceived),
-          overview(job, &AnalysisJob::overviewWaveChunkReceived),
-          highRes(job, &AnalysisJob::highResolutionWaveChunkReceived),
-          destroyed(job, &QObject::destroyed)
-    {}
-    QSignalSpy started, stopped, finished, error, progress, beat, track, overview, highRes,
-        destroyed;
-};
 
 } // namespace
 
@@ -114,8 +125,9 @@ TEST_P(AnalysisResultScripts, JobReportsEveryResultAndTheAnalyzerIsFreeAgain)
     auto manager = start(QString::fromLatin1(GetParam()));
     ASSERT_TRUE(manager->isListening());
     ASSERT_TRUE(waitForIdle(*manager, 1));
-    AnalysisJob* job = queue(*manager, QStringLiteral("/media/DEMO/track one.mp3"));
-    JobSpies spies(job);
+    QueuedJob queuedJob = queue(*manager, QStringLiteral("/media/DEMO/track one.mp3"));
+    AnalysisJob* job = queuedJob.job;
+    JobSpies& spies = *queuedJob.spies;
     ASSERT_TRUE(spies.finished.wait(kWaitMs));
     EXPECT_EQ(spies.started.count(), 1);
     ASSERT_EQ(spies.progress.count(), 1);
@@ -141,8 +153,9 @@ TEST_F(AnalysisFixture, DamagedMessageIsDroppedAndTheRestOfTheReadStillCounts)
 {
     auto manager = start(QStringLiteral("badcrc"));
     ASSERT_TRUE(waitForIdle(*manager, 1));
-    AnalysisJob* job = queue(*manager, QStringLiteral("a.mp3"));
-    JobSpies spies(job);
+    QueuedJob queuedJob = queue(*manager, QStringLiteral("a.mp3"));
+    AnalysisJob* job = queuedJob.job;
+    JobSpies& spies = *queuedJob.spies;
     ASSERT_TRUE(spies.finished.wait(kWaitMs));
     ASSERT_EQ(spies.progress.count(), 1);
     EXPECT_DOUBLE_EQ(spies.progress.at(0).at(0).toDouble(), 0.25);
@@ -153,8 +166,9 @@ TEST_F(AnalysisFixture, MessagesBeforeStartedAreIgnored)
 {
     auto manager = start(QStringLiteral("early"));
     ASSERT_TRUE(waitForIdle(*manager, 1));
-    AnalysisJob* job = queue(*manager, QStringLiteral("a.mp3"));
-    JobSpies spies(job);
+    QueuedJob queuedJob = queue(*manager, QStringLiteral("a.mp3"));
+    AnalysisJob* job = queuedJob.job;
+    JobSpies& spies = *queuedJob.spies;
     ASSERT_TRUE(spies.finished.wait(kWaitMs));
     EXPECT_EQ(spies.beat.count(), 0);
     EXPECT_EQ(spies.progress.count(), 0);
@@ -165,8 +179,9 @@ TEST_F(AnalysisFixture, ValuesThatAreNotNumbersAreNotPassedOn)
 {
     auto manager = start(QStringLiteral("nan"));
     ASSERT_TRUE(waitForIdle(*manager, 1));
-    AnalysisJob* job = queue(*manager, QStringLiteral("a.mp3"));
-    JobSpies spies(job);
+    QueuedJob queuedJob = queue(*manager, QStringLiteral("a.mp3"));
+    AnalysisJob* job = queuedJob.job;
+    JobSpies& spies = *queuedJob.spies;
     ASSERT_TRUE(spies.finished.wait(kWaitMs));
     EXPECT_EQ(spies.progress.count(), 0);
     EXPECT_DOUBLE_EQ(spies.finished.at(0).at(0).toDouble(), 0.0);
@@ -176,8 +191,9 @@ TEST_F(AnalysisFixture, AnalyzerCrashingDuringAJobFailsItAndIsNotReplaced)
 {
     auto manager = start(QStringLiteral("crash"));
     ASSERT_TRUE(waitForIdle(*manager, 1));
-    AnalysisJob* job = queue(*manager, QStringLiteral("a.mp3"));
-    JobSpies spies(job);
+    QueuedJob queuedJob = queue(*manager, QStringLiteral("a.mp3"));
+    AnalysisJob* job = queuedJob.job;
+    JobSpies& spies = *queuedJob.spies;
     ASSERT_TRUE(spies.error.wait(kWaitMs));
     EXPECT_EQ(spies.error.at(0).at(0).value<AnalysisJob::Error>(), AnalysisJob::ConnectionError);
     EXPECT_EQ(spies.finished.count(), 0);
@@ -191,14 +207,16 @@ TEST_F(AnalysisFixture, AnalyzerErrorFailsTheJobAndTheAnalyzerServesTheNext)
 {
     auto manager = start(QStringLiteral("error"));
     ASSERT_TRUE(waitForIdle(*manager, 1));
-    AnalysisJob* first = queue(*manager, QStringLiteral("first.mp3"));
-    JobSpies firstSpies(first);
+    QueuedJob queuedFirst = queue(*manager, QStringLiteral("first.mp3"));
+    AnalysisJob* first = queuedFirst.job;
+    JobSpies& firstSpies = *queuedFirst.spies;
     ASSERT_TRUE(firstSpies.error.wait(kWaitMs));
     EXPECT_EQ(firstSpies.error.at(0).at(0).value<AnalysisJob::Error>(), AnalysisJob::AnalyzerError);
     EXPECT_EQ(manager->idleConnectionCount(), 1);
 
-    AnalysisJob* second = queue(*manager, QStringLiteral("second.mp3"));
-    JobSpies secondSpies(second);
+    QueuedJob queuedSecond = queue(*manager, QStringLiteral("second.mp3"));
+    AnalysisJob* second = queuedSecond.job;
+    JobSpies& secondSpies = *queuedSecond.spies;
     ASSERT_TRUE(secondSpies.finished.wait(kWaitMs));
     EXPECT_DOUBLE_EQ(secondSpies.finished.at(0).at(0).toDouble(), 90.0);
     EXPECT_EQ(manager->startedProcessCount(), 1);
@@ -210,8 +228,9 @@ TEST_F(AnalysisFixture, HungAnalyzerFailsTheJobAfterTheAnswerTimeout)
     o.answerTimeoutMs = 300;
     AnalysisManager manager(o);
     ASSERT_TRUE(waitForIdle(manager, 1));
-    AnalysisJob* job = queue(manager, QStringLiteral("a.mp3"));
-    JobSpies spies(job);
+    QueuedJob queuedJob = queue(manager, QStringLiteral("a.mp3"));
+    AnalysisJob* job = queuedJob.job;
+    JobSpies& spies = *queuedJob.spies;
     ASSERT_TRUE(spies.error.wait(kWaitMs));
     EXPECT_EQ(spies.started.count(), 1);
     EXPECT_EQ(spies.error.at(0).at(0).value<AnalysisJob::Error>(), AnalysisJob::ConnectionError);
@@ -223,8 +242,9 @@ TEST_F(AnalysisFixture, OversizedLengthBreaksTheConnectionInsteadOfAllocating)
 {
     auto manager = start(QStringLiteral("oversize"));
     ASSERT_TRUE(waitForIdle(*manager, 1));
-    AnalysisJob* job = queue(*manager, QStringLiteral("a.mp3"));
-    JobSpies spies(job);
+    QueuedJob queuedJob = queue(*manager, QStringLiteral("a.mp3"));
+    AnalysisJob* job = queuedJob.job;
+    JobSpies& spies = *queuedJob.spies;
     ASSERT_TRUE(spies.error.wait(kWaitMs));
     EXPECT_EQ(spies.error.at(0).at(0).value<AnalysisJob::Error>(), AnalysisJob::ConnectionError);
     EXPECT_EQ(spies.beat.count(), 0);
@@ -234,8 +254,9 @@ TEST_F(AnalysisFixture, StoppingARunningJobTwiceSendsOneStop)
 {
     auto manager = start(QStringLiteral("slow"));
     ASSERT_TRUE(waitForIdle(*manager, 1));
-    AnalysisJob* job = queue(*manager, QStringLiteral("slow.mp3"));
-    JobSpies spies(job);
+    QueuedJob queuedJob = queue(*manager, QStringLiteral("slow.mp3"));
+    AnalysisJob* job = queuedJob.job;
+    JobSpies& spies = *queuedJob.spies;
     ASSERT_TRUE(spies.progress.wait(kWaitMs));
     manager->onStopAnalysisDeferred(QStringLiteral("slow.mp3"));
     manager->onStopAnalysisDeferred(QStringLiteral("slow.mp3"));
@@ -340,8 +361,9 @@ TEST_F(AnalysisFixture, IdleAnalyzerThatEndsIsReplaced)
     auto manager = start(QStringLiteral("dieidle"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return manager->startedProcessCount() == 2; }, kWaitMs));
     ASSERT_TRUE(waitForIdle(*manager, 1));
-    AnalysisJob* job = queue(*manager, QStringLiteral("a.mp3"));
-    JobSpies spies(job);
+    QueuedJob queuedJob = queue(*manager, QStringLiteral("a.mp3"));
+    AnalysisJob* job = queuedJob.job;
+    JobSpies& spies = *queuedJob.spies;
     EXPECT_TRUE(spies.finished.wait(kWaitMs));
 }
 

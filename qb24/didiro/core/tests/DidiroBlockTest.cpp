@@ -3,7 +3,7 @@
 // fallback clock, the stream info, deferred calls, the stall flag, the master tempo hand-over,
 // the silence flag, the state file and its configuration, quitting, and doubling a deck in
 // phase from another deck.
-#include "didiro/Mixer.h"
+#include "didiro/mixer/Mixer.h"
 #include "didiro/core/BeatKeeperControl.h"
 #include "didiro/core/InstantDoubleControl.h"
 #include "didiro/core/MasterControl.h"
@@ -12,7 +12,7 @@
 #include "didiro/core/tests/DidiroFixture.h"
 #include "didiro/deck/TrackDeck.h"
 #include "didiro/deck/TrackDeckControl.h"
-#include "didiro/MixerChannelControl.h"
+#include "didiro/mixer/MixerChannelControl.h"
 #include "didiro/deckcontrol/DeckAudibleTimeCalculator.h"
 #include "didiro/deckcontrol/DeckControl.h"
 #include "didiro/events/EventManager.h"

@@ -1,9 +1,9 @@
 #include "didiro/core/tests/DidiroFixture.h"
 
 #include "didiro/Configuration.h"
-#include "didiro/Mixer.h"
-#include "didiro/MixerChannelControl.h"
-#include "didiro/MixerControl.h"
+#include "didiro/mixer/Mixer.h"
+#include "didiro/mixer/MixerChannelControl.h"
+#include "didiro/mixer/MixerControl.h"
 #include "didiro/core/AutoPlayControl.h"
 #include "didiro/core/BeatKeeperControl.h"
 #include "didiro/core/DeckDoubleControl.h"

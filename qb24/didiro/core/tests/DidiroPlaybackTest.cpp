@@ -2,10 +2,10 @@
 // deck 1 through "/Didiro/Deck1/Track/TrackName", "PlayPause" is pressed, and the audio blocks run
 // by the test carry exactly that audio to the output at the channel fader's gain; pausing gives
 // silence, and the idle tick publishes the silence flag, the time display and the platter angle.
-#include "didiro/Mixer.h"
-#include "didiro/MixerChannelControl.h"
-#include "didiro/MixerControl.h"
-#include "didiro/VolumeControl.h"
+#include "didiro/mixer/Mixer.h"
+#include "didiro/mixer/MixerChannelControl.h"
+#include "didiro/mixer/MixerControl.h"
+#include "didiro/mixer/VolumeControl.h"
 #include "didiro/core/tests/DidiroFixture.h"
 #include "statemap/translators/NormalizedFloatTranslator.h"
 #include "statemap/translators/TimeTranslator.h"
@@ -21,7 +21,7 @@ namespace {
 
 using namespace didirotest;
 
-constexpr int kRate = 44100;
+constexpr int kPlaybackRate = 44100;
 
 // The left channel of a stereo recording.
 std::vector<float> leftOf(const qbtest::WavData& data)
@@ -71,23 +71,23 @@ protected:
 
 TEST_F(DidiroPlaybackTest, PlaysTheLoadedTrackAtTheFaderGainAndPauseGivesSilence)
 {
-    const qbtest::WavData noise = makeNoise(8.0, kRate);
+    const qbtest::WavData noise = makeNoise(8.0, kPlaybackRate);
     const QString file = writeWav(QStringLiteral("noise.wav"), noise);
     ASSERT_FALSE(file.isEmpty());
-    build(kRate, 256);
+    build(kPlaybackRate, 256);
     ASSERT_TRUE(load(file));
     EXPECT_EQ(text(deckPath(0, "Track/TrackName")), file);
 
     // Nothing plays yet: silence, and the idle tick says so.
-    const std::vector<float> before = render(kRate / 4);
+    const std::vector<float> before = render(kPlaybackRate / 4);
     EXPECT_LT(qbtest::rms(before), 1e-5);
     idle();
     EXPECT_TRUE(isOn("/Didiro/Silent"));
 
     pressPlayPause();
     EXPECT_TRUE(isOn(deckPath(0, "PlayState")));
-    render(kRate / 2); // the transport and the faders settle
-    const std::vector<float> played = render(kRate / 2);
+    render(kPlaybackRate / 2); // the transport and the faders settle
+    const std::vector<float> played = render(kPlaybackRate / 2);
     const std::vector<float> reference = leftOf(noise);
     const Found atStart = find(reference, played);
     EXPECT_GT(atStart.match.correlation, 0.98);
@@ -102,8 +102,8 @@ TEST_F(DidiroPlaybackTest, PlaysTheLoadedTrackAtTheFaderGainAndPauseGivesSilence
         return faderGain();
     }();
     ASSERT_GT(lowerGain, 0.0f);
-    render(kRate / 4); // the gain's smoother
-    const Found lower = find(reference, render(kRate / 2));
+    render(kPlaybackRate / 4); // the gain's smoother
+    const Found lower = find(reference, render(kPlaybackRate / 2));
     EXPECT_GT(lower.match.correlation, 0.98);
     EXPECT_GT(lower.match.lag, atStart.match.lag);
     EXPECT_NEAR(lower.gain, otherStages * lowerGain, 0.02 * otherStages * lowerGain);
@@ -111,24 +111,24 @@ TEST_F(DidiroPlaybackTest, PlaysTheLoadedTrackAtTheFaderGainAndPauseGivesSilence
     // Pause: silence after the deck's short fade.
     pressPlayPause();
     EXPECT_FALSE(isOn(deckPath(0, "PlayState")));
-    render(kRate / 4);
-    EXPECT_LT(qbtest::rms(render(kRate / 4)), 1e-5);
+    render(kPlaybackRate / 4);
+    EXPECT_LT(qbtest::rms(render(kPlaybackRate / 4)), 1e-5);
     idle();
     EXPECT_TRUE(isOn("/Didiro/Silent"));
 }
 
 TEST_F(DidiroPlaybackTest, IdleTickShowsTheMovingPositionOfAPlayingDeck)
 {
-    const QString file = writeWav(QStringLiteral("noise.wav"), makeNoise(8.0, kRate));
-    build(kRate, 256);
+    const QString file = writeWav(QStringLiteral("noise.wav"), makeNoise(8.0, kPlaybackRate));
+    build(kPlaybackRate, 256);
     ASSERT_TRUE(load(file));
     pressPlayPause();
-    render(kRate * 2);
+    render(kPlaybackRate * 2);
     // Two ticks out of three update the time display.
     for (int i = 0; i < 3; ++i)
         idle();
     const double played =
-        didiro->deckControls[0]->getTrackDeckControl()->deckStatus().samplePosition / kRate;
+        didiro->deckControls[0]->getTrackDeckControl()->deckStatus().samplePosition / kPlaybackRate;
     EXPECT_GT(played, 1.0);
     auto elapsed = property(deckPath(0, "Track/ElapsedTime"))->translatorAs<TimeTranslator>();
     ASSERT_TRUE(elapsed);

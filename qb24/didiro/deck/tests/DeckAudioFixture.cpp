@@ -27,22 +27,6 @@ qbtest::WavData makeNoise(double seconds, int sampleRate, unsigned seed)
     return data;
 }
 
-qbtest::WavData makeSine(double frequency, double seconds, int sampleRate)
-{
-    qbtest::WavData data;
-    data.sampleRate = sampleRate;
-    data.channels = 2;
-    data.bitsPerSample = 16;
-    const int64_t frames = int64_t(seconds * sampleRate);
-    data.samples.resize(size_t(frames) * 2);
-    for (int64_t i = 0; i < frames; ++i) {
-        const float v = float(0.5 * std::sin(2.0 * M_PI * frequency * double(i) / sampleRate));
-        data.samples[size_t(2 * i)] = v;
-        data.samples[size_t(2 * i + 1)] = v;
-    }
-    return data;
-}
-
 bool encode(const QString& from, const QString& to)
 {
     QProcess ffmpeg;

@@ -13,6 +13,7 @@
 #include "statemap/tree/TranslatorFactory.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/TestSignals.h"
 #include "testsupport/WavFile.h"
 
 #include <chrono>
@@ -27,8 +28,7 @@ namespace deckaudio {
 
 // Stereo 16-bit white noise (seeded): neighbouring frames differ, so a frame is known by value.
 qbtest::WavData makeNoise(double seconds, int sampleRate, unsigned seed = 7);
-// A stereo 16-bit sine of the frequency at amplitude 0.5.
-qbtest::WavData makeSine(double frequency, double seconds, int sampleRate);
+using qbtest::makeSine;
 // Encodes a file with the ffmpeg program (format from the target's suffix); false on failure.
 bool encode(const QString& from, const QString& to);
 // Spins (yielding, never sleeping) until the condition holds; false after the time limit.

@@ -24,6 +24,7 @@
 #include "statemap/tree/TranslatorFactory.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/TestSignals.h"
 #include "testsupport/WavFile.h"
 
 #include <QStringList>
@@ -273,8 +274,7 @@ public:
     yqStreamInfo streamInfo;
 };
 
-// Stereo 16-bit sine at amplitude 0.5.
-qbtest::WavData makeSine(double frequency, double seconds, int sampleRate);
+using qbtest::makeSine;
 double peak(const std::vector<float>& samples);
 
 } // namespace tdc

@@ -4,9 +4,9 @@
 // track deck's transport, remote start and stop behind their preference, the platter colour and
 // the mirrored levels, the sub-mix redirects, and the deck's support objects.
 #include "didiro/BrellixTimer.h"
-#include "didiro/Mixer.h"
-#include "didiro/MixerChannelControl.h"
-#include "didiro/MixerControl.h"
+#include "didiro/mixer/Mixer.h"
+#include "didiro/mixer/MixerChannelControl.h"
+#include "didiro/mixer/MixerControl.h"
 #include "didiro/deck/BeatGridControl.h"
 #include "didiro/deck/BeatJumpControl.h"
 #include "didiro/deck/DeckDeviceHost.h"

@@ -11,11 +11,11 @@ using namespace deckparts_test;
 
 namespace {
 
-const std::string kTrack = "/Didiro/Deck1/Track/";
+const std::string kTrackPath = "/Didiro/Deck1/Track/";
 
 std::string cue(int n, const char* suffix = "")
 {
-    return kTrack + "QuickCue" + std::to_string(n) + suffix;
+    return kTrackPath + "QuickCue" + std::to_string(n) + suffix;
 }
 
 class QuickCueTest : public ::testing::Test, public DeckPartsFixture
@@ -60,7 +60,7 @@ TEST_F(QuickCueTest, ResetOnATrackDeckKeepsNamesAndIcons)
         EXPECT_EQ(text(cue(n, "Name"))->string(), QStringLiteral("Drop %1").arg(n));
         EXPECT_EQ(text(cue(n, "Icon"))->string(), QStringLiteral("star"));
         EXPECT_FALSE(editable(cue(n))) << n;
-        EXPECT_FALSE(editable(kTrack + "DeleteQuickCue" + std::to_string(n))) << n;
+        EXPECT_FALSE(editable(kTrackPath + "DeleteQuickCue" + std::to_string(n))) << n;
     }
 }
 

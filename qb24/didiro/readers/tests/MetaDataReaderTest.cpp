@@ -2,7 +2,7 @@
 // Vorbis comments in FLAC and Ogg, MP4 items) are read back through the file layer, with album
 // art, the markers of other DJ software handed to the marker decoder, and the audio properties.
 #include "EncodedSet.h"
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 #include "ReaderTestFiles.h"
 
 #include "didiro/readers/MetaDataReader.h"
@@ -385,10 +385,10 @@ TEST_F(MetaDataReading, FileLevelFieldsAndFailures)
     ASSERT_TRUE(dir.writeFile("garbage.flac", QByteArray(5000, 'x')));
     record = TrackFileMetaData();
     {
-        LogCapture log(QStringLiteral("zul.brellix.database.debug=true"));
+        qbtest::LogCapture log(QStringLiteral("zul.brellix.database.debug=true"));
         EXPECT_FALSE(MetaDataReader::readMetaData(dir.filePath("garbage.flac"), *factory, record,
                                                   MetaDataReader::AllPictures));
-        EXPECT_EQ(log.count(QtDebugMsg, {"Failed to read meta data of", "garbage.flac"}), 1);
+        EXPECT_EQ(log.countAll(QtDebugMsg, {"Failed to read meta data of", "garbage.flac"}), 1);
     }
     EXPECT_EQ(record.fileBytes, "5000");
     EXPECT_EQ(record.fileType, "FLAC");
@@ -435,14 +435,14 @@ TEST(AlbumArt, ScaledToJpegAndBounded)
     }
 
     {
-        LogCapture log;
+        qbtest::LogCapture log;
         QByteArray tooLarge = pngPicture(10, 10);
         tooLarge.append(QByteArray(MetaDataReader::MaxAlbumArtBytes + 1 - tooLarge.size(), '\0'));
         EXPECT_TRUE(MetaDataReader::extractAlbumArt(toByteVector(tooLarge)).isEmpty());
-        EXPECT_EQ(log.count(QtWarningMsg, {"album artwork is too large"}), 1);
+        EXPECT_EQ(log.countAll(QtWarningMsg, {"album artwork is too large"}), 1);
     }
     {
-        LogCapture log;
+        qbtest::LogCapture log;
         EXPECT_TRUE(MetaDataReader::extractAlbumArt(toByteVector("not a picture")).isEmpty());
         // A PNG header announcing 100000 x 100000 pixels is refused before decoding.
         QByteArray huge = pngPicture(8, 8);
@@ -452,7 +452,7 @@ TEST(AlbumArt, ScaledToJpegAndBounded)
         QBuffer buffer(&huge);
         ASSERT_EQ(QImageReader(&buffer).size(), QSize(100000, 100000));
         EXPECT_TRUE(MetaDataReader::extractAlbumArt(toByteVector(huge)).isEmpty());
-        EXPECT_EQ(log.count(QtWarningMsg, {"album artwork is too large"}), 0);
+        EXPECT_EQ(log.countAll(QtWarningMsg, {"album artwork is too large"}), 0);
     }
 }
 
@@ -482,11 +482,11 @@ TEST(TagLibMessages, GoToTheTagLibCategory)
 {
     TagLibDebugListener listener;
     {
-        LogCapture log;
+        qbtest::LogCapture log;
         listener.printMessage(TagLib::String("quiet"));
-        EXPECT_EQ(log.count(QtDebugMsg, {"quiet"}), 0) << "debug output is off by default";
+        EXPECT_EQ(log.countAll(QtDebugMsg, {"quiet"}), 0) << "debug output is off by default";
     }
-    LogCapture log(QStringLiteral("zul.metadata.reader.taglib.debug=true"));
+    qbtest::LogCapture log(QStringLiteral("zul.metadata.reader.taglib.debug=true"));
     listener.printMessage(TagLib::String("Ünïcode message", TagLib::String::UTF8));
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 1u);

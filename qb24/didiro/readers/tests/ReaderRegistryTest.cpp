@@ -1,7 +1,7 @@
 // The reader registry: the suffix table, the suffix of a path, and reader creation with its
 // messages for unknown suffixes and files that do not open.
 #include "EncodedSet.h"
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 
 #include "didiro/readers/ffmpegFileReader.h"
 #include "didiro/readers/flacFileReader.h"
@@ -115,9 +115,9 @@ TEST(ReaderRegistry, UnknownSuffixesGetNoReaderAndAWarning)
     for (const char* name : {"track.wma", "track.", "track", "track.mp3.bak"}) {
         const QString path = dir.filePath(QString::fromLatin1(name));
         ASSERT_TRUE(QFile::copy(set.path("stereo16.mp3"), path));
-        LogCapture log;
+        qbtest::LogCapture log;
         EXPECT_FALSE(zulFileFormats::createReader(*factory, path)) << name;
-        EXPECT_EQ(log.count(QtWarningMsg, {"Failed to find a suitable reader for", path}), 1)
+        EXPECT_EQ(log.countAll(QtWarningMsg, {"Failed to find a suitable reader for", path}), 1)
             << name;
     }
 }
@@ -148,9 +148,9 @@ TEST(ReaderRegistry, FilesThatDoNotOpenGetNoReaderAndADebugMessage)
         } else if (c.content != "-") {
             ASSERT_TRUE(dir.writeFile(QString::fromLatin1(c.name), c.content));
         }
-        LogCapture log(QStringLiteral("zul.fileformats.debug=true"));
+        qbtest::LogCapture log(QStringLiteral("zul.fileformats.debug=true"));
         EXPECT_FALSE(zulFileFormats::createReader(*factory, path)) << c.name;
-        EXPECT_EQ(log.count(QtDebugMsg, {"Failed to create reader for file", path}), 1) << c.name;
+        EXPECT_EQ(log.countAll(QtDebugMsg, {"Failed to create reader for file", path}), 1) << c.name;
     }
 }
 

@@ -23,8 +23,6 @@ using ChunkRef = AudioStreamingBufferBase::ChunkRef;
 
 namespace {
 
-constexpr int64_t kChunk = 44100;
-
 // A player-sized buffer (10 chunks, one prefetch slot) whose threads start when the test says.
 struct HeldBuffer
 {

@@ -26,8 +26,6 @@ using namespace streamtest;
 
 namespace {
 
-constexpr int64_t kChunk = 44100;
-
 // A ramp track file loaded into a track deck's source, with the whole track decoded.
 class RampTrack : public ::testing::Test
 {

@@ -23,6 +23,9 @@ class zulFileFactory;
 
 namespace streamtest {
 
+// Frames of one chunk of the streaming buffer.
+constexpr int64_t kChunk = 44100;
+
 // The value of a ramp track at a frame: left (frame mod 2^24) / 2^24, right minus that; exact in
 // 32-bit float WAV, and different for neighbouring frames at any position.
 inline float rampLeft(int64_t frame)

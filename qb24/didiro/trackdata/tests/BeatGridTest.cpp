@@ -1,3 +1,4 @@
+#include "didiro/trackdata/tests/ChunkBytes.h"
 #include "didiro/trackdata/BeatGrid.h"
 #include "didiro/trackdata/nan_cast.h"
 
@@ -35,14 +36,6 @@ bool sameAnchors(const Anchors& a, const Anchors& b)
             (i + 1 < a.size() && a[i].beatsToNextAnchor != b[i].beatsToNextAnchor))
             return false;
     return true;
-}
-
-double beDouble(const QByteArray& b, int offset)
-{
-    const quint64 bits = qFromBigEndian<quint64>(b.constData() + offset);
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
 }
 
 double leDouble(const QByteArray& b, int offset)
@@ -300,8 +293,8 @@ TEST(BeatGridBlob, LayoutOfTheDefaultGrid)
 {
     const QByteArray blob = BeatGrid::createDefault()->toByteArray();
     ASSERT_EQ(blob.size(), 17 + 8 + 48 + 8 + 48);
-    EXPECT_EQ(beDouble(blob, 0), 44100.0);
-    EXPECT_EQ(beDouble(blob, 8), 0.1);
+    EXPECT_EQ(trackdatatest::beDouble(blob, 0), 44100.0);
+    EXPECT_EQ(trackdatatest::beDouble(blob, 8), 0.1);
     EXPECT_EQ(blob.at(16), 0);
     EXPECT_EQ(qFromBigEndian<qint64>(blob.constData() + 17), 2);
     // Anchor records little-endian: (-88200, -4, 5) then (22050, 1, 0), padding 0.

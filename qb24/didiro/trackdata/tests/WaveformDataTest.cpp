@@ -1,3 +1,4 @@
+#include "didiro/trackdata/tests/ChunkBytes.h"
 #include "didiro/trackdata/PerformanceDataBlob.h"
 #include "didiro/trackdata/TrackDataChunk.h"
 #include "didiro/trackdata/WaveformData.h"
@@ -27,14 +28,6 @@ QByteArray chunk(qint64 count, qint64 total, double samplesPerBlock, int blockSi
     return out;
 }
 
-double beDouble(const QByteArray& b, int offset)
-{
-    const quint64 bits = qFromBigEndian<quint64>(b.constData() + offset);
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
-
 } // namespace
 
 TEST(TrackDataChunk, LayoutAndRoundTrip)
@@ -46,10 +39,10 @@ TEST(TrackDataChunk, LayoutAndRoundTrip)
     chunk.key = 17;
     const QByteArray blob = chunk.toByteArray();
     ASSERT_EQ(blob.size(), 28);
-    EXPECT_EQ(beDouble(blob, 0), 48000.0);
+    EXPECT_EQ(trackdatatest::beDouble(blob, 0), 48000.0);
     EXPECT_EQ(qFromBigEndian<qint64>(blob.constData() + 8), 6000000000);
     // The float widened to a double, not 4 float bytes.
-    EXPECT_EQ(beDouble(blob, 16), 0.30000001192092896);
+    EXPECT_EQ(trackdatatest::beDouble(blob, 16), 0.30000001192092896);
     EXPECT_EQ(qFromBigEndian<qint32>(blob.constData() + 24), 17);
 
     TrackDataChunk back;

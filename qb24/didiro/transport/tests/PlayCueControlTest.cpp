@@ -12,17 +12,6 @@ using namespace transport_test;
 namespace M = PlayPauseCueStutterMachine;
 using Names = std::vector<std::string>;
 
-namespace {
-
-void loadAndAnalyse(TransportFixture& f)
-{
-    f.control->processEventOnStateMachine(M::LoadTrack());
-    f.control->processEventOnStateMachine(M::AnalysisFinished());
-    f.recorder.drain();
-}
-
-} // namespace
-
 TEST(PlayCueControl, NewDeckIsUnloadedWithLockedTransportAndLampsOff)
 {
     TransportFixture f;

@@ -16,13 +16,6 @@ namespace M = PlayPauseCueStutterMachine;
 
 namespace {
 
-void loadAndAnalyse(TransportFixture& f)
-{
-    f.control->processEventOnStateMachine(M::LoadTrack());
-    f.control->processEventOnStateMachine(M::AnalysisFinished());
-    f.recorder.drain();
-}
-
 struct Reading
 {
     int state;

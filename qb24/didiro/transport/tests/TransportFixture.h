@@ -163,4 +163,12 @@ public:
     zul::refptr<PlayCueControl> control;
 };
 
+// Loads a track and finishes its analysis, as the deck does before the transport may play.
+inline void loadAndAnalyse(TransportFixture& f)
+{
+    f.control->processEventOnStateMachine(PlayPauseCueStutterMachine::LoadTrack());
+    f.control->processEventOnStateMachine(PlayPauseCueStutterMachine::AnalysisFinished());
+    f.recorder.drain();
+}
+
 } // namespace transport_test

@@ -1,3 +1,4 @@
+#include "testsupport/LogCapture.h"
 #include "statemap/base/FutureForward.h"
 
 #include "Latch.h"
@@ -42,29 +43,6 @@ signals:
     void delivered();
 };
 
-class WarningCatcher
-{
-public:
-    WarningCatcher()
-    {
-        messages().clear();
-        m_previous = qInstallMessageHandler(&WarningCatcher::handler);
-    }
-    ~WarningCatcher() { qInstallMessageHandler(m_previous); }
-    static QStringList& messages()
-    {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext&, const QString& msg)
-    {
-        if (type == QtWarningMsg)
-            messages() << msg;
-    }
-    QtMessageHandler m_previous;
-};
 
 // Waits in an event loop until the forwarder has deleted itself.
 bool waitForDeletion(QObject* forwarder)
@@ -113,7 +91,7 @@ TEST(FutureForward, OnlyTheFirstOfSeveralResultsIsDelivered)
 
 TEST(FutureForward, DestroyedReceiverGetsNothingAndNothingIsLogged)
 {
-    WarningCatcher catcher;
+    qbtest::LogCapture catcher;
     auto* receiver = new Receiver;
     basetest::Latch mayFinish(1);
     QFuture<int> future = QtConcurrent::run([&mayFinish] {
@@ -125,21 +103,21 @@ TEST(FutureForward, DestroyedReceiverGetsNothingAndNothingIsLogged)
     delete receiver;
     mayFinish.countDown();
     ASSERT_TRUE(waitForDeletion(forwarder));
-    EXPECT_TRUE(WarningCatcher::messages().isEmpty());
+    EXPECT_TRUE(catcher.warnings().isEmpty());
 }
 
 TEST(FutureForward, MisspeltSlotLogsOnceTheResultIsReady)
 {
-    WarningCatcher catcher;
+    qbtest::LogCapture catcher;
     Receiver receiver;
     QFuture<int> future = QtConcurrent::run([] { return 1; });
     auto* forwarder =
         zulUtils::future::FutureForward<int>::forward(future, &receiver, "onNumbr(int)");
     ASSERT_TRUE(waitForDeletion(forwarder));
     EXPECT_TRUE(receiver.values.isEmpty());
-    ASSERT_EQ(WarningCatcher::messages().size(), 1);
+    ASSERT_EQ(catcher.warnings().size(), 1);
     EXPECT_TRUE(
-        WarningCatcher::messages().front().startsWith("FutureForward Unable to invoke method"));
+        catcher.warnings().front().startsWith("FutureForward Unable to invoke method"));
 }
 
 // A forwarder created on a worker thread delivers there, to a receiver of that thread.

@@ -84,8 +84,14 @@ TEST(Notifier, ObserverOutlivingTheNotifierLeavesCleanly)
         auto notifier = std::make_shared<zul::Notifier>();
         notifier->subscribe(&l, &Listener::onTrack);
     }
+    EXPECT_TRUE(l.tracks.empty());
     l.unsubscribeFromAll();
-    SUCCEED();
+    // The listener is left usable: a new notifier reaches it, once.
+    auto next = std::make_shared<zul::Notifier>();
+    next->subscribe(&l, &Listener::onTrack);
+    next->notify(TrackChanged{7});
+    EXPECT_EQ(l.tracks, std::vector<int>{7});
+    EXPECT_EQ(next->handlerCount<TrackChanged>(), 1u);
 }
 
 TEST(Notifier, HandlersRunOnTheNotifyingThread)

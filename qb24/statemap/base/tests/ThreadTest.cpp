@@ -1,3 +1,4 @@
+#include "testsupport/LogCapture.h"
 #include "statemap/base/CpuAffinity.h"
 #include "statemap/base/Thread.h"
 
@@ -43,36 +44,6 @@ protected:
     }
 };
 
-// Collects warnings while alive.
-class WarningCatcher
-{
-public:
-    WarningCatcher()
-    {
-        s_messages.clear();
-        m_previous = qInstallMessageHandler(&WarningCatcher::handler);
-    }
-    ~WarningCatcher() { qInstallMessageHandler(m_previous); }
-    QStringList messages() const
-    {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        return s_messages;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext&, const QString& msg)
-    {
-        if (type == QtWarningMsg) {
-            std::lock_guard<std::mutex> lock(s_mutex);
-            s_messages << msg;
-        }
-    }
-    static std::mutex s_mutex;
-    static QStringList s_messages;
-    QtMessageHandler m_previous;
-};
-std::mutex WarningCatcher::s_mutex;
-QStringList WarningCatcher::s_messages;
 
 TEST(Thread, StopWithoutStartAndTwiceIsHarmless)
 {
@@ -118,7 +89,7 @@ protected:
 
 TEST(Thread, StopFromInsideTheBodyIsLoggedNotJoined)
 {
-    WarningCatcher catcher;
+    qbtest::LogCapture catcher;
     SelfStoppingThread t;
     t.start();
     ASSERT_TRUE(t.stopped.wait());
@@ -127,7 +98,7 @@ TEST(Thread, StopFromInsideTheBodyIsLoggedNotJoined)
     EXPECT_EQ(t.state(), zul::Thread::Idle);
     EXPECT_TRUE(t.result.load());
     EXPECT_TRUE(t.bodyFinished.load());
-    const QStringList messages = catcher.messages();
+    const QStringList messages = catcher.warnings();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().contains("caught exception stopping the thread"));
     EXPECT_TRUE(messages.front().contains("SelfStoppingThread"));
@@ -142,11 +113,11 @@ protected:
 
 TEST(Thread, ExceptionInTheBodyIsLoggedAndTheThreadFinishes)
 {
-    WarningCatcher catcher;
+    qbtest::LogCapture catcher;
     ThrowingThread t;
     t.start();
     t.stop();
-    EXPECT_TRUE(catcher.messages().contains("general exception in _run()"));
+    EXPECT_TRUE(catcher.warnings().contains("general exception in _run()"));
     EXPECT_EQ(t.state(), zul::Thread::Idle);
 }
 

@@ -1,4 +1,5 @@
 #include "QmlTestSupport.h"
+#include "testsupport/LogCapture.h"
 
 #include "statemap/qml/QPropertyObserver.h"
 #include "statemap/qml/QmlPropertyObserver.h"
@@ -19,6 +20,7 @@ class Watcher : public QObject, public QPropertyObserver
 public:
     explicit Watcher(bool queued) : QPropertyObserver(queued) {}
     ~Watcher() override { stopForwarding(); }
+    using QPropertyObserver::stopForwarding;
 
     void translatorChanged(Property* property) override
     {
@@ -119,9 +121,14 @@ TEST_F(QPropertyObserverTest, QueuedOwnerWithoutSlotGetsNothing)
     Property* p = fx.property("/A", State::createIntegerWithValue(1, 0, 10));
     SlotlessWatcher watcher;
     p->addObserver(watcher.propertyObserver());
-    fx.map->setState("/A", State::createIntegerWithValue(3, 0, 10));
+    qbtest::LogCapture log;
+    const int32_t before = p->refCount();
+    std::thread other([&] { fx.map->setState("/A", State::createIntegerWithValue(3, 0, 10)); });
+    other.join();
+    // No queued call was made: none holds the property, and nothing was refused on delivery.
+    EXPECT_EQ(p->refCount(), before);
     QCoreApplication::processEvents();
-    SUCCEED();
+    EXPECT_TRUE(log.messages().empty());
     p->removeObserver(watcher.propertyObserver());
 }
 
@@ -129,6 +136,20 @@ TEST_F(QPropertyObserverTest, ForwarderIgnoresNotificationsAfterOwnerIsGone)
 {
     Property* p = fx.property("/A", State::createIntegerWithValue(1, 0, 10));
     zul::refptr<Property::Observer> forwarder;
+    {
+        // An owner that stops forwarding, as every owner does first when it goes, hears nothing
+        // more.
+        Watcher stopped(false);
+        p->addObserver(stopped.propertyObserver());
+        const int translatorCalls = stopped.translatorCalls.load();
+        const int directCalls = stopped.directCalls.load();
+        stopped.stopForwarding();
+        fx.map->setState("/A", State::createIntegerWithValue(4, 0, 10));
+        stopped.propertyObserver()->translatorChanged(p, nullptr);
+        EXPECT_EQ(stopped.translatorCalls.load(), translatorCalls);
+        EXPECT_EQ(stopped.directCalls.load(), directCalls);
+        p->removeObserver(stopped.propertyObserver());
+    }
     {
         Watcher watcher(false);
         forwarder = watcher.propertyObserver();
@@ -139,7 +160,6 @@ TEST_F(QPropertyObserverTest, ForwarderIgnoresNotificationsAfterOwnerIsGone)
     forwarder->translatorChanged(p, nullptr);
     fx.map->setState("/A", State::createIntegerWithValue(2, 0, 10));
     p->removeObserver(forwarder.get());
-    SUCCEED();
 }
 
 // ---- QmlPropertyObserver ----------------------------------------------------------------------

@@ -5,14 +5,14 @@
 namespace trtext {
 namespace {
 
-const std::string kPath = "/Test/children";
+const std::string kChildrenPath = "/Test/children";
 
 class ChildListTranslatorTest : public TextTranslatorsTest
 {
 protected:
     zul::refptr<ChildListTranslator> list(const State& initial = State::makeEmptyChildList())
     {
-        return create<ChildListTranslator>(kPath, initial);
+        return create<ChildListTranslator>(kChildrenPath, initial);
     }
 };
 
@@ -28,7 +28,7 @@ TEST_F(ChildListTranslatorTest, AddChildAppendsAnEntry)
     log.watch(t.get(), &ChildListTranslator::numChildrenChanged, "num");
     t->addChild("Deck1", "Node");
 
-    const State state = stateOf(kPath);
+    const State state = stateOf(kChildrenPath);
     EXPECT_EQ(state.size(), 4 + 8 + 6 + 5);
     EXPECT_EQ(bytes(state),
               word(1) + word(6) + QByteArray("Deck1\0", 6) + word(5) + QByteArray("Node\0", 5));
@@ -42,7 +42,7 @@ TEST_F(ChildListTranslatorTest, AddChildAppendsAnEntry)
     EXPECT_EQ(t->childName(1), QStringLiteral("Volume"));
     EXPECT_FALSE(t->childType(1).isNull());
     EXPECT_TRUE(t->childType(1).isEmpty());
-    EXPECT_EQ(stateOf(kPath).read<int32_t>(23 + 4 + 7), 0);
+    EXPECT_EQ(stateOf(kChildrenPath).read<int32_t>(23 + 4 + 7), 0);
 
     // A name already listed is added again: the callers look first.
     t->addChild("Deck1", "Node");
@@ -58,7 +58,7 @@ TEST_F(ChildListTranslatorTest, RemoveChildKeepsTheOrderOfTheOthers)
     t->removeChild("B");
     EXPECT_EQ(t->children(), (QStringList{"A", "C"}));
     EXPECT_EQ(removed, std::vector<QString>{"B"});
-    EXPECT_TRUE(stateOf(kPath).sameContent(State::makeChildList({"A", "C"})));
+    EXPECT_TRUE(stateOf(kChildrenPath).sameContent(State::makeChildList({"A", "C"})));
 
     SignalLog log;
     log.watch(t.get(), &ChildListTranslator::numChildrenChanged, "num");
@@ -98,12 +98,12 @@ TEST_F(ChildListTranslatorTest, ListsBuiltFromNames)
     };
     for (const Case& c : cases) {
         auto t = list(State::makeChildList(c.names));
-        EXPECT_EQ(stateOf(kPath).size(), c.size);
+        EXPECT_EQ(stateOf(kChildrenPath).size(), c.size);
         EXPECT_EQ(t->children(), c.names);
         for (int i = 0; i < c.names.size(); ++i)
             EXPECT_EQ(t->childType(i), QString());
     }
-    EXPECT_EQ(stateOf(kPath).read<int32_t>(4), 1);
+    EXPECT_EQ(stateOf(kChildrenPath).read<int32_t>(4), 1);
 }
 
 TEST_F(ChildListTranslatorTest, RequestsOnAListWithoutPayload)

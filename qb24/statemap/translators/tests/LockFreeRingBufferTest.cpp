@@ -9,14 +9,14 @@
 namespace trtext {
 namespace {
 
-const std::string kPath = "/Private/Deck1/SamplePosition";
+const std::string kRingPath = "/Private/Deck1/SamplePosition";
 
 class LockFreeRingBufferTest : public TextTranslatorsTest
 {
 protected:
     zul::refptr<LockFreeRingBufferTranslator> ring()
     {
-        return create<LockFreeRingBufferTranslator>(kPath, LockFreeRingBuffer::makeState());
+        return create<LockFreeRingBufferTranslator>(kRingPath, LockFreeRingBuffer::makeState());
     }
 };
 
@@ -131,7 +131,7 @@ TEST_F(LockFreeRingBufferTest, OnlyRingsMadeForTheirOwnPayloadAreUsed)
 TEST_F(LockFreeRingBufferTest, AnyRequestOnlyNotifies)
 {
     auto t = ring();
-    const uint8_t* payload = stateOf(kPath).data();
+    const uint8_t* payload = stateOf(kRingPath).data();
     int changed = 0;
     QObject::connect(t.get(), &LockFreeRingBufferTranslator::changed, [&changed] { ++changed; });
 
@@ -143,15 +143,15 @@ TEST_F(LockFreeRingBufferTest, AnyRequestOnlyNotifies)
     };
     for (const State& request : requests) {
         changed = 0;
-        m_map->request(kPath, request);
+        m_map->request(kRingPath, request);
         EXPECT_EQ(changed, 1) << request.type();
-        EXPECT_EQ(stateOf(kPath).data(), payload) << request.type();
-        EXPECT_EQ(stateOf(kPath).type(), LockFreeRingBuffer::StateType);
+        EXPECT_EQ(stateOf(kRingPath).data(), payload) << request.type();
+        EXPECT_EQ(stateOf(kRingPath).type(), LockFreeRingBuffer::StateType);
     }
     changed = 0;
     t->notifyRecordsWaiting();
     EXPECT_EQ(changed, 1);
-    EXPECT_EQ(stateOf(kPath).data(), payload);
+    EXPECT_EQ(stateOf(kRingPath).data(), payload);
 }
 
 TEST_F(LockFreeRingBufferTest, NoJsonForm)
@@ -162,7 +162,7 @@ TEST_F(LockFreeRingBufferTest, NoJsonForm)
     t->toJson(json, t->getState());
     t->fromJson(QJsonObject{{"state", 1}});
     EXPECT_TRUE(json.isEmpty());
-    EXPECT_NE(LockFreeRingBuffer::fromState(stateOf(kPath)), nullptr);
+    EXPECT_NE(LockFreeRingBuffer::fromState(stateOf(kRingPath)), nullptr);
     EXPECT_TRUE(messages.contains(
         QtCriticalMsg, "LockFreeRingBufferTranslator::toJson()  was not implemented properly"));
     EXPECT_TRUE(messages.contains(
@@ -209,7 +209,7 @@ TEST_P(LockFreeRingThreads, RecordsArriveInOrderAndIntact)
 
     uint64_t produced = 0;
     std::thread producer([&] {
-        const State state = m_map->getProperty(kPath)->getState();
+        const State state = m_map->getProperty(kRingPath)->getState();
         LockFreeRingBuffer* r = LockFreeRingBuffer::fromState(state);
         ASSERT_NE(r, nullptr);
         std::vector<uint8_t> record(n);
@@ -219,7 +219,7 @@ TEST_P(LockFreeRingThreads, RecordsArriveInOrderAndIntact)
             while (!r->write(record.data(), n))
                 std::this_thread::yield();
             if ((seq + 1) % notifyEvery == 0)
-                m_map->getProperty(kPath)
+                m_map->getProperty(kRingPath)
                     ->translatorAs<LockFreeRingBufferTranslator>()
                     ->notifyRecordsWaiting();
         }
@@ -228,7 +228,7 @@ TEST_P(LockFreeRingThreads, RecordsArriveInOrderAndIntact)
     uint64_t consumed = 0;
     uint32_t outOfOrder = 0;
     std::thread consumer([&] {
-        const State state = m_map->getProperty(kPath)->getState();
+        const State state = m_map->getProperty(kRingPath)->getState();
         LockFreeRingBuffer* r = LockFreeRingBuffer::fromState(state);
         ASSERT_NE(r, nullptr);
         std::vector<uint8_t> record(n);
@@ -250,7 +250,7 @@ TEST_P(LockFreeRingThreads, RecordsArriveInOrderAndIntact)
     EXPECT_EQ(outOfOrder, 0u);
     EXPECT_EQ(consumed, produced);
     EXPECT_EQ(notifications.load(), int(count / notifyEvery));
-    EXPECT_EQ(LockFreeRingBuffer::fromState(stateOf(kPath))->fill(), 0);
+    EXPECT_EQ(LockFreeRingBuffer::fromState(stateOf(kRingPath))->fill(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordSizes, LockFreeRingThreads, ::testing::Values(72u, 48u, 7u, 1u));

@@ -8,7 +8,7 @@
 namespace trtext {
 namespace {
 
-const std::string kPath = "/Test/Selectable";
+const std::string kSelectablePath = "/Test/Selectable";
 const QStringList SEVEN = {"a", "b", "c", "d", "e", "f", "g"};
 const QStringList NINE = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
 
@@ -20,7 +20,7 @@ protected:
                                                            bool canBeEmpty = false, int index = 0)
     {
         return create<SelectableStringListTranslator>(
-            kPath,
+            kSelectablePath,
             SelectableStringListTranslator::makeState(entries, index, 0, marked, canBeEmpty));
     }
 };
@@ -28,7 +28,7 @@ protected:
 TEST_F(SelectableStringListTranslatorTest, PayloadLayoutAndSelection)
 {
     auto t = selectable(SEVEN, {3, 6});
-    const State state = stateOf(kPath);
+    const State state = stateOf(kSelectablePath);
     EXPECT_EQ(state.type(), 5);
     EXPECT_EQ(state.read<int32_t>(44), 57); // table after 8 + 1 extension bytes
     EXPECT_EQ(state.read<int32_t>(52), 56);
@@ -66,13 +66,13 @@ TEST_F(SelectableStringListTranslatorTest, SetSelection)
         EXPECT_EQ(log.count("selection"), c.result == QList<int>{1} ? 0 : 1) << c.name;
     }
     auto nine = selectable(NINE, {8});
-    EXPECT_EQ(stateOf(kPath).read<uint8_t>(57), 1);
+    EXPECT_EQ(stateOf(kSelectablePath).read<uint8_t>(57), 1);
 }
 
 TEST_F(SelectableStringListTranslatorTest, SelectionCanBeEmptyIsSentOnlyWhenItChanges)
 {
     auto t = selectable(SEVEN, {0});
-    auto recorder = record(kPath);
+    auto recorder = record(kSelectablePath);
     SignalLog log;
     log.watch(t.get(), &SelectableStringListTranslator::selectionCanBeEmptyChanged, "canBeEmpty");
     t->setProperty("selectionCanBeEmpty", false);
@@ -92,16 +92,16 @@ TEST_F(SelectableStringListTranslatorTest, StringListOperationsWorkOnTheKind)
     t->incValue(1, 1, 0, false);
     EXPECT_EQ(t->index(), 5);
     EXPECT_EQ(t->selection(), (QList<int>{2}));
-    EXPECT_EQ(stateOf(kPath).type(), 5);
+    EXPECT_EQ(stateOf(kSelectablePath).type(), 5);
 }
 
 TEST_F(SelectableStringListTranslatorTest, NewListsKeepTheKindAndTheMarkedTexts)
 {
     auto t = selectable(SEVEN, {2, 3}, true);
     t->setEntries(QStringList{"d", "x", "c", "y", "z", "w", "v", "u", "t"});
-    const State state = stateOf(kPath);
+    const State state = stateOf(kSelectablePath);
     EXPECT_EQ(state.type(), 5);
-    EXPECT_EQ(m_map->getProperty(kPath)->translator().get(), t.get());
+    EXPECT_EQ(m_map->getProperty(kSelectablePath)->translator().get(), t.get());
     EXPECT_EQ(t->selection(), (QList<int>{0, 2}));
     EXPECT_TRUE(t->selectionCanBeEmpty());
     EXPECT_EQ(state.read<int32_t>(44), 56 + 2);

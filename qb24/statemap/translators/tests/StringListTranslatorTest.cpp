@@ -10,7 +10,7 @@
 namespace trtext {
 namespace {
 
-const std::string kPath = "/Test/List";
+const std::string kListPath = "/Test/List";
 
 class StringListTranslatorTest : public TextTranslatorsTest
 {
@@ -19,9 +19,9 @@ protected:
                                            int defaultIndex = 0, bool wrap = true)
     {
         return create<StringListTranslator>(
-            kPath, State::makeStringList(index, defaultIndex, entries, wrap));
+            kListPath, State::makeStringList(index, defaultIndex, entries, wrap));
     }
-    StringListPayload payload() { return StringListPayload(stateOf(kPath)); }
+    StringListPayload payload() { return StringListPayload(stateOf(kListPath)); }
 };
 
 const QStringList ABC = {"A", "B", "C"};
@@ -29,7 +29,7 @@ const QStringList FIVE = {"0", "1", "2", "3", "4"};
 
 TEST_F(StringListTranslatorTest, ListWithIndexReadsBack)
 {
-    auto t = create<StringListTranslator>(kPath, State::makeStringList(QStringList{"x"}));
+    auto t = create<StringListTranslator>(kListPath, State::makeStringList(QStringList{"x"}));
     t->setQStringListWithIndex(ABC, 1, 2);
 
     EXPECT_EQ(t->numEntries(), 3);
@@ -38,7 +38,7 @@ TEST_F(StringListTranslatorTest, ListWithIndexReadsBack)
     EXPECT_EQ(t->defaultIndex(), 2);
     EXPECT_FLOAT_EQ(t->defaultValue(), 1.0f);
     EXPECT_TRUE(t->editable());
-    EXPECT_EQ(stateOf(kPath).size(), 48 + 12 + 6);
+    EXPECT_EQ(stateOf(kListPath).size(), 48 + 12 + 6);
     EXPECT_EQ(t->entries(), ABC);
     EXPECT_EQ(t->joinedEntries(), QStringLiteral("A,B,C"));
     EXPECT_EQ(t->translatedEntries(),
@@ -122,7 +122,7 @@ TEST_F(StringListTranslatorTest, StepsStopAtTheLimitOrWrap)
     };
     for (const Case& c : cases) {
         auto t = list(c.entries, c.start, 0, c.wrap);
-        auto recorder = record(kPath);
+        auto recorder = record(kListPath);
         if (c.up)
             t->incValue(1.0f, c.limit, c.otherLimit, c.roundRobin);
         else
@@ -132,14 +132,14 @@ TEST_F(StringListTranslatorTest, StepsStopAtTheLimitOrWrap)
         EXPECT_EQ(payload().index(), c.index) << c.name;
         EXPECT_EQ(t->lastChangeType(), c.up ? 1 : 2) << c.name;
         EXPECT_EQ(payload().takeOverType(), 0) << c.name;
-        m_map->getProperty(kPath)->removeObserver(recorder.get());
+        m_map->getProperty(kListPath)->removeObserver(recorder.get());
     }
 }
 
 TEST_F(StringListTranslatorTest, StringWriteSelectsAnEntry)
 {
     auto t = list(ABC);
-    auto recorder = record(kPath);
+    auto recorder = record(kListPath);
     EXPECT_TRUE(t->setProperty("string", QStringLiteral("C")));
     EXPECT_EQ(t->index(), 2);
     EXPECT_EQ(t->lastChangeType(), -1);
@@ -151,7 +151,7 @@ TEST_F(StringListTranslatorTest, StringWriteSelectsAnEntry)
 TEST_F(StringListTranslatorTest, SetIndexOutsideTheListChangesNothing)
 {
     auto t = list(ABC, 1);
-    auto recorder = record(kPath);
+    auto recorder = record(kListPath);
     for (int i : {-1, 3, 100})
         t->setIndex(i);
     EXPECT_TRUE(recorder->states.empty());
@@ -248,7 +248,7 @@ TEST_F(StringListTranslatorTest, JsonRoundTrip)
     t->toJson(json, t->getState());
     EXPECT_EQ(json, QJsonObject({{"string", "B"}}));
 
-    auto recorder = record(kPath);
+    auto recorder = record(kListPath);
     t->fromJson(json);
     EXPECT_TRUE(recorder->states.empty());
 
@@ -268,7 +268,7 @@ TEST_F(StringListTranslatorTest, JsonRoundTrip)
 TEST_F(StringListTranslatorTest, EmptyFirstEntryIsAnEntry)
 {
     auto t = create<StringListTranslator>(
-        kPath, State::makeStringListFromBytes(1, 0, QByteArray("\0x\0", 3), 0, true));
+        kListPath, State::makeStringListFromBytes(1, 0, QByteArray("\0x\0", 3), 0, true));
     EXPECT_EQ(t->entries(), (QStringList{"", "x"}));
     EXPECT_EQ(t->toString(), QStringLiteral("x"));
 }
@@ -309,7 +309,7 @@ TEST_F(StringListTranslatorTest, AnotherKindReadsNeutralAndSendsNothing)
 {
     auto t = list(ABC, 1);
     t->replaceState(State::createEmptyString());
-    auto recorder = record(kPath);
+    auto recorder = record(kListPath);
     MessageCatcher messages;
 
     EXPECT_EQ(t->index(), -1);
@@ -380,7 +380,7 @@ TEST_F(StringListTranslatorTest, MalformedPayloadsNeverReadOutOfBounds)
     };
     for (const Case& c : cases) {
         auto t =
-            create<StringListTranslator>(kPath, raw(StringListTranslator::StateType, c.payload));
+            create<StringListTranslator>(kListPath, raw(StringListTranslator::StateType, c.payload));
         EXPECT_EQ(t->entries().size(), c.entries) << c.name;
         t->toString();
         t->translatedEntries();

@@ -9,7 +9,7 @@
 namespace trtext {
 namespace {
 
-const std::string kPath = "/Test/Map";
+const std::string kMapPath = "/Test/Map";
 
 class StringMapTranslatorTest : public TextTranslatorsTest
 {
@@ -18,7 +18,7 @@ protected:
                                          int32_t maximum = -1)
     {
         return create<StringMapTranslator>(
-            kPath, StringMapTranslator::makeState(keysAndValues, index, maximum));
+            kMapPath, StringMapTranslator::makeState(keysAndValues, index, maximum));
     }
 
     static QJsonObject worked()
@@ -30,7 +30,7 @@ protected:
 
     std::vector<int32_t> offsets()
     {
-        StringListPayload p(stateOf(kPath));
+        StringListPayload p(stateOf(kMapPath));
         std::vector<int32_t> list;
         for (int i = 0; i < p.count(); ++i)
             list.push_back(p.read32(p.tableOffset() + 4 * i));
@@ -41,7 +41,7 @@ protected:
 TEST_F(StringMapTranslatorTest, FromJsonBuildsTheMapAndToJsonWritesItBack)
 {
     auto t = map({});
-    auto recorder = record(kPath);
+    auto recorder = record(kMapPath);
     t->fromJson(worked());
 
     EXPECT_EQ(t->numEntries(), 2);
@@ -51,7 +51,7 @@ TEST_F(StringMapTranslatorTest, FromJsonBuildsTheMapAndToJsonWritesItBack)
     EXPECT_EQ(t->toString(), QStringLiteral("b"));
     EXPECT_EQ(t->property("string").toString(), QStringLiteral("b"));
     EXPECT_EQ(t->entries(), (QStringList{"a", "1", "b", "2"}));
-    EXPECT_EQ(stateOf(kPath).type(), 25);
+    EXPECT_EQ(stateOf(kMapPath).type(), 25);
     // Observers see the map grow pair by pair: three requests per pair and the selection.
     EXPECT_EQ(recorder->states.size(), 7u);
 
@@ -72,7 +72,7 @@ TEST_F(StringMapTranslatorTest, AddAndRemovePairs)
     EXPECT_EQ(t->numEntries(), 2);
 
     // The payload is laid out as a fresh list would be.
-    const State state = stateOf(kPath);
+    const State state = stateOf(kMapPath);
     EXPECT_EQ(state.size(), 56 + 4 * 4 + 2 + 2 + 1 + 1);
     EXPECT_EQ(offsets(), (std::vector<int32_t>{72, 74, 76, 77}));
 }
@@ -81,9 +81,9 @@ TEST_F(StringMapTranslatorTest, AddPairShiftsOffsetsByEight)
 {
     auto t = map({"a", "1", "b", "2"});
     const std::vector<int32_t> before = offsets();
-    const int32_t oldSize = stateOf(kPath).size();
+    const int32_t oldSize = stateOf(kMapPath).size();
     t->addEntry();
-    EXPECT_EQ(stateOf(kPath).size(), oldSize + 10);
+    EXPECT_EQ(stateOf(kMapPath).size(), oldSize + 10);
     const std::vector<int32_t> after = offsets();
     ASSERT_EQ(after.size(), 6u);
     for (size_t i = 0; i < before.size(); ++i)
@@ -117,13 +117,13 @@ TEST_F(StringMapTranslatorTest, SetKeyAndValueReplaceTheirEntry)
     for (const Case& c : cases) {
         auto t = map({"a", "1", "b", "2"});
         const std::vector<int32_t> before = offsets();
-        const int32_t oldSize = stateOf(kPath).size();
+        const int32_t oldSize = stateOf(kMapPath).size();
         if (c.key)
             t->setKey(c.pair, c.text);
         else
             t->setValueString(c.pair, c.text);
         EXPECT_EQ(t->entries(), c.entries) << c.name;
-        EXPECT_EQ(stateOf(kPath).size(), oldSize + c.growth) << c.name;
+        EXPECT_EQ(stateOf(kMapPath).size(), oldSize + c.growth) << c.name;
         const int replaced = int(2 * c.pair) + (c.key ? 0 : 1);
         const std::vector<int32_t> after = offsets();
         for (int i = 0; i < 4; ++i)
@@ -135,7 +135,7 @@ TEST_F(StringMapTranslatorTest, SetKeyAndValueReplaceTheirEntry)
 TEST_F(StringMapTranslatorTest, MaximumOfPairs)
 {
     auto t = map({"a", "1", "b", "2"}, 0, 2);
-    auto recorder = record(kPath);
+    auto recorder = record(kMapPath);
     t->addEntry();
     EXPECT_TRUE(recorder->states.empty());
     t->removeEntry(1);
@@ -150,7 +150,7 @@ TEST_F(StringMapTranslatorTest, MaximumOfPairs)
                     {"selected", "z"}});
     EXPECT_EQ(t->entries(), (QStringList{"x", "", "y", ""}));
     EXPECT_EQ(t->index(), 0);
-    EXPECT_EQ(stateOf(kPath).read<int32_t>(StringMapTranslator::MaximumPairsOffset), 2);
+    EXPECT_EQ(stateOf(kMapPath).read<int32_t>(StringMapTranslator::MaximumPairsOffset), 2);
 }
 
 TEST_F(StringMapTranslatorTest, ReadsOutsideThePairsAreEmpty)
@@ -159,7 +159,7 @@ TEST_F(StringMapTranslatorTest, ReadsOutsideThePairsAreEmpty)
     EXPECT_EQ(t->key(5), QString());
     EXPECT_EQ(t->valueString(2), QString());
     EXPECT_EQ(t->key(uint(-1)), QString());
-    auto recorder = record(kPath);
+    auto recorder = record(kMapPath);
     t->removeEntry(uint(-1));
     t->setKey(7, "x");
     EXPECT_TRUE(recorder->states.empty());
@@ -182,7 +182,7 @@ TEST_F(StringMapTranslatorTest, EmptyStateAndOtherKinds)
 {
     auto t = map({"a", "1"});
     t->replaceState(State(StringMapTranslator::StateType));
-    auto recorder = record(kPath);
+    auto recorder = record(kMapPath);
     t->addEntry();
     t->setKey(0, "x");
     t->setValueString(0, "x");
@@ -212,9 +212,9 @@ TEST_F(StringMapTranslatorTest, NewListsKeepTheKindAndTheMaximum)
 {
     auto t = map({"a", "1"}, 0, 3);
     t->setQStringListWithIndex(QStringList{"k", "v", "odd"}, 1, 1);
-    const State state = stateOf(kPath);
+    const State state = stateOf(kMapPath);
     EXPECT_EQ(state.type(), 25);
-    EXPECT_EQ(m_map->getProperty(kPath)->translator().get(), t.get());
+    EXPECT_EQ(m_map->getProperty(kMapPath)->translator().get(), t.get());
     EXPECT_EQ(t->entries(), (QStringList{"k", "v", "odd", ""}));
     EXPECT_EQ(t->index(), 1);
     EXPECT_EQ(t->defaultIndex(), 1);

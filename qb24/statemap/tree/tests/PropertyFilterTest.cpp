@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace treenodes_test;
+namespace treenodes_test {
 
 namespace {
 
@@ -206,3 +206,5 @@ TEST_F(PropertyFilterTest, TimedFilterResetCanRefuse)
 }
 
 } // namespace
+
+} // namespace treenodes_test

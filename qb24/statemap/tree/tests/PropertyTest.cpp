@@ -14,7 +14,7 @@
 #include <atomic>
 #include <thread>
 
-using namespace treecore_test;
+namespace treecore_test {
 
 namespace {
 
@@ -415,3 +415,5 @@ TEST_F(PropertyFixture, ValuesAndKindsChangeSafelyUnderConcurrentReaders)
         t.join();
     EXPECT_EQ(torn.load(), 0);
 }
+
+} // namespace treecore_test

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-using namespace treenodes_test;
+namespace treenodes_test {
 
 namespace {
 
@@ -203,3 +203,5 @@ TEST_F(RedirectPropertyTest, ReadersOnOtherThreadsSurviveReAims)
 }
 
 } // namespace
+
+} // namespace treenodes_test

@@ -17,7 +17,7 @@
 #include <set>
 #include <thread>
 
-using namespace treecore_test;
+namespace treecore_test {
 
 namespace {
 
@@ -365,3 +365,5 @@ TEST_F(StateMapFixture, PathsAreCreatedAndFoundFromManyThreads)
     EXPECT_EQ(map->properties().size(), static_cast<size_t>(kPaths));
     map->setLink(nullptr);
 }
+
+} // namespace treecore_test

@@ -10,7 +10,7 @@
 
 #include <thread>
 
-using namespace treenodes_test;
+namespace treenodes_test {
 
 namespace {
 
@@ -440,3 +440,5 @@ TEST(StateNodeWithoutMap, CreatesNothing)
 }
 
 } // namespace
+
+} // namespace treenodes_test

@@ -14,7 +14,7 @@
 #include <functional>
 #include <thread>
 
-using namespace treecore_test;
+namespace treecore_test {
 
 namespace {
 
@@ -396,3 +396,5 @@ TEST(TranslatorFactoryDefaults, ClearChangeHeader)
         }
     }
 }
+
+} // namespace treecore_test

@@ -13,7 +13,7 @@
 #include <atomic>
 #include <thread>
 
-using namespace treecore_test;
+namespace treecore_test {
 
 namespace {
 
@@ -140,3 +140,5 @@ TEST_F(TranslatorFixture, StateLockKeepsStatesWhole)
     EXPECT_EQ(broken.load(), 0);
     EXPECT_GT(reads.load(), 0);
 }
+
+} // namespace treecore_test

@@ -3,6 +3,7 @@
 // keeps the messages it receives and a capture of log messages.
 #pragma once
 
+#include "testsupport/LogCapture.h"
 #include "statemap/base/refcounted.h"
 #include "statemap/base/refptr.h"
 #include "statemap/tree/Property.h"
@@ -165,63 +166,6 @@ private:
     std::vector<QByteArray> m_messages;
 };
 
-// Captures the log messages of its lifetime (from any thread) and passes nothing on.
-class LogCapture
-{
-public:
-    struct Message
-    {
-        QtMsgType type;
-        QString category;
-        QString text;
-    };
-
-    LogCapture()
-    {
-        std::lock_guard<std::mutex> guard(mutex());
-        current() = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        std::lock_guard<std::mutex> guard(mutex());
-        current() = nullptr;
-    }
-    std::vector<Message> messages() const
-    {
-        std::lock_guard<std::mutex> guard(mutex());
-        return m_messages;
-    }
-    bool contains(QtMsgType type, const QString& text) const
-    {
-        for (const Message& m : messages()) {
-            if (m.type == type && m.text.contains(text))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        std::lock_guard<std::mutex> guard(mutex());
-        if (current())
-            current()->m_messages.push_back({type, QString::fromUtf8(context.category), text});
-    }
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static LogCapture*& current()
-    {
-        static LogCapture* c = nullptr;
-        return c;
-    }
-
-    QtMessageHandler m_previous = nullptr;
-    std::vector<Message> m_messages;
-};
+using LogCapture = qbtest::LogCapture;
 
 } // namespace treecore_test

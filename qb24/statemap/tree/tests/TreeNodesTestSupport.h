@@ -4,6 +4,7 @@
 // reader with a fixed table of saved values, and a capture of log messages.
 #pragma once
 
+#include "testsupport/LogCapture.h"
 #include "statemap/base/refcounted.h"
 #include "statemap/base/refptr.h"
 #include "statemap/tree/BrellixStateMap.h"
@@ -390,52 +391,6 @@ private:
     StateMap* m_map;
 };
 
-// Captures the log messages of its lifetime and passes nothing on.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        current() = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        current() = nullptr;
-    }
-    std::vector<std::pair<QtMsgType, QString>> messages() const
-    {
-        std::lock_guard<std::mutex> guard(mutex());
-        return m_messages;
-    }
-    int count(QtMsgType type, const QString& text) const
-    {
-        int n = 0;
-        for (const auto& m : messages())
-            n += (m.first == type && m.second.contains(text)) ? 1 : 0;
-        return n;
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        std::lock_guard<std::mutex> guard(mutex());
-        if (current())
-            current()->m_messages.push_back({type, text});
-    }
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static LogCapture*& current()
-    {
-        static LogCapture* c = nullptr;
-        return c;
-    }
-    QtMessageHandler m_previous = nullptr;
-    std::vector<std::pair<QtMsgType, QString>> m_messages;
-};
+using LogCapture = qbtest::LogCapture;
 
 } // namespace treenodes_test
