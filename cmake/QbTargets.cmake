@@ -47,6 +47,16 @@ if(QB_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# Test code is compiled with less optimisation than the code it tests: it runs little and its
+# GoogleTest macros are costly to optimise. The sanitizer pass does not optimise it at all.
+if(QB_SANITIZER_FLAGS)
+  set(QB_TEST_OPTIMIZATION -O0)
+elseif(CMAKE_BUILD_TYPE MATCHES "Release|RelWithDebInfo")
+  set(QB_TEST_OPTIMIZATION -O1)
+else()
+  set(QB_TEST_OPTIMIZATION "")
+endif()
+
 if(QB_UNITY)
   # Test fixtures in anonymous namespaces are bases of the test classes; GCC warns about that
   # whenever the source is included, as a unity batch includes every source.
@@ -80,7 +90,7 @@ function(qb_add_shared_pch)
     configure_file("${dir}/qb_test_pch.cpp.in" "${dir}/qb_test_pch.cpp" COPYONLY)
     add_executable(qb_test_pch "${dir}/qb_test_pch.cpp")
     set_target_properties(qb_test_pch PROPERTIES UNITY_BUILD OFF)
-    target_compile_options(qb_test_pch PRIVATE ${QB_WARNINGS})
+    target_compile_options(qb_test_pch PRIVATE ${QB_WARNINGS} ${QB_TEST_OPTIMIZATION})
     target_link_libraries(qb_test_pch PRIVATE Qt5::Core GTest::gtest GTest::gmock Threads::Threads)
     target_precompile_headers(qb_test_pch PRIVATE ${QB_QT_PCH} <gtest/gtest.h>)
   endif()
@@ -134,6 +144,7 @@ function(qb_tests name)
   endforeach()
   add_executable(${name} ${A_SOURCES})
   qb_apply_common(${name})
+  target_compile_options(${name} PRIVATE ${QB_TEST_OPTIMIZATION})
   if(A_GUI)
     set(main qb_testmain_gui)
   else()
@@ -141,6 +152,10 @@ function(qb_tests name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} ${main} qb_testsupport Qt5::Test GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM qb_test_pch)
+  # Each test runs with a private /dev/shm where the machine allows it, so tests with JACK
+  # servers of their own may run side by side.
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/testsupport/with-private-shm.sh")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

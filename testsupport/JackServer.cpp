@@ -21,7 +21,9 @@ JackServer::~JackServer()
 
 bool JackServer::start(int sampleRate, int periodFrames, int playbackChannels, int captureChannels)
 {
-    if (m_lockFile < 0) {
+    // Servers of tests that share /dev/shm take turns; a test with a private /dev/shm (see
+    // with-private-shm.sh) needs no turn.
+    if (m_lockFile < 0 && qgetenv("QB_PRIVATE_SHM") != "1") {
         const QByteArray lockPath =
             (QDir::tempPath() + QStringLiteral("/qbtest-jack.lock")).toLocal8Bit();
         m_lockFile = ::open(lockPath.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);

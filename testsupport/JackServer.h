@@ -1,9 +1,11 @@
 // A JACK server with the dummy driver under a private name, for tests that need a real audio
 // device without a sound card. Clients in the same process reach it after start() through the
 // JACK_DEFAULT_SERVER variable, which start() sets. Created and destroyed on the test's thread.
-// JACK names a client's socket after the client alone, not after its server, so same-named
-// clients of servers in parallel test processes would take each other's sockets: a server holds
-// a lock file shared by all test processes from start() to stop(), so only one runs at a time.
+// JACK keeps its sockets and segments in /dev/shm under names that do not all say which server
+// they belong to, so servers of parallel test processes sharing /dev/shm would meet there. Tests
+// run with a private /dev/shm where the machine allows it (testsupport/with-private-shm.sh);
+// elsewhere a server holds a lock file shared by all test processes from start() to stop(), so
+// only one runs at a time.
 #pragma once
 
 #include <QProcess>

@@ -172,7 +172,9 @@ TEST_F(JobControllerTest, EjectionAbortsExactlyTheJobsOfTheDrive)
 
 TEST_F(JobControllerTest, InterruptingAWaitingJobTakesItOutOfTheQueue)
 {
-    ThreadWeaver::ResourceRestrictionPolicy oneAtATime(1);
+    // The worker thread still releases the finished job from its policy after the job's end
+    // has been reported: the policy must outlive the test.
+    static ThreadWeaver::ResourceRestrictionPolicy oneAtATime(1);
     auto running = QSharedPointer<TestJob>::create(TestJob::HoldUntilAbortOrRelease);
     auto waiting = QSharedPointer<TestJob>::create(TestJob::Finish);
     assignQueuePolicyLocked(running.data(), &oneAtATime);

@@ -42,6 +42,12 @@ struct JobSpies
         destroyed;
 };
 
+// Whether the spy has seen its signal: at once when it came before the call, else waiting for it.
+bool arrived(QSignalSpy& spy)
+{
+    return !spy.isEmpty() || spy.wait(kWaitMs);
+}
+
 // A job handed to the manager with its spies.
 struct QueuedJob
 {
@@ -128,7 +134,7 @@ TEST_P(AnalysisResultScripts, JobReportsEveryResultAndTheAnalyzerIsFreeAgain)
     QueuedJob queuedJob = queue(*manager, QStringLiteral("/media/DEMO/track one.mp3"));
     AnalysisJob* job = queuedJob.job;
     JobSpies& spies = *queuedJob.spies;
-    ASSERT_TRUE(spies.finished.wait(kWaitMs));
+    ASSERT_TRUE(arrived(spies.finished));
     EXPECT_EQ(spies.started.count(), 1);
     ASSERT_EQ(spies.progress.count(), 1);
     EXPECT_DOUBLE_EQ(spies.progress.at(0).at(0).toDouble(), 0.5);
@@ -139,7 +145,7 @@ TEST_P(AnalysisResultScripts, JobReportsEveryResultAndTheAnalyzerIsFreeAgain)
     EXPECT_EQ(spies.highRes.at(0).at(0).toByteArray(), QByteArray("highres-chunk"));
     EXPECT_DOUBLE_EQ(spies.finished.at(0).at(0).toDouble(), 128.0);
     EXPECT_EQ(spies.error.count(), 0);
-    EXPECT_TRUE(spies.destroyed.wait(kWaitMs)) << "the manager deletes an ended job";
+    EXPECT_TRUE(arrived(spies.destroyed)) << "the manager deletes an ended job";
     EXPECT_EQ(manager->runningJobCount(), 0);
     EXPECT_EQ(manager->idleConnectionCount(), 1);
     // The analyzer got the options record and the path in UTF-8.
@@ -156,7 +162,7 @@ TEST_F(AnalysisFixture, DamagedMessageIsDroppedAndTheRestOfTheReadStillCounts)
     QueuedJob queuedJob = queue(*manager, QStringLiteral("a.mp3"));
     AnalysisJob* job = queuedJob.job;
     JobSpies& spies = *queuedJob.spies;
-    ASSERT_TRUE(spies.finished.wait(kWaitMs));
+    ASSERT_TRUE(arrived(spies.finished));
     ASSERT_EQ(spies.progress.count(), 1);
     EXPECT_DOUBLE_EQ(spies.progress.at(0).at(0).toDouble(), 0.25);
     EXPECT_DOUBLE_EQ(spies.finished.at(0).at(0).toDouble(), 100.0);
@@ -169,7 +175,7 @@ TEST_F(AnalysisFixture, MessagesBeforeStartedAreIgnored)
     QueuedJob queuedJob = queue(*manager, QStringLiteral("a.mp3"));
     AnalysisJob* job = queuedJob.job;
     JobSpies& spies = *queuedJob.spies;
-    ASSERT_TRUE(spies.finished.wait(kWaitMs));
+    ASSERT_TRUE(arrived(spies.finished));
     EXPECT_EQ(spies.beat.count(), 0);
     EXPECT_EQ(spies.progress.count(), 0);
     EXPECT_DOUBLE_EQ(spies.finished.at(0).at(0).toDouble(), 140.0);
@@ -182,7 +188,7 @@ TEST_F(AnalysisFixture, ValuesThatAreNotNumbersAreNotPassedOn)
     QueuedJob queuedJob = queue(*manager, QStringLiteral("a.mp3"));
     AnalysisJob* job = queuedJob.job;
     JobSpies& spies = *queuedJob.spies;
-    ASSERT_TRUE(spies.finished.wait(kWaitMs));
+    ASSERT_TRUE(arrived(spies.finished));
     EXPECT_EQ(spies.progress.count(), 0);
     EXPECT_DOUBLE_EQ(spies.finished.at(0).at(0).toDouble(), 0.0);
 }
@@ -194,7 +200,7 @@ TEST_F(AnalysisFixture, AnalyzerCrashingDuringAJobFailsItAndIsNotReplaced)
     QueuedJob queuedJob = queue(*manager, QStringLiteral("a.mp3"));
     AnalysisJob* job = queuedJob.job;
     JobSpies& spies = *queuedJob.spies;
-    ASSERT_TRUE(spies.error.wait(kWaitMs));
+    ASSERT_TRUE(arrived(spies.error));
     EXPECT_EQ(spies.error.at(0).at(0).value<AnalysisJob::Error>(), AnalysisJob::ConnectionError);
     EXPECT_EQ(spies.finished.count(), 0);
     EXPECT_EQ(manager->runningJobCount(), 0);
@@ -210,14 +216,14 @@ TEST_F(AnalysisFixture, AnalyzerErrorFailsTheJobAndTheAnalyzerServesTheNext)
     QueuedJob queuedFirst = queue(*manager, QStringLiteral("first.mp3"));
     AnalysisJob* first = queuedFirst.job;
     JobSpies& firstSpies = *queuedFirst.spies;
-    ASSERT_TRUE(firstSpies.error.wait(kWaitMs));
+    ASSERT_TRUE(arrived(firstSpies.error));
     EXPECT_EQ(firstSpies.error.at(0).at(0).value<AnalysisJob::Error>(), AnalysisJob::AnalyzerError);
     EXPECT_EQ(manager->idleConnectionCount(), 1);
 
     QueuedJob queuedSecond = queue(*manager, QStringLiteral("second.mp3"));
     AnalysisJob* second = queuedSecond.job;
     JobSpies& secondSpies = *queuedSecond.spies;
-    ASSERT_TRUE(secondSpies.finished.wait(kWaitMs));
+    ASSERT_TRUE(arrived(secondSpies.finished));
     EXPECT_DOUBLE_EQ(secondSpies.finished.at(0).at(0).toDouble(), 90.0);
     EXPECT_EQ(manager->startedProcessCount(), 1);
 }
@@ -231,7 +237,7 @@ TEST_F(AnalysisFixture, HungAnalyzerFailsTheJobAfterTheAnswerTimeout)
     QueuedJob queuedJob = queue(manager, QStringLiteral("a.mp3"));
     AnalysisJob* job = queuedJob.job;
     JobSpies& spies = *queuedJob.spies;
-    ASSERT_TRUE(spies.error.wait(kWaitMs));
+    ASSERT_TRUE(arrived(spies.error));
     EXPECT_EQ(spies.started.count(), 1);
     EXPECT_EQ(spies.error.at(0).at(0).value<AnalysisJob::Error>(), AnalysisJob::ConnectionError);
     EXPECT_TRUE(QTest::qWaitFor([&] { return manager.liveProcessCount() == 0; }, kWaitMs))
@@ -245,7 +251,7 @@ TEST_F(AnalysisFixture, OversizedLengthBreaksTheConnectionInsteadOfAllocating)
     QueuedJob queuedJob = queue(*manager, QStringLiteral("a.mp3"));
     AnalysisJob* job = queuedJob.job;
     JobSpies& spies = *queuedJob.spies;
-    ASSERT_TRUE(spies.error.wait(kWaitMs));
+    ASSERT_TRUE(arrived(spies.error));
     EXPECT_EQ(spies.error.at(0).at(0).value<AnalysisJob::Error>(), AnalysisJob::ConnectionError);
     EXPECT_EQ(spies.beat.count(), 0);
 }
@@ -257,11 +263,11 @@ TEST_F(AnalysisFixture, StoppingARunningJobTwiceSendsOneStop)
     QueuedJob queuedJob = queue(*manager, QStringLiteral("slow.mp3"));
     AnalysisJob* job = queuedJob.job;
     JobSpies& spies = *queuedJob.spies;
-    ASSERT_TRUE(spies.progress.wait(kWaitMs));
+    ASSERT_TRUE(arrived(spies.progress));
     manager->onStopAnalysisDeferred(QStringLiteral("slow.mp3"));
     manager->onStopAnalysisDeferred(QStringLiteral("slow.mp3"));
     job->stop();
-    ASSERT_TRUE(spies.stopped.wait(kWaitMs));
+    ASSERT_TRUE(arrived(spies.stopped));
     EXPECT_EQ(manager->idleConnectionCount(), 1);
     manager.reset(); // sends Quit, so the record is complete
     EXPECT_EQ(recordedCommands(), (QList<int>{P::StartAnalysis, P::StopAnalysis, P::Quit}));
@@ -280,7 +286,7 @@ TEST_F(AnalysisFixture, StoppingAQueuedJobRemovesItWithoutAnyMessage)
     manager->onStopAnalysisDeferred(QStringLiteral("queued.mp3"));
     EXPECT_EQ(spies.stopped.count(), 1);
     EXPECT_EQ(manager->queuedJobCount(), 0);
-    EXPECT_TRUE(spies.destroyed.wait(kWaitMs));
+    EXPECT_TRUE(arrived(spies.destroyed));
     EXPECT_TRUE(recordedCommands().isEmpty());
 }
 
@@ -293,7 +299,7 @@ TEST_F(AnalysisFixture, StopFromAnotherThreadReachesTheManagersThread)
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager->queuedJobCount() == 1; }, kWaitMs));
     std::thread other([&] { emit manager->stopAnalysisDeferred(QStringLiteral("queued.mp3")); });
     other.join();
-    ASSERT_TRUE(spies.stopped.wait(kWaitMs));
+    ASSERT_TRUE(arrived(spies.stopped));
     EXPECT_EQ(manager->queuedJobCount(), 0);
 }
 
@@ -364,7 +370,7 @@ TEST_F(AnalysisFixture, IdleAnalyzerThatEndsIsReplaced)
     QueuedJob queuedJob = queue(*manager, QStringLiteral("a.mp3"));
     AnalysisJob* job = queuedJob.job;
     JobSpies& spies = *queuedJob.spies;
-    EXPECT_TRUE(spies.finished.wait(kWaitMs));
+    EXPECT_TRUE(arrived(spies.finished));
 }
 
 TEST_F(AnalysisFixture, DestructionSendsQuitToEveryAnalyzer)
