@@ -34,6 +34,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 
 namespace librarian {
@@ -659,7 +661,7 @@ void Librarian::setCurrentDevice(const std::shared_ptr<Device>& device)
 // ---- Databases ---------------------------------------------------------------------------
 
 bool Librarian::openDatabaseFiles(const std::shared_ptr<Database>& database, bool create,
-                                  const DatabaseInterruptor& interruptor)
+                                  const DatabaseInterruptor& interruptor, std::string* damagedFile)
 {
     const std::string metaDataFile =
         locations::databaseFilePath(database->getRootPath(), database->getType(), MetaDataSchema);
@@ -667,6 +669,20 @@ bool Librarian::openDatabaseFiles(const std::shared_ptr<Database>& database, boo
         std::error_code error;
         if (!fs::exists(metaDataFile, error))
             return false;
+    }
+    // A database file that is there but empty or not a database at all is a damaged library:
+    // SQLite would take an empty file for a new database, and the library would be made anew in
+    // its place with a new identity. It is reported as a corrupted database and left as it is.
+    if (!database->isInMemory() && !locations::isNetworkPath(metaDataFile)) {
+        for (int schemaType : {MetaDataSchema, PerformanceDataSchema}) {
+            const std::string file = locations::databaseFilePath(database->getRootPath(),
+                                                                 database->getType(), schemaType);
+            if (isDamagedDatabaseFile(file)) {
+                if (damagedFile)
+                    *damagedFile = file;
+                return false;
+            }
+        }
     }
     for (int schemaType : {MetaDataSchema, PerformanceDataSchema}) {
         if (interruptor.isInterrupted())
@@ -692,6 +708,8 @@ std::shared_ptr<Database> Librarian::openDeviceDatabase(const std::shared_ptr<De
     const std::string root = device->rootPath();
     const std::string folderPath = joinFolder(root, folder);
     std::shared_ptr<Database> database;
+    std::string damagedFile;
+    std::shared_ptr<Database> damaged;
     {
         // One opening per device at a time, without any librarian lock: a slow drive blocks
         // only the callers that want its databases.
@@ -704,11 +722,18 @@ std::shared_ptr<Database> Librarian::openDeviceDatabase(const std::shared_ptr<De
         }
         if (!database) {
             auto candidate = Database::create(logCallback(), shared_from_this(), kind, folderPath);
-            if (!openDatabaseFiles(candidate, create, interruptor))
-                return nullptr;
-            database = device->addDatabase(candidate);
+            if (openDatabaseFiles(candidate, create, interruptor, &damagedFile))
+                database = device->addDatabase(candidate);
+            else if (!damagedFile.empty())
+                damaged = candidate;
         }
     }
+    if (damaged) {
+        reportDamagedDatabase(device, damaged, damagedFile);
+        return nullptr;
+    }
+    if (!database)
+        return nullptr;
     {
         RegistryWriter lock(*this);
         auto registered = m_devicesByPath.find(root);
@@ -1425,6 +1450,33 @@ std::shared_ptr<List> Librarian::getOrCreatePrepareList(const std::shared_ptr<De
 }
 
 // ---- Corruption --------------------------------------------------------------------------
+
+bool Librarian::isDamagedDatabaseFile(const std::string& path)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return false; // missing: made when asked
+    std::ifstream in(path, std::ios::binary);
+    char header[16] = {};
+    in.read(header, sizeof header);
+    static const char kSqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                           'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    return in.gcount() != std::streamsize(sizeof header) ||
+           std::memcmp(header, kSqliteHeader, sizeof header) != 0;
+}
+
+void Librarian::reportDamagedDatabase(const std::shared_ptr<Device>& device,
+                                      const std::shared_ptr<Database>& database,
+                                      const std::string& file)
+{
+    log<Critical>() << "Found corrupted database connection: " << file
+                    << " (empty or not a database; left as it is)";
+    std::shared_lock<std::shared_mutex> lock(m_corruptedCallbackLock);
+    if (device && m_corruptedDeviceCallback)
+        m_corruptedDeviceCallback(device);
+    if (m_corruptedCallback)
+        m_corruptedCallback(database);
+}
 
 bool Librarian::closeDatabasePools(const std::shared_ptr<Database>& database)
 {

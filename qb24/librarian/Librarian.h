@@ -356,9 +356,16 @@ private:
     void postDeviceAdded(const std::shared_ptr<Device>& device);
     // Registers with the multi-database pool unless registered already.
     void registerWithMultipleConnection(const std::shared_ptr<Database>& database);
-    // Opens both files of a new database object; false (logged) when one cannot be opened.
+    // Whether the file is there but too short for a database header or has another header.
+    static bool isDamagedDatabaseFile(const std::string& path);
+    // Logs a damaged database file as a corrupted database and tells the corruption callbacks.
+    void reportDamagedDatabase(const std::shared_ptr<Device>& device,
+                               const std::shared_ptr<Database>& database, const std::string& file);
+    // Opens both files of a new database object; false (logged) when one cannot be opened, with
+    // the path in `damagedFile` when a file is there but is no database.
     bool openDatabaseFiles(const std::shared_ptr<Database>& database, bool create,
-                           const DatabaseInterruptor& interruptor);
+                           const DatabaseInterruptor& interruptor,
+                           std::string* damagedFile = nullptr);
     // Closes both pools of the database; true when nothing failed.
     static bool closeDatabasePools(const std::shared_ptr<Database>& database);
     int getListByPath(const std::shared_ptr<Database>& database, int listType,
