@@ -295,10 +295,34 @@ void BrellixApp::onNumberOfDirectorySocketsChanged(int numberOfDirectorySockets)
         integer->setUnnormalized(numberOfDirectorySockets);
 }
 
+void BrellixApp::saveDidiroState()
+{
+    if (!m_client || !m_client->didiro() || !m_stateMap)
+        return;
+    if (zul::refptr<Property> save = m_stateMap->findProperty("/Didiro/SaveState")) {
+        if (zul::refptr<TwoStateTranslator> trigger = save->translatorAs<TwoStateTranslator>()) {
+            trigger->setState(true);
+            trigger->setState(false);
+        }
+    }
+}
+
+void BrellixApp::saveStateFiles()
+{
+    saveDidiroState();
+    if (m_gui)
+        m_gui->saveState();
+    if (m_client)
+        m_client->saveState();
+}
+
 BrellixApp::~BrellixApp()
 {
     // The freeze report reads the state map; it stops before the parts go.
     zulFreezeDetector::Controller::instance()->setFreezeCallback({});
+    // 0: every state file is written before anything is waited for, so that a part that does not
+    // end in time loses nothing (the parts write theirs again as they go).
+    saveStateFiles();
     // 1: the job controller.
     m_jobController.reset();
     // 2: the controller devices' MIDI ports and the assignments controller go here.
@@ -307,15 +331,7 @@ BrellixApp::~BrellixApp()
         m_host->stopAudioDevice();
     // 4: running analyses are stopped here.
     // 5: the didiro saves its state.
-    if (m_client && m_client->didiro()) {
-        if (zul::refptr<Property> save = m_stateMap->findProperty("/Didiro/SaveState")) {
-            if (zul::refptr<TwoStateTranslator> trigger =
-                    save->translatorAs<TwoStateTranslator>()) {
-                trigger->setState(true);
-                trigger->setState(false);
-            }
-        }
-    }
+    saveDidiroState();
     // 6 - 8
     m_idleTimer.stop();
     m_host.reset();

@@ -63,6 +63,11 @@ public slots:
     void onNumberOfDirectorySocketsChanged(int numberOfDirectorySockets);
 
 private:
+    // Asks the didiro to write its state file ("/Didiro/SaveState").
+    void saveDidiroState();
+    // Writes the state files of the didiro, the GUI and the client.
+    void saveStateFiles();
+
     void report(const char* text, float value);
     void setUpNetwork();
     void setUpMixerSimulator();

@@ -1,5 +1,7 @@
 #include "app/BrellixClient.h"
 
+#include "statemap/base/ShutdownWaits.h"
+
 #include "app/AppPaths.h"
 #include "app/ApplicationProperties.h"
 #include "didiro/core/BrellixDidiro.h"
@@ -690,6 +692,20 @@ uint32_t BrellixClient::sampleRateFromText(const QString& text)
 // ---- Destruction
 // -----------------------------------------------------------------------------------
 
+bool BrellixClient::saveState()
+{
+    if (!m_stateMap || !m_locationControl)
+        return false;
+    const QString file = locationDirectory(m_stateMap.get(), QStringLiteral("StatePath"))
+                             .filePath(QString::fromLatin1(kStateFileName));
+    zul::refptr<StateSerializer> writer(new StateSerializer(m_stateMap, nullptr));
+    if (writer->writeFile(file, QStringList{QStringLiteral("/Client/")}, applicationVersion()))
+        return true;
+    qCCritical(lcBrellix) << "Could not write the client state to" << file
+                          << "- the client's settings of this session are lost";
+    return false;
+}
+
 BrellixClient::~BrellixClient()
 {
     // No change notification may reach the handler once the members start to go.
@@ -702,20 +718,22 @@ BrellixClient::~BrellixClient()
     if (m_sampleRates)
         m_sampleRates->removeObserver(this);
 
+    // The state is written before anything is waited for: a worker that does not end must not
+    // lose it.
+    saveState();
     qCDebug(lcBrellix) << "Waiting for Thread Pools to clear ...";
     // Library tasks queued on the serial pool (track saves, history entries) run to the end before
     // the library goes; only the global pool's not yet started short queries are dropped.
     QThreadPool::globalInstance()->clear();
-    serialThreadPool()->waitForDone(-1);
-    QThreadPool::globalInstance()->waitForDone(-1);
+    const bool serialDone =
+        zul::ShutdownWaits::waitForPool(*serialThreadPool(), "A library task of the serial pool");
+    const bool globalDone = zul::ShutdownWaits::waitForPool(*QThreadPool::globalInstance(),
+                                                            "A task of the thread pool");
     qCDebug(lcBrellix) << "Done.";
-
-    if (m_stateMap && m_locationControl) {
-        const QString file = locationDirectory(m_stateMap.get(), QStringLiteral("StatePath"))
-                                 .filePath(QString::fromLatin1(kStateFileName));
-        zul::refptr<StateSerializer> writer(new StateSerializer(m_stateMap, nullptr));
-        if (!writer->writeFile(file, QStringList{QStringLiteral("/Client/")}, applicationVersion()))
-            qCWarning(lcBrellix) << "Could not write the client state to" << file;
+    if (!serialDone || !globalDone) {
+        // A library task left running still uses the library: the library stays with it (the
+        // program then ends without destroying it).
+        (void)new std::shared_ptr<librarian::Librarian>(m_librarian);
     }
 
     m_librarianController.reset();

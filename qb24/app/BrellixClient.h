@@ -61,6 +61,10 @@ public:
     // "/Client/" into the state file and releases everything.
     ~BrellixClient() override;
 
+    // Writes the client's state file ("/Client/") under the state path, making its folder when
+    // missing; false, logged as an error, when it cannot be written.
+    bool saveState();
+
     // The client initialisation: locations, state file, timer, preferences, remote-state adapter,
     // files, "/Client/..." properties, output lists. Once, right after construction.
     void init(IProgressInterface* progress);

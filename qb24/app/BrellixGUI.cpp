@@ -268,16 +268,24 @@ void BrellixGUI::withGuiState(const std::function<void()>& create)
         detachGuiState();
 }
 
-BrellixGUI::~BrellixGUI()
+bool BrellixGUI::saveState()
 {
     zul::refptr<StateMap> map = stateMap();
     const QString statePath = guiStateFilePath();
-    if (map && !statePath.isEmpty()) {
-        StateSerializer writer(map, nullptr);
-        if (!writer.writeFile(statePath, {QString::fromStdString(getPath() + "/")},
-                              applicationVersion()))
-            qCWarning(lcBrellixGui) << "The GUI state could not be written to" << statePath;
-    }
+    if (!map || statePath.isEmpty())
+        return false;
+    StateSerializer writer(map, nullptr);
+    if (writer.writeFile(statePath, {QString::fromStdString(getPath() + "/")},
+                         applicationVersion()))
+        return true;
+    qCCritical(lcBrellixGui) << "The GUI state could not be written to" << statePath
+                             << "- the screen's settings of this session are lost";
+    return false;
+}
+
+BrellixGUI::~BrellixGUI()
+{
+    saveState();
     setSource(QUrl());
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(&m_shortcutFilter);

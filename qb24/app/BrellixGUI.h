@@ -59,6 +59,10 @@ public:
     // Writes "BrellixGuiState.json", empties the view and releases the child nodes.
     ~BrellixGUI() override;
 
+    // Writes the GUI's state file under the state path (its folder made when missing); false,
+    // logged as an error, when it cannot be written.
+    bool saveState();
+
     // Second set-up step after construction: keeps and observes "/Client/Quit". Returns true.
     bool setUpContextObjects();
 

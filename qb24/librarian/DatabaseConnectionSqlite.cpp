@@ -151,6 +151,11 @@ bool DatabaseConnectionSqlite::openHandle(bool inMemory)
 
 void DatabaseConnectionSqlite::configureOpenedConnection()
 {
+    // The busy retry comes first: another connection or program may hold the file's locks
+    // while this one reads its journal mode and schema.
+    if (sqlite3_busy_handler(m_handle, &sqliteBusyHandler, this) != SQLITE_OK)
+        log<Critical>() << "Unable to set busy handler to database";
+
     // Journal mode PERSIST while open.
     std::string mode;
     int rc = getJournalMode(mode);
@@ -178,9 +183,6 @@ void DatabaseConnectionSqlite::configureOpenedConnection()
         if (foreignKeys->execute() != Success)
             return;
     }
-
-    if (sqlite3_busy_handler(m_handle, &sqliteBusyHandler, this) != SQLITE_OK)
-        log<Critical>() << "Unable to set busy handler to database";
 
     if (sqlite3_create_function_v2(m_handle, "REGEXP", 2, SQLITE_ANY, nullptr,
                                    &sqliteRegexpFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -33,17 +33,6 @@ constexpr int kFileRate = 44100;
 const QString kDeck1 = QStringLiteral("/Didiro/Deck1");
 const QString kDeck2 = QStringLiteral("/Didiro/Deck2");
 
-// Runs a program to its end; its standard output, or an empty array when it failed.
-QByteArray run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kTimeoutMs) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return QByteArray();
-    return process.readAllStandardOutput();
-}
-
 // The first channel of an audio file decoded by FFmpeg at its own rate.
 std::vector<float> decodeFirstChannel(const QString& file)
 {
@@ -56,33 +45,6 @@ std::vector<float> decodeFirstChannel(const QString& file)
     if (!interleaved.empty())
         std::memcpy(interleaved.data(), raw.constData(), interleaved.size() * sizeof(float));
     return qbtest::channelOf(interleaved, 2, 0);
-}
-
-// One value of a library database, read by the sqlite3 shell (read-only).
-QString query(const QString& database, const QString& sql)
-{
-    return QString::fromUtf8(
-               run(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), database, sql}))
-        .trimmed();
-}
-
-// Polls `done` while the player runs, up to the time limit.
-template <typename Condition>
-bool waitUntil(qbtest::PlayerProcess& player, Condition done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (player.process().state() == QProcess::NotRunning || timer.elapsed() > kTimeoutMs)
-            return false;
-        player.process().waitForReadyRead(50);
-    }
-    return true;
-}
-
-QString urlJson(const QString& file)
-{
-    return QStringLiteral("{\"url\":\"%1\"}").arg(QUrl::fromLocalFile(file).toString());
 }
 
 // Two seconds of deck 1's output, recorded after a second of settling.
@@ -126,7 +88,7 @@ protected:
                                  qbtest::PlayerProcess::environment(root.path(), server.name())));
         ASSERT_TRUE(player.waitForLog(QStringLiteral("The didiro renders the audio blocks")))
             << player.log().toStdString();
-        ASSERT_TRUE(waitUntil(player, [&] { return QFileInfo::exists(database); }))
+        ASSERT_TRUE(waitWhileRunning(player, [&] { return QFileInfo::exists(database); }))
             << "the demo drive got no library\n"
             << player.log().toStdString();
     }

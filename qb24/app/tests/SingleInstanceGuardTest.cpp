@@ -7,7 +7,7 @@
 
 namespace {
 
-QString uniqueKey()
+QString uniqueGuardKey()
 {
     return QStringLiteral("QB24.guardtest.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
@@ -24,7 +24,7 @@ TEST(SingleInstanceGuard, DerivesTheKeysAsSha1OfBaseAndSalt)
 
 TEST(SingleInstanceGuard, RefusesASecondClaimUntilTheFirstIsReleased)
 {
-    const QString key = uniqueKey();
+    const QString key = uniqueGuardKey();
     SingleInstanceGuard first(key);
     SingleInstanceGuard second(key);
 
@@ -44,13 +44,13 @@ TEST(SingleInstanceGuard, RefusesASecondClaimUntilTheFirstIsReleased)
     EXPECT_TRUE(second.claim());
 
     // Another key is another program.
-    SingleInstanceGuard other(uniqueKey());
+    SingleInstanceGuard other(uniqueGuardKey());
     EXPECT_TRUE(other.claim());
 }
 
 TEST(SingleInstanceGuard, ReleasesItsClaimWhenItGoes)
 {
-    const QString key = uniqueKey();
+    const QString key = uniqueGuardKey();
     {
         SingleInstanceGuard first(key);
         ASSERT_TRUE(first.claim());
