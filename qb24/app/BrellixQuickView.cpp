@@ -2,6 +2,8 @@
 
 #include "app/AppPaths.h"
 #include "app/BrellixSettings.h"
+#include "app/CommandLineArgumentParser.h"
+#include "app/QuickWindowRenderInfo.h"
 #include "tables/LoggingCategories.h"
 
 #include <QCloseEvent>
@@ -39,6 +41,8 @@ BrellixQuickView::BrellixQuickView() : QQuickView(static_cast<QWindow*>(nullptr)
     rootContext()->setContextProperty(QStringLiteral("BrellixSettings"), m_settings);
     rootContext()->setContextProperty(QStringLiteral("MainWindow"), this);
     setColor(Qt::black);
+    if (CommandLineArgumentParser::isOptionSet(QStringLiteral("renderInfo")))
+        new QuickWindowRenderInfo(this);
 }
 
 BrellixQuickView::~BrellixQuickView()
