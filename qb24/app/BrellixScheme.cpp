@@ -105,8 +105,13 @@ void appendSchemeLines(StateMap& map, const std::string& listPath, QByteArray& o
 BrellixScheme::BrellixScheme(StateNode* parent, StateMap* stateMap, const QString& skinDirectory)
     : StateNode(parent, "Scheme", stateMap, StateNode::AddToParent)
 {
+    // Loading the scheme changes properties the node observes, and their observers are reached
+    // through weak references: a count held meanwhile keeps those from ending the node before
+    // its owner takes it.
+    incrementRefCount();
     createProperties();
     setSkinDirectory(skinDirectory);
+    decrementRefCount();
 }
 
 BrellixScheme::~BrellixScheme()
@@ -205,7 +210,7 @@ void BrellixScheme::onSelect()
         return;
     }
     Property* scratch = map->getProperty(kScratchChildren);
-    if (loadSchemeFile(path, map.get(), QString(), scratch, QLatin1String(kAnyPattern))) {
+    if (loadSchemeFile(path, map.get(), QString(), scratch, QLatin1String(kAnyPattern), false)) {
         const zul::refptr<StringListTranslator> keys =
             scratch->translatorAs<StringListTranslator>();
         map->getProperty(kSchemeChildren)
@@ -305,7 +310,7 @@ void BrellixScheme::onApplyChange()
 // ---------------------------------------------------------------------------------------------
 
 bool BrellixScheme::loadSchemeFile(const QString& path, StateMap* map, const QString& prefix,
-                                   Property* listProperty, const QString& pattern)
+                                   Property* listProperty, const QString& pattern, bool warn)
 {
     QFile file(path);
     if (!map || !file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -331,17 +336,21 @@ bool BrellixScheme::loadSchemeFile(const QString& path, StateMap* map, const QSt
             continue;
         const QString fullKey = prefix + key;
         if (!fullKey.startsWith(QLatin1String(kSchemeRoot))) {
-            qCWarning(lcBrellixGui) << "Scheme line outside" << kSchemeRoot << "skipped:" << key;
+            if (warn)
+                qCWarning(lcBrellixGui)
+                    << "Scheme line outside" << kSchemeRoot << "skipped:" << key;
             continue;
         }
         const QColor color = ColorTranslator::colorFromString(value);
         if (!color.isValid()) {
-            qCWarning(lcBrellixGui) << "Scheme line without a colour skipped:" << key << value;
+            if (warn)
+                qCWarning(lcBrellixGui) << "Scheme line without a colour skipped:" << key << value;
             continue;
         }
         Property* property = map->getProperty(fullKey.toStdString());
         if (property->getType() == StringTranslator::StateType) {
-            qCWarning(lcBrellixGui) << "Scheme line for a text property skipped:" << key;
+            if (warn)
+                qCWarning(lcBrellixGui) << "Scheme line for a text property skipped:" << key;
             continue;
         }
         property->setState(State::createColor(color));

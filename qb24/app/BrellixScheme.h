@@ -42,9 +42,10 @@ public:
     // gives prefix + key that colour (a property holding a text keeps it; a line whose colour
     // names no colour, or whose key lies outside "/Scheme/", is skipped with a warning). Keys
     // whose value matches `pattern` whole are collected into `listProperty` (when given) as a
-    // string list. False when the file cannot be opened.
+    // string list. False when the file cannot be opened. `warn` false: skipped lines are not
+    // reported (a second pass over the same file).
     static bool loadSchemeFile(const QString& path, StateMap* map, const QString& prefix,
-                               Property* listProperty, const QString& pattern);
+                               Property* listProperty, const QString& pattern, bool warn = true);
     // Writes the colours listed in "/Scheme/children" ("<path>\t#aarrggbb" lines) into `path`,
     // whole or not at all; false when it could not be written.
     static bool writeSchemeFile(const QString& path, StateMap* map);

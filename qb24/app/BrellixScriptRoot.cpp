@@ -45,6 +45,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 
 #include <fcntl.h>
@@ -533,7 +534,9 @@ QString BrellixScriptRoot::roundNumber(double number, int decimals)
     // A precision printf understands (a negative one would make the format invalid).
     const int precision = qBound(0, decimals, 20);
     const QByteArray format = "%." + QByteArray::number(precision) + "f";
-    return QString::asprintf(format.constData(), number);
+    char text[512];
+    std::snprintf(text, sizeof(text), format.constData(), number);
+    return QString::fromLatin1(text);
 }
 
 QString BrellixScriptRoot::hostName()
