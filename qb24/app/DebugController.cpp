@@ -8,6 +8,7 @@
 #include "statemap/tree/StateMap.h"
 #include "tables/LoggingCategories.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -34,7 +35,7 @@ DebugController::DebugController(StateMap* stateMap)
             new StateDeSerializer(zul::refptr<StateMap>(stateMap), QLatin1String(kStateVersion)));
         if (QFileInfo::exists(m_stateFilePath) &&
             reader->setDocument(reader->readJsonFile(m_stateFilePath)))
-            reader->loadNode(this, 0, nullptr, false);
+            reader->loadNode(this, 0, nullptr, true);
     }
     g_controller.store(this);
     m_previousFilter = QLoggingCategory::installFilter(&DebugController::categoryFilter);
@@ -49,6 +50,8 @@ DebugController::~DebugController()
     g_previousFilter.store(nullptr);
     zul::refptr<StateMap> map = stateMap();
     if (map) {
+        // A fresh data root has no folder for the file yet.
+        QDir().mkpath(QFileInfo(m_stateFilePath).absolutePath());
         StateSerializer writer(map, nullptr);
         writer.writeFile(m_stateFilePath, {QString::fromStdString(getPath() + "/")},
                          QLatin1String(kStateVersion));

@@ -4,6 +4,7 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QString>
+#include <QtCore/QUuid>
 
 namespace programtest {
 
@@ -21,6 +22,12 @@ inline QString jackPorts(const QString& server)
     if (!lsp.waitForFinished(kTimeoutMs))
         return QString();
     return QString::fromUtf8(lsp.readAllStandardOutput());
+}
+
+// A single-instance key no other run uses.
+inline QString uniqueInstanceKey()
+{
+    return QStringLiteral("QB24.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 } // namespace programtest
