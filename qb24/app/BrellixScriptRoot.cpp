@@ -116,7 +116,7 @@ void BrellixScriptRoot::installDialogs(Dialogs* dialogs)
 
 BrellixScriptRoot::BrellixScriptRoot(StateMap* stateMap, BrellixGUI* mainWindow,
                                      ITrackDataFactory* trackDataFactory)
-    : QObject(nullptr), m_stateMap(stateMap), m_mainWindow(mainWindow),
+    : QObject(nullptr), m_stateMap(stateMap), m_stateMapObject(stateMap), m_mainWindow(mainWindow),
       m_trackDataFactory(trackDataFactory)
 {
     if (stateMap) {
@@ -297,8 +297,7 @@ void BrellixScriptRoot::rebuildMidiDeviceObjects()
 
 StateMap* BrellixScriptRoot::stateMap()
 {
-    // The map is always a StateMap; the weak reference holds its counted base.
-    return dynamic_cast<StateMap*>(m_stateMap.get());
+    return m_stateMap.get() ? m_stateMapObject : nullptr;
 }
 
 bool BrellixScriptRoot::createProperty(const QString& path, bool persistent, int type)

@@ -281,6 +281,8 @@ private:
 
     QMap<QString, QString> m_debugValues;
     zul::weakptr<zul::refcounted> m_stateMap;
+    // The same map as a StateMap; used only while the weak reference says it lives.
+    StateMap* m_stateMapObject;
     QString m_toolTip;
     BrellixGUI* m_mainWindow;
     QPoint m_lastToolTipPos;

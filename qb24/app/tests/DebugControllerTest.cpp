@@ -3,10 +3,12 @@
 // change nothing, categories made on other threads arrive through the main thread, and the values
 // are kept across runs in the debug-state file.
 #include "app/DebugController.h"
+#include "app/ShellLogSinks.h"
 
 #include "platform/PlatformPaths.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
 #include "statemap/translators/StringTranslator.h"
+#include "statemap/tree/State.h"
 #include "statemap/tree/BrellixStateMap.h"
 #include "tables/LoggingCategories.h"
 #include "testsupport/LogCapture.h"
@@ -158,4 +160,41 @@ TEST_F(DebugControllerTest, AStateFileThatIsNoStateChangesNothing)
     startController();
     EXPECT_FALSE(log.warnings().isEmpty());
     EXPECT_EQ(value(QStringLiteral("zul.brellix.gui")), QStringLiteral("0011"));
+}
+
+// ---- The shell's log sinks
+// --------------------------------------------------------------------------
+
+TEST(ShellLogSinks, LibraryRecordsGoToTheLibrarianCategoryAndAFatalOneDoesNotEndTheProgram)
+{
+    qbtest::LogCapture log(QStringLiteral("zul.brellix.librarian.debug=true"));
+    brellixLibraryLogSink(librarian::LoggingObject::Critical, "database.", "locked");
+    brellixLibraryLogSink(librarian::LoggingObject::Debug, "pool", "leased");
+    brellixLibraryLogSink(librarian::LoggingObject::Fatal, "database.", "corrupt");
+    const std::vector<qbtest::LogCapture::Message> messages = log.messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].type, QtCriticalMsg);
+    EXPECT_EQ(messages[0].category, QStringLiteral("zul.brellix.librarian"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("( database. ) locked"));
+    EXPECT_EQ(messages[1].type, QtDebugMsg);
+    EXPECT_EQ(messages[2].type, QtCriticalMsg);
+    EXPECT_EQ(messages[2].text, QStringLiteral("Librarian: (database.) corrupt"));
+}
+
+TEST(ShellLogSinks, FrozenProbesAreListed)
+{
+    zulFreezeDetector::Controller* detector = zulFreezeDetector::Controller::instance();
+    const QList<zulFreezeDetector::ProbePtr> probes{detector->createProbe(QStringLiteral("Main")),
+                                                    detector->createProbe(QStringLiteral("Audio"))};
+    zul::refptr<TranslatorFactory> factory(new BrellixTranslatorFactory);
+    zul::refptr<StateMap> map(new BrellixStateMap(factory.get()));
+    map->setIdleThread(QThread::currentThreadId());
+    map->getProperty("/Client/Preferences/CrashOnFreeze")
+        ->setState(State::makeTwoState(false, false, "Off", "On", false));
+    qbtest::LogCapture log;
+    reportFrozenProbes(probes, zul::weakptr<StateMap>(map));
+    EXPECT_EQ(log.texts(QtCriticalMsg),
+              (QStringList{QStringLiteral("2 probes have frozen:"),
+                           QStringLiteral("* \"%1\"").arg(probes[0]->objectName()),
+                           QStringLiteral("* \"%1\"").arg(probes[1]->objectName())}));
 }
