@@ -501,8 +501,18 @@ void BrellixGUI::loadQml(const QUrl& url)
                  : QString());
     const QRect centred = centredGeometry();
     QSettings settings;
-    if (settings.contains(QStringLiteral("Geometry")) || !centred.isNull()) {
-        const QRect g = settings.value(QStringLiteral("Geometry"), centred).toRect();
+    const bool stored = settings.contains(QStringLiteral("Geometry"));
+    QRect g = centred;
+    if (stored) {
+        // A stored value that is no usable rectangle is left alone.
+        const QRect saved = settings.value(QStringLiteral("Geometry")).toRect();
+        if (saved.isValid())
+            g = saved;
+        else
+            qCWarning(lcBrellixGui)
+                << "Stored window geometry ignored:" << settings.value(QStringLiteral("Geometry"));
+    }
+    if (stored || !centred.isNull()) {
         m_geometryHistory.append({g, windowStates()});
         setGeometry(g);
     }

@@ -96,7 +96,15 @@ void BrellixQuickView::setFixedSize(QSize fixedSize)
 
 void BrellixQuickView::setupWindowState()
 {
-    const int stored = QSettings().value(QStringLiteral("WindowState"), 0).toInt();
+    bool isNumber = false;
+    const int stored = QSettings().value(QStringLiteral("WindowState"), 0).toInt(&isNumber);
+    // Only the states a window can be in: nothing, minimised, maximised, full screen, active.
+    if (!isNumber || (stored & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen |
+                                 Qt::WindowActive)) != 0) {
+        qCWarning(lcBrellixGui) << "Stored window state ignored:"
+                                << QSettings().value(QStringLiteral("WindowState"));
+        return;
+    }
     if (stored == Qt::WindowMinimized) {
         setWindowStates(Qt::WindowNoState);
     } else if (stored == Qt::WindowFullScreen) {

@@ -201,6 +201,8 @@ void BrellixScheme::onSelect()
     if (!map)
         return;
     const QString chosen = settingScheme();
+    if (!isPlainName(chosen))
+        qCWarning(lcBrellixGui) << "Scheme setting names no scheme file:" << chosen;
     QString path = isPlainName(chosen) ? schemeFilePath(chosen) : QString();
     if (path.isEmpty() || !QFileInfo::exists(path))
         path = QLatin1String(kFallbackScheme);

@@ -56,8 +56,12 @@ std::shared_ptr<librarian::Track> saveTrack(std::weak_ptr<librarian::Librarian> 
     QMutexLocker lock(&g_trackSavingMutex);
     if (!track || library.expired())
         return nullptr;
-    if (!track->getDatabase())
-        return track;
+    if (!track->getDatabase()) {
+        qCWarning(lcBrellixDatabase)
+            << "Failed to save track:" << QString::fromStdString(track->path.getValue())
+            << ", its database is gone";
+        return nullptr;
+    }
     const int code = track->update((flags & SaveNotify) != 0);
     if (code == 0 || code == kRowRemoved)
         return track;

@@ -27,9 +27,9 @@ std::shared_ptr<librarian::Track> lookUpTrack(std::weak_ptr<librarian::Librarian
                                               long long universalTrackId);
 
 // Writes the track's changed values to its database. Answers the track when it was saved (the
-// library's code 0, or 38 for a row removed meanwhile, which needs no saving) and when its
-// database is gone (nothing to save into: the track is returned unchanged, without a message);
-// empty for an empty reference and on failure, which is logged with the path and the code.
+// library's code 0, or 38 for a row removed meanwhile, which needs no saving); empty for an empty
+// reference and on failure, which is logged with the path and the code. A track whose database is
+// gone (its drive left the library) cannot be saved: that is a failure too, logged as such.
 std::shared_ptr<librarian::Track> saveTrack(std::weak_ptr<librarian::Librarian> library,
                                             std::shared_ptr<librarian::Track> track,
                                             unsigned flags);

@@ -6,6 +6,7 @@
 #include "app/BrellixScriptRoot.h"
 #include "app/FrameIntervalHook.h"
 #include "statemap/translators/ActionTriggerTranslator.h"
+#include "testsupport/LogCapture.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -194,4 +195,14 @@ TEST_F(MainWindowBehaviourTest, TrackDataOfTheDecksReachesTheScriptRootOnTheGuiT
     EXPECT_EQ(emittedOn, QThread::currentThread());
     // No track is loaded: the script root holds none.
     EXPECT_EQ(root->trackDataDeck2(), nullptr);
+}
+
+TEST_F(MainWindowBehaviourTest, AStoredGeometryThatIsNoRectangleIsIgnored)
+{
+    QSettings().setValue(QStringLiteral("Geometry"), QStringLiteral("junk"));
+    createGui();
+    qbtest::LogCapture log;
+    loadUi();
+    EXPECT_TRUE(log.containsWarning(QStringLiteral("Stored window geometry ignored")));
+    EXPECT_TRUE(gui->geometry().isValid());
 }

@@ -79,7 +79,7 @@ TEST_F(LibraryBackgroundTasksTest, LooksUpAndSavesTracksThroughTheSerialPool)
     EXPECT_EQ(storedTitle(found->id.getValue()), "Renamed");
 }
 
-TEST_F(LibraryBackgroundTasksTest, ATrackWhoseDriveLeftIsReturnedUnsaved)
+TEST_F(LibraryBackgroundTasksTest, SavingATrackWhoseDriveLeftFails)
 {
     auto track = librarytasks::lookUpTrack(weak(), ids[0]);
     ASSERT_TRUE(track);
@@ -89,8 +89,8 @@ TEST_F(LibraryBackgroundTasksTest, ATrackWhoseDriveLeftIsReturnedUnsaved)
                 !f.librarian->getDeviceForPath(f.drive(QStringLiteral("USB")).toStdString()));
     database.reset();
     qbtest::LogCapture log;
-    EXPECT_EQ(librarytasks::saveTrack(weak(), track, 0), track);
-    EXPECT_TRUE(log.warnings().isEmpty());
+    EXPECT_FALSE(librarytasks::saveTrack(weak(), track, 0));
+    EXPECT_TRUE(log.containsWarning(QStringLiteral("its database is gone")));
     EXPECT_EQ(storedTitle(track->id.getValue()), "Track 1");
 }
 
