@@ -4,11 +4,17 @@
 #include "app/BrellixScriptRoot.h"
 #include "app/BrellixSettings.h"
 #include "app/BrellixWindowHandler.h"
+#include "app/EDeck.h"
+#include "app/InsertListOptions.h"
 #include "app/ListInformation.h"
 #include "app/PowerStatusControl.h"
 #include "app/QmlMidiDeviceObject.h"
 #include "app/QmlMidiDeviceObjectObserver.h"
 #include "app/QuitReasons.h"
+#include "app/RemoteDeckPickerContext.h"
+#include "app/SpecialCategoryFlags.h"
+#include "app/SpecialTrackFlags.h"
+#include "app/TrackLoadSource.h"
 #include "devices/zulDeviceHotPlugger.h"
 #include "didiro/deck/TrackDeckControlLoadWorker.h"
 #include "didiro/trackdata/ITrackData.h"
@@ -82,6 +88,12 @@ void uncreatable(const char* name, const char* reason = "")
     qmlRegisterUncreatableType<T>(kModule, kMajor, kMinor, name, QString::fromLatin1(reason));
 }
 
+// A class that holds only an enumeration, which QML reads as the type name, a point and the key.
+void enumerationHolder(const QMetaObject& metaObject, const char* name)
+{
+    qmlRegisterUncreatableMetaObject(metaObject, kModule, kMajor, kMinor, name, QString());
+}
+
 template <class T>
 void creatable(const char* name)
 {
@@ -97,8 +109,8 @@ void registerQuitReasons()
 }
 
 // The types of the module that the user interface names, in the module's order. The waveform
-// items, the browser's models and controllers, the streaming and network-service classes and the
-// enumeration holders of the library browser are registered here by the work that brings them.
+// items, the browser's models and controllers and the streaming and network-service classes are
+// registered here by the work that brings them.
 void registerModuleTypes()
 {
     uncreatable<ITrackData>("ITrackData",
@@ -112,6 +124,11 @@ void registerModuleTypes()
         "QItemSelectionModel can't be created as it's a pure virtual class!");
     uncreatable<LibrarianController>("LibrarianController");
     uncreatable<TrackDeckControlLoadWorker>("TrackDeckControlLoadWorker");
+    enumerationHolder(InsertListOptions::staticMetaObject, "InsertListOptions");
+    enumerationHolder(RemoteDeckPickerContext::staticMetaObject, "RemoteDeckPickerContext");
+    enumerationHolder(SpecialTrackFlags::staticMetaObject, "SpecialTrackFlags");
+    enumerationHolder(SpecialCategoryFlags::staticMetaObject, "SpecialCategoryFlags");
+    enumerationHolder(TrackLoadSource::staticMetaObject, "TrackLoadSource");
     uncreatable<JobController>("JobController");
     uncreatable<zulDeviceHotPlugger>("HotPlugger");
     creatable<QmlMidiDeviceObject>("QmlMidiDeviceObject");
@@ -145,6 +162,7 @@ void registerValueTypes()
     qRegisterMetaType<QVector<int64_t>>("QVector<int64_t>");
     qRegisterMetaType<QVector<uchar>>("QVector<uchar>");
     alias("ItemDataMap", itemData);
+    qRegisterMetaType<EDeck>("EDeck");
     qRegisterMetaType<std::vector<std::shared_ptr<librarian::Device>>>(
         "std::vector<std::shared_ptr<librarian::Device>>");
     qRegisterMetaType<zul::refptr<ITrackData>>("zul::refptr<ITrackData>");

@@ -1,13 +1,18 @@
 // How the main window reacts while the player runs: the reload and cache keys, keys the user
-// interface leaves to it, tooltips under the mouse, eco mode, learn mode and the decks' track
-// data handed to the script root (also when a deck changes it on another thread).
+// interface leaves to it, tooltips under the mouse, eco mode, learn mode, the power supply, the
+// geometry history across window states and the decks' track data handed to the script root
+// (also when a deck changes it on another thread).
 #include "GuiFixture.h"
 
 #include "app/BrellixScriptRoot.h"
 #include "app/FrameIntervalHook.h"
+#include "app/PowerStatusControl.h"
 #include "statemap/translators/ActionTriggerTranslator.h"
 #include "testsupport/LogCapture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQmlEngine>
@@ -205,4 +210,158 @@ TEST_F(MainWindowBehaviourTest, AStoredGeometryThatIsNoRectangleIsIgnored)
     loadUi();
     EXPECT_TRUE(log.containsWarning(QStringLiteral("Stored window geometry ignored")));
     EXPECT_TRUE(gui->geometry().isValid());
+}
+
+namespace {
+
+// Writes the power-supply files of the unit below the test's unit root; a null text removes the
+// file (an unreadable file).
+void writePowerFile(qbtest::TempDir& dir, const char* unitPath, const char* text)
+{
+    const QString path = dir.filePath(QStringLiteral("unit")) + QLatin1String(unitPath);
+    if (!text) {
+        QFile::remove(path);
+        return;
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+struct PowerFiles
+{
+    const char* present;
+    const char* status;
+    const char* online;
+    const char* capacity;
+};
+
+void writePowerFiles(qbtest::TempDir& dir, const PowerFiles& files)
+{
+    writePowerFile(dir, "/sys/class/power_supply/sbs-3-000b/present", files.present);
+    writePowerFile(dir, "/sys/class/power_supply/sbs-3-000b/status", files.status);
+    writePowerFile(dir, "/sys/class/power_supply/wm55-ac-power/online", files.online);
+    writePowerFile(dir, "/sys/class/power_supply/sbs-3-000b/capacity", files.capacity);
+}
+
+} // namespace
+
+TEST_F(MainWindowBehaviourTest, PowerSupplyFilesAreReadOnTheFirstIdleTickAndEvery40th)
+{
+    writePowerFiles(dir, {"1\n", "Charging\n", "0\n", "87\n"});
+    createGui();
+    PowerStatusControl* power = gui->powerStatusControl();
+    // The window reads once when it is built.
+    EXPECT_TRUE(power->hasBattery());
+    EXPECT_TRUE(power->isCharging());
+    EXPECT_FALSE(power->isOnAcPowerSource());
+    EXPECT_FLOAT_EQ(power->batteryPower(), 0.87f);
+
+    const struct
+    {
+        PowerFiles files;
+        bool hasBattery;
+        bool charging;
+        bool onAc;
+        float level;
+    } readings[] = {
+        {{"1", "Discharging", "1", "n/a"}, true, false, true, 0.0f},
+        {{nullptr, "Charging", "1", "50"}, false, true, true, 0.5f},
+        {{"0", nullptr, nullptr, nullptr}, false, false, false, 0.0f},
+        {{"1", "Full", "1", "100"}, true, false, true, 1.0f},
+    };
+    QSignalSpy levels(power, &PowerStatusControl::batteryPowerChanged);
+    int reading = 0;
+    for (const auto& r : readings) {
+        SCOPED_TRACE(reading);
+        writePowerFiles(dir, r.files);
+        // The first tick of the window reads; after it, only every 40th.
+        if (reading > 0) {
+            for (int i = 0; i < 39; ++i)
+                gui->idle();
+            EXPECT_EQ(levels.count(), reading) << "read between the 40 ticks";
+        }
+        gui->idle();
+        EXPECT_EQ(power->hasBattery(), r.hasBattery);
+        EXPECT_EQ(power->isCharging(), r.charging);
+        EXPECT_EQ(power->isOnAcPowerSource(), r.onAc);
+        EXPECT_FLOAT_EQ(power->batteryPower(), r.level);
+        ++reading;
+    }
+}
+
+namespace {
+
+// The main window with its window-state history within reach, so that the history left after a
+// change of the window state can be checked for any history the moves and resizes left.
+class HistoryWindow : public BrellixGUI
+{
+public:
+    using BrellixGUI::BrellixGUI;
+    void prepare(const QVector<GeometryEntry>& history, Qt::WindowStates lastSeen)
+    {
+        m_geometryHistory = history;
+        m_lastSeenWindowState = lastSeen;
+    }
+    void stateChangesTo(Qt::WindowState state) { onWindowStateChanged(state); }
+    QVector<QRect> rectangles() const
+    {
+        QVector<QRect> out;
+        for (const GeometryEntry& entry : m_geometryHistory)
+            out << entry.geometry;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowBehaviourTest, WindowStateChangesPruneTheGeometryHistory)
+{
+    const QRect a(0, 0, 800, 600), b(10, 10, 1280, 800), c(20, 20, 1024, 768);
+    const Qt::WindowStates normal(Qt::WindowNoState), full(Qt::WindowFullScreen),
+        maximized(Qt::WindowMaximized);
+    using E = BrellixQuickView::GeometryEntry;
+    const struct
+    {
+        const char* what;
+        QVector<E> history;
+        Qt::WindowStates last;
+        Qt::WindowState next;
+        QVector<QRect> left;
+        int fullScreenSignals;
+    } cases[] = {
+        {"normal to full screen, three entries",
+         {{a, normal}, {b, normal}, {c, normal}},
+         normal,
+         Qt::WindowFullScreen,
+         {a},
+         1},
+        {"normal to full screen, one entry", {{a, normal}}, normal, Qt::WindowFullScreen, {a}, 1},
+        {"full screen back to normal",
+         {{a, normal}, {b, full}, {c, full}},
+         full,
+         Qt::WindowNoState,
+         {a},
+         1},
+        {"maximised back to normal",
+         {{a, normal}, {b, maximized}, {c, normal}},
+         maximized,
+         Qt::WindowNoState,
+         {c},
+         0},
+        {"normal to maximised", {{a, normal}, {b, normal}}, normal, Qt::WindowMaximized, {a, b}, 0},
+        {"unchanged full screen", {{a, normal}, {b, full}}, full, Qt::WindowFullScreen, {a, b}, 1},
+    };
+    auto* window = new HistoryWindow(map.get(), nullptr, nullptr, nullptr, nullptr,
+                                     std::shared_ptr<librarian::Librarian>(), nullptr);
+    gui = zul::refptr<BrellixGUI>(window);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->prepare(c.history, c.last);
+        QSignalSpy fullScreen(window, &BrellixQuickView::isFullScreenChanged);
+        window->stateChangesTo(c.next);
+        EXPECT_EQ(window->rectangles(), c.left);
+        EXPECT_EQ(fullScreen.count(), c.fullScreenSignals);
+    }
 }

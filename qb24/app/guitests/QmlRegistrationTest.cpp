@@ -94,6 +94,8 @@ TEST_F(QmlRegistrationTest, UncreatableTypesFailWithTheirReason)
         {"JobController", ""},
         {"HotPlugger", ""},
         {"BrellixWindowHandler", ""},
+        {"TrackLoadSource", ""},
+        {"InsertListOptions", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,8 +105,9 @@ TEST_F(QmlRegistrationTest, UncreatableTypesFailWithTheirReason)
         EXPECT_FALSE(object);
         const QString text = fresh.errors().join(QLatin1Char('\n'));
         EXPECT_FALSE(text.isEmpty());
-        if (*c.reason)
+        if (*c.reason) {
             EXPECT_TRUE(text.contains(QLatin1String(c.reason))) << text.toStdString();
+        }
     }
 }
 
@@ -122,14 +125,33 @@ TEST_F(QmlRegistrationTest, ClassNamesBehindOtherQmlNamesAndOtherVersionsDoNotRe
 
 TEST_F(QmlRegistrationTest, EnumerationsReadAsNumbers)
 {
-    const auto object =
-        create("property int reboot: QuitReasons.Reboot\n"
-               "property int controllerMode: QuitReasons.ControllerMode\n"
-               "property int rightScreen: BrellixWindowHandler.LocationRightOfMainScreen\n");
+    const struct
+    {
+        const char* key;
+        int value;
+    } cases[] = {
+        {"QuitReasons.Reboot", 1},
+        {"QuitReasons.ControllerMode", 6},
+        {"BrellixWindowHandler.LocationRightOfMainScreen", 2},
+        {"InsertListOptions.Into", 1},
+        {"InsertListOptions.After", 2},
+        {"RemoteDeckPickerContext.InstantDouble", 1},
+        {"RemoteDeckPickerContext.KeySync", 2},
+        {"SpecialTrackFlags.ShowTrackNumber", 2},
+        {"SpecialCategoryFlags.Fetching", 1},
+        {"TrackLoadSource.DeckControl", 1},
+        {"TrackLoadSource.Manual", 4},
+    };
+    QByteArray body;
+    int n = 0;
+    for (const auto& c : cases)
+        body += "property int v" + QByteArray::number(n++) + ": " + c.key + "\n";
+    const auto object = create(body);
     ASSERT_TRUE(object) << errors().toStdString();
-    EXPECT_EQ(object->property("reboot").toInt(), 1);
-    EXPECT_EQ(object->property("controllerMode").toInt(), 6);
-    EXPECT_EQ(object->property("rightScreen").toInt(), 2);
+    n = 0;
+    for (const auto& c : cases)
+        EXPECT_EQ(object->property(("v" + QByteArray::number(n++)).constData()).toInt(), c.value)
+            << c.key;
 }
 
 TEST_F(QmlRegistrationTest, CreatableElementsWork)
@@ -172,7 +194,8 @@ TEST_F(QmlRegistrationTest, AliasesDenoteOneTypeAndSeparateNamesSeparateTypes)
          {"std::string", "QVector<float>", "QVector<int>", "QVector<uchar>", "Qt::SortOrder",
           "QItemSelectionModel::SelectionFlag", "zul::refptr<zulNetworkExchange::Host>",
           "QAbstractSocket::SocketState", "ListInformation", "ThreadWeaver::JobInterface*",
-          "LibrarianTrackPointer", "LibrarianDevicePointer", "librarian::TrackCollection::Sorting"})
+          "LibrarianTrackPointer", "LibrarianDevicePointer", "librarian::TrackCollection::Sorting",
+          "EDeck"})
         EXPECT_NE(id(name), QMetaType::UnknownType) << name;
 }
 
