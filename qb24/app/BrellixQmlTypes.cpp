@@ -166,6 +166,7 @@ void registerValueTypes()
     qRegisterMetaType<std::vector<std::shared_ptr<librarian::Device>>>(
         "std::vector<std::shared_ptr<librarian::Device>>");
     qRegisterMetaType<zul::refptr<ITrackData>>("zul::refptr<ITrackData>");
+    qRegisterMetaType<zul::refptr<LibrarianController>>("zul::refptr<LibrarianController>");
     qRegisterMetaType<std::shared_ptr<librarian::List>>("std::shared_ptr<librarian::List>");
     qRegisterMetaType<librarian::EListType>("librarian::EListType");
     qRegisterMetaType<librarian::ETrackColumn>("librarian::ETrackColumn");

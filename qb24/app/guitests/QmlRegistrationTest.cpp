@@ -195,7 +195,7 @@ TEST_F(QmlRegistrationTest, AliasesDenoteOneTypeAndSeparateNamesSeparateTypes)
           "QItemSelectionModel::SelectionFlag", "zul::refptr<zulNetworkExchange::Host>",
           "QAbstractSocket::SocketState", "ListInformation", "ThreadWeaver::JobInterface*",
           "LibrarianTrackPointer", "LibrarianDevicePointer", "librarian::TrackCollection::Sorting",
-          "EDeck"})
+          "EDeck", "zul::refptr<LibrarianController>"})
         EXPECT_NE(id(name), QMetaType::UnknownType) << name;
 }
 
