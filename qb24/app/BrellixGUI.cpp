@@ -633,9 +633,12 @@ void BrellixGUI::stateChanged(Property* property)
                               << (app ? app->thread() : nullptr);
         if (app && QThread::currentThread() != app->thread())
             qCWarning(lcBrellixGui) << "Quit was called from thread other then main thread!";
-        // The timer belongs to the application's thread even when the quit comes from another.
-        if (app)
-            QTimer::singleShot(250, app, [] { QCoreApplication::quit(); });
+        // A timer runs only on a thread with an event loop (a controller script's thread has
+        // none): it is started on the application's thread.
+        if (app) {
+            QMetaObject::invokeMethod(
+                app, [app] { QTimer::singleShot(250, app, [] { QCoreApplication::quit(); }); });
+        }
         return;
     }
     if ((m_tooltipMode && property == m_tooltipMode.get()) ||
