@@ -1,6 +1,7 @@
 #include "app/BrellixApp.h"
 
 #include "app/ApplicationProperties.h"
+#include "app/DebugController.h"
 #include "app/BrellixClient.h"
 #include "app/BrellixGUI.h"
 #include "app/BrellixSplashScreen.h"
@@ -13,6 +14,7 @@
 #include "app/PropertyConsole.h"
 #include "app/QuitReasons.h"
 #include "app/SerialThreadPool.h"
+#include "app/ShellLogSinks.h"
 #include "statemap/base/weakptr.h"
 #include "statemap/bridges/FreezeDetectorController.h"
 #include "statemap/io/ConfigurationText.h"
@@ -28,6 +30,7 @@
 #include "tables/LoggingCategories.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QWindow>
@@ -53,18 +56,6 @@ bool twoStateOf(StateMap* map, const char* path)
     return twoState && twoState->state();
 }
 
-// Reports probes that stopped answering; runs on the freeze checker's thread.
-void reportFreeze(const QList<zulFreezeDetector::ProbePtr>& probes,
-                  const zul::weakptr<StateMap>& weakMap)
-{
-    zul::refptr<StateMap> map = weakMap.lock();
-    qCritical().noquote() << probes.size() << "probes have frozen:";
-    for (const zulFreezeDetector::ProbePtr& probe : probes)
-        qCritical() << "*" << (probe ? probe->objectName() : QString());
-    if (twoStateOf(map.get(), "/Client/Preferences/CrashOnFreeze"))
-        qFatal("Terminating application due to freeze");
-}
-
 // Windows off screen have no stacking order to change.
 void raiseWindow(QWindow* window)
 {
@@ -76,6 +67,18 @@ void raiseWindow(QWindow* window)
 } // namespace
 
 BrellixApp::BrellixApp() : QObject(nullptr) {}
+
+QString BrellixApp::deviceConfigurationFile()
+{
+    if (!CommandLineArgumentParser::isOptionSet(QStringLiteral("configuration")))
+        return QStringLiteral(":/Configuration.txt");
+    const QString value = CommandLineArgumentParser::optionValue(QStringLiteral("configuration"));
+    // A name is looked up beside the program; a value with a separator names the file itself.
+    if (value.contains(QLatin1Char('/')))
+        return value;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath()) +
+           QStringLiteral("/Configurations/%1.txt").arg(value);
+}
 
 void BrellixApp::report(const char* text, float value)
 {
@@ -105,11 +108,12 @@ void BrellixApp::setUp()
     StateMap* map = m_stateMap.get();
 
     // B2: the device configuration.
-    if (!loadConfigurationText(QStringLiteral(":/Configuration.txt"), map, QString()))
+    if (!loadConfigurationText(deviceConfigurationFile(), map, QString()))
         qFatal("Configuration file could not be loaded");
 
-    // B3: with "aaa" the debug controller would switch the logging categories through "/Debug/...";
-    // it plugs in here.
+    // B3: with "aaa" the logging categories can be switched through "/Debug/...".
+    if (CommandLineArgumentParser::isOptionSet(QStringLiteral("aaa")))
+        m_debugController = new DebugController(map);
 
     // B4
     if (CommandLineArgumentParser::isOptionSet(QStringLiteral("dumpBigLog"))) {
@@ -160,8 +164,8 @@ void BrellixApp::setUp()
 
     // B16, B17: the main window and its user interface.
     report("Creating Graphical User Interface", 0.7f);
-    m_gui = new BrellixGUI(map, nullptr, m_jobController.get(), nullptr, client->didiro(),
-                           std::shared_ptr<librarian::Librarian>(), &m_network);
+    m_gui = new BrellixGUI(map, client->librarianController(), m_jobController.get(), nullptr,
+                           client->didiro(), client->librarian(), &m_network);
     m_gui->setUpContextObjects();
     report("Initializing Graphical User Interface", 0.8f);
     m_gui->loadBrellixUI();
@@ -244,8 +248,9 @@ void BrellixApp::startFreezeChecker()
 {
     zulFreezeDetector::Controller* detector = zulFreezeDetector::Controller::instance();
     const zul::weakptr<StateMap> map(m_stateMap.get());
-    detector->setFreezeCallback(
-        [map](const QList<zulFreezeDetector::ProbePtr>& probes) { reportFreeze(probes, map); });
+    detector->setFreezeCallback([map](const QList<zulFreezeDetector::ProbePtr>& probes) {
+        reportFrozenProbes(probes, map);
+    });
     detector->start();
     if (QThread* thread = detector->checkerThread())
         thread->setPriority(QThread::TimeCriticalPriority);
@@ -341,6 +346,8 @@ BrellixApp::~BrellixApp()
     // 9, 10: the packed-resource file system and unit discovery stop here.
     // 11 - 13
     m_client.reset();
+    // The debug state is saved while the map still holds "/Debug".
+    m_debugController.reset();
     m_stateMap.reset();
     m_mixerSimulator.reset();
     // 14: wait for the last holders of the network object.

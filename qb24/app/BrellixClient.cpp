@@ -20,7 +20,7 @@
 #include "librarian/LibrarySchema.h"
 #include "library/trackdata/LibrarianTrackDataFactory.h"
 #include "library/LibrarianController.h"
-#include "library/LibraryLogSink.h"
+#include "app/ShellLogSinks.h"
 #include "network/files/zulFileFactory.h"
 #include "platform/PlatformPaths.h"
 #include "didiro/LocationControl.h"
@@ -214,7 +214,7 @@ void BrellixClient::init(IProgressInterface* progress)
     // The library over the file layer, with the library schema for new databases and the date
     // formats of the system's locale.
     m_librarian = std::make_shared<librarian::Librarian>(
-        &libraryLogSink, std::make_shared<zulFileFactory>(),
+        &brellixLibraryLogSink, std::make_shared<zulFileFactory>(),
         static_cast<long long>(QRandomGenerator::global()->generate64()));
     m_librarian->setSchemaCreator(&librarian::createLibrarySchema);
     const std::string dateFormat =

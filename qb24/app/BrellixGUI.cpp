@@ -16,6 +16,7 @@
 #include "didiro/Configuration.h"
 #include "app/Decks.h"
 #include "app/DoubleLayeredDeck.h"
+#include "app/FrameIntervalHook.h"
 #include "app/PowerStatusMonitorPrivate.h"
 #include "app/QmlConstants.h"
 #include "app/SingleLayeredDeck.h"
@@ -23,6 +24,9 @@
 #include "platform/PlatformPaths.h"
 #include "statemap/io/StateDeSerializer.h"
 #include "statemap/io/StateSerializer.h"
+#include "didiro/deck/TrackDeckControl.h"
+#include "didiro/deckcontrol/DeckControl.h"
+#include "statemap/translators/ExternalControllerTranslator.h"
 #include "statemap/translators/IntegerTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/StringTranslator.h"
@@ -39,6 +43,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -133,9 +139,8 @@ int entriesOf(Property* property)
 } // namespace
 
 BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianController,
-                       JobController* jobController,
-                       NetworkApplicationVersionObserver* versionObserver, BrellixDidiro* didiro,
-                       std::shared_ptr<librarian::Librarian> library,
+                       JobController* jobController, QObject* versionObserver,
+                       BrellixDidiro* didiro, std::shared_ptr<librarian::Librarian> library,
                        zul::refptr<zulNetworkExchange::Network>* network)
     : BrellixQuickView(), StateNode(nullptr, "GUI", stateMap, 0), m_powerStatusControl(this)
 {
@@ -217,7 +222,8 @@ BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianControl
     createGuiProperties();
     installImageProviders();
 
-    m_scriptRoot = zul::refptr<BrellixScriptRoot>(new BrellixScriptRoot(map, this, nullptr));
+    m_scriptRoot = zul::refptr<BrellixScriptRoot>(
+        new BrellixScriptRoot(map, this, m_didiro ? m_didiro->trackDataFactory.get() : nullptr));
     QQmlContext* context = rootContext();
     context->setContextProperty(QStringLiteral("Brellix"), m_scriptRoot.get());
     context->setContextProperty(QStringLiteral("BrellixGUI"), this);
@@ -503,8 +509,18 @@ void BrellixGUI::loadQml(const QUrl& url)
                  : QString());
     const QRect centred = centredGeometry();
     QSettings settings;
-    if (settings.contains(QStringLiteral("Geometry")) || !centred.isNull()) {
-        const QRect g = settings.value(QStringLiteral("Geometry"), centred).toRect();
+    const bool stored = settings.contains(QStringLiteral("Geometry"));
+    QRect g = centred;
+    if (stored) {
+        // A stored value that is no usable rectangle is left alone.
+        const QRect saved = settings.value(QStringLiteral("Geometry")).toRect();
+        if (saved.isValid())
+            g = saved;
+        else
+            qCWarning(lcBrellixGui)
+                << "Stored window geometry ignored:" << settings.value(QStringLiteral("Geometry"));
+    }
+    if (stored || !centred.isNull()) {
         m_geometryHistory.append({g, windowStates()});
         setGeometry(g);
     }
@@ -587,8 +603,7 @@ void BrellixGUI::setTooltipItem(QQuickItem* item)
 
 void BrellixGUI::updateTooltipUnderCursor()
 {
-    // Finding the item under the cursor is added with the tooltip work; until then the current
-    // tooltip item stays.
+    setTooltipItem(findTooltipItem(contentItem(), mapFromGlobal(QCursor::pos())));
 }
 
 zulNetworkExchange::HostModel* BrellixGUI::getHostModel()
@@ -603,8 +618,16 @@ void BrellixGUI::stateChanged(Property* property)
 {
     if (!property)
         return;
+    // A change a hardware controller reports as no change of value is ignored.
+    if (zul::refptr<Translator> translator = property->translator()) {
+        if (auto* controlled = dynamic_cast<ExternalControllerTranslator*>(translator.get())) {
+            if (controlled->lastChangeType() > 4)
+                return;
+        }
+    }
     if (m_ecoMode && property == m_ecoMode.get()) {
         m_frameInterval = (m_ecoModeOption || twoStateOf(m_ecoMode)) ? kEcoFrameInterval : -1;
+        qsgSetFrameInterval(m_frameInterval);
         qCDebug(lcBrellixGui) << "Frame interval" << m_frameInterval;
         return;
     }
@@ -618,9 +641,12 @@ void BrellixGUI::stateChanged(Property* property)
                               << (app ? app->thread() : nullptr);
         if (app && QThread::currentThread() != app->thread())
             qCWarning(lcBrellixGui) << "Quit was called from thread other then main thread!";
-        // The timer belongs to the application's thread even when the quit comes from another.
-        if (app)
-            QTimer::singleShot(250, app, [] { QCoreApplication::quit(); });
+        // A timer runs only on a thread with an event loop (a controller script's thread has
+        // none): it is started on the application's thread.
+        if (app) {
+            QMetaObject::invokeMethod(
+                app, [app] { QTimer::singleShot(250, app, [] { QCoreApplication::quit(); }); });
+        }
         return;
     }
     if ((m_tooltipMode && property == m_tooltipMode.get()) ||
@@ -648,7 +674,30 @@ void BrellixGUI::stateChanged(Property* property)
         }
         return;
     }
-    // The decks' track data reaches the script root once the track decks publish it.
+    for (int i = 0; i < int(m_trackDataProperties.size()) && i < 4; ++i) {
+        if (property != m_trackDataProperties[size_t(i)].get())
+            continue;
+        // Decks load on other threads: QML hears of the new track data on its own thread.
+        if (QThread::currentThread() == thread())
+            passTrackData(i);
+        else
+            QMetaObject::invokeMethod(
+                this, [this, i] { passTrackData(i); }, Qt::QueuedConnection);
+        return;
+    }
+}
+
+void BrellixGUI::passTrackData(int index)
+{
+    if (!m_didiro || !m_scriptRoot || index < 0 || index >= 4 ||
+        size_t(index) >= m_didiro->deckControls.size() || !m_didiro->deckControls[size_t(index)])
+        return;
+    const zul::refptr<TrackDeckControl> control =
+        m_didiro->deckControls[size_t(index)]->getTrackDeckControl();
+    if (!control)
+        return;
+    const zul::refptr<ITrackData> trackData = control->trackData();
+    m_scriptRoot->setTrackData(index, trackData.get());
 }
 
 bool BrellixGUI::event(QEvent* event)
@@ -659,6 +708,71 @@ bool BrellixGUI::event(QEvent* event)
         return true;
     }
     return BrellixQuickView::event(event);
+}
+
+void BrellixGUI::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (event->key() == Qt::Key_R) {
+        if (modifiers == Qt::ControlModifier && m_accessAllAreas) {
+            saveGeometry();
+            saveWindowState();
+            loadBrellixUI();
+            event->accept();
+            return;
+        }
+        if (modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::ShiftModifier)) {
+            engine()->clearComponentCache();
+            event->accept();
+            return;
+        }
+    }
+    BrellixQuickView::keyPressEvent(event);
+    if (event->isAccepted())
+        return;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down: emit activeFocusAreaForceActiveFocus(); break;
+    default:
+        // Modifier keys alone, and every other key, do nothing further.
+        break;
+    }
+}
+
+void BrellixGUI::keyReleaseEvent(QKeyEvent* event)
+{
+    BrellixQuickView::keyReleaseEvent(event);
+}
+
+void BrellixGUI::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_tooltipsEnabled && event->buttons() == Qt::NoButton)
+        setTooltipItem(findTooltipItem(contentItem(), event->windowPos()));
+    BrellixQuickView::mouseMoveEvent(event);
+}
+
+QQuickItem* BrellixGUI::findTooltipItem(QQuickItem* item, const QPointF& scenePoint)
+{
+    if (!item)
+        return nullptr;
+    QQuickItem* candidate = nullptr;
+    for (QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || !child->contains(child->mapFromScene(scenePoint)))
+            continue;
+        if (child->property("ignoreChildTooltips").toBool())
+            continue;
+        if (QQuickItem* found = findTooltipItem(child, scenePoint))
+            return found;
+        if (child->objectName() == QLatin1String("Tooltip"))
+            candidate = child;
+    }
+    return candidate;
 }
 
 void BrellixGUI::onToggleFullScreen(bool fullScreen)

@@ -24,6 +24,7 @@ int MainContext::run()
     QThread::currentThread()->setObjectName(QStringLiteral("Main Thread"));
     app->createProbes();
     registerBrellixQmlTypes();
+    registerLibraryMetaTypes();
     app->setUp();
 
     if (application && app->stateMap())

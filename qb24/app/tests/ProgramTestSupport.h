@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
+#include <QtCore/QUuid>
 
 namespace programtest {
 
@@ -66,6 +67,12 @@ bool waitWhileRunning(qbtest::PlayerProcess& player, Condition done)
 inline QString urlJson(const QString& file)
 {
     return QStringLiteral("{\"url\":\"%1\"}").arg(QUrl::fromLocalFile(file).toString());
+}
+
+// A single-instance key no other run uses.
+inline QString uniqueInstanceKey()
+{
+    return QStringLiteral("QB24.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 } // namespace programtest
