@@ -40,6 +40,8 @@
 namespace {
 
 constexpr int kJackRate = 48000;
+// Excerpts of a capture searched in a track: an eighth of a second of noise is unmistakable.
+constexpr size_t kExcerpt = kJackRate / 8;
 
 qbtest::WavData jackNoise(double seconds, unsigned seed)
 {
@@ -199,9 +201,10 @@ TEST_F(PlayersOnJack, APreviewStartedByItsEventsPlaysToItsEndAndReportsItOnce)
     EXPECT_EQ(counter.ends.load(), 1);
     previewEvents->removeCompletionHandler(&counter, &EndCounter::onEnded);
 
-    // The cue output carried the track.
+    // The cue output carried the track: excerpts of the capture are found in it (a block that a
+    // loaded machine dropped spoils only the excerpts around it).
     const qbtest::CorrelationMatch match =
-        qbtest::bestExcerptMatch(capture.channel(4), leftOf(track, 0.1, 0.8), kJackRate / 4);
+        qbtest::bestExcerptMatch(leftOf(track, 0.0, 1.0), capture.channel(4), kExcerpt);
     EXPECT_GT(match.correlation, 0.9);
 }
 
@@ -217,18 +220,22 @@ TEST_F(PlayersOnJack, TheZoneOutputCrossfadesFromOneTrackToTheNext)
     zoneEvents->sendEvent(next, EventManager::Registry::Completion);
     zoneEvents->postEvent(std::make_unique<PlayerEvents::PlayPause>());
     play(1.2);
+    const size_t trigger = capture.frames();
     zoneEvents->postEvent(std::make_unique<ZonePlayerEvents::TriggerCrossfade>());
     play(2.0);
 
+    // Before the trigger the capture holds the first track only; from the end of the crossfade
+    // on (with room for the event's way to the audio thread) the second one only.
     const std::vector<float> zoneOut = capture.channel(2);
-    const qbtest::CorrelationMatch before =
-        qbtest::bestExcerptMatch(zoneOut, leftOf(first, 0.2, 0.6), kJackRate / 4);
-    const qbtest::CorrelationMatch after =
-        qbtest::bestExcerptMatch(zoneOut, leftOf(second, 0.8, 0.6), kJackRate / 4);
-    EXPECT_GT(before.correlation, 0.9);
-    EXPECT_GT(after.correlation, 0.9);
-    // The second track comes after the first one.
-    EXPECT_GT(after.lag, before.lag);
+    const size_t fadeEnd = std::min(zoneOut.size(), trigger + size_t(0.8 * kJackRate));
+    const std::vector<float> beforeTrigger(zoneOut.begin(), zoneOut.begin() + long(trigger));
+    const std::vector<float> afterFade(zoneOut.begin() + long(fadeEnd), zoneOut.end());
+    const std::vector<float> firstLeft = leftOf(first, 0.0, 4.0);
+    const std::vector<float> secondLeft = leftOf(second, 0.0, 4.0);
+    EXPECT_GT(qbtest::bestExcerptMatch(firstLeft, beforeTrigger, kExcerpt).correlation, 0.9);
+    EXPECT_LT(qbtest::bestExcerptMatch(secondLeft, beforeTrigger, kExcerpt).correlation, 0.3);
+    EXPECT_GT(qbtest::bestExcerptMatch(secondLeft, afterFade, kExcerpt).correlation, 0.9);
+    EXPECT_LT(qbtest::bestExcerptMatch(firstLeft, afterFade, kExcerpt).correlation, 0.3);
 }
 
 TEST_F(PlayersOnJack, TheRecordingViewTakesAMixRecordingToANamedFileOnTheDrive)
@@ -244,8 +251,11 @@ TEST_F(PlayersOnJack, TheRecordingViewTakesAMixRecordingToANamedFileOnTheDrive)
     ASSERT_EQ(view.state(), RecordingViewStateController::Ready);
     send(RecordingViewStateController::Start);
     ASSERT_EQ(view.state(), RecordingViewStateController::Recording);
+    const int blocksAtStart = client->blocks.load();
     play(1.0);
     send(RecordingViewStateController::Stop);
+    // The blocks the mixer ran while recording (a loaded machine may skip some of the device's).
+    const int64_t mixed = int64_t(client->blocks.load() - blocksAtStart) * 256;
     send(RecordingViewStateController::Save);
     recorder->getProperty("FileName")
         ->translatorAs<StringTranslator>()
@@ -259,5 +269,5 @@ TEST_F(PlayersOnJack, TheRecordingViewTakesAMixRecordingToANamedFileOnTheDrive)
         qbtest::WavFile::read(dir.filePath(QStringLiteral("Drive/Sessions/Jack Mix.wav")), saved));
     EXPECT_EQ(saved.sampleRate, kJackRate);
     EXPECT_EQ(saved.bitsPerSample, 24);
-    EXPECT_GT(saved.frames(), int64_t(0.8 * kJackRate));
+    EXPECT_GT(saved.frames(), mixed * 8 / 10);
 }
