@@ -2,7 +2,7 @@
 // track, 44101 frames: one chunk of 44100 and one of 1) written as 24-bit WAV and read back with
 // libsndfile, equal to the track's decoded frames; a mono track; the suffix of the destination
 // not changing the format; refused jobs and ranges; and write failures, which remove the partial
-// file but never a device.
+// file but never a device; a loop of the demo drive's FLAC track.
 #include "didiro/readers/zulAudioFormatReader.h"
 #include "didiro/readers/zulFileFormats.h"
 #include "library/trackdata/TrackRenderingJob.h"
@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,43 @@ TEST_F(TrackRenderingJobTest, RendersALoopOfAFlacTrackThatReadsBackExactly)
         ASSERT_EQ(back.samples[i], 0.0f) << i;
     for (size_t i = 200; i < back.samples.size(); ++i)
         ASSERT_NEAR(back.samples[i], track[i - 200], kHalfStep) << i;
+}
+
+TEST_F(TrackRenderingJobTest, ALoopOfADemoTrackReadsBackAsTheTracksFrames)
+{
+    // The FLAC demo track of the demo drive, written by the drive's script; two beats at 124 BPM
+    // from 10 s on.
+    QProcess script;
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral(QB24_SOURCE_DIR "/scripts/make-demo-drive.sh"), dir.path()});
+    ASSERT_TRUE(script.waitForFinished(180000) && script.exitCode() == 0)
+        << script.readAllStandardError().toStdString();
+    const QString source = dir.filePath(QStringLiteral("Demo/Demo Tone 124.flac"));
+    SoundFile track;
+    ASSERT_TRUE(readWithSndFile(source, track));
+    ASSERT_EQ(track.channels, 2);
+    const int64_t start = 10 * int64_t(track.rate);
+    const int64_t frames = int64_t(std::ceil(2.0 * 60.0 / 124.0 * track.rate));
+    const QString loop = dir.filePath(QStringLiteral("Demo Tone 124 loop.wav"));
+    TrackRenderingJob job(files, reader(source), loop, double(start), double(start + frames));
+    Signals s(&job);
+    job.render();
+    ASSERT_EQ(s.finished.count(), 1);
+
+    SoundFile back;
+    ASSERT_TRUE(readWithSndFile(loop, back));
+    EXPECT_EQ(back.rate, track.rate);
+    ASSERT_EQ(back.samples.size(), size_t(frames) * 2);
+    // Equal to the frames our reader decodes; and to libsndfile's, up to the reader's scale of
+    // 1 / (2^15 - 1) for 16 bits (and its float rounding), so no frame is shifted or lost.
+    const std::vector<float> ours = decoded(source);
+    for (size_t i = 0; i < back.samples.size(); ++i) {
+        const size_t at = size_t(start) * 2 + i;
+        ASSERT_NEAR(back.samples[i], ours[at], kHalfStep) << i;
+        ASSERT_NEAR(back.samples[i], track.samples[at],
+                    std::abs(track.samples[at]) / 32767.0 + 2 * kHalfStep)
+            << i;
+    }
 }
 
 TEST_F(TrackRenderingJobTest, WritesTheSourcesChannelsAsWavWhateverTheSuffix)
