@@ -8,7 +8,7 @@
 #include "didiro/deck/DeckDeviceHost.h"
 #include "didiro/deck/DeckLoadListener.h"
 #include "didiro/deck/DeckProperties.h"
-#include "didiro/deck/DeckTypeChecker.h"
+#include "didiro/deckparts/DeckTypeChecker.h"
 #include "didiro/deck/DummyScratchControlAudioInterface.h"
 #include "didiro/deck/KeyNames.h"
 #include "didiro/deck/LoopButtonAvailability.h"
@@ -714,6 +714,16 @@ void TrackDeckControl::forwardToScratchInterface(int64_t value)
         const double shared = static_cast<double>(value);
         scratch->setSharedValue(shared);
     }
+}
+
+void TrackDeckControl::setScratchInterface(ScratchControlAudioInterface* scratchInterface)
+{
+    setScratchAudioInterface(scratchInterface, 0);
+}
+
+ScratchControlAudioInterface* TrackDeckControl::defaultScratchInterface()
+{
+    return m_dummyScratch.get();
 }
 
 void TrackDeckControl::setScratchAudioInterface(ScratchControlAudioInterface* interface, int slot)
@@ -1767,11 +1777,12 @@ void TrackDeckControl::unload()
     setOn(m_songLoadingComplete, false);
     setOn(m_songLoadingFailed, false);
     setOn(m_songAnalyzed, false);
-    // 9.
+    // 9. The loops go, then the stored-loop pads (their reset).
     if (m_loopControl) {
         zulDj::LoopRegion empty;
         m_loopControl->setActiveLoop(empty);
         m_loopControl->updateLoopEnable();
+        m_loopControl->setTrackData(nullptr);
     }
     setOn(m_slipMode, false);
     setOn(m_slipModeActive, false);
