@@ -11,7 +11,7 @@
 #include "didiro/readers/zulFileFormats.h"
 #include "didiro/trackdata/ITrackDataFactory.h"
 #include "app/JobController.h"
-#include "app/KorvelConnectController.h"
+#include "devices/KorvelConnectController.h"
 #include "devices/zulDeviceHotPlugger.h"
 #include "devices/zulDeviceHotPluggerPrivate.h"
 #include "librarian/Librarian.h"

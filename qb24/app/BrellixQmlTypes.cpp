@@ -2,7 +2,7 @@
 
 #include "app/BrellixScriptRoot.h"
 #include "app/BrellixSettings.h"
-#include "app/PowerStatusControl.h"
+#include "devices/PowerStatusControl.h"
 #include "statemap/qml/StateMapQmlTypes.h"
 
 #include <QtQml>

@@ -4,7 +4,7 @@
 #include "app/CommandLineArgumentParser.h"
 #include "didiro/Configuration.h"
 #include "didiro/trackdata/ITrackDataFactory.h"
-#include "app/PowerStatusControl.h"
+#include "devices/PowerStatusControl.h"
 #include "statemap/qml/QObjColorProperty.h"
 #include "statemap/qml/QObjProperty.h"
 #include "statemap/tree/StateMap.h"
