@@ -9,6 +9,8 @@
 #include "app/HostInterface.h"
 #include "app/JobController.h"
 #include "devices/MixerSimulator.h"
+#include "devices/zulDeviceHotPlugger.h"
+#include "devices/zulDeviceHotPluggerPrivate.h"
 #include "app/ProgressManager.h"
 #include "app/PropertyConsole.h"
 #include "app/QuitReasons.h"
@@ -171,6 +173,9 @@ void BrellixApp::setUp()
             << "The user interface has QML errors:" << m_gui->qmlErrorString();
     if (m_gui->rootObject())
         qCInfo(lcBrellix).noquote() << "User interface loaded:" << m_gui->source().toString();
+    // Drives the unit does not mount are announced once the user interface can show them.
+    if (zulDeviceHotPlugger* plugger = client->hotPlugger())
+        plugger->privatePart()->scanForUnsupportedDevices();
     report("Complete", 1.0f);
 
     // B19: show the window as the saved state says.

@@ -289,9 +289,10 @@ void BrellixClient::feedDrives()
     if (Configuration::isRV14(map) || Configuration::isZidedaZiz(map) ||
         Configuration::isPlayerOrConsole(map)) {
         if (m_hotPlugger->privatePart()->startUDisks()) {
-            // The unit mounts FAT32 and exFAT drives only.
+            // The unit mounts FAT32 and exFAT drives only; the drives present now are added.
             m_hotPlugger->setSupportedFileSystems(zulDeviceHotPlugger::FAT32 |
                                                   zulDeviceHotPlugger::ExFat);
+            m_hotPlugger->privatePart()->addPresentDevices();
             return;
         }
     }

@@ -7,22 +7,17 @@
 #include "tables/PowerSupplyPaths.h"
 #include "testsupport/TempDir.h"
 
+#include "HotPlugTestSupport.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class PowerStatusTest : public ::testing::Test
+class PowerStatusTest : public hotplugtest::PlatformRootFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_previousRoot = platform::PlatformPaths::root();
-        platform::PlatformPaths::setRoot(root.path());
-    }
-    void TearDown() override { platform::PlatformPaths::setRoot(m_previousRoot); }
-
     void write(const QString& unitPath, const QByteArray& content)
     {
         ASSERT_TRUE(root.writeFile(unitPath.mid(1), content));
@@ -35,11 +30,6 @@ protected:
         write(tables::kPowerSupplyAcOnlineFile, online);
         write(tables::kPowerSupplyBatteryCapacityFile, capacity);
     }
-
-    qbtest::TempDir root;
-
-private:
-    QString m_previousRoot;
 };
 
 struct ReadingCase
