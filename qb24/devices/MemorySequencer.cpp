@@ -216,13 +216,7 @@ struct MemorySequencer::State
         event.source.port = static_cast<unsigned char>(port);
         snd_seq_ev_set_subs(&event);
         snd_seq_ev_set_direct(&event);
-        int receivers = 0;
-        for (const Connection& k : std::vector<Connection>(connections)) {
-            if (k.senderClient == client && k.senderPort == port &&
-                push(k.destClient, k.destPort, event))
-                ++receivers;
-        }
-        return receivers;
+        return route(event);
     }
 
     // What reaches a port of an outside client: recorded, and answered when it is an identity
@@ -271,6 +265,24 @@ struct MemorySequencer::State
 
     // Queues a copy of the event for the client's reader (an outside client records it). Caller
     // holds the mutex.
+    // Hands an event to its subscribers or to its destination port: the number of ports that
+    // took it, or -ENOENT for a destination port that does not exist.
+    int route(const snd_seq_event_t& event)
+    {
+        if (event.dest.client == SND_SEQ_ADDRESS_SUBSCRIBERS) {
+            int received = 0;
+            for (const Connection& k : connections) {
+                if (k.senderClient == event.source.client && k.senderPort == event.source.port &&
+                    push(k.destClient, k.destPort, event))
+                    ++received;
+            }
+            return received;
+        }
+        if (!port(event.dest.client, event.dest.port))
+            return -ENOENT;
+        return push(event.dest.client, event.dest.port, event) ? 1 : 0;
+    }
+
     bool push(int client, int port, const snd_seq_event_t& event)
     {
         auto c = clients.find(client);
@@ -455,16 +467,8 @@ public:
             return -EINVAL;
         snd_seq_event_t sent = *event;
         sent.source.client = static_cast<unsigned char>(m_id);
-        if (sent.dest.client == SND_SEQ_ADDRESS_SUBSCRIBERS) {
-            for (const Connection& k : std::vector<Connection>(m_state->connections)) {
-                if (k.senderClient == m_id && k.senderPort == sent.source.port)
-                    m_state->push(k.destClient, k.destPort, sent);
-            }
-        } else if (m_state->port(sent.dest.client, sent.dest.port)) {
-            m_state->push(sent.dest.client, sent.dest.port, sent);
-        } else {
+        if (m_state->route(sent) == -ENOENT)
             return -ENOENT;
-        }
         const std::size_t extra = isVariable(sent) ? sent.data.ext.len : 0;
         return static_cast<int>(sizeof(snd_seq_event_t) + extra);
     }
@@ -730,18 +734,7 @@ int MemorySequencer::deliver(const snd_seq_event& event)
     std::lock_guard<std::mutex> lock(m_state->mutex);
     if (!m_state->port(event.source.client, event.source.port))
         return -ENOENT;
-    int received = 0;
-    if (event.dest.client == SND_SEQ_ADDRESS_SUBSCRIBERS) {
-        for (const Connection& k : m_state->connections) {
-            if (k.senderClient == event.source.client && k.senderPort == event.source.port &&
-                m_state->push(k.destClient, k.destPort, event))
-                ++received;
-        }
-        return received;
-    }
-    if (!m_state->port(event.dest.client, event.dest.port))
-        return -ENOENT;
-    return m_state->push(event.dest.client, event.dest.port, event) ? 1 : 0;
+    return m_state->route(event);
 }
 
 int MemorySequencer::sendBytes(int client, int port, const std::vector<unsigned char>& bytes)
@@ -765,6 +758,14 @@ std::vector<std::vector<unsigned char>> MemorySequencer::received(int client, in
     std::lock_guard<std::mutex> lock(m_state->mutex);
     auto it = m_state->received.find({client, port});
     return it == m_state->received.end() ? std::vector<std::vector<unsigned char>>() : it->second;
+}
+
+void MemorySequencer::clearReceived(int client, int port)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    auto it = m_state->received.find({client, port});
+    if (it != m_state->received.end())
+        it->second.clear();
 }
 
 int MemorySequencer::identityRequestCount(int client) const

@@ -55,6 +55,8 @@ public:
                               int delayMs = 0);
     // The messages that reached an outside port, in order of arrival.
     std::vector<std::vector<unsigned char>> received(int client, int port) const;
+    // Forgets what reached the port so far (long runs keep their record bounded).
+    void clearReceived(int client, int port);
     // Number of identity requests the client answered or left unanswered so far.
     int identityRequestCount(int client) const;
 
