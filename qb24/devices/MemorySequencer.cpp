@@ -180,8 +180,10 @@ struct MemorySequencer::State
             auto next = std::min_element(
                 scheduled.begin(), scheduled.end(),
                 [](const ScheduledReply& a, const ScheduledReply& b) { return a.when < b.when; });
-            if (std::chrono::steady_clock::now() < next->when) {
-                scheduleChanged.wait_until(lock, next->when);
+            // A copy: the list may grow (and move) while the lock is released in the wait.
+            const auto when = next->when;
+            if (std::chrono::steady_clock::now() < when) {
+                scheduleChanged.wait_until(lock, when);
                 continue;
             }
             const ScheduledReply reply = *next;

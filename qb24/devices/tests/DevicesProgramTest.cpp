@@ -10,7 +10,6 @@
 #include "testsupport/WavFile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QUrl>
@@ -55,7 +54,8 @@ TEST(DevicesProgram, ADriveAndAControlSurfaceComeAndGoWhileTheProgramRuns)
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), standIn.address());
     env.insert(QStringLiteral("QB24_MIDI_FIXTURE"), root.filePath(QStringLiteral("midi.json")));
     env.insert(QStringLiteral("QT_LOGGING_RULES"),
-               QStringLiteral("zul.brellix.info=true\nzul.devicemanager.hotplugger.info=true"));
+               QStringLiteral("zul.brellix.info=true\nzul.brellix.database.info=true\n"
+                              "zul.devicemanager.hotplugger.info=true"));
     qbtest::PlayerProcess player(kProgramTimeoutMs);
     ASSERT_TRUE(player.start(QStringLiteral(QB24_BINARY), env));
     ASSERT_TRUE(player.waitForLog(QStringLiteral("Start-up complete")))
@@ -84,6 +84,10 @@ TEST(DevicesProgram, ADriveAndAControlSurfaceComeAndGoWhileTheProgramRuns)
     const QString track = media + QStringLiteral("/MUSIC/Tracks/tone.wav");
     EXPECT_TRUE(QFileInfo::exists(track));
 
+    // The drive gets its library, then the track reaches it and a deck.
+    ASSERT_TRUE(player.waitForLog(QStringLiteral("Drive in the library:")))
+        << player.log().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(media + QStringLiteral("/MUSIC/Korvel Library/m.db")));
     ASSERT_TRUE(
         player.set(QStringLiteral("/Client/Librarian/AddToDatabaseAndLoadToDeck1"),
                    QStringLiteral("{\"url\":\"%1\"}").arg(QUrl::fromLocalFile(track).toString())));
