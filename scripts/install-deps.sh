@@ -25,6 +25,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus-daemon ffmpeg sox flac
   vorbis-tools imagemagick x11-utils
+  # udev devices and events for the tests of sound-device hot plug
+  umockdev libumockdev-dev
 )
 
 missing=()

@@ -9,7 +9,9 @@
 #include "didiro/Configuration.h"
 #include "app/HostInterface.h"
 #include "app/JobController.h"
-#include "app/MixerSimulator.h"
+#include "devices/MixerSimulator.h"
+#include "devices/zulDeviceHotPlugger.h"
+#include "devices/zulDeviceHotPluggerPrivate.h"
 #include "app/ProgressManager.h"
 #include "app/PropertyConsole.h"
 #include "app/QuitReasons.h"
@@ -175,6 +177,9 @@ void BrellixApp::setUp()
             << "The user interface has QML errors:" << m_gui->qmlErrorString();
     if (m_gui->rootObject())
         qCInfo(lcBrellix).noquote() << "User interface loaded:" << m_gui->source().toString();
+    // Drives the unit does not mount are announced once the user interface can show them.
+    if (zulDeviceHotPlugger* plugger = client->hotPlugger())
+        plugger->privatePart()->scanForUnsupportedDevices();
     report("Complete", 1.0f);
 
     // B19: show the window as the saved state says.
@@ -228,20 +233,8 @@ void BrellixApp::setUpNetwork()
 
 void BrellixApp::setUpMixerSimulator()
 {
-    StateMap* map = m_stateMap.get();
-    m_mixerSimulator = new MixerSimulator(map);
-    const int channels =
-        CommandLineArgumentParser::optionValue(QStringLiteral("simulateMixer")).toInt();
-    qCInfo(lcBrellix) << "Mixer Simulator started with" << channels << "channels";
-    if (channels < 1 || channels > 4)
-        qFatal("Wrong number of simulated mixer channels specified ( must be between 1 and 4 )");
-    m_mixerSimulator->createProperty(
-        "NumberOfChannels", State::createIntegerWithValue(channels, channels, channels), 0);
-    for (int channel = 1; channel <= channels; ++channel) {
-        const std::string name = "ChannelAssignment" + std::to_string(channel);
-        m_mixerSimulator->addChannelAssignment(
-            m_mixerSimulator->createProperty(name, State::createEmptyString(), 0));
-    }
+    m_mixerSimulator = new MixerSimulator(
+        m_stateMap.get(), CommandLineArgumentParser::optionValue(QStringLiteral("simulateMixer")));
 }
 
 void BrellixApp::startFreezeChecker()

@@ -13,7 +13,12 @@
 #include "didiro/readers/zulFileFormats.h"
 #include "didiro/trackdata/ITrackDataFactory.h"
 #include "app/JobController.h"
-#include "app/KorvelConnectController.h"
+#include "app/DeviceHostAdapter.h"
+#include "app/QuitReasons.h"
+#include "devices/KorvelConnectController.h"
+#include "devices/LT05FXControl.h"
+#include "devices/MidiDeviceControl.h"
+#include "devices/zulHost.h"
 #include "devices/zulDeviceHotPlugger.h"
 #include "devices/zulDeviceHotPluggerPrivate.h"
 #include "librarian/Librarian.h"
@@ -255,6 +260,14 @@ void BrellixClient::init(IProgressInterface* progress)
 
     // The mixer link; the network's host reports reach it once unit discovery is built.
     m_mixerLinkController = new KorvelConnectController(this, map);
+    // The two FX slots of an attached LT05 mixer, under "/Client/Mixer".
+    if (Configuration::isPlayerOrConsole(map) && Configuration::hasMixer(map) &&
+        !Configuration::internalMixerMode(map)) {
+        m_mixerFxNodes.push_back(zul::make_ref<RefcountedStateNode>(this, "Mixer", map));
+        for (int slot = 0; slot < 2; ++slot)
+            m_mixerFxNodes.push_back(
+                zul::make_ref<LT05FXControl>(m_mixerFxNodes.front().get(), map, slot));
+    }
 
     // The track data factory over the library, with the analysis tempo range of the
     // preferences. The offline analyzer is not started yet: its tracks stay unanalysed.
@@ -291,9 +304,10 @@ void BrellixClient::feedDrives()
     if (Configuration::isRV14(map) || Configuration::isZidedaZiz(map) ||
         Configuration::isPlayerOrConsole(map)) {
         if (m_hotPlugger->privatePart()->startUDisks()) {
-            // The unit mounts FAT32 and exFAT drives only.
+            // The unit mounts FAT32 and exFAT drives only; the drives present now are added.
             m_hotPlugger->setSupportedFileSystems(zulDeviceHotPlugger::FAT32 |
                                                   zulDeviceHotPlugger::ExFat);
+            m_hotPlugger->privatePart()->addPresentDevices();
             return;
         }
     }
@@ -363,6 +377,16 @@ void BrellixClient::initDidiro()
 
 void BrellixClient::initControllers()
 {
+    // The unit's own controllers: firmware-update mode, firmware versions and serial numbers.
+    if (auto* adapter = dynamic_cast<DeviceHostAdapter*>(m_host)) {
+        StateMap* map = m_stateMap.get();
+        const QDir firmware = locationDirectory(map, QStringLiteral("FirmwarePath"));
+        m_midiDeviceControl = zul::make_ref<MidiDeviceControl>(
+            this, map, zul::refptr<zulHost>(adapter->host()),
+            firmware.path() == QLatin1String(".") ? QString() : firmware.absolutePath(),
+            Configuration::deviceSerialTemplateArgument(map),
+            [map] { requestQuit(map, QuitReasons::UpdateFirmware); });
+    }
     // The controller assignments plug in here once their subsystem exists.
 }
 

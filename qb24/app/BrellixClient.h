@@ -27,6 +27,7 @@ class JobController;
 class KorvelConnectController;
 class LibrarianController;
 class LocationControl;
+class MidiDeviceControl;
 class PreferencesControl;
 class StateMap;
 class StateMapNetworkAdapter;
@@ -206,6 +207,9 @@ private:
     zul::refptr<zulNetworkExchange::NetworkHolder> m_networkHolder;
     zul::refptr<StateMapNetworkAdapter> m_remoteStateAdapter;
     zul::refptr<KorvelConnectController> m_mixerLinkController;
+    zul::refptr<MidiDeviceControl> m_midiDeviceControl;
+    // The LT05 mixer's node "Mixer" and its FX slots, when the unit works with that mixer.
+    std::vector<zul::refptr<RefcountedStateNode>> m_mixerFxNodes;
     zul::refptr<LocationControl> m_locationControl;
     zul::refptr<PreferencesControl> m_preferencesControl;
     zul::refptr<ITrackDataFactory> m_trackDataFactory;

@@ -17,7 +17,7 @@
 #include "app/Decks.h"
 #include "app/DoubleLayeredDeck.h"
 #include "app/FrameIntervalHook.h"
-#include "app/PowerStatusMonitorPrivate.h"
+#include "devices/PowerStatusMonitorPrivate.h"
 #include "app/QmlConstants.h"
 #include "app/SingleLayeredDeck.h"
 #include "app/StreamingImageProvider.h"
@@ -62,8 +62,6 @@ const char* const kDevicesPath = "/Client/Librarian/DevicesController/Devices";
 const char* const kMidiDevicesPath = "/Client/Assignments/MidiDevices";
 constexpr int kUiLoadingTimeLimit = 16777216;
 constexpr int kEcoFrameInterval = 33;
-// The idle tick reads the power supply on its first call and every 40th after it.
-constexpr int kPowerStatusPeriod = 40;
 
 // Messages that are never shown nor collected.
 const char* const kIgnoredMessages[] = {
@@ -88,18 +86,6 @@ const char* const kFonts[] = {
     ":/Roboto-Medium",
     ":/Oswald-Regular",
 };
-
-// Power-supply files of the unit.
-const char* const kBatteryFolder = "/sys/class/power_supply/sbs-3-000b/";
-const char* const kAcFolder = "/sys/class/power_supply/wm55-ac-power/";
-
-QString readFirstLine(const QString& unitPath)
-{
-    QFile file(platform::PlatformPaths::map(unitPath));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    return QString::fromUtf8(file.readLine()).trimmed();
-}
 
 bool twoStateOf(const zul::refptr<Property>& property)
 {
@@ -152,9 +138,6 @@ BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianControl
     m_localization = zul::refptr<BrellixLocalization>(new BrellixLocalization(this, map));
     m_skin = zul::refptr<BrellixSkin>(new BrellixSkin(this, map));
     m_skin->createSelectProperty();
-
-    // Power status: the first reading at once.
-    readPowerStatus();
 
     m_didiro = zul::refptr<BrellixDidiro>(didiro);
     m_library = std::move(library);
@@ -834,38 +817,11 @@ void BrellixGUI::saveWindowState()
 
 void BrellixGUI::idle()
 {
-    if (m_idleCalls % kPowerStatusPeriod == 0)
-        readPowerStatus();
+    readPowerStatus();
     ++m_idleCalls;
 }
 
 void BrellixGUI::readPowerStatus()
 {
-    PowerStatusMonitorPrivate* d = m_powerStatusControl.monitor()->d();
-    const QString battery = QString::fromLatin1(kBatteryFolder);
-    const QString ac = QString::fromLatin1(kAcFolder);
-    const bool hasBattery =
-        readFirstLine(battery + QStringLiteral("present")) == QLatin1String("1");
-    const bool charging =
-        readFirstLine(battery + QStringLiteral("status")) == QLatin1String("Charging");
-    const bool onAc = readFirstLine(ac + QStringLiteral("online")) == QLatin1String("1");
-    bool ok = false;
-    const int capacity = readFirstLine(battery + QStringLiteral("capacity")).toInt(&ok);
-    const float level = ok ? static_cast<float>(capacity) / 100.0f : 0.0f;
-    if (hasBattery != d->hasBattery) {
-        d->hasBattery = hasBattery;
-        emit d->hasBatteryChanged(hasBattery);
-    }
-    if (charging != d->charging) {
-        d->charging = charging;
-        emit d->isChargingChanged(charging);
-    }
-    if (onAc != d->onAcPower) {
-        d->onAcPower = onAc;
-        emit d->isOnAcPowerSourceChanged(onAc);
-    }
-    if (level != d->batteryLevel) {
-        d->batteryLevel = level;
-        emit d->batteryPowerLevelChanged(level);
-    }
+    m_powerStatusControl.monitor()->d()->pollOnIdleTick();
 }

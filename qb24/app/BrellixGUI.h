@@ -8,7 +8,7 @@
 
 #include "app/BrellixQuickView.h"
 #include "app/EmbeddedShortcutFilter.h"
-#include "app/PowerStatusControl.h"
+#include "devices/PowerStatusControl.h"
 #include "statemap/base/refptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 #include "statemap/tree/StateDeSerializerBase.h"

@@ -9,6 +9,7 @@
 #include "didiro/Configuration.h"
 #include "didiro/deck/KeyNames.h"
 #include "didiro/trackdata/ITrackDataFactory.h"
+#include "devices/PowerStatusControl.h"
 #include "platform/PlatformPaths.h"
 #include "statemap/qml/QObjColorProperty.h"
 #include "statemap/qml/QObjProperty.h"

@@ -11,7 +11,7 @@
 // device objects are rebuilt, so QML only ever sees them change on its own thread.
 #pragma once
 
-#include "app/PowerStatusControl.h"
+#include "devices/PowerStatusControl.h"
 #include "app/QmlMidiDeviceObject.h"
 #include "app/QuitReasons.h"
 #include "didiro/trackdata/ITrackData.h"

@@ -6,7 +6,7 @@
 
 #include "app/BrellixScriptRoot.h"
 #include "app/FrameIntervalHook.h"
-#include "app/PowerStatusControl.h"
+#include "devices/PowerStatusControl.h"
 #include "statemap/translators/ActionTriggerTranslator.h"
 #include "testsupport/LogCapture.h"
 

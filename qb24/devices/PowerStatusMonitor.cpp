@@ -1,6 +1,6 @@
-#include "app/PowerStatusMonitor.h"
+#include "devices/PowerStatusMonitor.h"
 
-#include "app/PowerStatusMonitorPrivate.h"
+#include "devices/PowerStatusMonitorPrivate.h"
 
 PowerStatusMonitor::PowerStatusMonitor(QObject* parent)
     : QObject(parent), m_private(std::make_unique<PowerStatusMonitorPrivate>())

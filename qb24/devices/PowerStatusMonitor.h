@@ -1,5 +1,5 @@
-// PowerStatusMonitor: owns the private reading object and forwards its change signals. Idle
-// thread.
+// PowerStatusMonitor: owns the power-supply reader (PowerStatusMonitorPrivate) and passes its
+// change signals on unchanged. Its parent is the power status control. Idle thread.
 #pragma once
 
 #include <QObject>
@@ -14,15 +14,16 @@ class PowerStatusMonitor : public QObject
 
 public:
     explicit PowerStatusMonitor(QObject* parent = nullptr);
+    // Deletes the reader.
     ~PowerStatusMonitor() override;
 
     PowerStatusMonitorPrivate* d() const { return m_private.get(); }
 
 signals:
     void hasBatteryChanged(bool hasBattery);
-    void isOnAcPowerSourceChanged(bool onAcPower);
-    void isChargingChanged(bool charging);
-    void batteryPowerLevelChanged(float level);
+    void isOnAcPowerSourceChanged(bool isOnAcPowerSource);
+    void isChargingChanged(bool isCharging);
+    void batteryPowerLevelChanged(float batteryPowerLevel);
 
 private:
     std::unique_ptr<PowerStatusMonitorPrivate> m_private;
