@@ -63,6 +63,7 @@ include(QbSqlite3)
 #   Input           libinput (pkg-config)
 #   XkbCommon       xkbcommon (pkg-config)
 #   DBus1           dbus-1 (pkg-config)
+#   X11             x11 (pkg-config; benchtest's tests act as a window manager would)
 # Each defines the imported target qb::<name>.
 function(qb_use_dependency name)
   if(TARGET qb::${name})
@@ -109,7 +110,7 @@ function(qb_use_dependency name)
       FLAC "flac|flac++" Vorbis "vorbisfile|vorbis|ogg" RtAudio "rtaudio" Jack "jack" ALSA "alsa"
       Udev "libudev" CURL "libcurl" ICU "icu-uc|icu-i18n" RubberBand "rubberband" Aubio "aubio"
       SndFile "sndfile" Expat "expat" PNG "libpng" JPEG "libjpeg" ZLIB "zlib" Freetype "freetype2"
-      DRM "libdrm" Input "libinput" XkbCommon "xkbcommon" DBus1 "dbus-1")
+      DRM "libdrm" Input "libinput" XkbCommon "xkbcommon" DBus1 "dbus-1" X11 "x11")
     list(FIND pcmap ${name} idx)
     if(idx EQUAL -1)
       message(FATAL_ERROR "qb_use_dependency: unknown dependency '${name}'")
