@@ -61,23 +61,26 @@ set(BT_PCH_HEADERS
   <algorithm> <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex> <set> <string>
   <vector>)
 
-# bt_library(<name> SOURCES <files...> DEPS <targets...>)
+# bt_library(<name> SOURCES <files...> DEPS <targets...> [NO_PCH])
 # The static library of one program folder of benchtest, compiled in unity batches with one
-# precompiled header of its own.
+# precompiled header of its own (NO_PCH for a folder of a few small sources).
 function(bt_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF)
   bt_apply_common(${name})
   target_link_libraries(${name} PUBLIC ${A_DEPS} bt_juce Threads::Threads)
-  target_precompile_headers(${name} PRIVATE ${BT_PCH_HEADERS})
+  if(NOT A_NO_PCH)
+    target_precompile_headers(${name} PRIVATE ${BT_PCH_HEADERS})
+  endif()
 endfunction()
 
-# bt_tests(<name> SOURCES <files...> DEPS <targets...> [LIBS <libraries...>])
-# The one GoogleTest executable of a benchtest library; its main() is one of its sources.
-# Registered with CTest test by test.
+# bt_tests(<name> SOURCES <files...> DEPS <targets...> [LIBS <libraries...>] [NO_PCH])
+# The one GoogleTest executable of a benchtest library, with the main() of bt_testsupport
+# (benchtest/TestSupport). Registered with CTest test by test. NO_PCH for small executables,
+# whose few sources would not repay a precompiled header of their own.
 function(bt_tests name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH" "" "SOURCES;DEPS;LIBS" ${ARGN})
   if(NOT QB_BUILD_TESTS OR NOT A_SOURCES)
     return()
   endif()
@@ -85,8 +88,10 @@ function(bt_tests name)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF)
   bt_apply_common(${name})
   target_compile_options(${name} PRIVATE ${QB_TEST_OPTIMIZATION})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} ${A_LIBS} GTest::gtest GTest::gmock)
-  target_precompile_headers(${name} PRIVATE ${BT_PCH_HEADERS} <gtest/gtest.h>)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} ${A_LIBS} bt_testsupport GTest::gtest GTest::gmock)
+  if(NOT A_NO_PCH)
+    target_precompile_headers(${name} PRIVATE ${BT_PCH_HEADERS} <gtest/gtest.h>)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -1,14 +1,14 @@
 // The array family: interface defaults and cursors, value arrays, buffer-backed arrays and MIDI
 // messages, and the pointer arrays with their reference rules on both faces.
 #include "MidiAndAudio/Midi/MidiMessage.h"
-#include "NXTestSupport.h"
+#include "TestSupport/NXTestSupport.h"
 #include "Utilities/Storage/ArrayBuffer.h"
 #include "Utilities/Storage/NXArray.h"
 #include "Utilities/Storage/RCPtrArray.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace array_test {
 
 std::vector<int> Values(const NX::IArray<int>& a)
 {
@@ -450,4 +450,4 @@ TEST(PointerArray, TaggableArrayReleasesItsElementsWithItself)
     EXPECT_EQ(x->GetRefCount(), 1);
 }
 
-} // namespace
+} // namespace array_test

@@ -1,10 +1,10 @@
 // Byte buffers: growth and slack, alignment, fills, bounds-checked access, copies.
-#include "NXTestSupport.h"
+#include "TestSupport/NXTestSupport.h"
 #include "Utilities/Storage/Buffer.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace buffer_test {
 
 typedef NX::BufferT<1, 128, 8, char*> Slack128;
 typedef NX::BufferT<4, 0, 8, char*> Grain4;
@@ -162,4 +162,4 @@ TEST(Buffer, UnshareableBufferIsCopiedByASecondHolder)
     EXPECT_STREQ(static_cast<const char*>(second->GetData()), "abc");
 }
 
-} // namespace
+} // namespace buffer_test

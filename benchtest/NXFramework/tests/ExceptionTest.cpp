@@ -1,11 +1,11 @@
 // Result codes, exception texts and assertion reports.
 #include "Include/Assert.h"
 #include "Include/Exception.h"
-#include "NXTestSupport.h"
+#include "TestSupport/NXTestSupport.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace exception_test {
 
 TEST(ResultCode, FormatsAsLowerCaseHexWithoutLeadingZeros)
 {
@@ -112,4 +112,4 @@ TEST(Assertion, ReportsFileNameAndLineAndGoesOn)
               std::vector<std::string>{"JUCE Assertion failure in RefCountedObject:217"});
 }
 
-} // namespace
+} // namespace exception_test

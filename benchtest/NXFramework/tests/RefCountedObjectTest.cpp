@@ -1,12 +1,12 @@
 // Reference-counted objects and their pointers: counts, contained references, copy on write of
 // unshareable objects, the refused operations and their texts.
-#include "NXTestSupport.h"
+#include "TestSupport/NXTestSupport.h"
 #include "ObjectBase/RefCountedObject.h"
 #include "Utilities/Storage/StringT.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ref_counted_object_test {
 
 int gDestroyed = 0;
 
@@ -277,4 +277,4 @@ TEST_F(RefCountedObjectTest, ConstPointerSharesTheCount)
     EXPECT_EQ(c->value, 4);
 }
 
-} // namespace
+} // namespace ref_counted_object_test

@@ -1,12 +1,12 @@
 // The framework's string: sharing, assignment limits, cutting, trimming, splitting, the writable
 // state, formatting, binary text and the 16-bit form with its conversions.
-#include "NXTestSupport.h"
+#include "TestSupport/NXTestSupport.h"
 #include "Utilities/Storage/ConvertUTF.h"
 #include "Utilities/Storage/StringT.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace string_test {
 
 using NX::String;
 
@@ -375,4 +375,4 @@ TEST(UnicodeConversion, EdgeCasesTable)
     EXPECT_FALSE(NX::IsLegalUtf8Sequence(legal, legal + 3));
 }
 
-} // namespace
+} // namespace string_test

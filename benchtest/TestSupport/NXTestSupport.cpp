@@ -1,4 +1,4 @@
-#include "NXTestSupport.h"
+#include "TestSupport/NXTestSupport.h"
 
 #include "Diagnostics/DebugTracer.h"
 

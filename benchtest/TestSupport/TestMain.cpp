@@ -1,6 +1,6 @@
 // The framework tests' main: JUCE's message manager on the main thread (GUI tests run its loop),
 // the framework's assertion lines caught by a juce::Logger.
-#include "NXTestSupport.h"
+#include "TestSupport/NXTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
