@@ -212,9 +212,7 @@ TEST_F(RefCountedObjectTest, ContainedReferencesAreDroppedWhenOnlyTheyRemain)
     owner->AddPart();
     EXPECT_EQ(owner->GetRefCount(), 3);
     EXPECT_EQ(owner->GetContainedRefCount(), 2);
-    Owner* raw = owner.Get();
     owner = nullptr;
-    EXPECT_EQ(raw->removals >= 0, true);
     EXPECT_EQ(gDestroyed, 1);
 }
 
@@ -248,9 +246,7 @@ TEST_F(RefCountedObjectTest, ReleaseDuringRemovalDoesNotStartAnotherRemoval)
     NX::RCPtr<Owner> owner(new Owner);
     for (int i = 0; i < 3; ++i)
         owner->AddPart();
-    Owner* raw = owner.Get();
     owner = nullptr;
-    (void)raw;
     EXPECT_EQ(gDestroyed, 1);
 }
 
