@@ -78,25 +78,19 @@ bool RetriggerableThreader::IsBusy()
 NXRESULT RetriggerableThreader::Trigger(const RCPtr<LThreadWorker>& worker,
                                         const RCPtr<LRefCountedObject>& parameter, int level)
 {
-    if (mShared->stop.load() || IsBusy())
-        return NX_E_FAIL;
-    mThread.SetPriority(level);
-    {
-        MutexLocker lock(mShared->mutex);
-        mShared->worker = worker;
-        mShared->parameter = parameter;
-        if (mShared->completion) {
-            ReportAssertion("Utilities/Threading/Threader", 33);
-            mShared->completion = nullptr;
-        }
-    }
-    mShared->busy.store(true);
-    return mShared->trigger.Set() ? NX_OK : NX_E_FAIL;
+    return Arm(worker, parameter, nullptr, false, level);
 }
 
 NXRESULT RetriggerableThreader::Trigger(const RCPtr<LThreadWorker>& worker,
                                         const RCPtr<LRefCountedObject>& parameter,
                                         const RCPtr<LEvent>& completion, int level)
+{
+    return Arm(worker, parameter, completion, true, level);
+}
+
+NXRESULT RetriggerableThreader::Arm(const RCPtr<LThreadWorker>& worker,
+                                    const RCPtr<LRefCountedObject>& parameter,
+                                    const RCPtr<LEvent>& completion, bool withCompletion, int level)
 {
     if (mShared->stop.load() || IsBusy())
         return NX_E_FAIL;
@@ -105,7 +99,12 @@ NXRESULT RetriggerableThreader::Trigger(const RCPtr<LThreadWorker>& worker,
         MutexLocker lock(mShared->mutex);
         mShared->worker = worker;
         mShared->parameter = parameter;
-        mShared->completion = completion;
+        if (withCompletion) {
+            mShared->completion = completion;
+        } else if (mShared->completion) {
+            ReportAssertion("Utilities/Threading/Threader", 33);
+            mShared->completion = nullptr;
+        }
     }
     if (completion)
         completion->Reset();

@@ -52,6 +52,8 @@ public:
 private:
     struct Shared;
     static void* ThreadProcedure(void* shared);
+    NXRESULT Arm(const RCPtr<LThreadWorker>& worker, const RCPtr<LRefCountedObject>& parameter,
+                 const RCPtr<LEvent>& completion, bool withCompletion, int level);
 
     std::shared_ptr<Shared> mShared;
     Thread mThread;
