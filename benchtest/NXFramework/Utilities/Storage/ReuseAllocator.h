@@ -66,7 +66,7 @@ public:
                   "_Build/../Utilities/Storage/ReuseAllocator", 70);
         Buf* block = mBlocks[static_cast<int>(i)];
         block->free = false;
-        return block->payload;
+        return PayloadOf(block);
     }
 
     // size is the size the release operator receives: another size than sizeof(T) came from the
@@ -102,6 +102,10 @@ public:
     int GetFreeCount() const { return mFree.GetCount(); }
 
 private:
+    // Out of line: inlined, the compiler follows the payload back to the block's allocation and
+    // warns that the class's release operator gets a pointer inside it.
+    [[gnu::noinline]] static void* PayloadOf(Buf* block) { return block->payload; }
+
     ArrayBuffer<Buf*, N, 1600, true> mBlocks;
     ArrayBuffer<uint32_t, N, 1600, true> mFree;
     Mutex* mLock;

@@ -20,7 +20,7 @@ class LThreadPool : public LThreadWorker
 {
 public:
     // One work item.
-    class LWorkerParams : public virtual LRefCountedObject
+    class LWorkerParams : public LRefCountedObject
     {
         NX_DECLARE_REUSE_ALLOCATION(LWorkerParams, 1, true)
     public:
