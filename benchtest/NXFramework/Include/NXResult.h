@@ -13,6 +13,8 @@ constexpr NXRESULT NX_OK = 0;
 constexpr NXRESULT NX_E_NOT_IMPLEMENTED = static_cast<NXRESULT>(0x80000001u);
 constexpr NXRESULT NX_E_OUT_OF_MEMORY = static_cast<NXRESULT>(0x80000002u);
 constexpr NXRESULT NX_E_OUT_OF_RANGE = static_cast<NXRESULT>(0x80000003u);
+// The same code where an argument, not an index, is refused.
+constexpr NXRESULT NX_E_INVALIDARG = NX_E_OUT_OF_RANGE;
 constexpr NXRESULT NX_E_NOT_AVAILABLE = static_cast<NXRESULT>(0x80000004u);
 constexpr NXRESULT NX_E_FAIL = static_cast<NXRESULT>(0x80000008u);
 

@@ -59,6 +59,11 @@ public:
     // The mangled name of the object's dynamic type, a leading '*' skipped.
     const char* GetTypeName() const;
 
+protected:
+    // Gives back a reference taken during construction, without destroying the object (a
+    // constructor that hands itself to an owner keeps itself alive meanwhile).
+    void DropConstructionReference() const { mRefCount.Decrement(); }
+
 private:
     mutable AtomicCounter mRefCount;
     mutable AtomicCounter mContainedRefCount;

@@ -2,6 +2,7 @@
 // target's limits is reported as a failed check and clamped). Plain functions, any thread.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace NX {
@@ -23,6 +24,12 @@ public:
 
     template <class To, class From>
     static To SafeCast(From x);
+
+    // Half away from zero as a whole double: 2.5 gives 3, -2.5 gives -3, -0.2 gives 0.
+    static double RoundHalfAway(double v)
+    {
+        return static_cast<double>(static_cast<int64_t>(std::signbit(v) ? v - 0.5 : v + 0.5));
+    }
 };
 
 template <>
