@@ -39,6 +39,11 @@ void InstallTestLogger()
 {
     static TestLogger logger;
     juce::Logger::setCurrentLogger(&logger);
+    // A process that ends through exit() (an X error, a failed child) must not log to the logger
+    // while it is destroyed.
+    static const bool resetAtExit =
+        std::atexit([] { juce::Logger::setCurrentLogger(nullptr); }) == 0;
+    (void)resetAtExit;
 }
 
 AssertionCapture::AssertionCapture()

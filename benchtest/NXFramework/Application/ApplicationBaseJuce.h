@@ -405,7 +405,9 @@ public:
         mTimer.stopTimer();
         if (mApplication) {
             mApplication->ReleaseServices();
-            if (mApplication->GetRefCount() != 1)
+            // Only this reference may remain besides the application's own registrations
+            // (contained references, undone when it goes).
+            if (mApplication->GetRefCount() - mApplication->GetContainedRefCount() != 1)
                 ReportAssertion("Application/ApplicationBaseJuce", 267);
             mApplication = nullptr;
         }

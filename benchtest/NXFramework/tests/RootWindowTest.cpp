@@ -1,0 +1,127 @@
+// The root window over a host window double: the control tree built from the test skin, input
+// routed to the control under the pointer, the window's queue worked off at the idle turn, and
+// a requested close carried out there.
+#include "FrameworkFixtures.h"
+#include "TestSupport/NXTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace root_window_test {
+
+using NX::RCPtr;
+
+class RootWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("HOME", home.Path().c_str(), 1);
+        nxtest::ClickLog::Get().Clear();
+        app = new nxtest::TestApp;
+        ASSERT_EQ(app->RegisterControlClasses(), 0);
+        window = new NX::LRootWindow(RCPtr<NX::LRenderer>(), &host);
+        app->AddRootWindow(window);
+        ASSERT_EQ(window->AttachQueueToSelf(), 0);
+        ASSERT_EQ(window->SetRootControlByName("mainControl"), 0);
+    }
+    void TearDown() override
+    {
+        if (window) {
+            app->RemoveRootWindow(window);
+            window = nullptr;
+        }
+        if (app) {
+            app->ReleaseServices();
+            app = nullptr;
+        }
+    }
+    // Press and release of the left button as the host window reports them: the button is
+    // held during the press and free at the release.
+    void Press(int x, int y)
+    {
+        host.buttons = 1;
+        window->OnMouseButton(0, 1, 0, NX::PointI(x, y), 0);
+    }
+    void Release(int x, int y)
+    {
+        host.buttons = 0;
+        window->OnMouseButton(1, 1, 0, NX::PointI(x, y), 0);
+    }
+    void Click(int x, int y)
+    {
+        Press(x, y);
+        Release(x, y);
+    }
+
+    nxtest::TempFolder home;
+    nxtest::FakeHostWindow host;
+    RCPtr<nxtest::TestApp> app;
+    RCPtr<NX::LRootWindow> window;
+};
+
+TEST_F(RootWindowTest, TreeFromTheSkinIsLaidOutInTheClientArea)
+{
+    const RCPtr<NX::LControl>& root = window->GetRootControl();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->GetRect(), NX::RectD(0, 0, 400, 300));
+    ASSERT_EQ(root->GetChildCount(), 2);
+    EXPECT_EQ(root->FindChild("left")->GetRect(), NX::RectD(20, 20, 100, 80));
+    EXPECT_EQ(root->FindChild("right")->GetRect(), NX::RectD(200, 100, 120, 90));
+    EXPECT_EQ(root->GetRootWindow(), window);
+}
+
+TEST_F(RootWindowTest, ClickReachesTheControlUnderThePointerInItsCoordinates)
+{
+    const struct
+    {
+        int x, y;
+        const char* expected; // empty: no click target is hit
+    } cases[] = {
+        {50, 50, "left 30,30"},
+        {20, 20, "left 0,0"},
+        {119, 99, "left 99,79"},
+        {120, 99, ""},
+        {230, 140, "right 30,40"},
+        {319, 189, "right 119,89"},
+        {320, 190, ""},
+        {5, 5, ""},
+        {399, 299, ""},
+    };
+    for (const auto& c : cases) {
+        nxtest::ClickLog::Get().Clear();
+        Click(c.x, c.y);
+        const std::vector<std::string> clicks = nxtest::ClickLog::Get().Clicks();
+        if (*c.expected)
+            EXPECT_EQ(clicks, std::vector<std::string>{c.expected}) << c.x << "," << c.y;
+        else
+            EXPECT_TRUE(clicks.empty()) << c.x << "," << c.y << " hit " << clicks[0];
+    }
+}
+
+TEST_F(RootWindowTest, PressMovedOffTheControlIsNoClick)
+{
+    Press(50, 50);
+    window->OnMouseMove(NX::PointI(230, 140), 0, 0);
+    Release(230, 140);
+    EXPECT_TRUE(nxtest::ClickLog::Get().Clicks().empty());
+    EXPECT_FALSE(window->GetCaptureControl());
+}
+
+TEST_F(RootWindowTest, InactiveWindowIgnoresThePointer)
+{
+    host.active = false;
+    Click(50, 50);
+    EXPECT_TRUE(nxtest::ClickLog::Get().Clicks().empty());
+}
+
+TEST_F(RootWindowTest, RequestedCloseIsCarriedOutAtTheIdleTurn)
+{
+    EXPECT_EQ(window->RequestClose(7), 0);
+    EXPECT_EQ(host.closedWith, -1);
+    window->ProcessIdle(true);
+    EXPECT_EQ(host.closedWith, 7);
+}
+
+} // namespace root_window_test
