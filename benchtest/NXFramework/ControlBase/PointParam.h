@@ -4,6 +4,7 @@
 
 #include "ObjectBase/RefCountedObject.h"
 #include "Utilities/Graphics/PointT.h"
+#include "Utilities/Storage/StringT.h"
 
 namespace NX {
 

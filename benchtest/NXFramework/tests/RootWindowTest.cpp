@@ -1,7 +1,11 @@
 // The root window over a host window double: the control tree built from the test skin, input
 // routed to the control under the pointer, the window's queue worked off at the idle turn, and
 // a requested close carried out there.
+#include "Controls/TextBox.h"
 #include "FrameworkFixtures.h"
+#include "Notification/NotificationCenter.h"
+#include "ObjectBase/WrapperStringable.h"
+#include "System/ClipBoard.h"
 #include "TestSupport/NXTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +126,42 @@ TEST_F(RootWindowTest, RequestedCloseIsCarriedOutAtTheIdleTurn)
     EXPECT_EQ(host.closedWith, -1);
     window->ProcessIdle(true);
     EXPECT_EQ(host.closedWith, 7);
+}
+
+TEST_F(RootWindowTest, EditRequestsReachTheFocusedTextBoxThroughTheClipboard)
+{
+    const RCPtr<NX::LControl>& root = window->GetRootControl();
+    const RCPtr<NX::LTextBox> box(NX::CreateControlOfClass<NX::LTextBox>(
+        root, nxtest::Describe("Framework.TextBox", "box", 10, 200, 100, 20)));
+    box->SetText("hello", false);
+    ASSERT_TRUE(app->GetClipboard()->IsRegistered());
+    auto request = [&](const char* name) {
+        NX::PostToCenter(name, RCPtr<NX::LRefCountedObject>(), app->GetApplicationCenter());
+        app->ProcessIdle(true);
+    };
+
+    // Nothing focused that edits: the request changes nothing.
+    request("NID_EDIT_CUT_REQ");
+    EXPECT_STREQ(box->GetText().GetString(), "hello");
+
+    EXPECT_GE(box->SetFocus(true), 0);
+    ASSERT_EQ(window->GetFocusedControl(), box);
+    request("NID_EDIT_COPY_REQ");
+    const RCPtr<NX::LStringWrapper> copied(app->GetClipboard()->GetContent());
+    ASSERT_TRUE(copied);
+    EXPECT_STREQ(copied->GetString(), "hello");
+    // The content is a new text object each time.
+    EXPECT_NE(RCPtr<NX::LRefCountedObject>(copied), app->GetClipboard()->GetContent());
+
+    request("NID_EDIT_CUT_REQ");
+    EXPECT_STREQ(box->GetText().GetString(), "");
+    request("NID_EDIT_PASTE_REQ");
+    request("NID_EDIT_PASTE_REQ");
+    EXPECT_STREQ(box->GetText().GetString(), "hellohello");
+
+    box->SetReadOnly(true);
+    request("NID_EDIT_DELETE_REQ");
+    EXPECT_STREQ(box->GetText().GetString(), "hellohello");
 }
 
 } // namespace root_window_test
