@@ -42,17 +42,19 @@ void BM_SendNotification(benchmark::State& state)
         clients.emplace_back(new CountingClient);
         clients.back()->RegisterNotification(distributor, "NID_BENCH_SEND");
     }
-    NX::LNotification::SetPooling(true);
+    // A sent notification is not consumed: the same one goes out every time, as the same
+    // message object does in the baseline.
+    const NX::ConstRCPtr<NX::LNotification> notification(
+        NX::LNotification::Create("NID_BENCH_SEND"));
     for (auto _ : state)
-        distributor->SendNotification(NX::LNotification::Create("NID_BENCH_SEND"));
+        distributor->SendNotification(notification);
     for (auto& client : clients)
         client->UnregisterAll();
-    NX::LNotification::SetPooling(false);
 }
 BENCHMARK(BM_SendNotification)->Arg(1)->Arg(10)->Arg(100);
 
-// The same fan-out through juce::ListenerList, each listener held by a counted reference and a
-// counted message object made per send, as the notification is.
+// The same fan-out through juce::ListenerList, each listener held by a counted reference while it
+// is called.
 struct JuceMessage : juce::ReferenceCountedObject
 {
 };
@@ -71,8 +73,8 @@ void BM_SendNotification_baseline(benchmark::State& state)
         held.emplace_back(new JuceListener);
         listeners.add(held.back().get());
     }
+    const juce::ReferenceCountedObjectPtr<JuceMessage> message(new JuceMessage);
     for (auto _ : state) {
-        juce::ReferenceCountedObjectPtr<JuceMessage> message(new JuceMessage);
         listeners.call([&](JuceListener& l) {
             juce::ReferenceCountedObjectPtr<JuceListener> keep(&l);
             l.Notify(message.get());

@@ -395,6 +395,13 @@ public:
     NXRESULT StartKineticScroll(int axis, const RCPtr<LControl>& source, double velocity,
                                 double maximum, double minimum);
     NXRESULT StopKineticScroll(int axis);
+    // Scrolls the target (this control when null) on the axis at speed pixels per second
+    // (signed) at each idle pass until its scroll offset reaches the limit; 0x80000003 for an
+    // axis other than 0 and 1.
+    NXRESULT StartAutoScroll(int axis, const RCPtr<LControl>& target, double speed, double limit);
+    // 1 when the axis was not auto-scrolling, else it stops: 0.
+    NXRESULT StopAutoScroll(int axis);
+    bool IsAutoScrolling(int axis) const { return mKinetic[axis & 1].autoActive; }
     bool IsKineticScrolling(int axis) const { return mKinetic[axis & 1].active; }
     NXRESULT StartGrow(int axis);
     NXRESULT StartShrink(int axis);
@@ -445,6 +452,7 @@ public:
 
 protected:
     int RenumberSiblingsByZ(int first);
+    void AutoScrollStep(int axis);
 
     struct KineticAxis
     {
@@ -459,6 +467,12 @@ protected:
         int32_t growTime = 0;
         bool shrinkActive = false;
         int32_t shrinkTime = 0;
+        bool autoActive = false;
+        double autoStart = 0.0;
+        double autoOrigin = 0.0;
+        double autoSpeed = 0.0;
+        double autoLimit = 0.0;
+        RCPtr<LControl> autoTarget;
     };
 
     NXRESULT ApplyFirstDescriptor(const RCPtr<LControlDescriptor>& descriptor);

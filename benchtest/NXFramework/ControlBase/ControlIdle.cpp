@@ -106,6 +106,8 @@ NotificationHandlerResultCode LControl::HandleIdle(const RCPtr<LNotificationDist
                         k.velocity = next;
                 }
             }
+            if (k.autoActive)
+                AutoScrollStep(axis);
             if (k.growActive || k.shrinkActive) {
                 const int32_t now = Now();
                 int32_t& since = k.growActive ? k.growTime : k.shrinkTime;
@@ -170,6 +172,52 @@ NXRESULT LControl::StartKineticScroll(int axis, const RCPtr<LControl>& source, d
         RegisterForIdle();
     }
     return NX_OK;
+}
+
+NXRESULT LControl::StartAutoScroll(int axis, const RCPtr<LControl>& target, double speed,
+                                   double limit)
+{
+    if (axis != 0 && axis != 1)
+        return NX_E_INVALIDARG;
+    KineticAxis& k = mKinetic[axis];
+    k.autoTarget = target;
+    k.autoSpeed = speed;
+    k.autoLimit = limit;
+    const PointD& offset = (target ? target : Self())->GetScrollOffset();
+    k.autoOrigin = axis == 0 ? offset.x : offset.y;
+    k.autoStart = NowSeconds();
+    if (!k.autoActive) {
+        k.autoActive = true;
+        RegisterForIdle();
+    }
+    return NX_OK;
+}
+
+NXRESULT LControl::StopAutoScroll(int axis)
+{
+    KineticAxis& k = mKinetic[axis & 1];
+    k.autoTarget = nullptr;
+    if (!k.autoActive)
+        return 1;
+    k.autoActive = false;
+    UnregisterFromIdle();
+    return NX_OK;
+}
+
+// One idle step of auto-scrolling: the target's offset is its offset at the start plus the
+// distance travelled since (whole pixels), up to the limit, where the scrolling ends.
+void LControl::AutoScrollStep(int axis)
+{
+    KineticAxis& k = mKinetic[axis];
+    RCPtr<LControl> target = k.autoTarget ? k.autoTarget : Self();
+    double next =
+        k.autoOrigin + MathUtils::RoundHalfAway((NowSeconds() - k.autoStart) * k.autoSpeed);
+    const bool reached = k.autoSpeed >= 0 ? next >= k.autoLimit : next <= k.autoLimit;
+    if (reached)
+        next = k.autoLimit;
+    target->SetScrollOffsetOnAxis(axis, next);
+    if (reached)
+        StopAutoScroll(axis);
 }
 
 NXRESULT LControl::StopKineticScroll(int axis)

@@ -119,6 +119,12 @@ public:
     NX::String GetMainControlName() const override { return "mainControl"; }
     NX::String GetVersionText() const override { return "1_0_0"; }
     NX::String GetApplicationName() const override { return "FrameworkTest"; }
+    // The application clock: the test's when it is set (not negative), else the real one.
+    double GetTimeSeconds() override
+    {
+        return clock >= 0 ? clock : LApplicationBase::GetTimeSeconds();
+    }
+    double clock = -1.0;
     NX::NXRESULT RegisterControlClasses() override
     {
         const NX::NXRESULT result = LApplicationBase::RegisterControlClasses();

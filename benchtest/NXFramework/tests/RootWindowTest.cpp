@@ -164,4 +164,35 @@ TEST_F(RootWindowTest, EditRequestsReachTheFocusedTextBoxThroughTheClipboard)
     EXPECT_STREQ(box->GetText().GetString(), "hellohello");
 }
 
+TEST_F(RootWindowTest, AutoScrollMovesAtItsSpeedAtIdleTurnsUntilTheLimit)
+{
+    app->clock = 10.0;
+    const RCPtr<NX::LControl> left = window->GetRootControl()->FindChild("left");
+    EXPECT_EQ(left->StartAutoScroll(2, RCPtr<NX::LControl>(), 100.0, 25.0), NX::NX_E_OUT_OF_RANGE);
+    EXPECT_EQ(left->StartAutoScroll(1, RCPtr<NX::LControl>(), 100.0, 25.0), 0);
+    EXPECT_TRUE(left->IsAutoScrolling(1));
+    const struct
+    {
+        double clock, offset;
+    } steps[] = {{10.0, 0}, {10.1, 10}, {10.104, 10}, {10.15, 15}, {11.0, 25}, {12.0, 25}};
+    for (const auto& step : steps) {
+        app->clock = step.clock;
+        window->ProcessIdle(true);
+        EXPECT_EQ(left->GetScrollOffset().y, step.offset) << step.clock;
+        EXPECT_EQ(left->GetScrollOffset().x, 0) << step.clock;
+    }
+    EXPECT_FALSE(left->IsAutoScrolling(1));
+    EXPECT_EQ(left->GetIdleRequestCount(), 0);
+    EXPECT_EQ(left->StopAutoScroll(1), 1);
+
+    // Stopped early, the offset stays where it was.
+    EXPECT_EQ(left->StartAutoScroll(1, RCPtr<NX::LControl>(), -100.0, 0.0), 0);
+    app->clock = 12.05;
+    window->ProcessIdle(true);
+    EXPECT_EQ(left->StopAutoScroll(1), 0);
+    app->clock = 13.0;
+    window->ProcessIdle(true);
+    EXPECT_EQ(left->GetScrollOffset().y, 20);
+}
+
 } // namespace root_window_test
