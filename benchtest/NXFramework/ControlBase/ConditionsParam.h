@@ -3,6 +3,7 @@
 // one. Allocated from a pool of 4. Message thread.
 #pragma once
 
+#include "Utilities/Storage/StringT.h"
 #include "ObjectBase/RefCountedObject.h"
 #include "Utilities/Graphics/PointT.h"
 #include "Utilities/Storage/ReuseAllocator.h"

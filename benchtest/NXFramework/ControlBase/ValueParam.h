@@ -2,6 +2,7 @@
 // "NID_VALUE_CHANGE". Allocated from a pool of 4. Message thread.
 #pragma once
 
+#include "Utilities/Storage/StringT.h"
 #include "ObjectBase/RefCountedObject.h"
 #include "Utilities/Storage/ReuseAllocator.h"
 
