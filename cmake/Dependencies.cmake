@@ -64,6 +64,7 @@ include(QbSqlite3)
 #   XkbCommon       xkbcommon (pkg-config)
 #   DBus1           dbus-1 (pkg-config)
 #   UMockdev        umockdev-1.0 (pkg-config; tests: udev devices and events of a mock testbed)
+#   X11             x11 (pkg-config; benchtest's tests act as a window manager would)
 # Each defines the imported target qb::<name>.
 function(qb_use_dependency name)
   if(TARGET qb::${name})
@@ -111,7 +112,7 @@ function(qb_use_dependency name)
       Udev "libudev" CURL "libcurl" ICU "icu-uc|icu-i18n" RubberBand "rubberband" Aubio "aubio"
       SndFile "sndfile" Expat "expat" PNG "libpng" JPEG "libjpeg" ZLIB "zlib" Freetype "freetype2"
       DRM "libdrm" Input "libinput" XkbCommon "xkbcommon" DBus1 "dbus-1"
-      UMockdev "umockdev-1.0")
+      UMockdev "umockdev-1.0" X11 "x11")
     list(FIND pcmap ${name} idx)
     if(idx EQUAL -1)
       message(FATAL_ERROR "qb_use_dependency: unknown dependency '${name}'")
