@@ -80,6 +80,14 @@ public:
         return true;
     }
 
+    // Forgets every pair (the rows are all gone).
+    void clear()
+    {
+        std::unique_lock<std::shared_mutex> lock(m_lock);
+        m_toUniversal.clear();
+        m_toLocal.clear();
+    }
+
     std::size_t size() const
     {
         std::shared_lock<std::shared_mutex> lock(m_lock);
