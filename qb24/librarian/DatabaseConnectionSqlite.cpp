@@ -2,6 +2,7 @@
 
 #include "librarian/Database.h"
 #include "librarian/DatabaseConnectionSqliteVFS.h"
+#include "librarian/EDatabaseType.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/EscapeLikePattern.h"
 #include "librarian/Information.h"
@@ -222,6 +223,15 @@ void DatabaseConnectionSqlite::configureOpenedConnection()
     if (check != Success)
         log<Warning>() << "Failed to check the Information row of database: " << m_path
                        << " (Error code: " << check << ")";
+    // The library's own sort index on the meta data of a writable main database.
+    const std::shared_ptr<Database> database = getDatabase();
+    if (m_schemaType == 0 && database && database->getType() == MainDatabase &&
+        !isNetworkPath(m_path) && tableOrViewExists("MetaData")) {
+        const int indexed = createOwnIndexes(*this);
+        if (indexed != Success)
+            log<Info>() << "The sort index of database " << m_path
+                        << " could not be made (error code: " << indexed << ")";
+    }
     std::shared_ptr<StatementInterface> uuid = getCachedStatement("Information", kUuidSelectId);
     if (!uuid) {
         if (createStatement("SELECT uuid FROM Information WHERE id = ?", uuid) != Success)
