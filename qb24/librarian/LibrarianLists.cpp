@@ -224,6 +224,8 @@ std::shared_ptr<TrackCollection> Librarian::getTracksOfListFromConnections(
         log<Warning>() << kNoMultipleConnection;
         return collection;
     }
+    // The interruptor reaches the query through the lease.
+    DatabaseInterruptorGuard guard(interruptor, lease);
     runListTrackQuery(*this, *lease, *list, sorting, connections, collection, interruptor);
     return collection;
 }
@@ -252,6 +254,7 @@ std::shared_ptr<TrackCollection> Librarian::getTracksOfListFromAttachedDatabases
     collection->setSourceFlags(collection->getSourceFlags());
     collection->setSorting(sorting);
     collection->setSourceList(list);
+    DatabaseInterruptorGuard guard(interruptor, lease);
     runListTrackQuery(*this, *lease, *list, sorting, connections, collection, interruptor);
     return collection;
 }

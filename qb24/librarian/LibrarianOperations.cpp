@@ -10,11 +10,13 @@
 #include "librarian/EListType.h"
 #include "librarian/Librarian.h"
 #include "librarian/List.h"
+#include "librarian/ListTrackQuery.h"
 #include "librarian/StatementSqlite.h"
 #include "librarian/Track.h"
 #include "librarian/TrackCollection.h"
 
 #include <cstring>
+#include <iostream>
 
 namespace librarian {
 
@@ -136,6 +138,31 @@ buildListCriteria(Track& prototype, const std::vector<std::pair<int, ValueVarian
             column.setCategoryFromVariant(ValueVariant(static_cast<int>(listId)));
     }
     return result;
+}
+
+std::shared_ptr<TrackCollection>
+collectTracksOfCrate(Librarian& librarian, const std::shared_ptr<List>& crate,
+                     const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& databases,
+                     std::shared_ptr<TrackCollection> collection,
+                     const DatabaseInterruptor& interruptor)
+{
+    if (!collection) {
+        std::cerr << "Unable to pass result back, pointer was empty!" << std::endl;
+        return collection;
+    }
+    collection->setSourceFlags(collection->getSourceFlags() | TrackCollection::CrateSource);
+    return librarian.getTracksOfListFromConnections(crate, List::kDefaultTrackOrdering, databases,
+                                                    std::move(collection), interruptor);
+}
+
+int queryTracksOfList(MultipleDatabaseConnectionInterface& connection, int listType,
+                      const std::vector<std::string>& path, bool isFolder,
+                      const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& databases,
+                      const std::shared_ptr<TrackCollection>& collection,
+                      const DatabaseInterruptor& interruptor)
+{
+    return findListTracksWithOrder(connection, listType, path, isFolder, databases,
+                                   List::kDefaultTrackOrdering, false, collection, interruptor);
 }
 
 std::shared_ptr<TrackCollection> getUnanalyzedTracksOfDevice(const std::shared_ptr<Device>& device,

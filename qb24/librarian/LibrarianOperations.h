@@ -25,6 +25,7 @@ class DatabaseConnectionInterface;
 class Device;
 class Librarian;
 class List;
+class MultipleDatabaseConnectionInterface;
 class StatementInterface;
 class Track;
 class TrackCollection;
@@ -72,6 +73,24 @@ buildListCriteria(Track& prototype, const std::vector<std::pair<int, ValueVarian
                   const TrackCollection& collection);
 
 // ---- Lookups for jobs.
+// The tracks of a crate over the meta-data connections of the databases to search, for the
+// packing jobs: the collection gets the crate source flag, the crate as its source list and the
+// default list order, and is filled through the librarian's getTracksOfListFromConnections (an
+// interruption is logged at level 1, other failures at level 2). The collection is returned as
+// far as it was filled; a null collection is reported on the standard error and returned.
+std::shared_ptr<TrackCollection>
+collectTracksOfCrate(Librarian& librarian, const std::shared_ptr<List>& crate,
+                     const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& databases,
+                     std::shared_ptr<TrackCollection> collection,
+                     const DatabaseInterruptor& interruptor);
+// The entries of the lists of listType at exactly this path (a folder's with the lists below it
+// as the list query groups them) in the given databases, in the default list order, into
+// collection: findListTracksWithOrder's status.
+int queryTracksOfList(MultipleDatabaseConnectionInterface& connection, int listType,
+                      const std::vector<std::string>& path, bool isFolder,
+                      const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& databases,
+                      const std::shared_ptr<TrackCollection>& collection,
+                      const DatabaseInterruptor& interruptor);
 // The unanalysed tracks of the device's main databases (an empty collection for a device
 // without them); null when the device's librarian is gone.
 std::shared_ptr<TrackCollection>

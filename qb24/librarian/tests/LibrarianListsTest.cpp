@@ -319,3 +319,64 @@ TEST_F(LibrarianListsTest, TracksOfAListAreGatheredFromTheConnectionsGiven)
         DatabaseInterruptor());
     EXPECT_EQ(everything->size(), 3u);
 }
+
+TEST_F(LibrarianListsTest, JobsCollectTheTracksOfACrateAndQueryAListByPath)
+{
+    auto usb1 = mainDatabase("USB1");
+    auto usb2 = mainDatabase("USB2");
+    auto one = seed(usb1, 2, 81);
+    auto two = seed(usb2, 1, 82);
+    auto crate = list(usb1, Crate, {"Set"});
+    auto below = list(usb1, Crate, {"Set", "Warm-up"});
+    auto other = list(usb2, Crate, {"Set"});
+    ASSERT_TRUE(crate && below && other);
+    ASSERT_EQ(crate->addTracks({one[0]}, -1, false, true), Success);
+    ASSERT_EQ(below->addTracks({one[1]}, -1, false, true), Success);
+    ASSERT_EQ(other->addTracks(two, -1, false, true), Success);
+    const std::vector<std::shared_ptr<DatabaseConnectionInterface>> both = {
+        usb1->getMetaDataConnection(), usb2->getMetaDataConnection()};
+
+    // The crate with the crate below it, on both drives; the collection shows the crate.
+    auto collected = collectTracksOfCrate(
+        librarian(), crate, both, TrackCollection::create(librarian().shared_from_this(), 1, true),
+        DatabaseInterruptor());
+    ASSERT_TRUE(collected);
+    EXPECT_EQ(collected->size(), 3u);
+    EXPECT_NE(collected->getSourceFlags() & TrackCollection::CrateSource, 0);
+    EXPECT_EQ(collected->getSourceList(), crate);
+    EXPECT_EQ(collected->getSorting(), List::kDefaultTrackOrdering);
+    EXPECT_FALSE(collectTracksOfCrate(librarian(), crate, both, nullptr, DatabaseInterruptor()));
+
+    // An interrupted collection is logged as an interruption only.
+    DatabaseInterruptor stopped;
+    stopped.interrupt();
+    auto interrupted = collectTracksOfCrate(
+        librarian(), crate, both, TrackCollection::create(librarian().shared_from_this(), 1, true),
+        stopped);
+    ASSERT_TRUE(interrupted);
+    EXPECT_TRUE(fixture.log.contains("Retrieving tracks of crate was interrupted"));
+    EXPECT_FALSE(fixture.log.contains("Failure while retrieving tracks of crate"));
+
+    // The list query by path: the crate at exactly this path on the drives given.
+    auto lease = librarian().getMultipleDatabaseConnection();
+    ASSERT_TRUE(lease);
+    const struct
+    {
+        std::vector<std::string> path;
+        std::vector<std::shared_ptr<DatabaseConnectionInterface>> databases;
+        std::size_t tracks;
+    } cases[] = {
+        {{"Set"}, both, 2u},
+        {{"Set"}, {both[0]}, 1u},
+        {{"Set", "Warm-up"}, both, 1u},
+        {{"Nowhere"}, both, 0u},
+    };
+    for (const auto& c : cases) {
+        auto result = TrackCollection::create(librarian().shared_from_this(), 4, true);
+        EXPECT_EQ(queryTracksOfList(*lease, Crate, c.path, false, c.databases, result,
+                                    DatabaseInterruptor()),
+                  Success)
+            << c.path.back();
+        EXPECT_EQ(result->size(), c.tracks) << c.path.back() << " " << c.databases.size();
+    }
+}
