@@ -21,6 +21,7 @@
 #include "librarian/PerformanceData.h"
 #include "librarian/PrivateUseCharacters.h"
 #include "librarian/SqliteDialect.h"
+#include "librarian/StatementCache.h"
 #include "librarian/StatementInterface.h"
 #include "librarian/Track.h"
 #include "librarian/TrackCollection.h"
@@ -1178,24 +1179,13 @@ int Librarian::findCopiesOfTrack(const Track& track, std::vector<long long>& cop
                 database->getMetaDataConnection();
             if (!lease)
                 continue;
-            std::shared_ptr<StatementInterface> statement;
-            const std::string sql = "SELECT " + Track::kId + " FROM " + Track::kTableName +
-                                    " WHERE " + Track::kIsExternalTrack + " = 1 AND " +
-                                    Track::kIdTrackInExternalDatabase + " = ? AND " +
-                                    Track::kUuidOfExternalDatabase + " = ?";
-            if (lease->createStatement(sql, statement) != Success || !statement)
-                continue;
             std::vector<long long> found;
-            std::unique_lock<StatementInterface> lock(*statement);
-            if (statement->bindValues({localId, uuid}) != Success)
-                continue;
-            int rc = Success;
-            while ((rc = statement->executeForNextResult()) == Success) {
-                long long id = -1;
-                if (statement->getColumnInt64(0, id) == Success)
-                    found.push_back(id);
-            }
-            if (rc != NoMoreRows)
+            if (selectIds(*lease,
+                          "SELECT " + Track::kId + " FROM " + Track::kTableName + " WHERE " +
+                              Track::kIsExternalTrack + " = 1 AND " +
+                              Track::kIdTrackInExternalDatabase + " = ? AND " +
+                              Track::kUuidOfExternalDatabase + " = ?",
+                          {ValueVariant(localId), ValueVariant(uuid)}, found) != Success)
                 continue;
             for (long long id : found)
                 copies.push_back(database->getUniversalTrackId(id));
@@ -1253,61 +1243,16 @@ int Librarian::getOrCreateListByPath(const std::shared_ptr<Database>& database, 
         return kEmptyListPath;
     if (!database)
         return kNoDatabase;
-    long long parentId = -1;
-    std::vector<std::pair<long long, int>> ancestors;
-    for (std::size_t depth = 1; depth <= path.size(); ++depth) {
-        const std::vector<std::string> prefix(path.begin(),
-                                              path.begin() + static_cast<std::ptrdiff_t>(depth));
-        const std::string& name = path[depth - 1];
+    for (const std::string& name : path) {
         if (name.empty() || name.find(';') != std::string::npos)
             return kEmptyListPath;
-        List row;
-        int rc = getListByPath(database, listType, prefix, row);
-        if (rc == NoMoreRows) {
-            const std::shared_ptr<DatabaseConnectionInterface> lease =
-                database->getMetaDataConnection();
-            if (!lease)
-                return List::kNoConnectionLeased;
-            row.type = listType;
-            row.title = name;
-            row.path = listPathText(path, depth);
-            row.isFolder = isFolder;
-            if (depth == path.size() && position >= 0)
-                row.ordering = position;
-            row.setDatabase(database);
-            rc = row.insert(*lease);
-            if (rc != Success)
-                return rc;
-            ListParentList parent;
-            parent.listOriginId = row.id.getValue();
-            parent.listOriginType = listType;
-            parent.listParentId = parentId < 0 ? row.id.getValue() : parentId;
-            parent.listParentType = listType;
-            rc = parent.insert(*lease);
-            if (rc != Success)
-                return rc;
-            for (const auto& ancestor : ancestors) {
-                ListHierarchy link;
-                link.listId = ancestor.first;
-                link.listType = ancestor.second;
-                link.listIdChild = row.id.getValue();
-                link.listTypeChild = listType;
-                rc = link.insert(*lease);
-                if (rc != Success)
-                    return rc;
-            }
-        } else if (rc != Success) {
-            return rc;
-        }
-        parentId = row.id.getValue();
-        ancestors.emplace_back(parentId, listType);
-        if (depth == path.size()) {
-            list.copyValuesFrom(row);
-            list.setDatabase(database);
-            list.clearModifiedFlags();
-        }
     }
-    return Success;
+    const int rc = database->getOrCreateListByPath(listType, path, isFolder, position, list);
+    if (rc == Success) {
+        list.setDatabase(database);
+        list.clearModifiedFlags();
+    }
+    return rc;
 }
 
 int Librarian::moveList(const std::shared_ptr<Device>& device, int listType,
@@ -1444,8 +1389,7 @@ std::shared_ptr<List> Librarian::getOrCreatePrepareList(const std::shared_ptr<De
         log<Warning>() << "Failed to create prepare list for database " << database->getRootPath();
         return nullptr;
     }
-    if (m_notifier)
-        m_notifier->notify(ListNotification::Added{list});
+    // The creation announced the new list (ListNotification::Added).
     return list;
 }
 
@@ -1482,9 +1426,9 @@ bool Librarian::closeDatabasePools(const std::shared_ptr<Database>& database)
 {
     bool ok = true;
     if (const std::shared_ptr<DatabaseConnectionPool>& pool = database->getMetaDataPool())
-        ok = pool->close() && ok;
+        ok = pool->closeAll() && ok;
     if (const std::shared_ptr<DatabaseConnectionPool>& pool = database->getPerformanceDataPool())
-        ok = pool->close() && ok;
+        ok = pool->closeAll() && ok;
     return ok;
 }
 

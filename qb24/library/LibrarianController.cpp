@@ -12,6 +12,7 @@
 #include "librarian/LibraryLocations.h"
 #include "librarian/Track.h"
 #include "library/AddAndLoadToDeckController.h"
+#include "library/AddTracksJob.h"
 #include "library/JobController.h"
 #include "library/LibraryDatabaseOpening.h"
 #include "statemap/tree/Property.h"
@@ -140,6 +141,8 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
     // The destructor clears the callback first, which waits for a call in progress; the
     // callback only posts to this object, so it never holds it.
     if (m_librarian) {
+        // Files reach the library through the import jobs' routine.
+        AddTracksJob::registerImportRoutine(m_librarian);
         m_librarian->setCorruptedDeviceCallback(
             [this](const std::shared_ptr<librarian::Device>& device) {
                 onDatabaseCorruption(device);
