@@ -1,8 +1,12 @@
 #include "didiro/stream/CompressedAudioSource.h"
 
 #include "didiro/readers/zulAudioFormatReader.h"
+#include "tables/LoggingCategories.h"
+
+#include <QDebug>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 AudioSource::~AudioSource() = default;
@@ -33,8 +37,17 @@ zulAudioFormatReader* CompressedAudioSource::decoderForThisThread()
         if (pthread_equal(entry.first, self))
             return entry.second.get();
     }
-    // A failed clone is kept as none, so the thread does not try again.
-    m_threadDecoders.emplace_back(self, m_decoder->clone());
+    // A failed clone is kept as none, so the thread does not try again. A file that another
+    // holder keeps locked (or whose lock table is gone) makes the clone throw: on a streaming
+    // thread that is a failed clone too, never an exception out of the thread.
+    std::unique_ptr<zulAudioFormatReader> clone;
+    try {
+        clone = m_decoder->clone();
+    } catch (const std::exception& error) {
+        qCWarning(lcBrellixStreaming)
+            << "The track's file cannot be read on this thread:" << error.what();
+    }
+    m_threadDecoders.emplace_back(self, std::move(clone));
     return m_threadDecoders.back().second.get();
 }
 

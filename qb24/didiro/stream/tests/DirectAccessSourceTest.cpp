@@ -8,6 +8,9 @@
 #include "didiro/stream/CompressedAudioSource.h"
 #include "didiro/stream/DirectAccessSource.h"
 
+#include "didiro/readers/zulFileFormats.h"
+#include "network/files/zulFileFactory.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
 
 #include <QFile>
@@ -259,6 +262,33 @@ TEST(CompressedAudioSource, EveryReadingThreadGetsItsOwnDecoder)
     std::thread afterClose([&] { readAt(0, &delivered[0], &exact[0]); });
     afterClose.join();
     EXPECT_EQ(delivered[0], 0);
+}
+
+// A streaming thread whose decoder cannot be made (here: the file factory, which keeps the
+// files' lock table, is gone, as at shutdown) reads nothing, says why, and goes on living.
+TEST(CompressedAudioSource, AThreadWhoseDecoderCannotBeMadeReadsNothing)
+{
+    qbtest::TempDir dir;
+    const QString path = dir.filePath("ramp.wav");
+    ASSERT_TRUE(qbtest::WavFile::write(path, makeRamp(kChunk)));
+    auto factory = std::make_shared<zulFileFactory>();
+    CompressedAudioSource source(zulFileFormats::createReader(*factory, path));
+    ASSERT_EQ(source.length(), kChunk);
+    factory.reset();
+
+    qbtest::LogCapture log;
+    int64_t delivered[2] = {-1, -1};
+    std::thread reader([&] {
+        std::vector<float> left(100), right(100);
+        float* planes[2] = {left.data(), right.data()};
+        for (int64_t& d : delivered)
+            d = source.read(planes, 2, 0, 100);
+    });
+    reader.join();
+    EXPECT_EQ(delivered[0], 0);
+    EXPECT_EQ(delivered[1], 0);
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("cannot be read on this thread")), 1)
+        << "one failed clone per thread, not one per read";
 }
 
 namespace {
