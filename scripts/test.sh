@@ -19,8 +19,13 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 ctest_cmd=(ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600)
 
 # Tests that render Qt Quick need a display: use Xvfb when there is none.
+status=0
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1280x800x24" "${ctest_cmd[@]}"
+  xvfb-run -a -s "-screen 0 1280x800x24" "${ctest_cmd[@]}" || status=$?
 else
-  "${ctest_cmd[@]}"
+  "${ctest_cmd[@]}" || status=$?
+fi
+if [ "$status" != 0 ]; then
+  bash scripts/failed-tests-digest.sh "$BUILD_DIR"
+  exit "$status"
 fi
