@@ -126,6 +126,13 @@ public:
         return clock >= 0 ? clock : LApplicationBase::GetTimeSeconds();
     }
     double clock = -1.0;
+    // Counts the power key presses that reach the application; 3 is the answer.
+    int OnPowerButtonPressed() override
+    {
+        ++powerPresses;
+        return 3;
+    }
+    int powerPresses = 0;
     // The status bar a test gives the application (none by default).
     NX::RCPtr<NX::LStatusBar> GetStatusBar() const override { return statusBar; }
     NX::RCPtr<NX::LStatusBar> statusBar;
