@@ -88,14 +88,13 @@ TEST(VisualPart, ColourPartsAndTheirErrors)
 {
     RCPtr<NX::LFillDescription> red(
         new NX::LFillDescription(NX::LFillDescription::kSolid, NX::ColorT(1, 0, 0, 1)));
-    LVisualPart clear("clear", RCPtr<LBitmap>(), NX::LRenderer::kStretch, 0.0f, red, 10, 10,
-                      nullptr);
-    LVisualPart half("half", RCPtr<LBitmap>(), NX::LRenderer::kStretch, 0.5f, red, 10, 10, nullptr);
-    clear.AddRef();
-    half.AddRef();
-    EXPECT_EQ(clear.GetPixel(5, 5) >> 24, 0u);
-    EXPECT_EQ(half.GetPixel(5, 5), 0x80FF0000u);
-    EXPECT_EQ(half.GetPixel(10, 5), kNothing);
+    const auto colourPart = [](float opacity, const RCPtr<NX::LFillDescription>& fill) {
+        return RCPtr<LVisualPart>(new LVisualPart(
+            "colour", RCPtr<LBitmap>(), NX::LRenderer::kStretch, opacity, fill, 10, 10, nullptr));
+    };
+    EXPECT_EQ(colourPart(0.0f, red)->GetPixel(5, 5) >> 24, 0u);
+    EXPECT_EQ(colourPart(0.5f, red)->GetPixel(5, 5), 0x80FF0000u);
+    EXPECT_EQ(colourPart(0.5f, red)->GetPixel(10, 5), kNothing);
 
     // A part with neither bitmap nor fill has nothing to draw or show.
     RCPtr<LVisualPart> empty = colourPart(1.0f, RCPtr<NX::LFillDescription>());
