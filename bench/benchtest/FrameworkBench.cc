@@ -1,7 +1,10 @@
 // Benchmarks of the framework's hot paths against their plain baselines: a notification sent to
 // 1, 10 and 100 clients against juce::ListenerList holding a counted reference per listener;
 // posts from a worker against a mutexed std::deque, also with 10^5 posts pending; counted
-// pointers against std::shared_ptr; pooled parameter objects against plain new.
+// pointers against std::shared_ptr; pooled parameter objects against plain new. And the time
+// from a worker's post to the "application" center to its delivery on the message thread, at
+// the 10 ms and the 1 ms idle period (percentiles as counters).
+#include "Application/ApplicationBaseJuce.h"
 #include "ControlBase/MouseButtonParam.h"
 #include "Notification/NotificationClient.h"
 #include "Notification/NotificationDistributor.h"
@@ -11,9 +14,13 @@
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -166,6 +173,13 @@ BENCHMARK(BM_RCPtrCopy);
 
 void BM_RCPtrCopy_baseline(benchmark::State& state)
 {
+    // std::shared_ptr counts without atomic operations until the process starts its first
+    // thread; the comparison is with its thread-safe counting, whatever ran before.
+    static const bool threaded = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    benchmark::DoNotOptimize(threaded);
     std::shared_ptr<Counted> source = std::make_shared<Counted>();
     for (auto _ : state) {
         std::shared_ptr<Counted> copy(source);
@@ -198,6 +212,102 @@ void BM_PooledParam_baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PooledParam_baseline);
+
+// The application of the latency benchmark: the JUCE driver, no skin, no window.
+class LatencyApp : public NX::LApplicationBase<LatencyApp>
+{
+public:
+    LatencyApp()
+        : LApplicationBase(RCPtr<NX::LControlFactory>(new NX::LControlFactory),
+                           RCPtr<NX::LStringTable>(), NX::String())
+    {}
+    NX::String GetMainControlName() const override { return "none"; }
+};
+
+using LatencyClock = std::chrono::steady_clock;
+
+// The time a notification was posted, as its payload.
+struct PostStamp : NX::LRefCountedObject
+{
+    LatencyClock::time_point postedAt;
+};
+
+// Records post-to-delivery times on the message thread.
+class LatencyClient : public NX::LNotificationClient
+{
+public:
+    NX::NotificationHandlerResultCode
+    HandleNotification(const RCPtr<NX::LNotificationDistributor>&,
+                       const NX::ConstRCPtr<NX::LNotification>& notification) override
+    {
+        const NX::ConstRCPtr<PostStamp> stamp(notification->GetData());
+        if (stamp) {
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(LatencyClock::now() - stamp->postedAt)
+                    .count());
+            delivered.fetch_add(1);
+        }
+        return 1;
+    }
+    std::vector<double> latencies;
+    std::atomic<int> delivered{0};
+};
+
+// A worker posts to the "application" center at random moments (0 to two idle periods apart);
+// the benchmark's thread runs the message loop with the idle timer at the idle period given.
+void BM_PostToDeliveryLatency(benchmark::State& state)
+{
+    const int idlePeriod = static_cast<int>(state.range(0));
+    const int posts = static_cast<int>(state.range(1));
+    juce::ScopedJuceInitialiser_GUI juce;
+    RCPtr<LatencyApp> app(new LatencyApp);
+    RCPtr<LatencyClient> client(new LatencyClient);
+    client->latencies.reserve(static_cast<size_t>(posts));
+    client->RegisterNotification(RCPtr<NX::LNotificationDistributor>(app->GetApplicationCenter()),
+                                 "NID_BENCH_LATENCY");
+    NX::IdleTimer<LatencyApp> timer;
+    timer.Start(idlePeriod);
+    for (auto _ : state) {
+        client->latencies.clear();
+        client->delivered.store(0);
+        std::thread worker([posts, idlePeriod] {
+            std::mt19937 random(12345);
+            std::uniform_int_distribution<int> gap(0, 2000 * idlePeriod);
+            for (int i = 0; i < posts; ++i) {
+                std::this_thread::sleep_for(std::chrono::microseconds(gap(random)));
+                RCPtr<PostStamp> stamp(new PostStamp);
+                stamp->postedAt = LatencyClock::now();
+                NX::PostToNamedCenter("NID_BENCH_LATENCY", RCPtr<NX::LRefCountedObject>(stamp),
+                                      NX::String());
+            }
+        });
+        const auto limit = LatencyClock::now() + std::chrono::seconds(60);
+        while (client->delivered.load() < posts && LatencyClock::now() < limit)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        worker.join();
+    }
+    timer.stopTimer();
+    std::vector<double> sorted = client->latencies;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = [&sorted](double fraction) {
+        if (sorted.empty())
+            return -1.0;
+        const size_t index = static_cast<size_t>(fraction * static_cast<double>(sorted.size() - 1));
+        return sorted[index];
+    };
+    state.counters["delivered"] = static_cast<double>(sorted.size());
+    state.counters["p50_ms"] = at(0.50);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = at(1.0);
+    client->UnregisterAll();
+    app->ReleaseServices();
+}
+BENCHMARK(BM_PostToDeliveryLatency)
+    ->Args({10, 300})
+    ->Args({1, 1000})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

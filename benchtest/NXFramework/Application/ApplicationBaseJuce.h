@@ -1,5 +1,6 @@
 // The platform driver that runs a framework application on JUCE: IdleTimer<T> gives the
-// application its idle turn (every 10 ms, every 1 ms while notifications stay queued),
+// application its idle turn (every idle period, 10 ms unless set; every 1 ms while
+// notifications stay queued),
 // LApplicationBase<T> supplies the operating-system services of LFrameworkApp over JUCE (fonts,
 // clock, folders, settings files, cursors, windows, the message loop) and handles the exit
 // request, and JuceFrameworkApp<T> is the JUCE application that builds and runs it. T is the
@@ -24,9 +25,11 @@ template <class T>
 class IdleTimer : public juce::Timer
 {
 public:
-    void Start()
+    // idlePeriod: milliseconds between the turns that send "NID_IDLE" (at least 1).
+    void Start(int idlePeriod = 10)
     {
-        mInterval = 10;
+        mIdlePeriod = idlePeriod < 1 ? 1 : idlePeriod;
+        mInterval = mIdlePeriod;
         startTimer(mInterval);
     }
     int GetInterval() const { return mInterval; }
@@ -34,11 +37,11 @@ public:
     void timerCallback() override
     {
         T* app = dynamic_cast<T*>(LFrameworkApp::GetCurrent());
-        int next = 10;
+        int next = mIdlePeriod;
         if (app && !app->IsExitRequested()) {
             RCPtr<LFrameworkApp> keep(app);
-            const bool more = app->ProcessIdle(mInterval == 10);
-            next = more ? 1 : 10;
+            const bool more = app->ProcessIdle(mInterval == mIdlePeriod);
+            next = more ? 1 : mIdlePeriod;
         }
         if (next != mInterval) {
             mInterval = next;
@@ -47,6 +50,7 @@ public:
     }
 
 private:
+    int mIdlePeriod = 10;
     int mInterval = 10;
 };
 

@@ -29,6 +29,58 @@ DistributorRegistry& Registry()
 // ---------------------------------------------------------------------------------------------
 // Client pool
 
+LNotificationDistributor::LNotificationClientPool::ClientList&
+LNotificationDistributor::LNotificationClientPool::GetWritableList()
+{
+    if (mList->walkers > 0) {
+        auto copy = std::make_unique<ClientList>();
+        copy->items.Assign(mList->items);
+        mList->retired = true;
+        mList.release();
+        mList = std::move(copy);
+    }
+    return *mList;
+}
+
+LNotificationDistributor::LNotificationClientPool::ClientList*
+LNotificationDistributor::LNotificationClientPool::BeginWalk()
+{
+    ++mList->walkers;
+    return mList.get();
+}
+
+void LNotificationDistributor::LNotificationClientPool::EndWalk(ClientList* list)
+{
+    std::unique_ptr<ClientList> done;
+    {
+        MutexLocker lock(*mMutex);
+        if (--list->walkers == 0 && list->retired)
+            done.reset(list);
+    }
+    // Its registrations (and the receivers of removed ones) go here, outside the mutex.
+}
+
+int LNotificationDistributor::LNotificationClientPool::FindLocked(
+    const LNotificationReceiver* receiver) const
+{
+    const auto& items = mList->items;
+    for (int i = items.GetCount() - 1; i >= 0; --i)
+        if (items[i]->mReceiver.Get() == receiver)
+            return i;
+    return -1;
+}
+
+RCPtr<LNotificationReceiver> LNotificationDistributor::LNotificationClientPool::TakeUnusedReceiver(
+    LNotificationRegisteredClientInfo& info)
+{
+    uint32_t expected = LNotificationRegisteredClientInfo::kRemoved;
+    if (!info.mState.compare_exchange_strong(expected,
+                                             LNotificationRegisteredClientInfo::kRemoved |
+                                                 LNotificationRegisteredClientInfo::kReleased))
+        return RCPtr<LNotificationReceiver>();
+    return std::move(info.mReceiver);
+}
+
 NXRESULT LNotificationDistributor::LNotificationClientPool::AddClient(
     const RCPtr<LNotificationReceiver>& receiver, int flags)
 {
@@ -36,23 +88,22 @@ NXRESULT LNotificationDistributor::LNotificationClientPool::AddClient(
         ReportAssertion(kDistributorUnit, 228);
         return NX_E_OUT_OF_RANGE;
     }
-    MutexLocker lock(mMutex);
-    for (int i = mRegistrations.GetCount() - 1; i >= 0; --i) {
-        RCPtr<LNotificationRegisteredClientInfo>& info = mRegistrations[i];
-        if (info->mReceiver.Get() == receiver.Get()) {
-            if (info->mFlags != flags) {
-                info->mFlags = flags;
-                int all = 0;
-                for (int j = 0; j < mRegistrations.GetCount(); ++j)
-                    all |= mRegistrations[j]->mFlags;
-                mFlagUnion = all;
-            }
-            return NX_OK;
+    MutexLocker lock(*mMutex);
+    const int index = FindLocked(receiver.Get());
+    if (index >= 0) {
+        const auto& items = mList->items;
+        if (items[index]->mFlags.load() != flags) {
+            items[index]->mFlags.store(flags);
+            int all = 0;
+            for (int j = 0; j < items.GetCount(); ++j)
+                all |= items[j]->mFlags.load();
+            mFlagUnion.store(all);
         }
+        return NX_OK;
     }
-    mRegistrations.Add(RCPtr<LNotificationRegisteredClientInfo>(
-        new LNotificationRegisteredClientInfo(receiver, flags)));
-    mFlagUnion |= flags;
+    GetWritableList().items.Add(RCPtr<LNotificationRegisteredClientInfo>(
+        new LNotificationRegisteredClientInfo(receiver, mOwner, flags)));
+    mFlagUnion.fetch_or(flags);
     return NX_OK;
 }
 
@@ -60,64 +111,117 @@ NXRESULT LNotificationDistributor::LNotificationClientPool::RemoveClient(
     const LNotificationReceiver* receiver)
 {
     RCPtr<LNotificationRegisteredClientInfo> removed;
+    RCPtr<LNotificationReceiver> unused;
     {
-        MutexLocker lock(mMutex);
-        const int index = FindClient(receiver);
+        MutexLocker lock(*mMutex);
+        const int index = FindLocked(receiver);
         if (index < 0)
             return 1;
-        mRegistrations.RemoveAt(index, removed);
-        for (Cursor* cursor : mCursors)
-            if (index < cursor->index)
-                --cursor->index;
+        GetWritableList().items.RemoveAt(index, removed);
+        removed->mState.fetch_or(LNotificationRegisteredClientInfo::kRemoved);
+        unused = TakeUnusedReceiver(*removed);
     }
-    // The registration's reference to the receiver goes here, outside the pool's mutex.
+    // The registration's reference to the receiver goes here, outside the mutex (or, while a
+    // delivery is calling the receiver, when that call returns).
     return NX_OK;
 }
 
 int LNotificationDistributor::LNotificationClientPool::FindClient(
     const LNotificationReceiver* receiver)
 {
-    MutexLocker lock(mMutex);
-    for (int i = mRegistrations.GetCount() - 1; i >= 0; --i)
-        if (mRegistrations[i]->mReceiver.Get() == receiver)
-            return i;
-    return -1;
+    MutexLocker lock(*mMutex);
+    return FindLocked(receiver);
 }
 
 int LNotificationDistributor::LNotificationClientPool::GetCount()
 {
-    MutexLocker lock(mMutex);
-    return mRegistrations.GetCount();
+    MutexLocker lock(*mMutex);
+    return mList->items.GetCount();
 }
 
 RCPtr<LNotificationDistributor::LNotificationRegisteredClientInfo>
 LNotificationDistributor::LNotificationClientPool::GetRegistration(int index)
 {
-    MutexLocker lock(mMutex);
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(mRegistrations.GetCount()))
+    MutexLocker lock(*mMutex);
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(mList->items.GetCount()))
         return RCPtr<LNotificationRegisteredClientInfo>();
-    return mRegistrations[index];
+    return mList->items[index];
 }
 
 void LNotificationDistributor::LNotificationClientPool::SetPending(
     const RCPtr<LNotification>& notification)
 {
-    MutexLocker lock(mMutex);
-    if (!(mFlagUnion & 1))
+    MutexLocker lock(*mMutex);
+    if (!(mFlagUnion.load() & 1))
         return;
-    for (int i = mRegistrations.GetCount() - 1; i >= 0; --i)
-        if (mRegistrations[i]->mFlags & 1)
-            mRegistrations[i]->mPending = notification;
+    const auto& items = mList->items;
+    for (int i = items.GetCount() - 1; i >= 0; --i)
+        if (items[i]->mFlags.load() & 1)
+            items[i]->mPending = notification;
+}
+
+bool LNotificationDistributor::LNotificationClientPool::Deliver(
+    LNotificationRegisteredClientInfo& info, const RCPtr<LNotificationDistributor>& sender,
+    const ConstRCPtr<LNotification>& notification)
+{
+    using Info = LNotificationRegisteredClientInfo;
+    // While pinned, a removal leaves the receiver to the last delivery that unpins it.
+    const auto unpin = [this, &info] {
+        if (info.mState.fetch_sub(Info::kPin) - Info::kPin != Info::kRemoved)
+            return;
+        RCPtr<LNotificationReceiver> unused;
+        MutexLocker lock(*mMutex);
+        unused = TakeUnusedReceiver(info);
+    };
+    if (info.mState.fetch_add(Info::kPin) & Info::kRemoved) {
+        unpin();
+        return false;
+    }
+    if (info.mFlags.load(std::memory_order_relaxed) & 1) {
+        bool pending;
+        {
+            MutexLocker lock(*mMutex);
+            pending = info.mPending.Get() == notification.Get();
+            if (pending)
+                info.mPending = nullptr;
+        }
+        if (!pending) {
+            unpin();
+            return false;
+        }
+    }
+    try {
+        info.mReceiver->HandleNotification(sender, notification);
+    } catch (...) {
+        unpin();
+        throw;
+    }
+    unpin();
+    return true;
+}
+
+void LNotificationDistributor::LNotificationClientPool::DeliverList(
+    const ClientList& list, const RCPtr<LNotificationDistributor>* sender,
+    const ConstRCPtr<LNotification>& notification)
+{
+    for (int i = list.items.GetCount() - 1; i >= 0; --i) {
+        LNotificationRegisteredClientInfo& info = *list.items[i];
+        Deliver(info, sender ? *sender : info.mSender, notification);
+    }
 }
 
 NXRESULT LNotificationDistributor::LNotificationClientPool::DeliverToAll(
     const RCPtr<LNotificationDistributor>& sender, const ConstRCPtr<LNotification>& notification)
 {
-    int i = GetCount();
-    if (i == 0)
+    ClientList* walked;
+    {
+        MutexLocker lock(*mMutex);
+        walked = BeginWalk();
+    }
+    ListHold list(*this, walked);
+    if (list->items.GetCount() == 0)
         return 1;
-    while (i - 1 >= 0)
-        i = DeliverToClient(sender, i - 1, notification);
+    DeliverList(*list, &sender, notification);
     return NX_OK;
 }
 
@@ -125,51 +229,46 @@ int LNotificationDistributor::LNotificationClientPool::DeliverToClient(
     const RCPtr<LNotificationDistributor>& sender, int index,
     const ConstRCPtr<LNotification>& notification)
 {
-    RCPtr<LNotificationRegisteredClientInfo> info;
-    RCPtr<LNotificationReceiver> receiver;
-    Cursor cursor{index};
+    ClientList* walked;
     {
-        MutexLocker lock(mMutex);
-        if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(mRegistrations.GetCount()))
-            return mRegistrations.GetCount();
-        info = mRegistrations[index];
-        receiver = info->mReceiver;
-        if (info->mFlags & 1) {
-            if (info->mPending.Get() != notification.Get())
-                return index;
-            info->mPending = nullptr;
-        }
-        mCursors.push_back(&cursor);
+        MutexLocker lock(*mMutex);
+        walked = BeginWalk();
     }
-    auto forget = [this, &cursor] {
-        MutexLocker lock(mMutex);
-        mCursors.erase(std::find(mCursors.begin(), mCursors.end(), &cursor));
-    };
-    try {
-        receiver->HandleNotification(sender, notification);
-    } catch (...) {
-        forget();
-        throw;
-    }
-    forget();
-    return cursor.index;
+    ListHold list(*this, walked);
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(list->items.GetCount()))
+        return list->items.GetCount();
+    if (!Deliver(*list->items[index], sender, notification))
+        return index;
+    // Registrations are only ever added above the ones there: the place to continue from is
+    // lowered by those below that went away.
+    int next = index;
+    for (int i = 0; i < index; ++i)
+        if (list->items[i]->IsRemoved())
+            --next;
+    return next;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Distributor
 
-LNotificationDistributor::LNotificationDistributor() = default;
+LNotificationDistributor::LNotificationDistributor() : mMutex(std::make_shared<Mutex>()) {}
 
 LNotificationDistributor::~LNotificationDistributor() = default;
+
+LNotificationDistributor::LNotificationClientPool*
+LNotificationDistributor::FindPoolLocked(const char* id) const
+{
+    for (int i = mClientPools.GetCount() - 1; i >= 0; --i)
+        if (mClientPools[i]->GetID() == id)
+            return mClientPools[i].Get();
+    return nullptr;
+}
 
 RCPtr<LNotificationDistributor::LNotificationClientPool>
 LNotificationDistributor::FindClientPool(const char* id)
 {
-    MutexLocker lock(mPoolMutex);
-    for (int i = mClientPools.GetCount() - 1; i >= 0; --i)
-        if (mClientPools[i]->GetID() == id)
-            return mClientPools[i];
-    return RCPtr<LNotificationClientPool>();
+    MutexLocker lock(*mMutex);
+    return RCPtr<LNotificationClientPool>(FindPoolLocked(id));
 }
 
 NXRESULT LNotificationDistributor::AddClient(const RCPtr<LNotificationReceiver>& receiver,
@@ -182,27 +281,27 @@ NXRESULT LNotificationDistributor::AddClient(const RCPtr<LNotificationReceiver>&
     const char* id = name && name[0] ? GetNotificationID(name) : nullptr;
     if (!id)
         return 1;
-    MutexLocker lock(mPoolMutex);
+    MutexLocker lock(*mMutex);
     RCPtr<LNotificationClientPool> pool = FindClientPool(id);
-    NXRESULT result = 1;
-    if (!pool || pool->FindClient(receiver.Get()) < 0) {
-        AddRef();
+    const bool added = !pool || pool->FindClient(receiver.Get()) < 0;
+    if (added && ++mRegistrationCount == 1) {
+        DistributorRegistry& registry = Registry();
+        MutexLocker registryLock(registry.mutex);
+        NX_ASSERT(registry.distributors.Find(this) < 0, kDistributorUnit, 50);
+        registry.distributors.Add(RCPtr<LNotificationDistributor>(this));
         AdjustContainedRefCount(1);
-        if (++mRegistrationCount == 1) {
-            DistributorRegistry& registry = Registry();
-            MutexLocker registryLock(registry.mutex);
-            NX_ASSERT(registry.distributors.Find(this) < 0, kDistributorUnit, 50);
-            registry.distributors.Add(RCPtr<LNotificationDistributor>(this));
-            AdjustContainedRefCount(1);
-        }
-        result = NX_OK;
     }
     if (!pool) {
-        pool = new LNotificationClientPool(id);
+        pool = new LNotificationClientPool(id, mMutex, this);
         mClientPools.Add(pool);
     }
     pool->AddClient(receiver, flags);
-    return result;
+    // The new registration holds a reference to this distributor now; it is counted as
+    // contained after it was taken (a release on another thread meanwhile must not see only
+    // contained references left).
+    if (added)
+        AdjustContainedRefCount(1);
+    return added ? NX_OK : 1;
 }
 
 NXRESULT LNotificationDistributor::RemoveClient(const RCPtr<LNotificationReceiver>& receiver,
@@ -215,14 +314,20 @@ NXRESULT LNotificationDistributor::RemoveClient(const RCPtr<LNotificationReceive
     const char* id = name && name[0] ? GetNotificationID(name) : nullptr;
     if (!id)
         return NX_E_OUT_OF_RANGE;
-    // The references this removal gives back (the registry's and the distributor's own) are
-    // dropped after the mutex is released, each after its contained count.
+    // Each reference this removal gives back leaves the contained count first. The
+    // registration's goes with it (or when the last delivery walking it ends); the registry's
+    // after the mutex is released.
     RCPtr<LNotificationDistributor> registryEntry;
     {
-        MutexLocker lock(mPoolMutex);
+        MutexLocker lock(*mMutex);
         RCPtr<LNotificationClientPool> pool = FindClientPool(id);
-        if (!pool || pool->RemoveClient(receiver.Get()) == 1)
+        if (!pool)
             return 1;
+        AdjustContainedRefCount(-1);
+        if (pool->RemoveClient(receiver.Get()) == 1) {
+            AdjustContainedRefCount(1);
+            return 1;
+        }
         if (--mRegistrationCount == 0) {
             DistributorRegistry& registry = Registry();
             MutexLocker registryLock(registry.mutex);
@@ -237,8 +342,6 @@ NXRESULT LNotificationDistributor::RemoveClient(const RCPtr<LNotificationReceive
         AdjustContainedRefCount(-1);
         registryEntry = nullptr;
     }
-    AdjustContainedRefCount(-1);
-    Release();
     return NX_OK;
 }
 
@@ -252,7 +355,7 @@ NXRESULT LNotificationDistributor::RemoveClientFromAll(const RCPtr<LNotification
     RCPtr<LNotificationDistributor> self(this);
     RCPtrArray<LNotificationClientPool, 1, 0> pools;
     {
-        MutexLocker lock(mPoolMutex);
+        MutexLocker lock(*mMutex);
         pools.Assign(mClientPools);
     }
     int removed = 0;
@@ -269,7 +372,7 @@ NXRESULT LNotificationDistributor::RemoveClientFromAll(const RCPtr<LNotification
 
 bool LNotificationDistributor::HasClient(const LNotificationReceiver* receiver)
 {
-    MutexLocker lock(mPoolMutex);
+    MutexLocker lock(*mMutex);
     for (int i = mClientPools.GetCount() - 1; i >= 0; --i)
         if (mClientPools[i]->FindClient(receiver) >= 0)
             return true;
@@ -299,16 +402,28 @@ NXRESULT LNotificationDistributor::SendNotification(const ConstRCPtr<LNotificati
 {
     if (!notification)
         return NX_E_OUT_OF_RANGE;
-    RCPtr<LNotificationClientPool> pool = FindClientPool(notification->GetID());
-    if (!pool)
+    // One lock for the pool and its list. The registrations walked hold references to this
+    // distributor (and its pools) until the walk ends, so no reference is taken here.
+    LNotificationClientPool* pool;
+    LNotificationClientPool::ClientList* walked;
+    {
+        MutexLocker lock(*mMutex);
+        pool = FindPoolLocked(notification->GetID());
+        if (!pool)
+            return 1;
+        walked = pool->BeginWalk();
+    }
+    LNotificationClientPool::ListHold list(*pool, walked);
+    if (list->items.GetCount() == 0)
         return 1;
-    return pool->DeliverToAll(RCPtr<LNotificationDistributor>(this), notification);
+    pool->DeliverList(*list, nullptr, notification);
+    return NX_OK;
 }
 
 NXRESULT LNotificationDistributor::UnregisterAllClients()
 {
     RCPtr<LNotificationDistributor> self(this);
-    MutexLocker lock(mPoolMutex);
+    MutexLocker lock(*mMutex);
     for (int p = mClientPools.GetCount() - 1; p >= 0; --p) {
         RCPtr<LNotificationClientPool> pool = mClientPools[p];
         for (int r = pool->GetCount() - 1; r >= 0; --r) {
@@ -324,7 +439,7 @@ NXRESULT LNotificationDistributor::UnregisterAllClients()
 
 int LNotificationDistributor::GetRegistrationCount()
 {
-    MutexLocker lock(mPoolMutex);
+    MutexLocker lock(*mMutex);
     return mRegistrationCount;
 }
 

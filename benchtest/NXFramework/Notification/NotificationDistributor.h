@@ -2,42 +2,69 @@
 // notification centers, MIDI interfaces, test modules). Receivers register with it per
 // notification ID; SendNotification delivers at once, on the sending thread, from the newest
 // registration to the oldest, with no notification lock held while a receiver runs. Each
-// delivery keeps its own cursor, so removals during a delivery (from a handler, a nested send or
-// another thread) never cut another delivery short. Every registration holds a reference to the
-// distributor itself (contained), and a distributor with registrations is kept in a process-wide
-// registry. The pools are guarded by the distributor's recursive mutex (distributor before
-// pool); any thread may register, unregister and send.
+// delivery walks the registrations as they were when it started (the list is copied on write
+// while a delivery uses it), skipping those removed meanwhile, so removals during a delivery
+// (from a handler, a nested send or another thread) never cut another delivery short. Every
+// registration holds a reference to the distributor itself (contained), and a distributor with
+// registrations is kept in a process-wide registry. One recursive mutex of the distributor
+// guards it and its pools; any thread may register, unregister and send.
 #pragma once
 
 #include "Notification/NotificationReceiver.h"
 #include "Utilities/Storage/RCPtrArray.h"
 #include "Utilities/Threading/Mutex.h"
 
-#include <vector>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 
 namespace NX {
 
 class LNotificationDistributor : public virtual LRefCountedObject
 {
 public:
-    // One registration: the receiver (a strong reference), its flags, and, for a posted-only
-    // registration (flags bit 0), the notification pending for it from the posting queue.
+    class LNotificationClientPool;
+
+    // One registration: the receiver (a strong reference), the distributor (the registration's
+    // reference to it, counted as contained while registered), its flags, and, for a posted-only
+    // registration (flags bit 0), the notification pending for it from the posting queue. A
+    // registration taken out of its pool gives up its receiver as soon as no delivery is calling
+    // it (mReceiver becomes null then), and its distributor when no delivery walks it any more.
     class LNotificationRegisteredClientInfo : public virtual LRefCountedObject
     {
     public:
-        LNotificationRegisteredClientInfo(const RCPtr<LNotificationReceiver>& receiver, int flags)
-            : mReceiver(receiver), mFlags(flags)
+        LNotificationRegisteredClientInfo(const RCPtr<LNotificationReceiver>& receiver,
+                                          LNotificationDistributor* sender, int flags)
+            : mReceiver(receiver), mSender(sender), mFlags(flags)
         {}
         RCPtr<LNotificationReceiver> mReceiver;
+        const RCPtr<LNotificationDistributor> mSender;
         RCPtr<LNotification> mPending;
-        int mFlags;
+        std::atomic<int> mFlags;
+
+        bool IsRemoved() const { return (mState.load() & kRemoved) != 0; }
+
+    private:
+        friend class LNotificationClientPool;
+
+        // Bit 0: removed from the pool; bit 1: receiver given up; the rest counts the
+        // deliveries calling the receiver now.
+        static constexpr uint32_t kRemoved = 1;
+        static constexpr uint32_t kReleased = 2;
+        static constexpr uint32_t kPin = 4;
+        std::atomic<uint32_t> mState{0};
     };
 
-    // The registrations for one ID, newest last.
+    // The registrations for one ID, newest last. Its methods lock the distributor's mutex.
     class LNotificationClientPool : public virtual LRefCountedObject
     {
     public:
-        explicit LNotificationClientPool(const char* id) : mID(id) {}
+        // owner: the distributor whose registrations the pool keeps (each holds a reference).
+        LNotificationClientPool(const char* id, std::shared_ptr<Mutex> mutex,
+                                LNotificationDistributor* owner)
+            : mID(id), mMutex(std::move(mutex)), mOwner(owner),
+              mList(std::make_unique<ClientList>())
+        {}
 
         // 0 new registration; an existing one keeps its place and takes the flags.
         NXRESULT AddClient(const RCPtr<LNotificationReceiver>& receiver, int flags);
@@ -56,19 +83,63 @@ public:
         // Makes notification the pending one of every posted-only registration.
         void SetPending(const RCPtr<LNotification>& notification);
         const char* GetID() const { return mID; }
-        int GetFlagUnion() const { return mFlagUnion; }
+        int GetFlagUnion() const { return mFlagUnion.load(); }
 
     private:
-        struct Cursor
+        friend class LNotificationDistributor;
+
+        // The registrations as the deliveries walk them. A change while deliveries walk the list
+        // makes a new one; the old one stays theirs, and the last of them deletes it. Its
+        // counts change under the mutex.
+        struct ClientList
         {
-            int index;
+            RCPtrArray<LNotificationRegisteredClientInfo, 1, 0> items;
+            int walkers = 0;
+            bool retired = false;
+        };
+        // A delivery's hold on the list it walks.
+        class ListHold
+        {
+        public:
+            ListHold(LNotificationClientPool& pool, ClientList* list) : mPool(pool), mList(list) {}
+            ListHold(const ListHold&) = delete;
+            ListHold& operator=(const ListHold&) = delete;
+            ~ListHold() { mPool.EndWalk(mList); }
+            const ClientList& operator*() const { return *mList; }
+            const ClientList* operator->() const { return mList; }
+
+        private:
+            LNotificationClientPool& mPool;
+            ClientList* mList;
         };
 
-        int mFlagUnion = 0;
+        // Under the mutex: the list a delivery walks, counted.
+        ClientList* BeginWalk();
+        // Ends a walk (locks the mutex).
+        void EndWalk(ClientList* list);
+        // Under the mutex: the list, made the pool's own first.
+        ClientList& GetWritableList();
+        // Under the mutex: the index of the receiver's registration, or -1.
+        int FindLocked(const LNotificationReceiver* receiver) const;
+        // Walks a list from its newest registration to its oldest (sender null: each
+        // registration's distributor).
+        void DeliverList(const ClientList& list, const RCPtr<LNotificationDistributor>* sender,
+                         const ConstRCPtr<LNotification>& notification);
+        // Calls the registration's receiver unless it was removed or, posted-only, the
+        // notification is not its pending one. false when it was not called.
+        bool Deliver(LNotificationRegisteredClientInfo& info,
+                     const RCPtr<LNotificationDistributor>& sender,
+                     const ConstRCPtr<LNotification>& notification);
+        // Under the mutex: the receiver of a removed registration no delivery is calling (its
+        // reference, to be released after the mutex), else null.
+        static RCPtr<LNotificationReceiver>
+        TakeUnusedReceiver(LNotificationRegisteredClientInfo& info);
+
+        std::atomic<int> mFlagUnion{0};
         const char* mID;
-        RCPtrArray<LNotificationRegisteredClientInfo, 1, 0> mRegistrations;
-        std::vector<Cursor*> mCursors;
-        Mutex mMutex;
+        std::shared_ptr<Mutex> mMutex;
+        LNotificationDistributor* mOwner;
+        std::unique_ptr<ClientList> mList;
     };
 
     LNotificationDistributor();
@@ -96,7 +167,10 @@ public:
     static bool IsActive(const LNotificationDistributor* distributor);
 
 private:
-    Mutex mPoolMutex;
+    // Under the mutex: the pool of the ID, or null.
+    LNotificationClientPool* FindPoolLocked(const char* id) const;
+
+    std::shared_ptr<Mutex> mMutex;
     RCPtrArray<LNotificationClientPool, 1, 0> mClientPools;
     int mRegistrationCount = 0;
 };

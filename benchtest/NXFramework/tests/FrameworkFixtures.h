@@ -6,6 +6,7 @@
 
 #include "Application/ApplicationBaseJuce.h"
 #include "ControlBase/ControlCreators.h"
+#include "Controls/StatusBar.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -125,6 +126,16 @@ public:
         return clock >= 0 ? clock : LApplicationBase::GetTimeSeconds();
     }
     double clock = -1.0;
+    // Counts the power key presses that reach the application; 3 is the answer.
+    int OnPowerButtonPressed() override
+    {
+        ++powerPresses;
+        return 3;
+    }
+    int powerPresses = 0;
+    // The status bar a test gives the application (none by default).
+    NX::RCPtr<NX::LStatusBar> GetStatusBar() const override { return statusBar; }
+    NX::RCPtr<NX::LStatusBar> statusBar;
     NX::NXRESULT RegisterControlClasses() override
     {
         const NX::NXRESULT result = LApplicationBase::RegisterControlClasses();
@@ -182,7 +193,13 @@ public:
     bool IsActive() override { return active; }
     bool HasFocus() override { return active; }
     NX::NXRESULT SetFocus() override { return NX::NX_OK; }
-    intptr_t SetCursor(intptr_t cursor) override { return cursor; }
+    // Takes the cursor and gives back the one before.
+    intptr_t SetCursor(intptr_t newCursor) override
+    {
+        const intptr_t previous = cursor;
+        cursor = newCursor;
+        return previous;
+    }
     NX::PointI GetMousePosition() override { return mouse; }
     uint32_t GetMouseButtonState() override { return buttons; }
     void* GetNativeHandle() override { return nullptr; }
@@ -194,6 +211,7 @@ public:
     bool active = true;
     int invalidations = 0;
     int closedWith = -1;
+    intptr_t cursor = 0;
 };
 
 } // namespace nxtest

@@ -7,6 +7,7 @@
 #include "FrameworkFixtures.h"
 #include "Notification/NotificationCenter.h"
 #include "TestSupport/NXTestSupport.h"
+#include "WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 
@@ -148,13 +149,7 @@ public:
         }
     }
 
-    void InternWindowManagerAtoms()
-    {
-        for (const char* name :
-             {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "WM_CHANGE_STATE"})
-            XInternAtom(mDisplay, name, False);
-        XSync(mDisplay, False);
-    }
+    void InternWindowManagerAtoms() { nxtest::InternWindowManagerAtoms(mDisplay); }
 
     // Gives the window the input focus, as a window manager does for the window it activates.
     void Focus(Window window)

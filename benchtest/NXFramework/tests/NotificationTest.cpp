@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace notification_test {
 
@@ -163,6 +166,115 @@ TEST_F(NotificationTest, NestedSendOfTheSameIDDoesNotCutTheOuterDeliveryShort)
                                              "B:NID_NESTED", "A:NID_NESTED", "A:NID_NESTED"}));
     for (auto* l : {&a, &b, &c})
         (*l)->UnregisterAll();
+}
+
+TEST_F(NotificationTest, ReleasesDuringADeliveryTakeEffectAtOnceAndKeepTheSenderAlive)
+{
+    nxtest::AssertionCapture assertions;
+    static int receiversGone = 0, distributorsGone = 0;
+    struct Counting : Listener
+    {
+        using Listener::Listener;
+        ~Counting() override { ++receiversGone; }
+    };
+    struct CountingDistributor : LNotificationDistributor
+    {
+        ~CountingDistributor() override { ++distributorsGone; }
+    };
+    receiversGone = distributorsGone = 0;
+    // C drops the last outside reference of B, which the walk has not reached: B unregisters
+    // and goes inside C's handler, and is not called.
+    RCPtr<Counting> a(new Counting(&log, "A")), b(new Counting(&log, "B")),
+        c(new Counting(&log, "C"));
+    for (auto* l : {&a, &b, &c})
+        (*l)->RegisterNotification(distributor, "NID_DROP");
+    int goneInsideHandler = -1;
+    c->mAction = [&] {
+        b = nullptr;
+        goneInsideHandler = receiversGone;
+    };
+    distributor->SendNotification(LNotification::Create("NID_DROP"));
+    EXPECT_EQ(goneInsideHandler, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"C:NID_DROP", "A:NID_DROP"}));
+    EXPECT_TRUE(assertions.Lines().empty());
+
+    // C ends every registration and drops the only outside reference of the distributor while
+    // it sends: the distributor lives to the end of the walk, and A is not called.
+    log.clear();
+    RCPtr<LNotificationDistributor> other(new CountingDistributor);
+    a->RegisterNotification(other, "NID_DROP");
+    c->RegisterNotification(other, "NID_DROP");
+    LNotificationDistributor* sender = other.Get();
+    int distributorsGoneInsideHandler = -1;
+    c->mAction = [&] {
+        a->UnregisterAll();
+        c->UnregisterAll();
+        other = nullptr;
+        distributorsGoneInsideHandler = distributorsGone;
+    };
+    EXPECT_EQ(sender->SendNotification(LNotification::Create("NID_DROP")), NX::NX_OK);
+    EXPECT_EQ(distributorsGoneInsideHandler, 0);
+    EXPECT_EQ(distributorsGone, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"C:NID_DROP"}));
+    EXPECT_TRUE(assertions.Lines().empty());
+    a = c = nullptr;
+    EXPECT_EQ(receiversGone, 3);
+}
+
+// Counts what it receives from any thread, and its own end.
+struct SendingTally : NX::LNotificationClient
+{
+    NX::NotificationHandlerResultCode
+    HandleNotification(const RCPtr<LNotificationDistributor>& sender,
+                       const ConstRCPtr<LNotification>&) override
+    {
+        EXPECT_TRUE(sender);
+        calls.fetch_add(1);
+        return 1;
+    }
+    ~SendingTally() override { gone.fetch_add(1); }
+    std::atomic<int> calls{0};
+    static std::atomic<int> gone;
+};
+std::atomic<int> SendingTally::gone{0};
+
+TEST_F(NotificationTest, SendingWhileAnotherThreadRegistersAndUnregisters)
+{
+    nxtest::AssertionCapture assertions;
+    RCPtr<SendingTally> steady(new SendingTally);
+    steady->RegisterNotification(distributor, "NID_RACE");
+    const ConstRCPtr<LNotification> notification(LNotification::Create("NID_RACE"));
+    std::atomic<bool> done{false};
+    std::atomic<int> churned{0};
+    std::thread churn([&] {
+        while (!done.load()) {
+            RCPtr<SendingTally> passing(new SendingTally);
+            passing->RegisterNotification(distributor, "NID_RACE");
+            passing->RegisterNotification(distributor, "NID_RACE_OTHER");
+            // A delivery on the other thread may be calling it: its reference goes with the
+            // delivery's end.
+            passing->UnregisterAll();
+            passing = nullptr;
+            churned.fetch_add(1);
+        }
+    });
+    // Sends until the other thread went through a few hundred registrations (10 s at most).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int sends = 0;
+    while ((sends < 1000 || churned.load() < 300) && std::chrono::steady_clock::now() < deadline) {
+        distributor->SendNotification(notification);
+        ++sends;
+    }
+    done.store(true);
+    churn.join();
+    EXPECT_EQ(steady->calls.load(), sends);
+    EXPECT_GE(churned.load(), 300);
+    EXPECT_EQ(SendingTally::gone.load(), churned.load());
+    EXPECT_EQ(distributor->GetRegistrationCount(), 1);
+    steady->UnregisterAll();
+    EXPECT_EQ(distributor->GetRegistrationCount(), 0);
+    for (const auto& line : assertions.Lines())
+        ADD_FAILURE() << line;
 }
 
 TEST_F(NotificationTest, RegistrationBookkeepingKeepsBothSidesAlive)

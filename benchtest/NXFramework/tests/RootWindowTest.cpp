@@ -5,6 +5,7 @@
 #include "FrameworkFixtures.h"
 #include "Notification/NotificationCenter.h"
 #include "ObjectBase/WrapperStringable.h"
+#include "System/BusyCursor.h"
 #include "System/ClipBoard.h"
 #include "TestSupport/NXTestSupport.h"
 
@@ -193,6 +194,46 @@ TEST_F(RootWindowTest, AutoScrollMovesAtItsSpeedAtIdleTurnsUntilTheLimit)
     app->clock = 13.0;
     window->ProcessIdle(true);
     EXPECT_EQ(left->GetScrollOffset().y, 20);
+}
+
+TEST_F(RootWindowTest, BusyCursorShowsTheWaitCursorAndItsTextUntilItEnds)
+{
+    RCPtr<NX::LStatusBar> bar(dynamic_cast<NX::LStatusBar*>(
+        app->GetControlFactory()
+            ->CreateControl(window->GetRootControl(),
+                            nxtest::Describe("Framework.StatusBar", "status", 0, 280, 400, 20))
+            .Get()));
+    ASSERT_TRUE(bar);
+    bar->SetDefaultText("Ready");
+    app->statusBar = bar;
+    const intptr_t wait = app->LoadCursor(NX::UI_CURSOR_WAIT);
+    ASSERT_NE(wait, 0);
+    host.cursor = 7;
+    const int invalidationsBefore = host.invalidations;
+    {
+        NX::BusyCursor busy("Loading Skin...");
+        EXPECT_EQ(host.cursor, wait);
+        EXPECT_STREQ(bar->GetStatusText().GetString(), "Loading Skin...");
+        EXPECT_GT(host.invalidations, invalidationsBefore);
+    }
+    EXPECT_EQ(host.cursor, 7);
+    // The default text comes back through the bar's queue, at its next processing.
+    EXPECT_STREQ(bar->GetStatusText().GetString(), "Loading Skin...");
+    bar->ProcessQueue(false);
+    EXPECT_STREQ(bar->GetStatusText().GetString(), "Ready");
+
+    // Without any root window no cursor changes; the text still shows and is reset.
+    app->RemoveRootWindow(window);
+    host.cursor = 9;
+    {
+        NX::BusyCursor busy("Working");
+        EXPECT_STREQ(bar->GetStatusText().GetString(), "Working");
+    }
+    bar->ProcessQueue(false);
+    EXPECT_STREQ(bar->GetStatusText().GetString(), "Ready");
+    EXPECT_EQ(host.cursor, 9);
+    app->statusBar = nullptr;
+    app->AddRootWindow(window);
 }
 
 } // namespace root_window_test

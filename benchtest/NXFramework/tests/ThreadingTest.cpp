@@ -157,7 +157,7 @@ public:
     std::mutex mutex;
     int runs = 0;
     const NX::LRefCountedObject* lastParameter = nullptr;
-    bool block = false;
+    std::atomic<bool> block{false};
     NX::Event running{1};
     NX::Event release{1};
 };

@@ -64,6 +64,54 @@ TEST(Variant, IntegerGettersRoundAndCut)
     EXPECT_EQ(v.GetInt32(), -5);
 }
 
+// Each stored integer type through every integer getter: signed types sign-extend from their
+// own width, unsigned ones and bool do not; narrower getters cut (16 bits unsigned never extend).
+TEST(Variant, IntegerGettersTable)
+{
+    struct Row
+    {
+        const char* stored;
+        void (*set)(Variant&);
+        int8_t i8;
+        int16_t i16;
+        uint16_t u16;
+        int32_t i32;
+        uint32_t u32;
+        int64_t i64;
+        uint64_t u64;
+    };
+    const Row rows[] = {
+        {"bool", [](Variant& v) { v.SetBool(true); }, 1, 1, 1, 1, 1u, 1, 1u},
+        {"int8 -1", [](Variant& v) { v.SetInt8(-1); }, -1, -1, 255, -1, 0xFFFFFFFFu, -1,
+         0xFFFFFFFFFFFFFFFFull},
+        {"uint8 200", [](Variant& v) { v.SetUInt8(200); }, -56, 200, 200, 200, 200u, 200, 200u},
+        {"int16 -2", [](Variant& v) { v.SetInt16(-2); }, -2, -2, 0xFFFE, -2, 0xFFFFFFFEu, -2,
+         0xFFFFFFFFFFFFFFFEull},
+        {"uint16 65535", [](Variant& v) { v.SetUInt16(65535); }, -1, -1, 65535, 65535, 65535u,
+         65535, 65535u},
+        {"int32 -3", [](Variant& v) { v.SetInt32(-3); }, -3, -3, 0xFFFD, -3, 0xFFFFFFFDu, -3,
+         0xFFFFFFFFFFFFFFFDull},
+        {"uint32 max", [](Variant& v) { v.SetUInt32(0xFFFFFFFFu); }, -1, -1, 0xFFFF, -1,
+         0xFFFFFFFFu, 4294967295ll, 4294967295ull},
+        {"int64 2^32+5", [](Variant& v) { v.SetInt64(0x100000005ll); }, 5, 5, 5, 5, 5u,
+         0x100000005ll, 0x100000005ull},
+        {"uint64 max", [](Variant& v) { v.SetUInt64(~0ull); }, -1, -1, 0xFFFF, -1, 0xFFFFFFFFu, -1,
+         ~0ull},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        Variant v;
+        row.set(v);
+        EXPECT_EQ(v.GetInt8(), row.i8);
+        EXPECT_EQ(v.GetInt16(), row.i16);
+        EXPECT_EQ(v.GetUInt16(), row.u16);
+        EXPECT_EQ(v.GetInt32(), row.i32);
+        EXPECT_EQ(v.GetUInt32(), row.u32);
+        EXPECT_EQ(v.GetInt64(), row.i64);
+        EXPECT_EQ(v.GetUInt64(), row.u64);
+    }
+}
+
 TEST(Variant, BinaryGettersReadNoFurtherThanTheBytes)
 {
     const uint8_t two[] = {0x34, 0x12};

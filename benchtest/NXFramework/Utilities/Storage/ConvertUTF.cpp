@@ -113,6 +113,36 @@ UtfConversionResult ReadUtf16CodePoint(const Utf16*& source, const Utf16* source
     return ConversionOk;
 }
 
+// Writes one code point as UTF-16. Nothing is written when the target is full, or, strict, for a
+// surrogate or a value past U+10FFFF (lenient: U+FFFD for those).
+enum class Utf16Write { Written, TargetFull, Surrogate, TooLarge };
+
+Utf16Write WriteUtf16CodePoint(Utf32 c, Utf16*& target, Utf16* targetEnd, UtfConversionFlags flags)
+{
+    if (target >= targetEnd)
+        return Utf16Write::TargetFull;
+    if (c <= kUtfMaxBmp) {
+        if (IsUtf16Surrogate(c)) {
+            if (flags == StrictConversion)
+                return Utf16Write::Surrogate;
+            *target++ = static_cast<Utf16>(kUtfReplacement);
+        } else {
+            *target++ = static_cast<Utf16>(c);
+        }
+    } else if (c > kUtfMaxLegal) {
+        if (flags == StrictConversion)
+            return Utf16Write::TooLarge;
+        *target++ = static_cast<Utf16>(kUtfReplacement);
+    } else {
+        if (target + 1 >= targetEnd)
+            return Utf16Write::TargetFull;
+        c -= 0x10000;
+        *target++ = static_cast<Utf16>((c >> 10) + kUtfHighFirst);
+        *target++ = static_cast<Utf16>((c & 0x3FF) + kUtfLowFirst);
+    }
+    return Utf16Write::Written;
+}
+
 } // namespace
 
 bool IsLegalUtf8(const Utf8* source, int length)
@@ -182,38 +212,11 @@ UtfConversionResult Utf8ToUtf16(const Utf8** sourceStart, const Utf8* sourceEnd,
         result = ReadUtf8Sequence(source, sourceEnd, c);
         if (result != ConversionOk)
             break;
-        if (target >= targetEnd) {
+        const Utf16Write written = WriteUtf16CodePoint(c, target, targetEnd, flags);
+        if (written != Utf16Write::Written) {
             source = start;
-            result = TargetExhausted;
+            result = written == Utf16Write::TargetFull ? TargetExhausted : SourceIllegal;
             break;
-        }
-        if (c <= kUtfMaxBmp) {
-            if (IsUtf16Surrogate(c)) {
-                if (flags == StrictConversion) {
-                    source = start;
-                    result = SourceIllegal;
-                    break;
-                }
-                *target++ = static_cast<Utf16>(kUtfReplacement);
-            } else {
-                *target++ = static_cast<Utf16>(c);
-            }
-        } else if (c > kUtfMaxLegal) {
-            if (flags == StrictConversion) {
-                source = start;
-                result = SourceIllegal;
-                break;
-            }
-            *target++ = static_cast<Utf16>(kUtfReplacement);
-        } else {
-            if (target + 1 >= targetEnd) {
-                source = start;
-                result = TargetExhausted;
-                break;
-            }
-            c -= 0x10000;
-            *target++ = static_cast<Utf16>((c >> 10) + kUtfHighFirst);
-            *target++ = static_cast<Utf16>((c & 0x3FF) + kUtfLowFirst);
         }
     }
     *sourceStart = source;
@@ -348,35 +351,18 @@ UtfConversionResult Utf32ToUtf16(const Utf32** sourceStart, const Utf32* sourceE
     const Utf32* source = *sourceStart;
     Utf16* target = *targetStart;
     while (source < sourceEnd) {
-        if (target >= targetEnd) {
+        const Utf16Write written = WriteUtf16CodePoint(*source, target, targetEnd, flags);
+        if (written == Utf16Write::TargetFull) {
             result = TargetExhausted;
             break;
         }
-        const Utf32 c = *source;
-        if (c <= kUtfMaxBmp) {
-            if (IsUtf16Surrogate(c)) {
-                if (flags == StrictConversion) {
-                    result = SourceIllegal;
-                    break;
-                }
-                *target++ = static_cast<Utf16>(kUtfReplacement);
-            } else {
-                *target++ = static_cast<Utf16>(c);
-            }
-        } else if (c > kUtfMaxLegal) {
-            if (flags == StrictConversion)
-                result = SourceIllegal;
-            else
-                *target++ = static_cast<Utf16>(kUtfReplacement);
-        } else {
-            if (target + 1 >= targetEnd) {
-                result = TargetExhausted;
-                break;
-            }
-            const Utf32 v = c - 0x10000;
-            *target++ = static_cast<Utf16>((v >> 10) + kUtfHighFirst);
-            *target++ = static_cast<Utf16>((v & 0x3FF) + kUtfLowFirst);
+        if (written == Utf16Write::Surrogate) {
+            result = SourceIllegal;
+            break;
         }
+        // Strict, a value past U+10FFFF is reported and skipped.
+        if (written == Utf16Write::TooLarge)
+            result = SourceIllegal;
         ++source;
     }
     *sourceStart = source;

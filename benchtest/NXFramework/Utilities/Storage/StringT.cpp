@@ -850,6 +850,27 @@ String16& String16::SetFormatted(const unsigned short*, ...)
 // ---------------------------------------------------------------------------------------------
 // Conversions
 
+// The units before the terminating 0 (0 for null).
+template <class Unit>
+static uint32_t TerminatedLength(const Unit* text)
+{
+    uint32_t units = 0;
+    while (text && text[units])
+        ++units;
+    return units;
+}
+
+// The end of every conversion: the store cut after the converted text's terminator and made the
+// string's buffer; NX_E_FAIL when the conversion met bad input.
+template <class Out, class Unit>
+static NXRESULT FinishConversion(Out& out, const RCPtr<LIBuffer>& store, const Unit* begin,
+                                 UtfConversionResult result)
+{
+    store->Resize((TerminatedLength(begin) + 1) * static_cast<uint32_t>(sizeof(Unit)));
+    out.SetBuffer(store);
+    return result == ConversionOk ? NX_OK : NX_E_FAIL;
+}
+
 NXRESULT MakeUTF16Buffer(String16& out, const char* text, int length)
 {
     if (!text || text[0] == 0) {
@@ -864,12 +885,7 @@ NXRESULT MakeUTF16Buffer(String16& out, const char* text, int length)
     Utf16* const begin = target;
     const UtfConversionResult result =
         Utf8ToUtf16(&source, source + length, &target, begin + length + 1, LenientConversion);
-    uint32_t units = 0;
-    while (begin[units])
-        ++units;
-    store->Resize((units + 1) * 2);
-    out.SetBuffer(store);
-    return result == ConversionOk ? NX_OK : NX_E_FAIL;
+    return FinishConversion(out, store, begin, result);
 }
 
 NXRESULT MakeUTF8Buffer(String& out, const unsigned short* text, int length)
@@ -878,31 +894,21 @@ NXRESULT MakeUTF8Buffer(String& out, const unsigned short* text, int length)
         out = String();
         return NX_OK;
     }
-    if (length < 0) {
-        length = 0;
-        while (text[length])
-            ++length;
-        ++length;
-    }
+    if (length < 0)
+        length = static_cast<int>(TerminatedLength(text)) + 1;
     RCPtr<LIBuffer> store = LStringBuffer::Create(4 * static_cast<uint32_t>(length) + 1, 0, 1);
     const Utf16* source = text;
     Utf8* target = static_cast<Utf8*>(store->GetData());
     Utf8* const begin = target;
     const UtfConversionResult result =
         Utf16ToUtf8(&source, source + length, &target, begin + 4 * length + 1, LenientConversion);
-    const uint32_t bytes = static_cast<uint32_t>(strlen(reinterpret_cast<char*>(begin)));
-    store->Resize(bytes + 1);
-    out.SetBuffer(store);
-    return result == ConversionOk ? NX_OK : NX_E_FAIL;
+    return FinishConversion(out, store, begin, result);
 }
 
 NXRESULT MakeUTF16BufferFromUTF32(String16& out, const uint32_t* text, int length)
 {
-    if (length < 0) {
-        length = 0;
-        while (text && text[length])
-            ++length;
-    }
+    if (length < 0)
+        length = static_cast<int>(TerminatedLength(text));
     RCPtr<LIBuffer> store = MakeString16Store(3 * static_cast<uint32_t>(length) + 1);
     UtfConversionResult result = ConversionOk;
     Utf16* const begin = static_cast<Utf16*>(store->GetData());
@@ -912,21 +918,13 @@ NXRESULT MakeUTF16BufferFromUTF32(String16& out, const uint32_t* text, int lengt
         result =
             Utf32ToUtf16(&source, source + length, &target, begin + 3 * length, LenientConversion);
     }
-    uint32_t units = 0;
-    while (begin[units])
-        ++units;
-    store->Resize((units + 1) * 2);
-    out.SetBuffer(store);
-    return result == ConversionOk ? NX_OK : NX_E_FAIL;
+    return FinishConversion(out, store, begin, result);
 }
 
 NXRESULT MakeUTF8BufferFromUTF32(String& out, const uint32_t* text, int length)
 {
-    if (length < 0) {
-        length = 0;
-        while (text && text[length])
-            ++length;
-    }
+    if (length < 0)
+        length = static_cast<int>(TerminatedLength(text));
     RCPtr<LIBuffer> store = LStringBuffer::Create(4 * static_cast<uint32_t>(length) + 1, 0, 1);
     UtfConversionResult result = ConversionOk;
     Utf8* const begin = static_cast<Utf8*>(store->GetData());
@@ -936,10 +934,7 @@ NXRESULT MakeUTF8BufferFromUTF32(String& out, const uint32_t* text, int length)
         result =
             Utf32ToUtf8(&source, source + length, &target, begin + 4 * length, LenientConversion);
     }
-    const uint32_t bytes = static_cast<uint32_t>(strlen(reinterpret_cast<char*>(begin)));
-    store->Resize(bytes + 1);
-    out.SetBuffer(store);
-    return result == ConversionOk ? NX_OK : NX_E_FAIL;
+    return FinishConversion(out, store, begin, result);
 }
 
 } // namespace NX

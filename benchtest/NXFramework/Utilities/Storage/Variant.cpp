@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace NX {
@@ -305,87 +306,61 @@ bool Variant::GetBool() const
     }
 }
 
-int8_t Variant::GetInt8() const
+// The stored integer of an integer type, sign-extended from its own width (bool and the unsigned
+// types zero-extended: the slot holds nothing above the value).
+int64_t Variant::SlotInteger() const
 {
     switch (mType) {
-    case TypeVoid: return 0;
-    case TypeFloat:
-        return static_cast<int8_t>(VariantRealToInt32(RoundVariantDouble(SlotValue<float>(mSlot))));
-    case TypeDouble:
-        return static_cast<int8_t>(
-            VariantRealToInt32(RoundVariantDouble(SlotValue<double>(mSlot))));
-    case TypePointer:
-    case TypeConstPointer:
-    case TypeBinary: return static_cast<int8_t>(PayloadInteger(1));
-    case TypeString: return static_cast<int8_t>(mLength - 1);
-    default:
-        if (mType >= TypeBool && mType <= TypeUInt64)
-            return static_cast<int8_t>(mSlot);
-        ReportAssertion(kVariantUnit, 1112);
-        return 0;
-    }
-}
-
-int16_t Variant::GetInt16() const
-{
-    switch (mType) {
-    case TypeVoid: return 0;
-    case TypeBool: return SlotValue<uint8_t>(mSlot);
-    case TypeInt8: return SlotValue<int8_t>(mSlot);
-    case TypeFloat:
-        return static_cast<int16_t>(
-            VariantRealToInt32(RoundVariantDouble(SlotValue<float>(mSlot))));
-    case TypeDouble:
-        return static_cast<int16_t>(
-            VariantRealToInt32(RoundVariantDouble(SlotValue<double>(mSlot))));
-    case TypePointer:
-    case TypeConstPointer:
-    case TypeBinary: return static_cast<int16_t>(PayloadInteger(2));
-    case TypeString: return static_cast<int16_t>(mLength - 1);
-    default:
-        if (mType >= TypeUInt8 && mType <= TypeUInt64)
-            return static_cast<int16_t>(mSlot);
-        ReportAssertion(kVariantUnit, 1161);
-        return 0;
-    }
-}
-
-int32_t Variant::GetInt32() const
-{
-    switch (mType) {
-    case TypeVoid: return 0;
-    case TypeBool:
-    case TypeUInt8: return SlotValue<uint8_t>(mSlot);
     case TypeInt8: return SlotValue<int8_t>(mSlot);
     case TypeInt16: return SlotValue<int16_t>(mSlot);
-    case TypeUInt16: return SlotValue<uint16_t>(mSlot);
-    case TypeInt32:
-    case TypeUInt32:
-    case TypeInt64:
-    case TypeUInt64: return static_cast<int32_t>(mSlot);
-    case TypeFloat: return VariantRealToInt32(RoundVariantDouble(SlotValue<float>(mSlot)));
-    case TypeDouble: return VariantRealToInt32(RoundVariantDouble(SlotValue<double>(mSlot)));
-    case TypePointer:
-    case TypeConstPointer:
-    case TypeBinary: return static_cast<int32_t>(PayloadInteger(4));
-    case TypeString: return static_cast<int32_t>(mLength - 1);
-    default: ReportAssertion(kVariantUnit, 1251); return 0;
+    case TypeInt32: return SlotValue<int32_t>(mSlot);
+    default: return static_cast<int64_t>(mSlot);
     }
 }
 
+// The getters of 32 bits and less: reals rounded and clamped at 32 bits, the payload's first
+// bytes as a little-endian number, a string's length, integers cut to T.
+template <class T>
+T Variant::GetNarrowInteger(uint32_t payloadBytes, int assertLine) const
+{
+    static_assert(sizeof(T) <= 4, "32 bits at most");
+    const auto fromReal = [](double x) {
+        return std::is_signed<T>::value
+                   ? static_cast<T>(VariantRealToInt32(RoundVariantDouble(x)))
+                   : static_cast<T>(VariantRealToUInt32(RoundVariantDouble(x)));
+    };
+    switch (mType) {
+    case TypeVoid: return 0;
+    case TypeFloat: return fromReal(SlotValue<float>(mSlot));
+    case TypeDouble: return fromReal(SlotValue<double>(mSlot));
+    case TypePointer:
+    case TypeConstPointer:
+    case TypeBinary: return static_cast<T>(PayloadInteger(payloadBytes));
+    case TypeString: return static_cast<T>(mLength - 1);
+    default:
+        if (mType >= TypeBool && mType <= TypeUInt64)
+            return static_cast<T>(SlotInteger());
+        ReportAssertion(kVariantUnit, assertLine);
+        return 0;
+    }
+}
+
+int8_t Variant::GetInt8() const
+{
+    return GetNarrowInteger<int8_t>(1, 1112);
+}
+int16_t Variant::GetInt16() const
+{
+    return GetNarrowInteger<int16_t>(2, 1161);
+}
+int32_t Variant::GetInt32() const
+{
+    return GetNarrowInteger<int32_t>(4, 1251);
+}
 int64_t Variant::GetInt64() const
 {
     switch (mType) {
     case TypeVoid: return 0;
-    case TypeBool:
-    case TypeUInt8: return SlotValue<uint8_t>(mSlot);
-    case TypeInt8: return SlotValue<int8_t>(mSlot);
-    case TypeInt16: return SlotValue<int16_t>(mSlot);
-    case TypeUInt16: return SlotValue<uint16_t>(mSlot);
-    case TypeInt32: return SlotValue<int32_t>(mSlot);
-    case TypeUInt32: return SlotValue<uint32_t>(mSlot);
-    case TypeInt64:
-    case TypeUInt64: return static_cast<int64_t>(mSlot);
     case TypeFloat: {
         const float x = SlotValue<float>(mSlot);
         return VariantRealToInt64(std::trunc(x >= 0 ? x + 0.5f : x - 0.5f));
@@ -395,7 +370,11 @@ int64_t Variant::GetInt64() const
     case TypeConstPointer:
     case TypeBinary: return static_cast<int64_t>(PayloadInteger(8));
     case TypeString: return static_cast<int64_t>(mLength) - 1;
-    default: ReportAssertion(kVariantUnit, 1347); return 0;
+    default:
+        if (mType >= TypeBool && mType <= TypeUInt64)
+            return SlotInteger();
+        ReportAssertion(kVariantUnit, 1347);
+        return 0;
     }
 }
 
@@ -429,40 +408,12 @@ uint16_t Variant::GetUInt16() const
 
 uint32_t Variant::GetUInt32() const
 {
-    switch (mType) {
-    case TypeVoid: return 0;
-    case TypeBool:
-    case TypeUInt8: return SlotValue<uint8_t>(mSlot);
-    case TypeInt8: return static_cast<uint32_t>(static_cast<int32_t>(SlotValue<int8_t>(mSlot)));
-    case TypeInt16: return static_cast<uint32_t>(static_cast<int32_t>(SlotValue<int16_t>(mSlot)));
-    case TypeUInt16: return SlotValue<uint16_t>(mSlot);
-    case TypeInt32:
-    case TypeUInt32:
-    case TypeInt64:
-    case TypeUInt64: return static_cast<uint32_t>(mSlot);
-    case TypeFloat: return VariantRealToUInt32(RoundVariantDouble(SlotValue<float>(mSlot)));
-    case TypeDouble: return VariantRealToUInt32(RoundVariantDouble(SlotValue<double>(mSlot)));
-    case TypePointer:
-    case TypeConstPointer:
-    case TypeBinary: return static_cast<uint32_t>(PayloadInteger(4));
-    case TypeString: return mLength - 1;
-    default: ReportAssertion(kVariantUnit, 1300); return 0;
-    }
+    return GetNarrowInteger<uint32_t>(4, 1300);
 }
-
 uint64_t Variant::GetUInt64() const
 {
     switch (mType) {
     case TypeVoid: return 0;
-    case TypeBool:
-    case TypeUInt8: return SlotValue<uint8_t>(mSlot);
-    case TypeInt8: return static_cast<uint64_t>(static_cast<int64_t>(SlotValue<int8_t>(mSlot)));
-    case TypeInt16: return static_cast<uint64_t>(static_cast<int64_t>(SlotValue<int16_t>(mSlot)));
-    case TypeUInt16: return SlotValue<uint16_t>(mSlot);
-    case TypeInt32: return static_cast<uint64_t>(static_cast<int64_t>(SlotValue<int32_t>(mSlot)));
-    case TypeUInt32: return SlotValue<uint32_t>(mSlot);
-    case TypeInt64:
-    case TypeUInt64: return mSlot;
     case TypeFloat: {
         const float x = SlotValue<float>(mSlot);
         return VariantRealToUInt64(std::trunc(x >= 0 ? x + 0.5f : x - 0.5f));
@@ -472,7 +423,11 @@ uint64_t Variant::GetUInt64() const
     case TypeConstPointer:
     case TypeBinary: return PayloadInteger(8);
     case TypeString: return static_cast<uint64_t>(mLength) - 1;
-    default: ReportAssertion(kVariantUnit, 1394); return 0;
+    default:
+        if (mType >= TypeBool && mType <= TypeUInt64)
+            return static_cast<uint64_t>(SlotInteger());
+        ReportAssertion(kVariantUnit, 1394);
+        return 0;
     }
 }
 

@@ -131,6 +131,9 @@ private:
     void SetValue(int32_t type, V value);
     // The first n bytes of the payload as a little-endian integer (bytes past Length read as 0).
     uint64_t PayloadInteger(uint32_t n) const;
+    int64_t SlotInteger() const;
+    template <class T>
+    T GetNarrowInteger(uint32_t payloadBytes, int assertLine) const;
     // The walk over a packed array: the size field of the element at offset, or 0 when the
     // element does not lie inside the payload.
     uint32_t ElementSize(uint32_t offset) const;

@@ -1,0 +1,119 @@
+// The JUCE host window in this process (under Xvfb): the power key reaches the application only
+// from the window that shows the main root window, the close button of the main window becomes
+// the application's exit request while a second window's asks its own root window to close, the
+// cursor stays the arrow, and showing follows its command.
+#include "Application/OSWindowJuce.h"
+#include "FrameworkFixtures.h"
+#include "Notification/NotificationCenter.h"
+#include "TestSupport/NXTestSupport.h"
+#include "WindowManagerAtoms.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace os_window_test {
+
+using NX::RCPtr;
+
+// Records the exit requests the application center delivers.
+class ExitListener : public NX::LNotificationClient
+{
+public:
+    NX::NotificationHandlerResultCode
+    HandleNotification(const RCPtr<NX::LNotificationDistributor>&,
+                       const NX::ConstRCPtr<NX::LNotification>& notification) override
+    {
+        if (notification && notification->GetID() == NX::GetNotificationID("NID_APP_EXIT_REQ"))
+            ++exitRequests;
+        return 1;
+    }
+    int exitRequests = 0;
+};
+
+class OSWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("HOME", home.Path().c_str(), 1);
+        ASSERT_TRUE(nxtest::InternWindowManagerAtoms());
+        app = new nxtest::TestApp;
+        main = new NX::OSWindow;
+        ASSERT_EQ(main->Create(3), NX::NX_OK);
+        second = new NX::OSWindow;
+        ASSERT_EQ(second->Create(3), NX::NX_OK);
+    }
+    void TearDown() override
+    {
+        if (second)
+            second->Close(0);
+        if (main)
+            main->Close(0);
+        app->ReleaseServices();
+        app = nullptr;
+    }
+
+    nxtest::TempFolder home;
+    nxtest::AssertionCapture assertions;
+    RCPtr<nxtest::TestApp> app;
+    NX::OSWindow* main = nullptr;
+    NX::OSWindow* second = nullptr;
+};
+
+TEST_F(OSWindowTest, TheSecondWindowIsReportedAsNotTheMainOne)
+{
+    EXPECT_EQ(app->GetRootWindowCount(), 2);
+    EXPECT_EQ(app->GetRootWindow(0), main->GetRootWindow());
+    EXPECT_EQ(assertions.Count("OSWindowJuce", 125), 1);
+}
+
+TEST_F(OSWindowTest, PowerKeyReachesTheApplicationOnlyFromTheMainWindow)
+{
+    nxtest::TraceCapture trace;
+    EXPECT_EQ(main->systemPowerKeyPressed(), 3);
+    EXPECT_EQ(second->systemPowerKeyPressed(), 0);
+    EXPECT_EQ(app->powerPresses, 1);
+    const std::vector<std::string> lines = trace.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "OSWindow::systemPowerKeyPressed"), 2);
+}
+
+TEST_F(OSWindowTest, CloseButtonOfTheMainWindowAsksTheApplicationToExit)
+{
+    RCPtr<ExitListener> listener(new ExitListener);
+    listener->RegisterNotification(RCPtr<NX::LNotificationDistributor>(app->GetApplicationCenter()),
+                                   "NID_APP_EXIT_REQ");
+    second->closeButtonPressed();
+    EXPECT_TRUE(second->GetRootWindow()->IsCloseRequested());
+    app->ProcessNotificationCenters(false);
+    EXPECT_EQ(listener->exitRequests, 0);
+
+    main->closeButtonPressed();
+    EXPECT_FALSE(main->GetRootWindow()->IsCloseRequested());
+    EXPECT_EQ(listener->exitRequests, 0);
+    app->ProcessNotificationCenters(false);
+    EXPECT_EQ(listener->exitRequests, 1);
+    listener->UnregisterAll();
+}
+
+TEST_F(OSWindowTest, CursorStaysTheArrowAndShowFollowsItsCommand)
+{
+    const intptr_t first = main->SetCursor(app->LoadCursor(NX::UI_CURSOR_WAIT));
+    EXPECT_NE(first, 0);
+    EXPECT_TRUE(main->getMouseCursor() == juce::MouseCursor(juce::MouseCursor::NormalCursor));
+    EXPECT_EQ(main->SetCursor(0), first);
+
+    EXPECT_EQ(main->Show(5), NX::NX_OK);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->Show(6), NX::NX_OK);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->Show(0), NX::NX_OK);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(main->Show(6), NX::NX_OK);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(main->Show(9), NX::NX_OK);
+    EXPECT_TRUE(main->isVisible());
+}
+
+} // namespace os_window_test
