@@ -156,16 +156,14 @@ void HTTPDownloader::run()
         if (cancelled) {
             m_status = HTTPDownloadStatus::Cancelled;
         } else if (result != CURLE_OK) {
-            m_message = m_writeFailed && result == CURLE_WRITE_ERROR
-                            ? std::string("Failed writing received data to disk/application")
-                            : std::string(curl_easy_strerror(result));
+            m_message = curl_easy_strerror(result);
             m_status = HTTPDownloadStatus::Error;
         } else {
             // Flushed before it counts as complete: a full disk is a failure.
             if (m_output)
                 m_output->flush();
             if (!m_output || !m_output->good()) {
-                m_message = "Failed writing received data to disk/application";
+                m_message = curl_easy_strerror(CURLE_WRITE_ERROR);
                 m_status = HTTPDownloadStatus::Error;
             } else {
                 // The last progress report may be older than the last bytes: the final one
@@ -207,7 +205,6 @@ size_t HTTPDownloader::onWrite(const char* data, size_t size, size_t count)
     const size_t bytes = size * count;
     if (!m_output || !m_output->is_open() ||
         !m_output->write(data, std::streamsize(bytes)).good()) {
-        m_writeFailed = true;
         return 0; // libcurl ends the transfer with a write error
     }
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -73,7 +73,6 @@ private:
     bool m_abandoned = false;
     bool m_finished = false;
     std::unique_ptr<std::ofstream> m_output;
-    bool m_writeFailed = false;
     quint64 m_writtenBytes = 0;
     HTTPDownloadStatusCallback m_report;
     mutable std::mutex m_mutex;
