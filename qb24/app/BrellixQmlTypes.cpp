@@ -28,6 +28,7 @@
 #include "librarian/TrackCollection.h"
 #include "librarian/TrackOrder.h"
 #include "library/JobController.h"
+#include "library/Vtr6100Controller.h"
 #include "library/LibrarianController.h"
 #include "statemap/io/NetworkExchangeHost.h"
 #include "statemap/qml/StateMapQmlTypes.h"
@@ -131,6 +132,7 @@ void registerModuleTypes()
     enumerationHolder(TrackLoadSource::staticMetaObject, "TrackLoadSource");
     uncreatable<JobController>("JobController");
     uncreatable<zulDeviceHotPlugger>("HotPlugger");
+    uncreatable<Vtr6100Controller>("Vtr6100Controller");
     creatable<QmlMidiDeviceObject>("QmlMidiDeviceObject");
     creatable<QmlMidiDeviceObjectObserver>("QmlMidiDeviceObjectObserver");
 }

@@ -14,6 +14,7 @@
 #include "library/AddAndLoadToDeckController.h"
 #include "library/AddTracksJob.h"
 #include "library/JobController.h"
+#include "library/Vtr6100Controller.h"
 #include "library/LibraryDatabaseOpening.h"
 #include "statemap/tree/Property.h"
 #include "statemap/tree/State.h"
@@ -168,6 +169,12 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
     }
     m_addAndLoadToDeck = zul::make_ref<AddAndLoadToDeckController>(
         stateMap, m_librarian, m_jobController, m_numberOfDecks);
+    qRegisterMetaType<Vtr6100Controller*>("Vtr6100Controller*");
+    // Held by reference, not by QObject parenthood: its last reference may go on another thread.
+    if (Configuration::vtr6100Support(stateMap)) {
+        m_vtr6100Controller =
+            zul::make_ref<Vtr6100Controller>(this, stateMap, m_librarian, m_jobController);
+    }
 
     m_deviceSearchThread->setObjectName(QStringLiteral("Librarian device search worker"));
     m_deviceSearchWorker->moveToThread(m_deviceSearchThread.get());
@@ -195,6 +202,9 @@ LibrarianController::~LibrarianController()
     m_deviceSearchWorker = nullptr;
     if (m_hotPlugger)
         m_hotPlugger->removeObserver(this);
+    if (m_vtr6100Controller)
+        m_vtr6100Controller->detach();
+    m_vtr6100Controller.reset();
     m_addAndLoadToDeck.reset();
     if (!zul::ShutdownWaits::waitForPool(*m_updates, "A library update of track metadata"))
         (void)m_updates.release();

@@ -42,6 +42,7 @@ class JobController;
 class LocationControl;
 class Property;
 class StateMap;
+class Vtr6100Controller;
 class zulDeviceHotPlugger;
 
 namespace librarian {
@@ -60,6 +61,9 @@ class LibrarianController : public QObject,
     Q_OBJECT
     Q_PROPERTY(bool deviceEjectedImproperly READ deviceEjectedImproperly WRITE
                    setDeviceEjectedImproperly NOTIFY deviceEjectedImproperlyChanged)
+    // Only on units configured for the VTR6100 controller ("/Configuration/VTR6100Support").
+    Q_PROPERTY(
+        Vtr6100Controller* vtr6100Controller READ vtr6100Controller NOTIFY vtr6100ControllerChanged)
 
 public:
     // Role numbers of the collection model, used by the updates of a track row.
@@ -102,6 +106,9 @@ public:
     {
         return m_addAndLoadToDeck.get();
     }
+    // The controller of drives prepared for the VTR6100 unit; null unless the device
+    // configuration enables it.
+    Vtr6100Controller* vtr6100Controller() const { return m_vtr6100Controller.get(); }
 
     // ---- Drives (any thread).
     // The first mount path of every mounted drive, as last refreshed from the hot plugger.
@@ -187,6 +194,7 @@ signals:
     void unsupportedStorageDeviceDetected(QString name);
     void deviceCanNotBeEjected(QString name);
     void corruptedDevicePathChanged(QString devicePath, QString deviceName);
+    void vtr6100ControllerChanged();
 
 private:
     void onDeviceChanged(int type, const QString& path);
@@ -211,6 +219,7 @@ private:
 
     std::vector<zul::refptr<Property>> m_addToDatabaseAndLoadToDeck;
     zul::refptr<AddAndLoadToDeckController> m_addAndLoadToDeck;
+    zul::refptr<Vtr6100Controller> m_vtr6100Controller;
 
     DeviceSearchWorker* m_deviceSearchWorker = nullptr;
     // Held by pointer: a thread still busy at shutdown is left running, never destroyed.

@@ -59,6 +59,7 @@ const char* const kUncreatableNames[] = {
     "TrackDeckControlLoadWorker",
     "JobController",
     "HotPlugger",
+    "Vtr6100Controller",
 };
 const char* const kCreatableNames[] = {"QmlMidiDeviceObject", "QmlMidiDeviceObjectObserver",
                                        "BrellixHasSubDirTester"};

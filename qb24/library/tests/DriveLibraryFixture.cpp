@@ -112,6 +112,9 @@ void DriveLibraryFixture::start(int decks)
     map->setIdleThread(QThread::currentThreadId());
     map->getProperty("/Configuration/NumberOfDecks")
         ->setState(State::makeString(QString::number(decks)));
+    for (const auto& entry : configuration)
+        map->getProperty("/Configuration/" + entry.first)
+            ->setState(State::makeString(entry.second));
     client = zul::make_ref<RefcountedStateNode>(nullptr, "Client", map.get());
     librarian = std::make_shared<librarian::Librarian>(
         &libraryLogSink, std::make_shared<zulFileFactory>(), 7,

@@ -16,6 +16,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class JobController;
 class JobEndBeacon;
@@ -71,6 +73,10 @@ public:
     static QString shell(const QString& file, const QString& sql);
     // The sqlite3 shell's integrity answer ("ok" for a sound file).
     static QString integrity(const QString& file) { return shell(file, "PRAGMA integrity_check;"); }
+
+    // Device configuration values ("/Configuration/<key>", text) that start() sets before it
+    // builds the controllers.
+    std::vector<std::pair<std::string, QString>> configuration;
 
     qbtest::TempDir root;
     zul::refptr<TranslatorFactory> translators;
