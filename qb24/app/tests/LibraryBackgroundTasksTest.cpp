@@ -14,10 +14,13 @@
 #include "librarian/List.h"
 #include "librarian/PerformanceData.h"
 #include "librarian/Track.h"
+#include "library/LibrarianController.h"
 #include "testsupport/LogCapture.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
@@ -333,4 +336,50 @@ TEST(LibraryCleanUp, ALibrarianWithoutDrivesIsClean)
     DriveLibraryFixture f;
     f.start();
     EXPECT_TRUE(librarytasks::cleanUpDatabases(f.librarian));
+}
+
+// "/Client/Librarian" runs the clean-up through the program's starter and hears its answer on its
+// own thread; two requests before the first answer make two runs and one change of the flag.
+TEST_F(LibraryBackgroundTasksTest, TheLibraryControllerStartsTheCleanUpAndHearsItsAnswer)
+{
+    LibrarianController* controller = f.controller.get();
+    ASSERT_TRUE(controller);
+    QSignalSpy progress(controller, &LibrarianController::isCleanupDatabasesInProgressChanged);
+    QSignalSpy failure(controller, &LibrarianController::failureWhileOptimizingDatabases);
+
+    // Without the program's starter the clean-up fails at once.
+    LibrarianController::setCleanupStarter(nullptr);
+    {
+        qbtest::LogCapture log;
+        controller->cleanupDatabases();
+        EXPECT_TRUE(controller->isCleanupDatabasesInProgress());
+        ASSERT_TRUE(failure.wait(10000));
+        EXPECT_TRUE(log.containsWarning(QStringLiteral("Failure while optimizing databases")));
+    }
+    EXPECT_FALSE(controller->isCleanupDatabasesInProgress());
+    EXPECT_EQ(progress.count(), 2);
+
+    int runs = 0;
+    LibrarianController::setCleanupStarter([&runs](std::weak_ptr<librarian::Librarian> library) {
+        ++runs;
+        return librarytasks::startCleanUpDatabases(std::move(library));
+    });
+    progress.clear();
+    failure.clear();
+    controller->cleanupDatabases();
+    controller->cleanupDatabases();
+    EXPECT_EQ(progress.count(), 1);
+    EXPECT_EQ(runs, 2);
+    ASSERT_TRUE(progress.wait(10000));
+    EXPECT_FALSE(controller->isCleanupDatabasesInProgress());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failure.count(), 0);
+
+    // A failed run is announced.
+    LibrarianController::setCleanupStarter([](std::weak_ptr<librarian::Librarian>) {
+        return QtConcurrent::run([] { return false; });
+    });
+    controller->cleanupDatabases();
+    ASSERT_TRUE(failure.wait(10000));
+    LibrarianController::setCleanupStarter(nullptr);
 }
