@@ -10,6 +10,8 @@
 #include "didiro/Configuration.h"
 #include "app/HostInterface.h"
 #include "app/IProgressInterface.h"
+#include "app/LibraryBackgroundTasks.h"
+#include "app/MigrationProgressObserver.h"
 #include "didiro/readers/zulFileFormats.h"
 #include "didiro/trackdata/ITrackDataFactory.h"
 #include "app/JobController.h"
@@ -180,7 +182,6 @@ zulNetworkExchange::Network* BrellixClient::network() const
 
 void BrellixClient::init(IProgressInterface* progress)
 {
-    Q_UNUSED(progress);
     StateMap* map = m_stateMap.get();
     const QString programFolder = QDir::cleanPath(QCoreApplication::applicationDirPath());
 
@@ -226,6 +227,8 @@ void BrellixClient::init(IProgressInterface* progress)
         dateFormatFor(QLocale::system().dateFormat(QLocale::ShortFormat)).toStdString();
     m_librarian->setDateFormat(dateFormat);
     m_librarian->setDateTimeFormat(dateFormat + " %H:%M:%S");
+    // Until the initialisation ends, a library migration shows on the start-up progress.
+    const MigrationProgressObserver migrationProgress(m_librarian->getNotifier(), progress);
 
     m_quit = createProperty("Quit", State::makeTwoState(false, false, "", "", true), 0);
 
@@ -285,7 +288,9 @@ void BrellixClient::init(IProgressInterface* progress)
         preference("/Client/Preferences/TempoMaxLimit", 250.0), platformKind));
     m_trackDataFactory = trackDataFactory;
 
-    // The library's facade, "/Client/Librarian"; it hears the hot plugger from now on.
+    // The library's facade, "/Client/Librarian"; it hears the hot plugger from now on. Its
+    // database clean-up runs on the serial pool.
+    LibrarianController::setCleanupStarter(&librarytasks::startCleanUpDatabases);
     m_librarianController = zul::make_ref<LibrarianController>(
         this, map, m_librarian, m_hotPlugger, m_jobController, m_locationControl.get(),
         m_host ? m_host->pathTableEntry(kLibraryDirectoryKey) : std::string());

@@ -4,6 +4,8 @@
 #include "app/AppResources.h"
 #include "app/ApplicationProperties.h"
 #include "didiro/core/BrellixDidiro.h"
+#include "didiro/mixer/RecorderControl.h"
+#include "didiro/mixer/RecordingViewStateController.h"
 #include "app/BrellixFileIconProvider.h"
 #include "app/BrellixImageProvider.h"
 #include "app/BrellixLocalization.h"
@@ -231,8 +233,15 @@ BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianControl
     m_scriptRoot->setLibrarianController(librarianController);
     m_scriptRoot->setJobController(jobController);
     m_scriptRoot->setNetworkApplicationVersionObserver(versionObserver);
-    if (Configuration::hasRecorder(map))
-        qCInfo(lcBrellixGui) << "The recording view is added with the recorder";
+    // The recording view runs the main mix recorder ("/Didiro/Mixer/Main/Recorder").
+    if (Configuration::hasRecorder(map)) {
+        RecorderControl* recorder = nullptr;
+        zul::INode* mixer = m_didiro ? m_didiro->child("Mixer") : nullptr;
+        zul::INode* main = mixer ? mixer->child("Main") : nullptr;
+        if (main)
+            recorder = dynamic_cast<RecorderControl*>(main->child("Recorder"));
+        m_scriptRoot->setRecordingViewController(new RecordingViewStateController(recorder));
+    }
 
     // While a state reader is attached the state map tells no observer about changes, so the GUI
     // state is attached only while properties that it restores are created.

@@ -17,6 +17,7 @@
 #include "devices/PowerStatusControl.h"
 #include "devices/zulDeviceHotPlugger.h"
 #include "didiro/deck/TrackDeckControlLoadWorker.h"
+#include "didiro/mixer/RecordingViewStateController.h"
 #include "didiro/trackdata/ITrackData.h"
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/Device.h"
@@ -31,6 +32,7 @@
 #include "library/Vtr6100Controller.h"
 #include "library/LibrarianController.h"
 #include "statemap/io/NetworkExchangeHost.h"
+#include "statemap/io/NetworkExchangeService.h"
 #include "statemap/qml/StateMapQmlTypes.h"
 #include "statemap/translators/Step.h"
 
@@ -143,6 +145,8 @@ void registerNetworkExchangeTypes()
     qRegisterMetaType<zul::refptr<zulNetworkExchange::Host>>(
         "zul::refptr<zulNetworkExchange::Host>");
     qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
+    // As the service's isReadyChanged spells it.
+    qRegisterMetaType<zul::refptr<zulNetworkExchange::Service>>("zul::refptr<Service>");
 }
 
 // Values of the controllers, models and library handles between the network registration and the
@@ -182,6 +186,7 @@ void registerSubDirTester()
     creatable<BrellixHasSubDirTester>("BrellixHasSubDirTester");
     const int pair = qRegisterMetaType<QPair<QString, bool>>("QPair<QString,bool>");
     alias("BrellixHasSubDirTester::Result", pair);
+    uncreatable<RecordingViewStateController>("RecordingViewStateController");
 }
 
 void registerJobTypes()

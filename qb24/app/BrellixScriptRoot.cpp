@@ -172,9 +172,9 @@ void BrellixScriptRoot::setNetworkApplicationVersionObserver(QObject* observer)
     emit networkApplicationVersionObserverChanged();
 }
 
-void BrellixScriptRoot::setRecordingViewController(QObject* controller)
+void BrellixScriptRoot::setRecordingViewController(RecordingViewStateController* controller)
 {
-    m_recordingViewController = controller;
+    m_recordingViewController = zul::refptr<RecordingViewStateController>(controller);
     emit recordingViewControllerChanged();
 }
 

@@ -14,6 +14,7 @@
 #include "devices/PowerStatusControl.h"
 #include "app/QmlMidiDeviceObject.h"
 #include "app/QuitReasons.h"
+#include "didiro/mixer/RecordingViewStateController.h"
 #include "didiro/trackdata/ITrackData.h"
 #include "library/JobController.h"
 #include "library/LibrarianController.h"
@@ -60,8 +61,8 @@ class BrellixScriptRoot : public QObject, public Property::Observer, public zul:
     Q_PROPERTY(JobController* jobController READ jobController NOTIFY jobControllerChanged)
     Q_PROPERTY(QObject* networkApplicationVersionObserver READ networkApplicationVersionObserver
                    NOTIFY networkApplicationVersionObserverChanged)
-    Q_PROPERTY(QObject* recordingViewController READ recordingViewController NOTIFY
-                   recordingViewControllerChanged)
+    Q_PROPERTY(RecordingViewStateController* recordingViewController READ recordingViewController
+                   NOTIFY recordingViewControllerChanged)
     Q_PROPERTY(PowerStatusControl* powerStatusControl READ powerStatusControl NOTIFY
                    powerStatusControlChanged)
     Q_PROPERTY(bool bypassQuitFilter READ bypassQuitFilter WRITE setBypassQuitFilter NOTIFY
@@ -111,7 +112,7 @@ public:
     void setJobController(JobController* controller);
     void setNetworkApplicationVersionObserver(QObject* observer);
     // Keeps the controller (replacing any earlier one) and emits recordingViewControllerChanged.
-    void setRecordingViewController(QObject* controller);
+    void setRecordingViewController(RecordingViewStateController* controller);
     // Each retains the new data, releases the old and always emits the deck's change signal.
     void setTrackDataDeck1(ITrackData* trackData) { setTrackData(0, trackData); }
     void setTrackDataDeck2(ITrackData* trackData) { setTrackData(1, trackData); }
@@ -138,7 +139,10 @@ public:
     LibrarianController* librarianController() const;
     JobController* jobController() const;
     QObject* networkApplicationVersionObserver() const { return m_versionObserver.data(); }
-    QObject* recordingViewController() const { return m_recordingViewController.data(); }
+    RecordingViewStateController* recordingViewController() const
+    {
+        return m_recordingViewController.get();
+    }
     PowerStatusControl* powerStatusControl() const { return m_powerStatusControl; }
     bool bypassQuitFilter() const { return m_bypassQuitFilter; }
     void setBypassQuitFilter(bool bypass);
@@ -299,7 +303,7 @@ private:
     QPointer<LibrarianController> m_librarianController;
     QPointer<JobController> m_jobController;
     QPointer<QObject> m_versionObserver;
-    QPointer<QObject> m_recordingViewController;
+    zul::refptr<RecordingViewStateController> m_recordingViewController;
     PowerStatusControl* m_powerStatusControl = nullptr;
     zul::refptr<Property> m_midiDevices;
     QString m_selectedMidiDevice;

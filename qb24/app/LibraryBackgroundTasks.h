@@ -1,12 +1,20 @@
 // Bodies of the library tasks the player runs off the main thread on the serial thread pool (one
-// worker, so they run strictly one after the other): the track look-up, saving a track and the
-// database clean-up. Each gets a weak reference to the librarian and its arguments by value, and
-// answers its empty result at once when the librarian is gone. Each task holds a lock of its own
-// kind for its whole body (the track tasks share one), so that two tasks of a kind never overlap
-// even when started on other pools; the library's own locks nest inside. Any thread.
+// worker, so they run strictly one after the other): the track look-up, saving a track, recording
+// a play in a history list, storing a track's analysis results, renaming a list on one drive or on
+// all of them, and the database clean-up. Each gets a weak reference to the librarian and its
+// arguments by value, and answers its empty result at once when the librarian is gone. Each task
+// holds a lock of its own kind for its whole body (the track tasks share one), so that two tasks of
+// a kind never overlap even when started on other pools; the library's own locks nest inside. Any
+// thread.
 #pragma once
 
+#include "app/ListInformation.h"
+
 #include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -34,18 +42,69 @@ std::shared_ptr<librarian::Track> saveTrack(std::weak_ptr<librarian::Librarian> 
                                             std::shared_ptr<librarian::Track> track,
                                             unsigned flags);
 
+// Adds the track with the played value (the time of the play) to the current history list of the
+// track's own database. False, with a warning naming the library's code, when the database is
+// gone (12), has no current history list (60) or the entry cannot be written; false without a
+// message for an empty track and when the librarian is gone.
+bool addHistoryEntry(std::weak_ptr<librarian::Librarian> library,
+                     std::shared_ptr<librarian::Track> track, long long played);
+
+// Adds the track with the played value to the librarian's current history list. When there is
+// none and a creator is given, a list "%%%TITLE_NOT_EDITED%%%<seconds since 1970 UTC>" is made
+// first (a failure is logged) and the track added to it; without a creator that case answers
+// false, as does every other failure (without a message).
+bool addToHistoryList(std::weak_ptr<librarian::Librarian> library,
+                      std::shared_ptr<librarian::Track> track, long long played,
+                      QPointer<QObject> creator);
+
+// Writes the analysis results of a track: the stored performance-data row of the track (its
+// analysed flag, track data and beat grid rewritten), then the track's own values. Answers the
+// track; empty when the librarian, the stored row or the track's database is gone, or a write
+// failed (logged with the file's path and the library's code).
+std::shared_ptr<librarian::Track>
+savePerformanceAndMetaData(std::weak_ptr<librarian::Librarian> library,
+                           std::shared_ptr<librarian::Track> track);
+
+// Renames the list of listType at listPath (titles from the root down) to newTitle in the
+// databases of the drive at devicePath whose kind is in databaseMask. Success with the drive,
+// the path and the title; the empty result when the path is empty, no drive has that root, or
+// the library refused.
+ListInformation renameListOnDevice(std::weak_ptr<librarian::Librarian> library, int listType,
+                                   QStringList listPath, QString devicePath, QString newTitle,
+                                   int databaseMask);
+// The same on every drive of the library, in the librarian's order. When one fails, the drives
+// renamed before it get the old title back and the result is the empty one; on success the
+// device path is ListInformation::allDevicesPath().
+ListInformation renameListOnAllDevices(std::weak_ptr<librarian::Librarian> library, int listType,
+                                       QStringList listPath, QString newTitle, int databaseMask);
+
 // Rebuilds every database file of every live device into the least space (meta-data file, then
 // performance-data file, device by device). False at the first database that cannot be had or
 // compacted (the rest are not compacted in that run) and when the librarian is gone; true when
 // every database was compacted, also when there is none. Two clean-ups never run at once.
 bool cleanUpDatabases(std::weak_ptr<librarian::Librarian> library);
 
-// The same three started on the serial thread pool.
+// The same started on the serial thread pool.
 QFuture<std::shared_ptr<librarian::Track>>
 startLookUpTrack(std::weak_ptr<librarian::Librarian> library, long long universalTrackId);
 QFuture<std::shared_ptr<librarian::Track>>
 startSaveTrack(std::weak_ptr<librarian::Librarian> library, std::shared_ptr<librarian::Track> track,
                unsigned flags);
 QFuture<bool> startCleanUpDatabases(std::weak_ptr<librarian::Librarian> library);
+QFuture<bool> startAddHistoryEntry(std::weak_ptr<librarian::Librarian> library,
+                                   std::shared_ptr<librarian::Track> track, long long played);
+QFuture<bool> startAddToHistoryList(std::weak_ptr<librarian::Librarian> library,
+                                    std::shared_ptr<librarian::Track> track, long long played,
+                                    QPointer<QObject> creator);
+QFuture<std::shared_ptr<librarian::Track>>
+startSavePerformanceAndMetaData(std::weak_ptr<librarian::Librarian> library,
+                                std::shared_ptr<librarian::Track> track);
+QFuture<ListInformation> startRenameListOnDevice(std::weak_ptr<librarian::Librarian> library,
+                                                 int listType, QStringList listPath,
+                                                 QString devicePath, QString newTitle,
+                                                 int databaseMask);
+QFuture<ListInformation> startRenameListOnAllDevices(std::weak_ptr<librarian::Librarian> library,
+                                                     int listType, QStringList listPath,
+                                                     QString newTitle, int databaseMask);
 
 } // namespace librarytasks

@@ -15,6 +15,9 @@ struct ListInformation
     QStringList listPath;
     QString title;
 
+    // The device path of a list renamed on every drive.
+    static QString allDevicesPath() { return QStringLiteral("\u00AE\u00A9Collection\u00A9\u00AE"); }
+
     bool operator==(const ListInformation& other) const
     {
         return success == other.success && devicePath == other.devicePath &&

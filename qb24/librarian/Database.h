@@ -170,6 +170,14 @@ public:
     // The lists of listType by id, bound to this database and following their track counts;
     // empty when the database's kind is not in the mask or no connection can be had.
     std::vector<std::shared_ptr<List>> getListsOfType(int listType, int databaseTypeMask);
+    // Gives the list of listType at the path `names` the title newTitle and rewrites the paths
+    // of the list and of every list below it, all or nothing. 0 and nothing done for an empty
+    // path; 115 for names or a title the path rules refuse (nothing is written then).
+    static int renameList(DatabaseConnectionInterface& connection, int listType,
+                          const std::vector<std::string>& names, const std::string& newTitle);
+    // The history list to which plays of this database's tracks are added; empty when none.
+    std::shared_ptr<List> getCurrentHistoryList() const;
+    void setCurrentHistoryList(std::shared_ptr<List> list);
 
     // ---- Tracks (DatabaseLists.cpp).
     static constexpr int kBatchWithoutMetaData = 14;
@@ -342,6 +350,7 @@ private:
     mutable std::shared_ptr<RowAccess> m_rowAccess;
     std::mutex m_callbacksMutex;
     std::multimap<std::uint64_t, std::vector<std::function<void()>>> m_transactionCallbacks;
+    std::shared_ptr<List> m_currentHistoryList; // std::atomic_load / std::atomic_store
     std::mutex m_playedIndicatorMutex;
     bool m_playedIndicatorLoaded = false;
     long long m_playedIndicator = 0;

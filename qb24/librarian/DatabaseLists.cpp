@@ -297,6 +297,51 @@ std::vector<std::shared_ptr<List>> Database::getListsOfType(int listType, int da
     return lists;
 }
 
+int Database::renameList(DatabaseConnectionInterface& connection, int listType,
+                         const std::vector<std::string>& names, const std::string& newTitle)
+{
+    if (names.empty())
+        return Success;
+    std::vector<std::string> newNames = names;
+    newNames.back() = newTitle;
+    const std::shared_ptr<Database> database = connection.getDatabase();
+    if (!database)
+        return List::kStorageDatabaseGone;
+    DatabaseWriteScope scope(database);
+    if (scope.status() != Success)
+        return scopeStatus(scope);
+    DatabaseConnectionInterface& writer = *scope.metaData();
+    // The paths first: they refuse names and titles the path rules do not allow (115) before
+    // anything is written; then the list, found at its new path, gets its title.
+    int rc = renameListPathPrefix(writer, listType, names, newNames);
+    std::shared_ptr<StatementInterface> statement;
+    if (rc == Success)
+        rc = cachedStatement(writer, List::kTableName, List::kRenameId,
+                             "UPDATE " + List::kTableName + " SET " + List::kTitle + " = ? WHERE " +
+                                 List::kPath + " = ? AND " + List::kType + " = ?",
+                             statement);
+    if (rc == Success) {
+        std::unique_lock<StatementInterface> lock(*statement);
+        rc = statement->bindValues({ValueVariant(newTitle), ValueVariant(List::joinPath(newNames)),
+                                    ValueVariant(listType)});
+        if (rc == Success)
+            rc = statement->execute();
+        if (rc == NoMoreRows)
+            rc = Success;
+    }
+    return scope.finish(rc);
+}
+
+std::shared_ptr<List> Database::getCurrentHistoryList() const
+{
+    return std::atomic_load(&m_currentHistoryList);
+}
+
+void Database::setCurrentHistoryList(std::shared_ptr<List> list)
+{
+    std::atomic_store(&m_currentHistoryList, std::move(list));
+}
+
 // ---- Tracks ------------------------------------------------------------------------------
 
 int Database::insertTracksWithPerformanceData(

@@ -74,6 +74,23 @@ int Device::getListByPath(int listType, const std::vector<std::string>& path, in
     return librarian->moveList(shared_from_this(), listType, path, databaseMask, list);
 }
 
+int Device::renameList(int databaseMask, int listType, const std::vector<std::string>& path,
+                       const std::string& newTitle) const
+{
+    for (const std::shared_ptr<Database>& database : getDatabasePointers()) {
+        if (!database || (database->getType() & databaseMask) == 0)
+            continue;
+        const std::shared_ptr<DatabaseConnectionInterface> connection =
+            database->getMetaDataConnection();
+        if (!connection)
+            continue;
+        const int rc = Database::renameList(*connection, listType, path, newTitle);
+        if (rc != Success)
+            return rc;
+    }
+    return Success;
+}
+
 std::shared_ptr<TrackCollection> Device::getAllTracks(unsigned databaseMask) const
 {
     const std::shared_ptr<Librarian> librarian = m_librarian.lock();

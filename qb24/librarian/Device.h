@@ -57,6 +57,12 @@ public:
     // databaseMask and that gives a connection (Librarian::moveList); 82 when none qualifies.
     int getListByPath(int listType, const std::vector<std::string>& path, int databaseMask,
                       List& list);
+    // Renames the list of listType at path to newTitle (Database::renameList) in each database
+    // of the device, in list order, whose EDatabaseType shares a bit with databaseMask and that
+    // gives a meta-data connection: 0 when every one succeeded or none qualified, else the
+    // first failure (the databases after it are not touched).
+    int renameList(int databaseMask, int listType, const std::vector<std::string>& path,
+                   const std::string& newTitle) const;
 
     // Whether any database of the device holds a track ("SELECT id FROM Track" finds a row).
     bool hasTracks() const;

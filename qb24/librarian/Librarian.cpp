@@ -1341,6 +1341,7 @@ int Librarian::createHistoryListForCurrentSession(const std::string& name)
     if (rc != Success)
         return rc;
     std::atomic_store(&m_historyList, list);
+    database->setCurrentHistoryList(list);
     return Success;
 }
 

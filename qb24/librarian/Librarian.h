@@ -443,7 +443,8 @@ public:
     int getOrCreateList(int listType, const std::shared_ptr<Database>& database,
                         const std::vector<std::string>& path, bool create, int position,
                         const std::shared_ptr<List>& list);
-    // The history list of this session, named `name`, in the current device's main database:
+    // The history list of this session, named `name`, in the current device's main database
+    // (which keeps it as its current history list):
     // 0 when it exists or was made, 57 without current device or main database, else the code of
     // the list creation (a later call tries again).
     int createHistoryListForCurrentSession(const std::string& name);

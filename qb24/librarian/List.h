@@ -90,6 +90,7 @@ public:
     static constexpr int kMaxRootOrderingId = 67;
     static constexpr int kMaxChildOrderingId = 66;
     static constexpr int kShiftOrderingId = 68;
+    static constexpr int kRenameId = 60;
     // Busy answers of a write that are tried again (each attempt waits out the connection's
     // busy budget) before the busy code is reported.
     static constexpr int kBusyRetries = 2;

@@ -1,6 +1,7 @@
 #include "library/LibrarianController.h"
 
 #include "statemap/base/ShutdownWaits.h"
+#include "statemap/base/FutureForward.h"
 
 #include "devices/zulDeviceHotPlugger.h"
 #include "didiro/readers/MetaDataReader.h"
@@ -533,4 +534,50 @@ void LibrarianController::reimportTracksMetadata(QVector<int64_t> universalIdsOf
                     << "Failed to re-import the tags of" << path << "error code" << rc;
         }
     }));
+}
+
+// ---- Database clean-up -------------------------------------------------------------------
+
+namespace {
+
+LibrarianController::CleanupStarter& cleanupStarter()
+{
+    static LibrarianController::CleanupStarter starter;
+    return starter;
+}
+
+} // namespace
+
+void LibrarianController::setCleanupStarter(CleanupStarter starter)
+{
+    cleanupStarter() = std::move(starter);
+}
+
+void LibrarianController::cleanupDatabases()
+{
+    if (!m_cleanupDatabasesInProgress) {
+        m_cleanupDatabasesInProgress = true;
+        emit isCleanupDatabasesInProgressChanged();
+    }
+    const CleanupStarter& starter = cleanupStarter();
+    if (!starter) {
+        QMetaObject::invokeMethod(this, "onCleanupDatabasesInParallelFinished",
+                                  Qt::QueuedConnection, Q_ARG(bool, false));
+        return;
+    }
+    zulUtils::future::FutureForward<bool>::forward(
+        starter(std::weak_ptr<librarian::Librarian>(m_librarian)), this,
+        "onCleanupDatabasesInParallelFinished(bool)");
+}
+
+void LibrarianController::onCleanupDatabasesInParallelFinished(bool wasSuccessful)
+{
+    if (m_cleanupDatabasesInProgress) {
+        m_cleanupDatabasesInProgress = false;
+        emit isCleanupDatabasesInProgressChanged();
+    }
+    if (!wasSuccessful) {
+        qCWarning(lcBrellixDatabase) << "Failure while optimizing databases";
+        emit failureWhileOptimizingDatabases();
+    }
 }

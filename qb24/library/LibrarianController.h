@@ -23,6 +23,7 @@
 #include "statemap/base/weakptr.h"
 #include "statemap/tree/StateNode.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +66,8 @@ class LibrarianController : public QObject,
     // Only on units configured for the VTR6100 controller ("/Configuration/VTR6100Support").
     Q_PROPERTY(
         Vtr6100Controller* vtr6100Controller READ vtr6100Controller NOTIFY vtr6100ControllerChanged)
+    Q_PROPERTY(bool isCleanupDatabasesInProgress READ isCleanupDatabasesInProgress NOTIFY
+                   isCleanupDatabasesInProgressChanged)
 
 public:
     // Role numbers of the collection model, used by the updates of a track row.
@@ -161,6 +165,13 @@ public:
     // Waits until the queued updates have run; false when msecs passed first (-1: no limit).
     bool waitForUpdates(int msecs = -1);
 
+    // How the program runs the database clean-up (compacting every database file of every
+    // drive) off this thread: set once at start-up, before any controller exists. The future
+    // answers whether every file was compacted.
+    using CleanupStarter = std::function<QFuture<bool>(std::weak_ptr<librarian::Librarian>)>;
+    static void setCleanupStarter(CleanupStarter starter);
+    bool isCleanupDatabasesInProgress() const { return m_cleanupDatabasesInProgress; }
+
     // The librarian's report of a corrupted database (any thread).
     void onDatabaseCorruption(const std::shared_ptr<librarian::Device>& device);
     // The librarian's notification that a device left the library.
@@ -184,6 +195,11 @@ public slots:
     // Reads title, artist, album, genre and tempo from the tags of each track's file into its
     // library row (silent: no user feedback is wanted).
     void reimportTracksMetadata(QVector<int64_t> universalIdsOfTracks, bool silent);
+    // Starts the database clean-up; its answer comes to onCleanupDatabasesInParallelFinished on
+    // this thread. Without a starter the clean-up fails at once.
+    void cleanupDatabases();
+    // Ends the clean-up in progress; a failure is logged and announced.
+    void onCleanupDatabasesInParallelFinished(bool wasSuccessful);
 
 signals:
     void isDeviceChangingChanged();
@@ -195,6 +211,8 @@ signals:
     void deviceCanNotBeEjected(QString name);
     void corruptedDevicePathChanged(QString devicePath, QString deviceName);
     void vtr6100ControllerChanged();
+    void isCleanupDatabasesInProgressChanged();
+    void failureWhileOptimizingDatabases();
 
 private:
     void onDeviceChanged(int type, const QString& path);
@@ -229,5 +247,6 @@ private:
     std::unique_ptr<QThreadPool> m_updates = std::make_unique<QThreadPool>();
     bool m_writeTagsToFiles = false;
     bool m_deviceChanging = false;
+    bool m_cleanupDatabasesInProgress = false;
     QString m_ejectingDrivePath;
 };

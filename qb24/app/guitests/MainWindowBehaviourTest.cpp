@@ -365,3 +365,21 @@ TEST_F(MainWindowBehaviourTest, WindowStateChangesPruneTheGeometryHistory)
         EXPECT_EQ(fullScreen.count(), c.fullScreenSignals);
     }
 }
+
+TEST_F(MainWindowBehaviourTest, TheRecordingViewComesWithTheRecorder)
+{
+    // Without a recorder in the configuration QML sees no recording view.
+    buildDidiro();
+    createGui();
+    EXPECT_EQ(gui->scriptRoot()->recordingViewController(), nullptr);
+    gui.reset();
+    didiro.reset();
+
+    setString("/Configuration/Recorder", QStringLiteral("True"));
+    buildDidiro();
+    createGui();
+    QObject* controller = gui->scriptRoot()->property("recordingViewController").value<QObject*>();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller, gui->scriptRoot()->recordingViewController());
+    EXPECT_STREQ(controller->metaObject()->className(), "RecordingViewStateController");
+}

@@ -29,9 +29,7 @@ LimiterControl::LimiterControl(StateNode* parent, StateMap* stateMap, ChannelLim
         createProperty("Activation", State::makeTwoState(true, true, "Off", "On", true), owned);
     m_gainReduction = createProperty("GainReduction", State::makeMeter(), 0);
     // The stage takes the initial or restored settings now, whether or not anything changes later.
-    for (Property* p : {m_threshold.get(), m_softKnee.get(), m_makeUpGain.get(), m_release.get(),
-                        m_activation.get()})
-        stateChanged(p);
+    reannounceOwnedProperties();
 }
 
 LimiterControl::~LimiterControl()

@@ -7,6 +7,7 @@
 #include "statemap/base/refptr.h"
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
@@ -31,9 +32,15 @@ public:
 signals:
     // Packets arrived.
     void readyRead();
+    // The service became ready for packets, or stopped being ready.
+    void isReadyChanged(zul::refptr<Service> service);
+    // Bytes of written packets reached the peer's stream.
+    void bytesWritten(qlonglong bytes);
 
 private:
     const QString m_name;
 };
 
 } // namespace zulNetworkExchange
+
+Q_DECLARE_METATYPE(zul::refptr<zulNetworkExchange::Service>)

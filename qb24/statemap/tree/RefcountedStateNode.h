@@ -9,4 +9,9 @@ class RefcountedStateNode : public StateNode
 public:
     RefcountedStateNode(zul::INode* parent, const std::string& name, StateMap* map);
     ~RefcountedStateNode() override;
+
+    // Hands every owned property (created Persistent), in creation order, to the node's own
+    // stateChanged as if it had just changed: a control calls it at the end of its construction
+    // so that the initial or restored values take effect through its ordinary change handling.
+    void reannounceOwnedProperties();
 };

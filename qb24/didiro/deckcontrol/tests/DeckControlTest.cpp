@@ -32,6 +32,7 @@
 #include "didiro/transport/PlayCueControl.h"
 #include "statemap/base/GarbageCollection.h"
 #include "statemap/base/tests/CollectorEnvironment.h"
+#include "statemap/translators/IntegerTranslator.h"
 
 #include "DeckControlTestSupport.h"
 
@@ -250,6 +251,13 @@ TEST_F(DeckControlTest, APathWrittenToLoadToDeckReachesTheTrackDeck)
     write("/Didiro/Deck2/LoadToDeck", "/music/First.mp3");
     EXPECT_TRUE(trackName->waitFor("/music/First.mp3"));
     EXPECT_EQ(integer("/Didiro/Deck2/Track/TrackLoadSource"), 1);
+    // Every source a deck can be loaded from can be stored, Manual (4) the highest.
+    auto source =
+        property("/Didiro/Deck2/Track/TrackLoadSource")->translatorAs<IntegerTranslator>();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->maximum(), 4);
+    source->setUnnormalized(4);
+    EXPECT_EQ(integer("/Didiro/Deck2/Track/TrackLoadSource"), 4);
     // The pre-listen follows the deck that loads (deck 2 is index 1).
     EXPECT_TRUE(autoPfl->waitFor("1"));
     // Deck 1 is untouched.

@@ -358,3 +358,40 @@ TEST_F(RemoteState, APeerThatLeavesTakesItsWatchersAndComesBackFresh)
 }
 
 } // namespace
+
+// The service's signals in their meta-object order, and a queued isReadyChanged carrying the
+// service's handle from another thread.
+TEST(NetworkExchangeServiceSignals, AreDeclaredInOrderAndCarryTheServiceAcrossThreads)
+{
+    qRegisterMetaType<zul::refptr<Service>>("zul::refptr<Service>");
+    const QMetaObject& meta = Service::staticMetaObject;
+    const struct
+    {
+        const char* signature;
+        int index;
+    } signalsInOrder[] = {{"readyRead()", 0},
+                          {"isReadyChanged(zul::refptr<Service>)", 1},
+                          {"bytesWritten(qlonglong)", 2}};
+    for (const auto& entry : signalsInOrder)
+        EXPECT_EQ(meta.indexOfSignal(entry.signature) - meta.methodOffset(), entry.index)
+            << entry.signature;
+
+    zul::refptr<MemoryService> service = zul::make_ref<MemoryService>(QStringLiteral("StateMap"));
+    QObject receiver;
+    zul::refptr<Service> received;
+    qlonglong bytes = 0;
+    QObject::connect(
+        service.get(), &Service::isReadyChanged, &receiver,
+        [&](zul::refptr<Service> s) { received = s; }, Qt::QueuedConnection);
+    QObject::connect(
+        service.get(), &Service::bytesWritten, &receiver, [&](qlonglong n) { bytes = n; },
+        Qt::QueuedConnection);
+    std::thread emitter([&] {
+        emit service->isReadyChanged(service);
+        emit service->bytesWritten(4096);
+    });
+    emitter.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.get(), service.get());
+    EXPECT_EQ(bytes, 4096);
+}

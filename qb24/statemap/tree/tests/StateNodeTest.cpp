@@ -441,4 +441,26 @@ TEST(StateNodeWithoutMap, CreatesNothing)
 
 } // namespace
 
+TEST_F(StateNodeTest, AControlReannouncesItsOwnedPropertiesInCreationOrder)
+{
+    zul::refptr<ControlNode> control(new ControlNode(didiro.get(), "Limiter", map.get()));
+    zul::refptr<Property> threshold =
+        control->createProperty("Threshold", integerWithValue(3), StateNode::Persistent);
+    zul::refptr<Property> meter = control->createProperty("Meter", integerWithValue(0), 0);
+    zul::refptr<Property> release = control->createProperty(
+        "Release", integerWithValue(5), StateNode::Persistent | StateNode::Observe);
+    const std::size_t before = control->recorder.events().size();
+
+    control->reannounceOwnedProperties();
+    std::vector<Property*> announced;
+    const std::vector<Recorder::Event> events = control->recorder.events();
+    for (std::size_t i = before; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].kind, "state");
+        announced.push_back(events[i].property);
+    }
+    // Only the owned ones, in the order they were made.
+    EXPECT_EQ(announced, (std::vector<Property*>{threshold.get(), release.get()}));
+    EXPECT_TRUE(meter);
+}
+
 } // namespace treenodes_test
