@@ -3,6 +3,7 @@
 // properties are pressed as the user interface would, and the sync groups, the master source, the
 // decks' tempos and the master-tempo properties are checked; the global master clock and the
 // election are checked on their numbers.
+#include "didiro/core/DeckDoubleControl.h"
 #include "didiro/core/GlobalSyncControl.h"
 #include "didiro/core/GlobalSyncable.h"
 #include "didiro/core/NetworkSyncControlBase.h"
@@ -15,11 +16,13 @@
 #include "didiro/deck/TrackDeckControl.h"
 #include "didiro/deckcontrol/DeckAudibleTimeCalculator.h"
 #include "didiro/deckcontrol/DeckControl.h"
+#include "didiro/deckparts/SpeedSliderControl.h"
 #include "didiro/trackdata/tests/FileTrackData.h"
 #include "statemap/translators/NormalizedFloatTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/tree/State.h"
 
+#include "testsupport/LogCapture.h"
 #include "testsupport/TestSignals.h"
 
 #include <cmath>
@@ -184,6 +187,10 @@ TEST_F(SyncControlTest, SyncOnAPlayingDeckMakesItMasterAndAPausedDeckFollowsItsT
     EXPECT_FALSE(deckSync(1)->isMaster());
     EXPECT_TRUE(listsSyncable(groups.group(0).members(), trackDeck(1).get()));
     EXPECT_NEAR(deckTempo(1), 129.6, 0.05);
+    // Both are on the beat with the others (the beat keeper): the master and a phase follower.
+    idle();
+    EXPECT_TRUE(isOn(deckPath(0, "OnBeatWithOtherDecks")));
+    EXPECT_TRUE(isOn(deckPath(1, "OnBeatWithOtherDecks")));
 
     // The master's tempo change reaches the follower.
     setUnnormalized(deckPath(0, "Speed"), 52.0f);
@@ -197,6 +204,9 @@ TEST_F(SyncControlTest, SyncOnAPlayingDeckMakesItMasterAndAPausedDeckFollowsItsT
     EXPECT_EQ(groups.group(2).master().get(), trackDeck(1).get());
     EXPECT_FALSE(listsSyncable(groups.group(0).members(), trackDeck(1).get()));
     EXPECT_FALSE(isOn(deckPath(1, "UnSync")));
+    idle();
+    EXPECT_FALSE(isOn(deckPath(1, "OnBeatWithOtherDecks")));
+    EXPECT_TRUE(isOn(deckPath(0, "OnBeatWithOtherDecks")));
 }
 
 TEST_F(SyncControlTest, WhenTheMasterStopsTheOtherPlayingSyncedDeckTakesOverElseTheGlobalTempo)
@@ -458,6 +468,115 @@ TEST(LoopFitTest, ALoopFitsAModeWhenItsLengthIsAWholeMultipleOfTheQuantum)
     for (const Row& row : rows)
         EXPECT_EQ(TrackDeckSyncControl::loopLengthFitsMode(row.length, row.mode), row.fits)
             << row.length << " mode " << row.mode;
+}
+
+} // namespace
+
+// ---- Deck doubling within the unit ------------------------------------------------------------
+
+namespace {
+
+class DeckDoubleTest : public SyncControlTest
+{
+protected:
+    DeckDoubleControl& doubling() const { return *didiro->deckDoubleControl; }
+    bool flashed(int deck) const { return isOn(deckPath(deck, "RejectedContentFlash")); }
+    void clearFlashes() const
+    {
+        setOn(deckPath(0, "RejectedContentFlash"), false);
+        setOn(deckPath(1, "RejectedContentFlash"), false);
+    }
+};
+
+TEST_F(DeckDoubleTest, PublishesOnePairPerOrderedPairThatStartsNothing)
+{
+    build();
+    const auto pairs = doubling().pairProperties();
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_NE(map->findProperty("/Didiro/DeckDouble/CopyDeckFrom1To2"), nullptr);
+    EXPECT_NE(map->findProperty("/Didiro/DeckDouble/CopyDeckFrom2To1"), nullptr);
+    EXPECT_FALSE(isOn("/Didiro/DeckDouble/CopyDeckFrom1To2"));
+    setOn("/Didiro/DeckDouble/CopyDeckFrom1To2", true);
+    idle();
+    EXPECT_TRUE(text(deckPath(1, "Track/TrackName")).isEmpty());
+}
+
+TEST_F(DeckDoubleTest, APlayingSyncedDeckIsDoubledWithItsTrackSpeedKeyLockSyncAndTransport)
+{
+    build();
+    loadClicks(0);
+    // Refusals first: an empty source (not ready) flashes the source and leaves the other deck.
+    emit doubling().doubleDeck(1, 0);
+    EXPECT_TRUE(flashed(1));
+    EXPECT_FALSE(flashed(0));
+    clearFlashes();
+    // Out-of-range indices do nothing but warn.
+    {
+        qbtest::LogCapture log;
+        emit doubling().doubleDeck(0, 7);
+        EXPECT_FALSE(flashed(0));
+        ASSERT_EQ(log.warnings().size(), 1);
+        EXPECT_TRUE(
+            log.warnings().at(0).contains(QStringLiteral("No doubling from deck 1 to deck 8")));
+    }
+
+    play(0);
+    setUnnormalized(deckPath(0, "Speed"), 54.0f);
+    setOn(deckPath(0, "Track/KeyLock"), true);
+    press(deckPath(0, "Sync"));
+    ASSERT_TRUE(deckSync(0)->isMaster());
+    render(44100);
+
+    emit doubling().doubleDeck(0, 1);
+    EXPECT_FALSE(flashed(0));
+    EXPECT_FALSE(flashed(1));
+    EXPECT_EQ(integer(deckPath(1, "Track/TrackLoadSource")), DeckDoubleControl::kManualLoadSource);
+    EXPECT_EQ(text(deckPath(1, "Track/TrackName")), text(deckPath(0, "Track/TrackName")));
+    EXPECT_TRUE(isOn(deckPath(1, "Track/KeyLock")));
+    EXPECT_NEAR(didiro->deckControls[1]->speedSliderControl()->speed(),
+                didiro->deckControls[0]->speedSliderControl()->speed(), 1e-9);
+    // The destination loads the track itself and plays on as the source does.
+    ASSERT_TRUE(waitFor([&] {
+        return isOn(deckPath(1, "Track/SongLoaded")) &&
+               SyncControl::isDeckPlaying(didiro->deckControls[1].get());
+    }));
+    EXPECT_TRUE(SyncControl::isDeckPlaying(didiro->deckControls[0].get()));
+
+    // An unsynced source turns a synced destination's sync off.
+    zul::refptr<ITrackData> data = didiro->deckControls[1]->getTrackDeckControl()->trackData();
+    if (auto* file = dynamic_cast<FileTrackData*>(data.get()))
+        file->setAnalyzed(true);
+    press(deckPath(1, "Sync"));
+    ASSERT_TRUE(deckSync(1)->isSyncOn());
+    press(deckPath(0, "UnSync"));
+    ASSERT_FALSE(deckSync(0)->isSyncOn());
+    emit doubling().doubleDeck(0, 1);
+    EXPECT_FALSE(deckSync(1)->isSyncOn());
+}
+
+TEST_F(DeckDoubleTest, ASpeedBelowTheMinimumIsRaisedAndALockedPlayingDestinationIsRefused)
+{
+    Property* lock = nullptr;
+    build();
+    lock = map->getProperty("/Client/Preferences/Profile/Application/LockPlayingDeck");
+    lock->set(State::makeStringList(1, 1, {QStringLiteral("Off"), QStringLiteral("On")}, false),
+              true);
+    // The control looks the preference up when it is built.
+    didiro->deckDoubleControl = zul::refptr<DeckDoubleControl>(new DeckDoubleControl(
+        didiro.get(), map.get(), didiro->syncControl.get(), didiro->deckControls));
+    loadClicks(0);
+    loadClicks(1);
+    play(1);
+    emit doubling().doubleDeck(0, 1);
+    EXPECT_TRUE(flashed(1));
+    EXPECT_FALSE(flashed(0));
+    EXPECT_EQ(integer(deckPath(1, "Track/TrackLoadSource")), 0);
+
+    lock->translatorAs<StringListTranslator>()->setIndex(0);
+    didiro->deckControls[0]->speedSliderControl()->setSpeed(false, 0.001);
+    emit doubling().doubleDeck(0, 1);
+    EXPECT_NEAR(didiro->deckControls[1]->speedSliderControl()->speed(),
+                DeckDoubleControl::kMinimumSpeed, 1e-12);
 }
 
 } // namespace
