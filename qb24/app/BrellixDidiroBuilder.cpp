@@ -247,7 +247,7 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     // 20. Sync.
     didiro->syncControl = zul::refptr<SyncControl>(
         new SyncControl(node, map, didiro->deckControls, didiro->audibleTimeCalculators));
-    didiro->syncControl->createDeckSyncActions(didiro->syncUpdater(), in.timer,
+    didiro->syncControl->setUp(didiro->syncUpdater(), in.timer,
                                                didiro->mixerControl.get());
 
     // 21. Deck doubling.
@@ -315,7 +315,7 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
 
     // 29. Network sync.
     if (didiro->syncControl)
-        didiro->syncControl->createNetworkSync(in.network, didiro->networkTimeController.get());
+        didiro->syncControl->setUpNetworkSync(in.network, didiro->networkTimeController.get());
 
     // 30. Instant doubling.
     for (const auto& deck : didiro->deckControls) {

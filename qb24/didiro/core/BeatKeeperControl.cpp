@@ -1,5 +1,8 @@
 #include "didiro/core/BeatKeeperControl.h"
 
+#include "didiro/core/DeckSyncControl.h"
+#include "didiro/core/SyncControl.h"
+
 #include "didiro/Configuration.h"
 #include "didiro/deckcontrol/DeckControl.h"
 #include "didiro/deck/DeckProperties.h"
@@ -26,8 +29,9 @@ void setInteger(const zul::refptr<Property>& property, int value)
 } // namespace
 
 BeatKeeperControl::BeatKeeperControl(StateNode* parent, StateMap* stateMap,
-                                     const std::vector<zul::refptr<DeckControl>>&, SyncControl*)
-    : RefcountedStateNode(parent, "BeatKeeper", stateMap)
+                                     const std::vector<zul::refptr<DeckControl>>&,
+                                     SyncControl* syncControl)
+    : RefcountedStateNode(parent, "BeatKeeper", stateMap), m_syncControl(syncControl)
 {
     m_syncBeatNumber = createProperty("SyncBeatNumber", State::createIntegerWithValue(0, -1, 3), 0);
     m_deckCount = stateMap ? int(Configuration::numberOfDecks(stateMap)) : 0;
@@ -69,9 +73,11 @@ double BeatKeeperControl::shownDeckBeat(int deck) const
     return deck >= 0 && deck < m_deckCount ? m_decks[deck].shown : kNotShown;
 }
 
-bool BeatKeeperControl::isDeckOnBeat(int) const
+bool BeatKeeperControl::isDeckOnBeat(int deck) const
 {
-    return false;
+    zul::refptr<SyncControl> sync = m_syncControl.lock();
+    zul::refptr<DeckSyncControl> control = sync ? sync->deckSyncControl(deck) : nullptr;
+    return control && (control->syncState() == 2 || control->isMaster());
 }
 
 void BeatKeeperControl::publish(bool masterRunning)

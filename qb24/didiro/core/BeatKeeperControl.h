@@ -3,11 +3,12 @@
 // and where the sync master stands in its bar ("/Didiro/BeatKeeper/SyncBeatNumber"). The didiro's
 // audio block records the decks' and the master's beat positions every block (plain atomics, no
 // lock); the didiro's idle tick publishes them (publish). Only track decks are recorded here; the
-// beats of the sampler and pattern players and the decks' phase-sync state come with those
-// players and the per-deck sync controls. Built and published on the idle thread.
+// beats of the sampler and pattern players come with those players. A deck is on the beat while
+// its sync control syncs it in phase or it leads. Built and published on the idle thread.
 #pragma once
 
 #include "statemap/base/refptr.h"
+#include "statemap/base/weakptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 
 #include <atomic>
@@ -48,7 +49,7 @@ public:
 
 protected:
     // Whether deck j is locked on the beat with the others (its sync control reports phase sync
-    // or mastership); false until the per-deck sync controls exist.
+    // or mastership).
     virtual bool isDeckOnBeat(int deck) const;
 
 private:
@@ -70,4 +71,5 @@ private:
     double m_shownMasterBeat = kNotShown;
     bool m_masterPublished = false;
     zul::refptr<Property> m_syncBeatNumber;
+    zul::weakptr<SyncControl> m_syncControl;
 };

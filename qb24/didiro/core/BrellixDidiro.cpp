@@ -445,13 +445,8 @@ void BrellixDidiro::prepareForQuit()
         if (zul::refptr<ScratchControl> scratch = deck->scratchControl())
             scratch->setActiveMode(zul::refptr<ScratchControlBase>());
     }
-    if (syncControl) {
-        syncControl->setQuitting(true);
-        for (const auto& deckSync : syncControl->trackDeckSyncControls()) {
-            if (deckSync)
-                deckSync->setQuitting(true);
-        }
-    }
+    if (syncControl)
+        syncControl->setQuitting(true); // and every deck's sync control
 }
 
 void BrellixDidiro::tick(BrellixTimer*, double, double delta)
@@ -837,7 +832,9 @@ void BrellixDidiro::process(float** mainOut, float** channelOuts, float** cueOut
             if (deck.trackDeck)
                 deck.trackDeck->eventManager().tryProcessEvents();
         }
-        // 8. Sync groups.
+        // 8. Sync groups (the global clock advances at the stream's rate).
+        if (SyncControl* sync = syncControl.get())
+            sync->setSampleRate(rate);
         if (m_syncUpdater && rate > 0.0)
             m_syncUpdater->syncBlock(rate, uint32_t(frames));
         // 9. Beat keeper.
@@ -865,9 +862,6 @@ void BrellixDidiro::process(float** mainOut, float** channelOuts, float** cueOut
     // 14. Sync groups after the mixer.
     if (m_syncUpdater)
         m_syncUpdater->syncBlockDone(uint32_t(frames));
-    // 15. The sync control's tempo source follows the stream's rate.
-    if (SyncControl* sync = syncControl.get())
-        sync->setSampleRate(rate);
     // 16. Time accounting.
     accountTime(frames);
 }

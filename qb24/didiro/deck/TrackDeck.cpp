@@ -13,6 +13,7 @@
 #include "didiro/events/SlicerEvents.h"
 #include "didiro/events/StackEvents.h"
 #include "didiro/events/SyncEvents.h"
+#include "didiro/transport/DeckSyncControlInjection.h"
 #include "didiro/events/TimeStretchingEvents.h"
 #include "didiro/events/TrackDeckEvents.h"
 #include "didiro/stream/AudioThreadErrorLog.h"
@@ -453,11 +454,17 @@ void TrackDeck::onRequestSwitchToTempoSync(SyncEvents::RequestSwitchToTempoSync&
 {
     // Taken up by the deck's sync control.
     m_tempoSyncRequested.store(true);
+    if (DeckSyncControlInjection* sync = m_deckSyncInjection.load()) {
+        sync->requestTempoSync();
+        sync->requestDisableMaster(false); // kept only while another synced deck plays
+    }
 }
 
 void TrackDeck::onRequestDisableMaster(SyncEvents::RequestDisableMaster& event)
 {
     m_disableMasterRequested.store(event.value);
+    if (DeckSyncControlInjection* sync = m_deckSyncInjection.load())
+        sync->requestDisableMaster(event.value);
 }
 
 void TrackDeck::onRequestPhaseReset(SyncEvents::RequestPhaseReset& event)

@@ -26,6 +26,7 @@
 
 class BeatAudioReaderBase;
 class BrellixTimer;
+class DeckSyncControlInjection;
 class ITrackData;
 class JumpModifier;
 class LockFreeRingBuffer;
@@ -188,6 +189,17 @@ public:
     bool isPhaseResetPending() const { return m_phaseResetPending.load(); }
     bool isTempoSyncSwitchRequested() const { return m_tempoSyncRequested.load(); }
     bool isDisableMasterRequested() const { return m_disableMasterRequested.load(); }
+
+    // ---- Sync hook: the deck's per-deck sync control, told the audio side's requests (set on
+    // the idle thread while the control exists; null: the requests are only kept here).
+    void setDeckSyncControlInjection(DeckSyncControlInjection* injection)
+    {
+        m_deckSyncInjection.store(injection);
+    }
+    DeckSyncControlInjection* deckSyncControlInjection() const
+    {
+        return m_deckSyncInjection.load();
+    }
     // Results of the last block.
     double lastBeatPosition() const { return m_lastBeatPosition.load(); }
     double lastBeatRangeEnd() const { return m_lastBeatRangeEnd.load(); }
@@ -266,6 +278,7 @@ private:
     std::atomic<bool> m_sliceLoopActive{false};
     std::atomic<bool> m_tempoSyncRequested{false};
     std::atomic<bool> m_disableMasterRequested{false};
+    std::atomic<DeckSyncControlInjection*> m_deckSyncInjection{nullptr};
     std::atomic<bool> m_trackLoaded{false};
     std::atomic<bool> m_positionRecordChanged{false};
     std::atomic<double> m_outputRate{44100.0};

@@ -205,7 +205,7 @@ TrackDeckControl::TrackDeckControl(zul::refptr<ITrackDataFactory> trackDataFacto
     m_trackLengthFormatted = own("TrackLengthFormatted", State::createEmptyString(), 0);
     m_trackName = own("TrackName", State::createEmptyString(), o | f | p);
     m_source = own("Source", State::createEmptyString(), 0);
-    m_trackLoadSource = own("TrackLoadSource", integer(0, 4), 0);
+    m_trackLoadSource = own("TrackLoadSource", integer(0, 4), 0); // 4: Manual (deck doubling)
     m_trackNetworkPath = own("TrackNetworkPath", State::createEmptyString(), o | f | p);
     m_trackUri = own("TrackUri", State::createEmptyString(), 0);
     m_downloadTrackUri = own("DownloadTrackUri", State::createEmptyString(), 0);

@@ -174,8 +174,10 @@ void DidiroFixture::build(int sampleRate, int blockSize)
     didiro->detachSavedState();
     didiro->syncControl = zul::refptr<SyncControl>(
         new SyncControl(node, m, didiro->deckControls, didiro->audibleTimeCalculators));
-    didiro->syncControl->createDeckSyncActions(didiro->syncUpdater(), timer.get(),
+    didiro->syncControl->setUp(didiro->syncUpdater(), timer.get(),
                                                didiro->mixerControl.get());
+    // No network exchange: the network sync stand-in.
+    didiro->syncControl->setUpNetworkSync(nullptr, nullptr);
     didiro->deckDoubleControl = zul::refptr<DeckDoubleControl>(
         new DeckDoubleControl(node, m, didiro->syncControl.get(), didiro->deckControls));
     // Every deck channel plays its deck's current player.

@@ -189,7 +189,9 @@ TEST_F(MasterControlTest, ARestartKeepsRegisteredValuesAndSetsResetOnesBack)
     EXPECT_FALSE(isOn(master("MasterTempoLock")));
     idle(); // the set-up's master tempo is applied
     setUnnormalized("MasterTempo", 130.0f);
+    // The proxy is the tempo the user sets: the master tempo follows it (global sync).
     setUnnormalized("MasterTempoProxy", 131.0f);
+    EXPECT_FLOAT_EQ(unnormalized("MasterTempo"), 131.0f);
     setUnnormalized("WaveformZoom", 12.0f);
     setOn(master("DrawPhaseGrid"), false);
     setOn(master("MasterTempoLock"), true);
@@ -205,7 +207,7 @@ TEST_F(MasterControlTest, ARestartKeepsRegisteredValuesAndSetsResetOnesBack)
     build();
     idle();
     // Registered: as saved.
-    EXPECT_FLOAT_EQ(unnormalized("MasterTempo"), 130.0f);
+    EXPECT_FLOAT_EQ(unnormalized("MasterTempo"), 131.0f);
     EXPECT_FLOAT_EQ(unnormalized("MasterTempoProxy"), 131.0f);
     EXPECT_FLOAT_EQ(unnormalized("WaveformZoom"), 12.0f);
     EXPECT_FALSE(isOn(master("DrawPhaseGrid")));
