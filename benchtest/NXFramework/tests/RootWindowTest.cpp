@@ -335,4 +335,37 @@ TEST_F(RootWindowTest, AOnePixelMoveMakesADragThatStillClicksAndConditionsAreNot
     log->UnregisterAll();
 }
 
+TEST_F(RootWindowTest, KineticScrollStopsAtItsLimitAndIdleRequestsAreCounted)
+{
+    app->clock = 10.0;
+    const RCPtr<NX::LControl> left = window->GetRootControl()->FindChild("left");
+    ASSERT_EQ(left->StartKineticScroll(1, RCPtr<NX::LControl>(), 100.0, 25.0, 0.0), 0);
+    EXPECT_EQ(left->GetIdleRequestCount(), 1);
+    // A second animation on the same control: two requests, one registration.
+    ASSERT_EQ(left->StartAutoScroll(0, RCPtr<NX::LControl>(), 50.0, 1000.0), 0);
+    EXPECT_EQ(left->GetIdleRequestCount(), 2);
+
+    const struct
+    {
+        double clock, offset;
+    } steps[] = {{10.1, 10}, {10.2, 20}, {10.5, 25}, {11.0, 25}};
+    for (const auto& step : steps) {
+        app->clock = step.clock;
+        window->ProcessIdle(true);
+        EXPECT_EQ(left->GetScrollOffset().y, step.offset) << step.clock;
+    }
+    // The limit holds the offset, not the scrolling: it goes on until stopped.
+    EXPECT_TRUE(left->IsKineticScrolling(1));
+    EXPECT_GT(left->GetScrollOffset().x, 0);
+
+    EXPECT_EQ(left->StopAutoScroll(0), 0);
+    EXPECT_EQ(left->GetIdleRequestCount(), 1);
+    app->clock = 11.5;
+    window->ProcessIdle(true);
+    EXPECT_EQ(left->GetScrollOffset().y, 25);
+    EXPECT_EQ(left->StopKineticScroll(1), 0);
+    EXPECT_EQ(left->GetIdleRequestCount(), 0);
+    EXPECT_EQ(left->StopKineticScroll(1), 1);
+}
+
 } // namespace root_window_test
