@@ -4,6 +4,7 @@
 #include "Controls/CheckedComboBox.h"
 #include "Controls/CheckedListBox.h"
 #include "Controls/ListBoxItem.h"
+#include "Controls/MenuDescriptor.h"
 #include "Controls/Panel.h"
 #include "Controls/TextBox.h"
 #include "FrameworkFixtures.h"
@@ -110,6 +111,41 @@ TEST_F(ControlCreation, AFailedStepIsReportedAndTheControlIsStillCreated)
     EXPECT_TRUE(control->IsCreated());
     EXPECT_EQ(assertions.Count("Control", 77), 1); // ApplyDescriptor without a descriptor
     control->Close();
+}
+
+// The context menus a control's string table gives: "CONTEXT_MENU.<item>" keys make one menu;
+// without them, each distinct part before the first "." of keys beginning with "CONTEXT_MENU"
+// makes a menu of its own, in case-insensitive order of those parts.
+TEST_F(ControlCreation, ContextMenusComeFromTheStringTable)
+{
+    RCPtr<LControl> control = Create("Framework.Panel");
+    RCPtr<NX::LStringTable> table(new NX::LStringTable);
+    table->SetString("CONTEXT_MENU.Copy", "NID_COPY");
+    table->SetString("CONTEXT_MENU.Paste", "NID_PASTE");
+    table->SetString("CONTEXT_MENU_edit.Cut", "NID_CUT");
+    table->SetString("TITLE", "Not a menu");
+    control->SetStringTable(table);
+    NX::RCPtrArray<NX::LMenuDescriptor, 1, 0> menus;
+    EXPECT_EQ(control->GetContextMenuItems(menus), 1);
+    ASSERT_EQ(menus.GetCount(), 1);
+    EXPECT_EQ(menus[0]->GetItemCount(), 2);
+
+    RCPtr<NX::LStringTable> grouped(new NX::LStringTable);
+    grouped->SetString("CONTEXT_MENU_Zoom.In", "NID_ZOOM_IN");
+    grouped->SetString("CONTEXT_MENU_Zoom.Out", "NID_ZOOM_OUT");
+    grouped->SetString("CONTEXT_MENU_alpha.Sort", "NID_SORT");
+    grouped->SetString("TITLE", "Not a menu");
+    control->SetStringTable(grouped);
+    menus.RemoveAll();
+    EXPECT_EQ(control->GetContextMenuItems(menus), 1);
+    ASSERT_EQ(menus.GetCount(), 2);
+    EXPECT_EQ(menus[0]->GetItemCount(), 1);
+    EXPECT_EQ(menus[1]->GetItemCount(), 2);
+
+    control->SetStringTable(RCPtr<NX::LStringTable>(new NX::LStringTable));
+    menus.RemoveAll();
+    EXPECT_EQ(control->GetContextMenuItems(menus), 1);
+    EXPECT_EQ(menus.GetCount(), 0);
 }
 
 TEST(InputParameters, ReadableTexts)

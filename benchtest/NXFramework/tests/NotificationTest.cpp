@@ -241,6 +241,7 @@ std::atomic<int> SendingTally::gone{0};
 TEST_F(NotificationTest, SendingWhileAnotherThreadRegistersAndUnregisters)
 {
     nxtest::AssertionCapture assertions;
+    SendingTally::gone.store(0);
     RCPtr<SendingTally> steady(new SendingTally);
     steady->RegisterNotification(distributor, "NID_RACE");
     const ConstRCPtr<LNotification> notification(LNotification::Create("NID_RACE"));

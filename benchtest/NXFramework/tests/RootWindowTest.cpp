@@ -1,6 +1,7 @@
 // The root window over a host window double: the control tree built from the test skin, input
 // routed to the control under the pointer, the window's queue worked off at the idle turn, and
 // a requested close carried out there.
+#include "ControlBase/KeyParam.h"
 #include "Controls/TextBox.h"
 #include "FrameworkFixtures.h"
 #include "Notification/NotificationCenter.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace root_window_test {
 
@@ -234,6 +238,134 @@ TEST_F(RootWindowTest, BusyCursorShowsTheWaitCursorAndItsTextUntilItEnds)
     EXPECT_EQ(host.cursor, 9);
     app->statusBar = nullptr;
     app->AddRootWindow(window);
+}
+
+TEST_F(RootWindowTest, TabMovesFocusAroundTheSiblingsAndAPressFocusesTheNearestFocusable)
+{
+    const RCPtr<NX::LControl> root = window->GetRootControl();
+    const RCPtr<NX::LControl> left = root->FindChild("left");
+    const RCPtr<NX::LControl> right = root->FindChild("right");
+    root->SetNotFocusable(false);
+    left->SetNotFocusable(false);
+    right->SetNotFocusable(false);
+    const auto tab = [](bool shift, bool ctrl) {
+        return RCPtr<NX::LKeyParam>(
+            new NX::LKeyParam(NX::KeyCode::FromVirtualKey(9, (shift ? NX::KeyCode::kShift : 0) |
+                                                                 (ctrl ? NX::KeyCode::kCtrl : 0)),
+                              0));
+    };
+    ASSERT_GE(left->SetFocus(), 0);
+    EXPECT_TRUE(left->HasFocus());
+    EXPECT_TRUE(root->ContainsFocus());
+
+    left->KeyPressed(tab(false, false));
+    EXPECT_TRUE(right->HasFocus());
+    EXPECT_FALSE(left->HasFocus());
+    // Tab on the last wraps to the first; Shift+Tab on the first goes to the last.
+    right->KeyPressed(tab(false, false));
+    EXPECT_TRUE(left->HasFocus());
+    left->KeyPressed(tab(true, false));
+    EXPECT_TRUE(right->HasFocus());
+    // A control that wants Tab keeps it.
+    right->SetWantsTab(true);
+    right->KeyPressed(tab(false, false));
+    EXPECT_TRUE(right->HasFocus());
+    right->SetWantsTab(false);
+
+    // A press on a control that cannot take focus gives it to its nearest focusable ancestor,
+    // which hands it on to a focusable child of its own when it has one.
+    right->SetNotFocusable(true);
+    Click(200 + 10, 100 + 10);
+    EXPECT_FALSE(right->HasFocus());
+    EXPECT_TRUE(left->HasFocus());
+    left->SetNotFocusable(true);
+    Click(200 + 10, 100 + 10);
+    EXPECT_TRUE(root->HasFocus());
+    EXPECT_FALSE(left->HasFocus());
+    EXPECT_FALSE(right->HasFocus());
+}
+
+// Records the names of the notifications a control sends it.
+class NameLog : public NX::LNotificationClient
+{
+public:
+    NX::NotificationHandlerResultCode
+    HandleNotification(const RCPtr<NX::LNotificationDistributor>&,
+                       const NX::ConstRCPtr<NX::LNotification>& notification) override
+    {
+        names.push_back(NX::GetNotificationName(notification->GetID()).GetString());
+        return 1;
+    }
+    std::vector<std::string> names;
+};
+
+TEST_F(RootWindowTest, AOnePixelMoveMakesADragThatStillClicksAndConditionsAreNotified)
+{
+    const RCPtr<NX::LControl> left = window->GetRootControl()->FindChild("left");
+    RCPtr<NameLog> log(new NameLog);
+    const RCPtr<NX::LNotificationDistributor> sender(left.Get());
+    for (const char* name : {"NID_MOUSE_DOWN", "NID_MOUSE_UP", "NID_LEFT_CLICK",
+                             "NID_LEFT_DRAG_CONDITION_CHANGE", "NID_VISIBLITY_CONDITION_CHANGE"})
+        ASSERT_NE(log->RegisterNotification(sender, name), nullptr);
+
+    Click(50, 50);
+    EXPECT_EQ(nxtest::ClickLog::Get().Clicks(), std::vector<std::string>{"left 30,30"});
+    const auto has = [&log](const char* name) {
+        return std::find(log->names.begin(), log->names.end(), name) != log->names.end();
+    };
+    EXPECT_TRUE(has("NID_MOUSE_DOWN"));
+    EXPECT_TRUE(has("NID_MOUSE_UP"));
+    EXPECT_TRUE(has("NID_LEFT_CLICK"));
+
+    // One pixel of movement with the button held is a drag; released over the control it
+    // still clicks.
+    nxtest::ClickLog::Get().Clear();
+    Press(50, 50);
+    window->OnMouseMove(NX::PointI(51, 50), 0, 0);
+    EXPECT_NE(left->GetConditionFlags() & NX::LControl::kLeftDragging, 0u);
+    Release(51, 50);
+    EXPECT_EQ(left->GetConditionFlags() & NX::LControl::kLeftDragging, 0u);
+    EXPECT_EQ(nxtest::ClickLog::Get().Clicks(), std::vector<std::string>{"left 31,30"});
+    EXPECT_TRUE(has("NID_LEFT_DRAG_CONDITION_CHANGE"));
+
+    EXPECT_FALSE(has("NID_VISIBLITY_CONDITION_CHANGE"));
+    left->SetVisible(false);
+    EXPECT_TRUE(has("NID_VISIBLITY_CONDITION_CHANGE"));
+    left->SetVisible(true);
+    log->UnregisterAll();
+}
+
+TEST_F(RootWindowTest, KineticScrollStopsAtItsLimitAndIdleRequestsAreCounted)
+{
+    app->clock = 10.0;
+    const RCPtr<NX::LControl> left = window->GetRootControl()->FindChild("left");
+    ASSERT_EQ(left->StartKineticScroll(1, RCPtr<NX::LControl>(), 100.0, 25.0, 0.0), 0);
+    EXPECT_EQ(left->GetIdleRequestCount(), 1);
+    // A second animation on the same control: two requests, one registration.
+    ASSERT_EQ(left->StartAutoScroll(0, RCPtr<NX::LControl>(), 50.0, 1000.0), 0);
+    EXPECT_EQ(left->GetIdleRequestCount(), 2);
+
+    const struct
+    {
+        double clock, offset;
+    } steps[] = {{10.1, 10}, {10.2, 20}, {10.5, 25}, {11.0, 25}};
+    for (const auto& step : steps) {
+        app->clock = step.clock;
+        window->ProcessIdle(true);
+        EXPECT_EQ(left->GetScrollOffset().y, step.offset) << step.clock;
+    }
+    // The limit holds the offset, not the scrolling: it goes on until stopped.
+    EXPECT_TRUE(left->IsKineticScrolling(1));
+    EXPECT_GT(left->GetScrollOffset().x, 0);
+
+    EXPECT_EQ(left->StopAutoScroll(0), 0);
+    EXPECT_EQ(left->GetIdleRequestCount(), 1);
+    app->clock = 11.5;
+    window->ProcessIdle(true);
+    EXPECT_EQ(left->GetScrollOffset().y, 25);
+    EXPECT_EQ(left->StopKineticScroll(1), 0);
+    EXPECT_EQ(left->GetIdleRequestCount(), 0);
+    EXPECT_EQ(left->StopKineticScroll(1), 1);
 }
 
 } // namespace root_window_test

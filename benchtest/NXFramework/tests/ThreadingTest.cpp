@@ -429,7 +429,11 @@ TEST(ThreadPool, EqualPrioritiesRunInPostingOrderAndShutdownDropsTheQueue)
     ASSERT_EQ(blocker->started.Wait(5000), 0u);
     pool->QueueWork(RCPtr<Item>(new Item(&order, &mutex, "dropped")),
                     RCPtr<NX::LRefCountedObject>(), 5);
-    std::thread opener([&] { gate.Set(); });
+    // The blocker ends only once the shutdown has dropped the queue.
+    std::thread opener([&] {
+        WaitFor([&] { return pool->GetQueuedCount() == 0; });
+        gate.Set();
+    });
     pool->Shutdown();
     opener.join();
     pool->QueueWork(RCPtr<Item>(new Item(&order, &mutex, "after")), RCPtr<NX::LRefCountedObject>(),
