@@ -34,8 +34,9 @@ TEST_F(DidiroBuilderTest, BuildsTheDecksAndTheDidiroProperties)
     EXPECT_TRUE(didiro->idleTimer()->isActive());
     EXPECT_EQ(didiro->idleTimer()->interval(), 35);
     EXPECT_DOUBLE_EQ(didiro->masterControl->appliedMasterTempo(), 120.0);
-    // The per-deck sync actions exist.
-    EXPECT_EQ(property("/Didiro/Deck1/SyncAll")->getType(), 3);
+    // The sync actions exist: per deck, and for all decks under the sync node.
+    EXPECT_EQ(property("/Didiro/Sync/SyncAll")->getType(), 3);
+    EXPECT_EQ(property("/Didiro/Deck1/UnSync")->getType(), 3);
     EXPECT_EQ(property("/Didiro/Deck2/SetDeckToSyncMaster")->getType(), 3);
     // The didiro's own children.
     const std::vector<std::string> children = didiro->childListNames();

@@ -40,9 +40,12 @@ GlobalSyncControl::GlobalSyncControl(SyncControl* parent, StateMap* stateMap,
         m_networkMasterStatus =
             held(stateMap, "/Didiro/Sync/GlobalSync/Network/MasterStatus", false);
         m_syncToExternal = held(stateMap, "/Client/Preferences/SyncToExternal", false);
+        // The clock starts at the master tempo as the state file left it.
         const double tempo = double(deckprops::unnormalized(m_tempo));
-        if (tempo > 0.0)
+        if (tempo > 0.0 && std::isfinite(tempo)) {
             m_masterTempo = tempo;
+            m_syncable->setTempo(tempo);
+        }
     }
     m_active = true;
 }

@@ -89,10 +89,19 @@ void Sender::stop()
 qlonglong Sender::sendGreeting()
 {
     const qint64 sent = sendMessage(DiscoveryGreetingKind);
+    ++m_greetings;
     const qint64 since = m_greetingClock.isValid() ? m_greetingClock.restart() : 0;
     if (since > 2000)
         qCWarning(lcDiscoverer) << "Late Greeting:" << since;
     return sent;
+}
+
+void Sender::greetNewHost()
+{
+    if (m_answerClock.isValid() && m_answerClock.elapsed() < 1000)
+        return;
+    m_answerClock.start();
+    sendGreeting();
 }
 
 qlonglong Sender::sendFarewell()

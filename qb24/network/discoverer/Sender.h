@@ -26,6 +26,10 @@ public:
     ~Sender() override;
 
     quint16 udpPort() const { return m_udpPort; }
+    void setServicePort(quint16 port) { m_servicePort = port; }
+    quint16 servicePort() const { return m_servicePort; }
+    // Greetings sent since construction.
+    int greetingCount() const { return m_greetings; }
     // The datagram of the kind as it would leave now.
     QByteArray datagram(const QString& type) const;
     // Builds one datagram of the kind and sends it on every usable address; the bytes written.
@@ -38,6 +42,8 @@ public slots:
     void start();
     void stop();
     qlonglong sendGreeting();
+    // A new unit was seen: it is greeted at once, but not more than once a second.
+    void greetNewHost();
     qlonglong sendFarewell();
     void configurationChanged(QNetworkConfiguration config);
 
@@ -50,6 +56,8 @@ private:
     quint16 m_servicePort;
     QNetworkConfigurationManager* m_configurationManager = nullptr;
     QElapsedTimer m_greetingClock;
+    QElapsedTimer m_answerClock;
+    int m_greetings = 0;
 };
 
 } // namespace zulDiscoverer

@@ -148,6 +148,13 @@ TEST(DiscoverySenderTest, AGreetingLeavesOnEveryEthernetAddressAndIsHeardOnItsPo
     EXPECT_EQ(added[0][0].value<QUuid>(), uuid);
     EXPECT_EQ(added[0][3].value<ushort>(), 4711);
     EXPECT_EQ(added[0][5].toString(), QStringLiteral("1.4.2"));
+
+    // New units are answered with a greeting at most once a second.
+    const int before = sender.greetingCount();
+    sender.greetNewHost();
+    sender.greetNewHost();
+    sender.greetNewHost();
+    EXPECT_EQ(sender.greetingCount(), before + 1);
 }
 
 } // namespace
