@@ -81,6 +81,7 @@ void AnalysisJob::onAnswerTimeout()
         return;
     qCWarning(lcBrellixAnalysis).nospace() << "AnalysisJob: no answer from the analyzer within "
                                            << m_answerTimeoutMs << " ms, giving up on " << m_path;
+    m_timedOut = true;
     failConnection();
 }
 
