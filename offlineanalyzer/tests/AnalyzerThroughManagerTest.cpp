@@ -2,7 +2,7 @@
 // generated audio: tempo and first beat of drum loops at many tempi, rates and formats; every
 // key; loudness levels; waveform bands and totals; key options; bad input; stopping mid-run.
 #include "AnalyzerPool.h"
-#include "AnalyzerTestAudio.h"
+#include "testsupport/GeneratedMusic.h"
 
 #include "didiro/readers/zulFileFormats.h"
 #include "network/files/zulFileFactory.h"
@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <taglib/fileref.h>
@@ -22,6 +23,9 @@
 #include <random>
 
 using namespace analyzertest;
+using qbtest::DrumTrack;
+using qbtest::encodeWithFfmpeg;
+using qbtest::Groove;
 
 namespace {
 
@@ -78,7 +82,7 @@ protected:
             return wav;
         const QString target = dir.filePath(name + QLatin1Char('.') + suffix);
         QString error;
-        EXPECT_TRUE(encode(wav, target, &error)) << error.toStdString();
+        EXPECT_TRUE(encodeWithFfmpeg(wav, target, &error)) << error.toStdString();
         return target;
     }
 
@@ -113,7 +117,7 @@ TEST_F(AnalyzerThroughManager, TempoAndFirstBeatOfDrumLoopsInEveryFormat)
         track.sampleRate = cases[i].sampleRate;
         track.offsetSeconds = offsets(random);
         track.seconds = 30.0;
-        sources.push_back(makeDrums(track));
+        sources.push_back(qbtest::makeDrums(track));
         truthOffsets.push_back(track.offsetSeconds);
         paths << writeTrack(QStringLiteral("drums%1").arg(i), sources.back(),
                             QString::fromLatin1(cases[i].suffix));
@@ -157,11 +161,36 @@ TEST_F(AnalyzerThroughManager, TempoAndFirstBeatOfDrumLoopsInEveryFormat)
     EXPECT_GE(right * 100, 95 * int(cases.size())) << right << " of " << cases.size();
 }
 
+TEST_F(AnalyzerThroughManager, DemoDriveTracksComeOutAtTheirTempo)
+{
+    QProcess script;
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral(QB24_SOURCE_DIR "/scripts/make-demo-drive.sh"), dir.path()});
+    ASSERT_TRUE(script.waitForFinished(120000) && script.exitCode() == 0)
+        << script.readAllStandardError().toStdString();
+    const QString demo = dir.filePath(QStringLiteral("Demo/"));
+    const QStringList paths{demo + QStringLiteral("Demo Beat 120.wav"),
+                            demo + QStringLiteral("Demo Tone 124.flac"),
+                            demo + QStringLiteral("Demo Pulse 128.mp3")};
+    const double tempi[] = {120.0, 124.0, 128.0};
+    AnalyzerPool pool(3);
+    const auto outcomes = pool.analyse(paths);
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(outcomes[i]->finished) << paths[int(i)].toStdString();
+        ASSERT_TRUE(outcomes[i]->grid);
+        // Shown with one decimal on the deck.
+        EXPECT_NEAR(outcomes[i]->bpm, tempi[i], 0.05) << paths[int(i)].toStdString();
+        // The first click is at the start of the file.
+        const double beat = outcomes[i]->grid->getBeatPositionForSamplePosition(0.0);
+        EXPECT_NEAR(beat, std::round(beat), 0.02) << paths[int(i)].toStdString();
+    }
+}
+
 TEST_F(AnalyzerThroughManager, EveryKeyOfTriadProgressions)
 {
     QStringList paths;
     for (int key = 0; key < 24; ++key)
-        paths << writeWav(QStringLiteral("key%1").arg(key), makeTriads(key));
+        paths << writeWav(QStringLiteral("key%1").arg(key), qbtest::makeTriads(key));
     AnalyzerPool pool(4);
     const auto outcomes = pool.analyse(paths);
     for (int key = 0; key < 24; ++key) {
@@ -175,9 +204,9 @@ TEST_F(AnalyzerThroughManager, EveryKeyOfTriadProgressions)
 TEST_F(AnalyzerThroughManager, KeyOptionsTaggedKeyAndDetectionOff)
 {
     // A-minor triads tagged as F sharp minor.
-    const QString wav = writeWav(QStringLiteral("am"), makeTriads(1));
+    const QString wav = writeWav(QStringLiteral("am"), qbtest::makeTriads(1));
     const QString flac = dir.filePath(QStringLiteral("tagged.flac"));
-    ASSERT_TRUE(encode(wav, flac));
+    ASSERT_TRUE(encodeWithFfmpeg(wav, flac));
     {
         TagLib::FileRef file(QFile::encodeName(flac).constData());
         ASSERT_FALSE(file.isNull());
@@ -207,8 +236,9 @@ TEST_F(AnalyzerThroughManager, KeyOptionsTaggedKeyAndDetectionOff)
 
 TEST_F(AnalyzerThroughManager, LevelFollowsLoudnessAndTrackFactsAreTheDecoders)
 {
-    const QString loud = writeWav(QStringLiteral("noise6"), makeNoise(-6.0, 20.0, 48000));
-    const QString quiet = writeWav(QStringLiteral("noise12"), makeNoise(-12.0, 20.0, 48000));
+    const QString loud = writeWav(QStringLiteral("noise6"), qbtest::makeNoise(-6.0, 20.0, 48000));
+    const QString quiet =
+        writeWav(QStringLiteral("noise12"), qbtest::makeNoise(-12.0, 20.0, 48000));
     const QString silent = writeWav(QStringLiteral("silence"), qbtest::makeSilence(10.0, 44100));
     // A 997 Hz sine peaking at 0.2985 on both channels measures -10.5 LUFS.
     qbtest::WavData target = qbtest::makeSine(997.0, 20.0, 44100, 2, 0.2985);
@@ -294,7 +324,7 @@ TEST_F(AnalyzerThroughManager, BadInputEndsInErrorAndTheAnalyzerServesTheNextTra
     ASSERT_TRUE(d.writeFile(QStringLiteral("empty.wav"), QByteArray()));
     // A FLAC file cut to a third of what its stream header announces.
     const QString flac = dir.filePath(QStringLiteral("whole.flac"));
-    ASSERT_TRUE(encode(good, flac));
+    ASSERT_TRUE(encodeWithFfmpeg(good, flac));
     QFile whole(flac);
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     ASSERT_TRUE(d.writeFile(QStringLiteral("truncated.flac"), whole.read(whole.size() / 3)));
@@ -338,7 +368,7 @@ TEST_F(AnalyzerThroughManager, StopMidRunIsAnsweredAtOnceAndTheAnalyzerCarriesOn
     DrumTrack long_;
     long_.seconds = 420.0;
     long_.bpm = 126.0;
-    const QString longTrack = writeWav(QStringLiteral("long"), makeDrums(long_));
+    const QString longTrack = writeWav(QStringLiteral("long"), qbtest::makeDrums(long_));
     const QString shortTrack =
         writeWav(QStringLiteral("short"), qbtest::makeClicks(120.0, 12.0, 44100));
     AnalyzerPool pool(1);

@@ -12,7 +12,7 @@
 namespace P = zulOfflineAnalysisProtocol;
 
 AnalysisJob::AnalysisJob(const QString& path, const AnalysisOptions& options)
-    : QObject(nullptr), m_path(path), m_options(options)
+    : QObject(nullptr), m_path(path), m_options(options), m_answerTimer(this)
 {
     m_answerTimer.setSingleShot(true);
     connect(&m_answerTimer, &QTimer::timeout, this, &AnalysisJob::onAnswerTimeout);

@@ -1,17 +1,17 @@
-#include "AnalyzerTestAudio.h"
+#include "testsupport/GeneratedMusic.h"
 
 #include <QProcess>
 
 #include <cmath>
 #include <random>
 
-namespace analyzertest {
+namespace qbtest {
 
 namespace {
 
-qbtest::WavData blankTrack(double seconds, int sampleRate, int channels)
+WavData blankMusic(double seconds, int sampleRate, int channels)
 {
-    qbtest::WavData d;
+    WavData d;
     d.sampleRate = sampleRate;
     d.channels = channels;
     d.bitsPerSample = 16;
@@ -21,7 +21,7 @@ qbtest::WavData blankTrack(double seconds, int sampleRate, int channels)
 
 // Adds a mono sound at a frame to every channel.
 template <class Sound>
-void addAt(qbtest::WavData& d, int64_t start, int64_t length, Sound sound)
+void addSoundAt(WavData& d, int64_t start, int64_t length, Sound sound)
 {
     const int64_t frames = d.frames();
     for (int64_t k = 0; k < length && start + k < frames; ++k) {
@@ -35,9 +35,9 @@ void addAt(qbtest::WavData& d, int64_t start, int64_t length, Sound sound)
 
 } // namespace
 
-qbtest::WavData makeDrums(const DrumTrack& track)
+WavData makeDrums(const DrumTrack& track)
 {
-    qbtest::WavData d = blankTrack(track.seconds, track.sampleRate, 2);
+    WavData d = blankMusic(track.seconds, track.sampleRate, 2);
     const double rate = track.sampleRate;
     const double sixteenth = 60.0 * rate / track.bpm / 4.0;
     const double offset = track.offsetSeconds * rate;
@@ -83,30 +83,30 @@ qbtest::WavData makeDrums(const DrumTrack& track)
         switch (track.groove) {
         case Groove::KickAndHat:
             if (step % 4 == 0)
-                addAt(d, at, length, kick);
+                addSoundAt(d, at, length, kick);
             if (step % 4 == 2)
-                addAt(d, at, length, hat(0.3));
+                addSoundAt(d, at, length, hat(0.3));
             break;
         case Groove::Breakbeat:
             if (step == 0 || step == 10)
-                addAt(d, at, length, kick);
+                addSoundAt(d, at, length, kick);
             if (step == 4 || step == 12)
-                addAt(d, at, length, snare);
+                addSoundAt(d, at, length, snare);
             if (step % 2 == 0)
-                addAt(d, at, length, hat(0.15));
+                addSoundAt(d, at, length, hat(0.15));
             break;
         case Groove::Clicks:
             if (step % 4 == 0)
-                addAt(d, at, int64_t(rate * 0.05), click(step == 0 ? 0.9 : 0.6));
+                addSoundAt(d, at, int64_t(rate * 0.05), click(step == 0 ? 0.9 : 0.6));
             break;
         }
     }
     return d;
 }
 
-qbtest::WavData makeTriads(int keyIndex, double seconds, int sampleRate)
+WavData makeTriads(int keyIndex, double seconds, int sampleRate)
 {
-    qbtest::WavData d = blankTrack(seconds, sampleRate, 2);
+    WavData d = blankMusic(seconds, sampleRate, 2);
     const bool minor = keyIndex % 2 == 1;
     const int major = (7 * (keyIndex / 2)) % 12;
     const int tonic = minor ? (major + 9) % 12 : major;
@@ -124,7 +124,7 @@ qbtest::WavData makeTriads(int keyIndex, double seconds, int sampleRate)
         for (int note : chord) {
             // Around C4 (MIDI 60), with two overtones.
             const double f = 261.6255653 * std::pow(2.0, (note % 24) / 12.0);
-            addAt(d, start, chordFrames, [f, sampleRate, chordFrames](int64_t k) {
+            addSoundAt(d, start, chordFrames, [f, sampleRate, chordFrames](int64_t k) {
                 const double t = double(k) / sampleRate;
                 const double envelope = std::min(1.0, std::min(k, chordFrames - k) / 400.0);
                 return envelope * 0.12 *
@@ -136,9 +136,9 @@ qbtest::WavData makeTriads(int keyIndex, double seconds, int sampleRate)
     return d;
 }
 
-qbtest::WavData makeNoise(double peakDbfs, double seconds, int sampleRate)
+WavData makeNoise(double peakDbfs, double seconds, int sampleRate)
 {
-    qbtest::WavData d = blankTrack(seconds, sampleRate, 2);
+    WavData d = blankMusic(seconds, sampleRate, 2);
     d.bitsPerSample = 32;
     d.isFloat = true;
     const double peak = std::pow(10.0, peakDbfs / 20.0);
@@ -149,7 +149,7 @@ qbtest::WavData makeNoise(double peakDbfs, double seconds, int sampleRate)
     return d;
 }
 
-bool encode(const QString& wavPath, const QString& targetPath, QString* error)
+bool encodeWithFfmpeg(const QString& wavPath, const QString& targetPath, QString* error)
 {
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
@@ -163,4 +163,4 @@ bool encode(const QString& wavPath, const QString& targetPath, QString* error)
     return ok;
 }
 
-} // namespace analyzertest
+} // namespace qbtest

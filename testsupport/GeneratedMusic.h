@@ -1,4 +1,4 @@
-// Generated audio for the analyzer's tests and benchmarks: drum loops (four-to-the-floor kick
+// Generated music for the analyzer's tests and benchmarks: drum loops (four-to-the-floor kick
 // and hat, a breakbeat, a click track) at any tempo with the first beat at a chosen offset,
 // triad progressions in any key, noise and sines; written as WAV and encoded to other formats
 // through the ffmpeg program.
@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace analyzertest {
+namespace qbtest {
 
 enum class Groove { KickAndHat, Breakbeat, Clicks };
 
@@ -22,15 +22,15 @@ struct DrumTrack
     double offsetSeconds = 0.0;
 };
 
-qbtest::WavData makeDrums(const DrumTrack& track);
+WavData makeDrums(const DrumTrack& track);
 // Tonic, subdominant, dominant and tonic triads (the dominant major in minor keys), two seconds
 // each, repeated; key index as stored (0 C, 1 A minor, 2 G ... 23 D minor).
-qbtest::WavData makeTriads(int keyIndex, double seconds = 16.0, int sampleRate = 44100);
+WavData makeTriads(int keyIndex, double seconds = 16.0, int sampleRate = 44100);
 // White noise whose peak is `peakDbfs`, from a fixed seed.
-qbtest::WavData makeNoise(double peakDbfs, double seconds, int sampleRate = 44100);
+WavData makeNoise(double peakDbfs, double seconds, int sampleRate = 44100);
 
 // Encodes a WAV file with the ffmpeg program into the format of the target's suffix; false
 // (with ffmpeg's messages in `error`) when it fails.
-bool encode(const QString& wavPath, const QString& targetPath, QString* error = nullptr);
+bool encodeWithFfmpeg(const QString& wavPath, const QString& targetPath, QString* error = nullptr);
 
-} // namespace analyzertest
+} // namespace qbtest
