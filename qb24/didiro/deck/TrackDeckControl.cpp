@@ -1408,6 +1408,9 @@ void TrackDeckControl::onTrackDataDetectionFinished(double)
     } else {
         m_bpm.store(120.0);
     }
+    // The tempo shown and followed by the slider is the analysed one from now on.
+    if (m_speedSlider)
+        m_speedSlider->setBaseBpm(m_bpm.load());
     int mode = 0;
     if (track)
         track->keyCode(mode);
@@ -1546,6 +1549,9 @@ void TrackDeckControl::applyAnalysisAndKey(const zul::refptr<ITrackData>& track)
         if (m_speedSlider)
             m_speedSlider->setBaseBpm(120.0);
     } else {
+        // An analysed track: its grid's tempo is the deck's.
+        if (m_speedSlider)
+            m_speedSlider->setBaseBpm(m_bpm.load());
         setOn(m_songAnalyzed, true);
         rearmLoopsAfterAnalysis();
         if (m_quickCueControl)
