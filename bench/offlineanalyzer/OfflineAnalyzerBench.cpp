@@ -104,23 +104,15 @@ double runProgram(const QString& program, const QStringList& arguments, QByteArr
     return clock.elapsed() / 1000.0;
 }
 
-// The median beat period of `aubio tempo`'s beat times, as BPM.
-double aubioBpm(const QByteArray& beats)
+// The tempo `aubio tempo` prints ("<number> bpm"); 0 when there is none.
+double aubioBpm(const QByteArray& output)
 {
-    std::vector<double> times;
-    for (const QByteArray& line : beats.split('\n')) {
-        bool number = false;
-        const double t = line.trimmed().toDouble(&number);
-        if (number)
-            times.push_back(t);
+    for (const QByteArray& line : output.split('\n')) {
+        const QByteArray text = line.trimmed();
+        if (text.endsWith(" bpm"))
+            return text.left(text.size() - 4).toDouble();
     }
-    std::vector<double> gaps;
-    for (size_t i = 1; i < times.size(); ++i)
-        gaps.push_back(times[i] - times[i - 1]);
-    if (gaps.empty())
-        return 0.0;
-    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
-    return 60.0 / gaps[gaps.size() / 2];
+    return 0.0;
 }
 
 void BM_OfflineAnalysis(benchmark::State& state)
