@@ -63,6 +63,8 @@ include(QbSqlite3)
 #   Input           libinput (pkg-config)
 #   XkbCommon       xkbcommon (pkg-config)
 #   DBus1           dbus-1 (pkg-config)
+#   UMockdev        umockdev-1.0 (pkg-config; tests: udev devices and events of a mock testbed)
+#   X11             x11 (pkg-config; benchtest's tests act as a window manager would)
 #   Ebur128         libebur128 (pkg-config): EBU R128 loudness of the offline analyzer
 #   QmDsp           qm-dsp (headers and library; no pkg-config file): beats and key of the
 #                   offline analyzer (GPL: linked only into the analyzer, never into QB24)
@@ -121,7 +123,7 @@ function(qb_use_dependency name)
       Udev "libudev" CURL "libcurl" ICU "icu-uc|icu-i18n" RubberBand "rubberband" Aubio "aubio"
       SndFile "sndfile" Expat "expat" PNG "libpng" JPEG "libjpeg" ZLIB "zlib" Freetype "freetype2"
       DRM "libdrm" Input "libinput" XkbCommon "xkbcommon" DBus1 "dbus-1"
-      Ebur128 "libebur128")
+      UMockdev "umockdev-1.0" X11 "x11" Ebur128 "libebur128")
     list(FIND pcmap ${name} idx)
     if(idx EQUAL -1)
       message(FATAL_ERROR "qb_use_dependency: unknown dependency '${name}'")

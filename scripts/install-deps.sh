@@ -24,9 +24,13 @@ PACKAGES=(
   # benchtest
   juce-modules-source libexpat1-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev
   libdrm-dev libinput-dev libxkbcommon-dev libdbus-1-dev
+  # benchtest's tests: real input and window-manager messages under Xvfb
+  xdotool libx11-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus-daemon ffmpeg sox flac
   vorbis-tools imagemagick x11-utils
+  # udev devices and events for the tests of sound-device hot plug
+  umockdev libumockdev-dev
 )
 
 missing=()

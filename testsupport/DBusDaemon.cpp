@@ -19,7 +19,10 @@ bool DBusDaemon::start()
         "  <listen>unix:dir=" +
         m_dir.path().toUtf8() +
         "</listen>\n"
-        "  <auth>EXTERNAL</auth>\n"
+        "  <auth>EXTERNAL</auth>\n" +
+        (m_serviceDirectory.isEmpty()
+             ? QByteArray()
+             : "  <servicedir>" + m_serviceDirectory.toUtf8() + "</servicedir>\n") +
         "  <policy context=\"default\">\n"
         "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
         "    <allow eavesdrop=\"true\"/>\n"

@@ -15,6 +15,9 @@ class DBusDaemon
 public:
     DBusDaemon();
     ~DBusDaemon();
+    // A folder of activation files ("<name>.service") through which the daemon starts services
+    // on demand; set before start().
+    void setServiceDirectory(const QString& folder) { m_serviceDirectory = folder; }
     // Starts the daemon and waits until it prints its address. False when it cannot start.
     bool start();
     void stop();
@@ -24,6 +27,7 @@ private:
     TempDir m_dir;
     QProcess m_process;
     QString m_address;
+    QString m_serviceDirectory;
 };
 
 } // namespace qbtest

@@ -36,10 +36,16 @@ QProcessEnvironment PlayerProcess::environment(const QString& dataRoot, const QS
 
 bool PlayerProcess::start(const QString& program, const QProcessEnvironment& env)
 {
+    return start(program, QStringList(), env);
+}
+
+bool PlayerProcess::start(const QString& program, const QStringList& arguments,
+                          const QProcessEnvironment& env)
+{
     m_output.clear();
     m_log.clear();
     m_process.setProcessEnvironment(env);
-    m_process.start(program, QStringList());
+    m_process.start(program, arguments);
     return m_process.waitForStarted(m_timeoutMs);
 }
 

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 namespace qbtest {
 
@@ -25,6 +26,9 @@ public:
     static QProcessEnvironment environment(const QString& dataRoot, const QString& jackServer);
 
     bool start(const QString& program, const QProcessEnvironment& env);
+    // The same with command-line arguments.
+    bool start(const QString& program, const QStringList& arguments,
+               const QProcessEnvironment& env);
     // Waits until the log (standard error) holds `text`; false when the program ends first or
     // the time is up.
     bool waitForLog(const QString& text);

@@ -1,7 +1,8 @@
 // Putting 10,000 generated tracks (own columns, about thirty category values each, one of ten
 // pictures) into a new drive's main library database: the multi-row batch insert against the
 // baseline of inserting the same tracks row by row, both inside one transaction of the
-// connection.
+// connection; and the batch insert into a file with the library's own sort index against the
+// same insert into a file without it.
 #include "librarian/Database.h"
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/EErrorCode.h"
@@ -93,7 +94,7 @@ private:
 };
 
 template <class Insert>
-void runInserts(benchmark::State& state, Insert insert)
+void runInserts(benchmark::State& state, Insert insert, bool withoutOwnIndexes = false)
 {
     Library library;
     unsigned seed = 1;
@@ -101,6 +102,12 @@ void runInserts(benchmark::State& state, Insert insert)
         state.PauseTiming();
         const std::shared_ptr<DatabaseConnectionInterface> lease = library.newDrive();
         auto tracks = makeTracks(seed++);
+        if (lease && withoutOwnIndexes &&
+            lease->execute(std::string("DROP INDEX ") + kOwnIndexPrefix + "MetaData_sort", {}) !=
+                Success) {
+            state.SkipWithError("no own index to drop");
+            return;
+        }
         state.ResumeTiming();
         if (!lease) {
             state.SkipWithError("no library database");
@@ -122,15 +129,29 @@ void runInserts(benchmark::State& state, Insert insert)
     state.SetItemsProcessed(state.iterations() * kTracks);
 }
 
+int insertBatch(DatabaseConnectionInterface& connection,
+                const std::vector<std::shared_ptr<Track>>& tracks)
+{
+    const int rc = Track::storeAlbumArtOfTracks(connection, tracks);
+    if (rc != Success)
+        return rc;
+    return MappingClassBase::insertBatchInChunks(connection, tracks);
+}
+
 void BatchInsert(benchmark::State& state)
 {
-    runInserts(state, [](DatabaseConnectionInterface& connection,
-                         const std::vector<std::shared_ptr<Track>>& tracks) {
-        const int rc = Track::storeAlbumArtOfTracks(connection, tracks);
-        if (rc != Success)
-            return rc;
-        return MappingClassBase::insertBatchInChunks(connection, tracks);
-    });
+    runInserts(state, &insertBatch);
+}
+
+// The same batch insert; its baseline drops the own sort index first.
+void BatchInsertWithSortIndex(benchmark::State& state)
+{
+    runInserts(state, &insertBatch);
+}
+
+void BatchInsertWithSortIndex_baseline(benchmark::State& state)
+{
+    runInserts(state, &insertBatch, true);
 }
 
 void BatchInsert_baseline(benchmark::State& state)
@@ -150,3 +171,5 @@ void BatchInsert_baseline(benchmark::State& state)
 
 BENCHMARK(BatchInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BatchInsert_baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BatchInsertWithSortIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BatchInsertWithSortIndex_baseline)->Unit(benchmark::kMillisecond)->Iterations(5);

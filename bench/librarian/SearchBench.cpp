@@ -3,8 +3,14 @@
 // query builder's search and sort, timed to the first 50 ids reaching the result collection and
 // to the last id, against the baseline of running the same SQL with the same bound values
 // through SQLite's C API on a connection of its own to the same files (the same drives
-// attached under the same aliases). Argument 0: sort only (artist, then tempo descending);
-// 1: the word "night" searched in every column, same sort.
+// attached under the same aliases). Argument 0: no word (0) or the word "night" searched in
+// every column (1); argument 1: the sort, by artist then tempo descending (0) or by the tempo
+// alone, a column of the track table itself (1). With QB_BENCH_PLANS set in the environment the
+// baseline prints each statement and its query plan to the standard error; with
+// QB_BENCH_PLAIN_FORM set it runs the plain form of the statement (one select per drive joining
+// every sorted value, united and sorted as a whole) instead of the one the query builder runs;
+// with QB_BENCH_KEEP_LIBRARY naming a folder, the two seeded files are copied there (big.db,
+// small.db).
 #include "librarian/Database.h"
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/EDatabaseType.h"
@@ -24,8 +30,11 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -114,6 +123,12 @@ private:
             first += drive.second;
         }
         m_ready = true;
+        // A copy of both files for trials in the sqlite3 shell.
+        if (const char* keep = std::getenv("QB_BENCH_KEEP_LIBRARY")) {
+            for (int drive : {0, 1})
+                QFile::copy(QString::fromStdString(metaFile(drive)),
+                            QString::fromUtf8(keep) + (drive ? "/small.db" : "/big.db"));
+        }
     }
 
     static bool seed(const std::shared_ptr<Database>& database, int first, int count,
@@ -151,8 +166,12 @@ std::vector<std::string> wordsOf(const benchmark::State& state)
     return state.range(0) ? std::vector<std::string>{"night"} : std::vector<std::string>();
 }
 
-const TrackOrdering kSorting{{TrackColumnArtist, OrderAscending},
-                             {TrackColumnBpm, OrderDescending}};
+TrackOrdering sortingOf(const benchmark::State& state)
+{
+    if (state.range(1) == 1)
+        return {{TrackColumnBpm, OrderDescending}};
+    return {{TrackColumnArtist, OrderAscending}, {TrackColumnBpm, OrderDescending}};
+}
 
 // Records when ids reach the collection.
 class Stopwatch : public TrackCollectionChangeObserverInterface
@@ -183,6 +202,7 @@ void runQueryBuilder(benchmark::State& state, bool toFirst)
         return;
     }
     const std::vector<std::string> words = wordsOf(state);
+    const TrackOrdering sorting = sortingOf(state);
     unsigned ids = 0;
     for (auto _ : state) {
         auto connection = library.librarian().getMultipleDatabaseConnection();
@@ -192,7 +212,7 @@ void runQueryBuilder(benchmark::State& state, bool toFirst)
         result->addObserver(stopwatch);
         const auto start = Clock::now();
         const int rc = TrackQueryBuilder::findAllContainingTextWithOrderGetUniversalIds(
-            *connection, library.librarian(), words, {}, kSorting, MainDatabase, *base, false,
+            *connection, library.librarian(), words, {}, sorting, MainDatabase, *base, false,
             result, DatabaseInterruptor());
         if (rc != Success || stopwatch->ids == 0) {
             state.SkipWithError("query failed");
@@ -203,6 +223,40 @@ void runQueryBuilder(benchmark::State& state, bool toFirst)
         ids = stopwatch->ids;
     }
     state.counters["ids"] = ids;
+}
+
+void bindParameters(sqlite3_stmt* statement, const std::vector<ValueVariant>& parameters)
+{
+    int index = 1;
+    for (const ValueVariant& value : parameters) {
+        if (const auto* text = std::get_if<std::string>(&value))
+            sqlite3_bind_text(statement, index, text->c_str(), -1, SQLITE_TRANSIENT);
+        else if (const auto* number = std::get_if<int>(&value))
+            sqlite3_bind_int(statement, index, *number);
+        else if (const auto* wide = std::get_if<long long>(&value))
+            sqlite3_bind_int64(statement, index, *wide);
+        else if (const auto* real = std::get_if<double>(&value))
+            sqlite3_bind_double(statement, index, *real);
+        else
+            sqlite3_bind_null(statement, index);
+        ++index;
+    }
+}
+
+// The statement and SQLite's plan for it, to the standard error.
+void printPlan(sqlite3* db, const TrackQueryBuilder::Query& query)
+{
+    std::fprintf(stderr, "%s\n", query.sql.c_str());
+    sqlite3_stmt* statement = nullptr;
+    const std::string explain = "EXPLAIN QUERY PLAN " + query.sql;
+    if (sqlite3_prepare_v2(db, explain.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return;
+    bindParameters(statement, query.parameters);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        std::fprintf(stderr, "  %d %d %s\n", sqlite3_column_int(statement, 0),
+                     sqlite3_column_int(statement, 1),
+                     reinterpret_cast<const char*>(sqlite3_column_text(statement, 3)));
+    sqlite3_finalize(statement);
 }
 
 // The same SQL and values through the C API on a connection of its own.
@@ -217,9 +271,11 @@ void runSqlite(benchmark::State& state, bool toFirst)
     auto base = TrackCollection::create(library.librarianPointer(), 1, false);
     TrackQueryBuilder::Query query;
     if (!connection ||
-        TrackQueryBuilder::buildQuery(*connection, library.librarian(), wordsOf(state), {},
-                                      kSorting, connection->getConnectionsOfType(MainDatabase),
-                                      *base, false, *base, query) != Success) {
+        TrackQueryBuilder::buildQuery(
+            *connection, library.librarian(), wordsOf(state), {}, sortingOf(state),
+            connection->getConnectionsOfType(MainDatabase), *base, false, *base, query,
+            std::getenv("QB_BENCH_PLAIN_FORM") ? TrackQueryBuilder::Form::Plain
+                                               : TrackQueryBuilder::Form::Fast) != Success) {
         state.SkipWithError("no query");
         return;
     }
@@ -242,6 +298,8 @@ void runSqlite(benchmark::State& state, bool toFirst)
         sqlite3_close_v2(db);
         return;
     }
+    if (std::getenv("QB_BENCH_PLANS"))
+        printPlan(db, query);
     unsigned rows = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -250,20 +308,7 @@ void runSqlite(benchmark::State& state, bool toFirst)
             state.SkipWithError("cannot prepare");
             break;
         }
-        int index = 1;
-        for (const ValueVariant& value : query.parameters) {
-            if (const auto* text = std::get_if<std::string>(&value))
-                sqlite3_bind_text(statement, index, text->c_str(), -1, SQLITE_TRANSIENT);
-            else if (const auto* number = std::get_if<int>(&value))
-                sqlite3_bind_int(statement, index, *number);
-            else if (const auto* wide = std::get_if<long long>(&value))
-                sqlite3_bind_int64(statement, index, *wide);
-            else if (const auto* real = std::get_if<double>(&value))
-                sqlite3_bind_double(statement, index, *real);
-            else
-                sqlite3_bind_null(statement, index);
-            ++index;
-        }
+        bindParameters(statement, query.parameters);
         rows = 0;
         Clock::time_point first = start;
         long long sum = 0;
@@ -302,26 +347,22 @@ void BM_SearchAllIds_baseline(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SearchFirst50Ids)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFirst50Ids_baseline)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAllIds)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAllIds_baseline)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

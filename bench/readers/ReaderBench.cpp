@@ -1,6 +1,7 @@
 // Decoding throughput of the readers per codec (a whole 30-second file read the way the decks
 // read it, in planar stereo blocks of 4096 frames), against FFmpeg's own decode of the same file
-// through libavformat and libavcodec in a plain loop.
+// through libavformat and libavcodec in a plain loop. The Ogg Vorbis reader is also measured
+// against vorbisfile's own best loop (float planes, large reads).
 #include "network/files/zulFileFactory.h"
 #include "didiro/readers/zulFileFormats.h"
 
@@ -11,6 +12,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+
+#include <vorbis/vorbisfile.h>
 
 #include <QProcess>
 #include <QStringList>
@@ -79,16 +82,15 @@ BenchFiles& files()
     return instance;
 }
 
-void BM_ReaderDecode(benchmark::State& state)
+// Reads a whole file the way the decks read it.
+void decodeWithReader(benchmark::State& state, const char* file)
 {
-    const Codec& codec = kCodecs[state.range(0)];
-    state.SetLabel(codec.name);
     if (!files().ok) {
         state.SkipWithError("test files could not be made");
         return;
     }
     auto factory = std::make_shared<zulFileFactory>();
-    auto reader = zulFileFormats::createReader(*factory, files().dir.filePath(codec.file));
+    auto reader = zulFileFormats::createReader(*factory, files().dir.filePath(file));
     if (!reader) {
         state.SkipWithError("no reader");
         return;
@@ -108,6 +110,13 @@ void BM_ReaderDecode(benchmark::State& state)
         benchmark::DoNotOptimize(left.data());
     }
     state.SetItemsProcessed(frames);
+}
+
+void BM_ReaderDecode(benchmark::State& state)
+{
+    const Codec& codec = kCodecs[state.range(0)];
+    state.SetLabel(codec.name);
+    decodeWithReader(state, codec.file);
 }
 BENCHMARK(BM_ReaderDecode)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
@@ -153,5 +162,47 @@ void BM_ReaderDecode_baseline(benchmark::State& state)
     state.SetItemsProcessed(frames);
 }
 BENCHMARK(BM_ReaderDecode_baseline)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// Our Ogg Vorbis reader as a deck reads it, planar stereo blocks of 4096 frames.
+void BM_VorbisReaderDecode(benchmark::State& state)
+{
+    state.SetLabel("vorbis");
+    decodeWithReader(state, "bench.ogg");
+}
+BENCHMARK(BM_VorbisReaderDecode)->Unit(benchmark::kMillisecond);
+
+// The floor: vorbisfile alone, float planes copied out, as large reads as it gives.
+void BM_VorbisReaderDecode_baseline(benchmark::State& state)
+{
+    state.SetLabel("vorbisfile");
+    if (!files().ok) {
+        state.SkipWithError("test files could not be made");
+        return;
+    }
+    const QByteArray path = files().dir.filePath("bench.ogg").toUtf8();
+    OggVorbis_File vorbis;
+    if (ov_fopen(path.constData(), &vorbis) != 0) {
+        state.SkipWithError("vorbisfile cannot open the file");
+        return;
+    }
+    std::vector<float> left(8192), right(8192);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        ov_pcm_seek(&vorbis, 0);
+        float** pcm = nullptr;
+        int bitstream = 0;
+        for (long n; (n = ov_read_float(&vorbis, &pcm, 8192, &bitstream)) != 0;) {
+            if (n < 0)
+                continue;
+            std::copy(pcm[0], pcm[0] + n, left.begin());
+            std::copy(pcm[1], pcm[1] + n, right.begin());
+            frames += n;
+        }
+        benchmark::DoNotOptimize(left.data());
+    }
+    ov_clear(&vorbis);
+    state.SetItemsProcessed(frames);
+}
+BENCHMARK(BM_VorbisReaderDecode_baseline)->Unit(benchmark::kMillisecond);
 
 } // namespace

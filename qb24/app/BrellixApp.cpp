@@ -1,6 +1,7 @@
 #include "app/BrellixApp.h"
 
 #include "app/ApplicationProperties.h"
+#include "app/DebugController.h"
 #include "app/BrellixClient.h"
 #include "app/BrellixGUI.h"
 #include "app/BrellixSplashScreen.h"
@@ -8,11 +9,14 @@
 #include "didiro/Configuration.h"
 #include "app/HostInterface.h"
 #include "app/JobController.h"
-#include "app/MixerSimulator.h"
+#include "devices/MixerSimulator.h"
+#include "devices/zulDeviceHotPlugger.h"
+#include "devices/zulDeviceHotPluggerPrivate.h"
 #include "app/ProgressManager.h"
 #include "app/PropertyConsole.h"
 #include "app/QuitReasons.h"
 #include "app/SerialThreadPool.h"
+#include "app/ShellLogSinks.h"
 #include "statemap/base/weakptr.h"
 #include "statemap/bridges/FreezeDetectorController.h"
 #include "statemap/io/ConfigurationText.h"
@@ -28,6 +32,7 @@
 #include "tables/LoggingCategories.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QWindow>
@@ -53,18 +58,6 @@ bool twoStateOf(StateMap* map, const char* path)
     return twoState && twoState->state();
 }
 
-// Reports probes that stopped answering; runs on the freeze checker's thread.
-void reportFreeze(const QList<zulFreezeDetector::ProbePtr>& probes,
-                  const zul::weakptr<StateMap>& weakMap)
-{
-    zul::refptr<StateMap> map = weakMap.lock();
-    qCritical().noquote() << probes.size() << "probes have frozen:";
-    for (const zulFreezeDetector::ProbePtr& probe : probes)
-        qCritical() << "*" << (probe ? probe->objectName() : QString());
-    if (twoStateOf(map.get(), "/Client/Preferences/CrashOnFreeze"))
-        qFatal("Terminating application due to freeze");
-}
-
 // Windows off screen have no stacking order to change.
 void raiseWindow(QWindow* window)
 {
@@ -76,6 +69,18 @@ void raiseWindow(QWindow* window)
 } // namespace
 
 BrellixApp::BrellixApp() : QObject(nullptr) {}
+
+QString BrellixApp::deviceConfigurationFile()
+{
+    if (!CommandLineArgumentParser::isOptionSet(QStringLiteral("configuration")))
+        return QStringLiteral(":/Configuration.txt");
+    const QString value = CommandLineArgumentParser::optionValue(QStringLiteral("configuration"));
+    // A name is looked up beside the program; a value with a separator names the file itself.
+    if (value.contains(QLatin1Char('/')))
+        return value;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath()) +
+           QStringLiteral("/Configurations/%1.txt").arg(value);
+}
 
 void BrellixApp::report(const char* text, float value)
 {
@@ -105,11 +110,12 @@ void BrellixApp::setUp()
     StateMap* map = m_stateMap.get();
 
     // B2: the device configuration.
-    if (!loadConfigurationText(QStringLiteral(":/Configuration.txt"), map, QString()))
+    if (!loadConfigurationText(deviceConfigurationFile(), map, QString()))
         qFatal("Configuration file could not be loaded");
 
-    // B3: with "aaa" the debug controller would switch the logging categories through "/Debug/...";
-    // it plugs in here.
+    // B3: with "aaa" the logging categories can be switched through "/Debug/...".
+    if (CommandLineArgumentParser::isOptionSet(QStringLiteral("aaa")))
+        m_debugController = new DebugController(map);
 
     // B4
     if (CommandLineArgumentParser::isOptionSet(QStringLiteral("dumpBigLog"))) {
@@ -160,8 +166,8 @@ void BrellixApp::setUp()
 
     // B16, B17: the main window and its user interface.
     report("Creating Graphical User Interface", 0.7f);
-    m_gui = new BrellixGUI(map, nullptr, m_jobController.get(), nullptr, client->didiro(),
-                           std::shared_ptr<librarian::Librarian>(), &m_network);
+    m_gui = new BrellixGUI(map, client->librarianController(), m_jobController.get(), nullptr,
+                           client->didiro(), client->librarian(), &m_network);
     m_gui->setUpContextObjects();
     report("Initializing Graphical User Interface", 0.8f);
     m_gui->loadBrellixUI();
@@ -171,6 +177,9 @@ void BrellixApp::setUp()
             << "The user interface has QML errors:" << m_gui->qmlErrorString();
     if (m_gui->rootObject())
         qCInfo(lcBrellix).noquote() << "User interface loaded:" << m_gui->source().toString();
+    // Drives the unit does not mount are announced once the user interface can show them.
+    if (zulDeviceHotPlugger* plugger = client->hotPlugger())
+        plugger->privatePart()->scanForUnsupportedDevices();
     report("Complete", 1.0f);
 
     // B19: show the window as the saved state says.
@@ -224,28 +233,17 @@ void BrellixApp::setUpNetwork()
 
 void BrellixApp::setUpMixerSimulator()
 {
-    StateMap* map = m_stateMap.get();
-    m_mixerSimulator = new MixerSimulator(map);
-    const int channels =
-        CommandLineArgumentParser::optionValue(QStringLiteral("simulateMixer")).toInt();
-    qCInfo(lcBrellix) << "Mixer Simulator started with" << channels << "channels";
-    if (channels < 1 || channels > 4)
-        qFatal("Wrong number of simulated mixer channels specified ( must be between 1 and 4 )");
-    m_mixerSimulator->createProperty(
-        "NumberOfChannels", State::createIntegerWithValue(channels, channels, channels), 0);
-    for (int channel = 1; channel <= channels; ++channel) {
-        const std::string name = "ChannelAssignment" + std::to_string(channel);
-        m_mixerSimulator->addChannelAssignment(
-            m_mixerSimulator->createProperty(name, State::createEmptyString(), 0));
-    }
+    m_mixerSimulator = new MixerSimulator(
+        m_stateMap.get(), CommandLineArgumentParser::optionValue(QStringLiteral("simulateMixer")));
 }
 
 void BrellixApp::startFreezeChecker()
 {
     zulFreezeDetector::Controller* detector = zulFreezeDetector::Controller::instance();
     const zul::weakptr<StateMap> map(m_stateMap.get());
-    detector->setFreezeCallback(
-        [map](const QList<zulFreezeDetector::ProbePtr>& probes) { reportFreeze(probes, map); });
+    detector->setFreezeCallback([map](const QList<zulFreezeDetector::ProbePtr>& probes) {
+        reportFrozenProbes(probes, map);
+    });
     detector->start();
     if (QThread* thread = detector->checkerThread())
         thread->setPriority(QThread::TimeCriticalPriority);
@@ -295,10 +293,34 @@ void BrellixApp::onNumberOfDirectorySocketsChanged(int numberOfDirectorySockets)
         integer->setUnnormalized(numberOfDirectorySockets);
 }
 
+void BrellixApp::saveDidiroState()
+{
+    if (!m_client || !m_client->didiro() || !m_stateMap)
+        return;
+    if (zul::refptr<Property> save = m_stateMap->findProperty("/Didiro/SaveState")) {
+        if (zul::refptr<TwoStateTranslator> trigger = save->translatorAs<TwoStateTranslator>()) {
+            trigger->setState(true);
+            trigger->setState(false);
+        }
+    }
+}
+
+void BrellixApp::saveStateFiles()
+{
+    saveDidiroState();
+    if (m_gui)
+        m_gui->saveState();
+    if (m_client)
+        m_client->saveState();
+}
+
 BrellixApp::~BrellixApp()
 {
     // The freeze report reads the state map; it stops before the parts go.
     zulFreezeDetector::Controller::instance()->setFreezeCallback({});
+    // 0: every state file is written before anything is waited for, so that a part that does not
+    // end in time loses nothing (the parts write theirs again as they go).
+    saveStateFiles();
     // 1: the job controller.
     m_jobController.reset();
     // 2: the controller devices' MIDI ports and the assignments controller go here.
@@ -307,15 +329,7 @@ BrellixApp::~BrellixApp()
         m_host->stopAudioDevice();
     // 4: running analyses are stopped here.
     // 5: the didiro saves its state.
-    if (m_client && m_client->didiro()) {
-        if (zul::refptr<Property> save = m_stateMap->findProperty("/Didiro/SaveState")) {
-            if (zul::refptr<TwoStateTranslator> trigger =
-                    save->translatorAs<TwoStateTranslator>()) {
-                trigger->setState(true);
-                trigger->setState(false);
-            }
-        }
-    }
+    saveDidiroState();
     // 6 - 8
     m_idleTimer.stop();
     m_host.reset();
@@ -325,6 +339,8 @@ BrellixApp::~BrellixApp()
     // 9, 10: the packed-resource file system and unit discovery stop here.
     // 11 - 13
     m_client.reset();
+    // The debug state is saved while the map still holds "/Debug".
+    m_debugController.reset();
     m_stateMap.reset();
     m_mixerSimulator.reset();
     // 14: wait for the last holders of the network object.

@@ -16,6 +16,7 @@
 class BrellixClient;
 class BrellixGUI;
 class BrellixStateMap;
+class DebugController;
 class HostInterface;
 class IProgressInterface;
 class JobController;
@@ -48,6 +49,10 @@ public:
     void setUp();
 
     BrellixStateMap* stateMap() const { return m_stateMap.get(); }
+    DebugController* debugController() const { return m_debugController.get(); }
+    // The device configuration file: ":/Configuration.txt", or with option "configuration" the
+    // file "<program folder>/Configurations/<name>.txt" (a value with a "/" is the file's path).
+    static QString deviceConfigurationFile();
     BrellixClient* client() const { return m_client.get(); }
     BrellixGUI* gui() const { return m_gui.get(); }
     bool isSetUpComplete() const { return m_setUpComplete; }
@@ -63,6 +68,11 @@ public slots:
     void onNumberOfDirectorySocketsChanged(int numberOfDirectorySockets);
 
 private:
+    // Asks the didiro to write its state file ("/Didiro/SaveState").
+    void saveDidiroState();
+    // Writes the state files of the didiro, the GUI and the client.
+    void saveStateFiles();
+
     void report(const char* text, float value);
     void setUpNetwork();
     void setUpMixerSimulator();
@@ -80,6 +90,7 @@ private:
     zul::refptr<BrellixStateMap> m_stateMap;
     zul::refptr<zulNetworkExchange::Network> m_network;
     zul::refptr<JobController> m_jobController;
+    zul::refptr<DebugController> m_debugController;
     zul::refptr<MixerSimulator> m_mixerSimulator;
     std::shared_ptr<zulFreezeDetector::Probe> m_mainProbe;
     std::shared_ptr<zulFreezeDetector::Probe> m_asyncSingleProbe;

@@ -1,5 +1,7 @@
 #include "app/BrellixApplication.h"
 
+#include "statemap/base/ShutdownWaits.h"
+
 #include "app/SerialThreadPool.h"
 #include "statemap/tree/Property.h"
 #include "statemap/translators/TwoStateTranslator.h"
@@ -19,9 +21,8 @@ BrellixApplication::BrellixApplication(int& argc, char** argv)
 BrellixApplication::~BrellixApplication()
 {
     QThreadPool::globalInstance()->clear();
-    QThreadPool::globalInstance()->waitForDone(-1);
+    zul::ShutdownWaits::waitForPool(*QThreadPool::globalInstance(), "A task of the thread pool");
     // Tasks already queued on the serial pool are library saves: they run before the pool goes.
-    serialThreadPool()->waitForDone(-1);
     shutdownSerialThreadPool();
     m_quit.reset();
 }

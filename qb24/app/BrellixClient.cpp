@@ -1,5 +1,7 @@
 #include "app/BrellixClient.h"
 
+#include "statemap/base/ShutdownWaits.h"
+
 #include "app/AppPaths.h"
 #include "app/ApplicationProperties.h"
 #include "didiro/core/BrellixDidiro.h"
@@ -13,14 +15,19 @@
 #include "didiro/readers/zulFileFormats.h"
 #include "didiro/trackdata/ITrackDataFactory.h"
 #include "app/JobController.h"
-#include "app/KorvelConnectController.h"
+#include "app/DeviceHostAdapter.h"
+#include "app/QuitReasons.h"
+#include "devices/KorvelConnectController.h"
+#include "devices/LT05FXControl.h"
+#include "devices/MidiDeviceControl.h"
+#include "devices/zulHost.h"
 #include "devices/zulDeviceHotPlugger.h"
 #include "devices/zulDeviceHotPluggerPrivate.h"
 #include "librarian/Librarian.h"
 #include "librarian/LibrarySchema.h"
 #include "library/trackdata/LibrarianTrackDataFactory.h"
 #include "library/LibrarianController.h"
-#include "library/LibraryLogSink.h"
+#include "app/ShellLogSinks.h"
 #include "network/files/zulFileFactory.h"
 #include "platform/PlatformPaths.h"
 #include "didiro/LocationControl.h"
@@ -214,7 +221,7 @@ void BrellixClient::init(IProgressInterface* progress)
     // The library over the file layer, with the library schema for new databases and the date
     // formats of the system's locale.
     m_librarian = std::make_shared<librarian::Librarian>(
-        &libraryLogSink, std::make_shared<zulFileFactory>(),
+        &brellixLibraryLogSink, std::make_shared<zulFileFactory>(),
         static_cast<long long>(QRandomGenerator::global()->generate64()));
     m_librarian->setSchemaCreator(&librarian::createLibrarySchema);
     const std::string dateFormat =
@@ -255,6 +262,14 @@ void BrellixClient::init(IProgressInterface* progress)
 
     // The mixer link; the network's host reports reach it once unit discovery is built.
     m_mixerLinkController = new KorvelConnectController(this, map);
+    // The two FX slots of an attached LT05 mixer, under "/Client/Mixer".
+    if (Configuration::isPlayerOrConsole(map) && Configuration::hasMixer(map) &&
+        !Configuration::internalMixerMode(map)) {
+        m_mixerFxNodes.push_back(zul::make_ref<RefcountedStateNode>(this, "Mixer", map));
+        for (int slot = 0; slot < 2; ++slot)
+            m_mixerFxNodes.push_back(
+                zul::make_ref<LT05FXControl>(m_mixerFxNodes.front().get(), map, slot));
+    }
 
     // The track data factory over the library, with the analysis tempo range of the
     // preferences and the offline analyzers: two on a player or a console, else one per deck and
@@ -300,9 +315,10 @@ void BrellixClient::feedDrives()
     if (Configuration::isRV14(map) || Configuration::isZidedaZiz(map) ||
         Configuration::isPlayerOrConsole(map)) {
         if (m_hotPlugger->privatePart()->startUDisks()) {
-            // The unit mounts FAT32 and exFAT drives only.
+            // The unit mounts FAT32 and exFAT drives only; the drives present now are added.
             m_hotPlugger->setSupportedFileSystems(zulDeviceHotPlugger::FAT32 |
                                                   zulDeviceHotPlugger::ExFat);
+            m_hotPlugger->privatePart()->addPresentDevices();
             return;
         }
     }
@@ -372,6 +388,16 @@ void BrellixClient::initDidiro()
 
 void BrellixClient::initControllers()
 {
+    // The unit's own controllers: firmware-update mode, firmware versions and serial numbers.
+    if (auto* adapter = dynamic_cast<DeviceHostAdapter*>(m_host)) {
+        StateMap* map = m_stateMap.get();
+        const QDir firmware = locationDirectory(map, QStringLiteral("FirmwarePath"));
+        m_midiDeviceControl = zul::make_ref<MidiDeviceControl>(
+            this, map, zul::refptr<zulHost>(adapter->host()),
+            firmware.path() == QLatin1String(".") ? QString() : firmware.absolutePath(),
+            Configuration::deviceSerialTemplateArgument(map),
+            [map] { requestQuit(map, QuitReasons::UpdateFirmware); });
+    }
     // The controller assignments plug in here once their subsystem exists.
 }
 
@@ -701,6 +727,20 @@ uint32_t BrellixClient::sampleRateFromText(const QString& text)
 // ---- Destruction
 // -----------------------------------------------------------------------------------
 
+bool BrellixClient::saveState()
+{
+    if (!m_stateMap || !m_locationControl)
+        return false;
+    const QString file = locationDirectory(m_stateMap.get(), QStringLiteral("StatePath"))
+                             .filePath(QString::fromLatin1(kStateFileName));
+    zul::refptr<StateSerializer> writer(new StateSerializer(m_stateMap, nullptr));
+    if (writer->writeFile(file, QStringList{QStringLiteral("/Client/")}, applicationVersion()))
+        return true;
+    qCCritical(lcBrellix) << "Could not write the client state to" << file
+                          << "- the client's settings of this session are lost";
+    return false;
+}
+
 BrellixClient::~BrellixClient()
 {
     // No change notification may reach the handler once the members start to go.
@@ -713,20 +753,22 @@ BrellixClient::~BrellixClient()
     if (m_sampleRates)
         m_sampleRates->removeObserver(this);
 
+    // The state is written before anything is waited for: a worker that does not end must not
+    // lose it.
+    saveState();
     qCDebug(lcBrellix) << "Waiting for Thread Pools to clear ...";
     // Library tasks queued on the serial pool (track saves, history entries) run to the end before
     // the library goes; only the global pool's not yet started short queries are dropped.
     QThreadPool::globalInstance()->clear();
-    serialThreadPool()->waitForDone(-1);
-    QThreadPool::globalInstance()->waitForDone(-1);
+    const bool serialDone =
+        zul::ShutdownWaits::waitForPool(*serialThreadPool(), "A library task of the serial pool");
+    const bool globalDone = zul::ShutdownWaits::waitForPool(*QThreadPool::globalInstance(),
+                                                            "A task of the thread pool");
     qCDebug(lcBrellix) << "Done.";
-
-    if (m_stateMap && m_locationControl) {
-        const QString file = locationDirectory(m_stateMap.get(), QStringLiteral("StatePath"))
-                                 .filePath(QString::fromLatin1(kStateFileName));
-        zul::refptr<StateSerializer> writer(new StateSerializer(m_stateMap, nullptr));
-        if (!writer->writeFile(file, QStringList{QStringLiteral("/Client/")}, applicationVersion()))
-            qCWarning(lcBrellix) << "Could not write the client state to" << file;
+    if (!serialDone || !globalDone) {
+        // A library task left running still uses the library: the library stays with it (the
+        // program then ends without destroying it).
+        (void)new std::shared_ptr<librarian::Librarian>(m_librarian);
     }
 
     m_librarianController.reset();

@@ -27,6 +27,7 @@ class JobController;
 class KorvelConnectController;
 class LibrarianController;
 class LocationControl;
+class MidiDeviceControl;
 class PreferencesControl;
 class StateMap;
 class StateMapNetworkAdapter;
@@ -60,6 +61,10 @@ public:
     // Waits for the thread pools (the serial pool's queued library tasks run to the end), saves
     // "/Client/" into the state file and releases everything.
     ~BrellixClient() override;
+
+    // Writes the client's state file ("/Client/") under the state path, making its folder when
+    // missing; false, logged as an error, when it cannot be written.
+    bool saveState();
 
     // The client initialisation: locations, state file, timer, preferences, remote-state adapter,
     // files, "/Client/..." properties, output lists. Once, right after construction.
@@ -202,6 +207,9 @@ private:
     zul::refptr<zulNetworkExchange::NetworkHolder> m_networkHolder;
     zul::refptr<StateMapNetworkAdapter> m_remoteStateAdapter;
     zul::refptr<KorvelConnectController> m_mixerLinkController;
+    zul::refptr<MidiDeviceControl> m_midiDeviceControl;
+    // The LT05 mixer's node "Mixer" and its FX slots, when the unit works with that mixer.
+    std::vector<zul::refptr<RefcountedStateNode>> m_mixerFxNodes;
     zul::refptr<LocationControl> m_locationControl;
     zul::refptr<PreferencesControl> m_preferencesControl;
     zul::refptr<ITrackDataFactory> m_trackDataFactory;

@@ -187,6 +187,8 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
         deck->setAutoPlayControl(autoPlay);
         deck->setSampleRate(didiro->sampleRate());
     }
+    for (const auto& deck : didiro->deckControls)
+        deck->listenToOtherDecks(didiro->deckControls);
 
     // 11. Audible-time calculators.
     pump();

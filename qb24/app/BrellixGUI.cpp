@@ -16,13 +16,17 @@
 #include "didiro/Configuration.h"
 #include "app/Decks.h"
 #include "app/DoubleLayeredDeck.h"
-#include "app/PowerStatusMonitorPrivate.h"
+#include "app/FrameIntervalHook.h"
+#include "devices/PowerStatusMonitorPrivate.h"
 #include "app/QmlConstants.h"
 #include "app/SingleLayeredDeck.h"
 #include "app/StreamingImageProvider.h"
 #include "platform/PlatformPaths.h"
 #include "statemap/io/StateDeSerializer.h"
 #include "statemap/io/StateSerializer.h"
+#include "didiro/deck/TrackDeckControl.h"
+#include "didiro/deckcontrol/DeckControl.h"
+#include "statemap/translators/ExternalControllerTranslator.h"
 #include "statemap/translators/IntegerTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/StringTranslator.h"
@@ -39,6 +43,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -56,8 +62,6 @@ const char* const kDevicesPath = "/Client/Librarian/DevicesController/Devices";
 const char* const kMidiDevicesPath = "/Client/Assignments/MidiDevices";
 constexpr int kUiLoadingTimeLimit = 16777216;
 constexpr int kEcoFrameInterval = 33;
-// The idle tick reads the power supply on its first call and every 40th after it.
-constexpr int kPowerStatusPeriod = 40;
 
 // Messages that are never shown nor collected.
 const char* const kIgnoredMessages[] = {
@@ -82,18 +86,6 @@ const char* const kFonts[] = {
     ":/Roboto-Medium",
     ":/Oswald-Regular",
 };
-
-// Power-supply files of the unit.
-const char* const kBatteryFolder = "/sys/class/power_supply/sbs-3-000b/";
-const char* const kAcFolder = "/sys/class/power_supply/wm55-ac-power/";
-
-QString readFirstLine(const QString& unitPath)
-{
-    QFile file(platform::PlatformPaths::map(unitPath));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    return QString::fromUtf8(file.readLine()).trimmed();
-}
 
 bool twoStateOf(const zul::refptr<Property>& property)
 {
@@ -133,9 +125,8 @@ int entriesOf(Property* property)
 } // namespace
 
 BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianController,
-                       JobController* jobController,
-                       NetworkApplicationVersionObserver* versionObserver, BrellixDidiro* didiro,
-                       std::shared_ptr<librarian::Librarian> library,
+                       JobController* jobController, QObject* versionObserver,
+                       BrellixDidiro* didiro, std::shared_ptr<librarian::Librarian> library,
                        zul::refptr<zulNetworkExchange::Network>* network)
     : BrellixQuickView(), StateNode(nullptr, "GUI", stateMap, 0), m_powerStatusControl(this)
 {
@@ -147,9 +138,6 @@ BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianControl
     m_localization = zul::refptr<BrellixLocalization>(new BrellixLocalization(this, map));
     m_skin = zul::refptr<BrellixSkin>(new BrellixSkin(this, map));
     m_skin->createSelectProperty();
-
-    // Power status: the first reading at once.
-    readPowerStatus();
 
     m_didiro = zul::refptr<BrellixDidiro>(didiro);
     m_library = std::move(library);
@@ -217,7 +205,8 @@ BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianControl
     createGuiProperties();
     installImageProviders();
 
-    m_scriptRoot = zul::refptr<BrellixScriptRoot>(new BrellixScriptRoot(map, this, nullptr));
+    m_scriptRoot = zul::refptr<BrellixScriptRoot>(
+        new BrellixScriptRoot(map, this, m_didiro ? m_didiro->trackDataFactory.get() : nullptr));
     QQmlContext* context = rootContext();
     context->setContextProperty(QStringLiteral("Brellix"), m_scriptRoot.get());
     context->setContextProperty(QStringLiteral("BrellixGUI"), this);
@@ -268,16 +257,24 @@ void BrellixGUI::withGuiState(const std::function<void()>& create)
         detachGuiState();
 }
 
-BrellixGUI::~BrellixGUI()
+bool BrellixGUI::saveState()
 {
     zul::refptr<StateMap> map = stateMap();
     const QString statePath = guiStateFilePath();
-    if (map && !statePath.isEmpty()) {
-        StateSerializer writer(map, nullptr);
-        if (!writer.writeFile(statePath, {QString::fromStdString(getPath() + "/")},
-                              applicationVersion()))
-            qCWarning(lcBrellixGui) << "The GUI state could not be written to" << statePath;
-    }
+    if (!map || statePath.isEmpty())
+        return false;
+    StateSerializer writer(map, nullptr);
+    if (writer.writeFile(statePath, {QString::fromStdString(getPath() + "/")},
+                         applicationVersion()))
+        return true;
+    qCCritical(lcBrellixGui) << "The GUI state could not be written to" << statePath
+                             << "- the screen's settings of this session are lost";
+    return false;
+}
+
+BrellixGUI::~BrellixGUI()
+{
+    saveState();
     setSource(QUrl());
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(&m_shortcutFilter);
@@ -495,8 +492,18 @@ void BrellixGUI::loadQml(const QUrl& url)
                  : QString());
     const QRect centred = centredGeometry();
     QSettings settings;
-    if (settings.contains(QStringLiteral("Geometry")) || !centred.isNull()) {
-        const QRect g = settings.value(QStringLiteral("Geometry"), centred).toRect();
+    const bool stored = settings.contains(QStringLiteral("Geometry"));
+    QRect g = centred;
+    if (stored) {
+        // A stored value that is no usable rectangle is left alone.
+        const QRect saved = settings.value(QStringLiteral("Geometry")).toRect();
+        if (saved.isValid())
+            g = saved;
+        else
+            qCWarning(lcBrellixGui)
+                << "Stored window geometry ignored:" << settings.value(QStringLiteral("Geometry"));
+    }
+    if (stored || !centred.isNull()) {
         m_geometryHistory.append({g, windowStates()});
         setGeometry(g);
     }
@@ -579,8 +586,7 @@ void BrellixGUI::setTooltipItem(QQuickItem* item)
 
 void BrellixGUI::updateTooltipUnderCursor()
 {
-    // Finding the item under the cursor is added with the tooltip work; until then the current
-    // tooltip item stays.
+    setTooltipItem(findTooltipItem(contentItem(), mapFromGlobal(QCursor::pos())));
 }
 
 zulNetworkExchange::HostModel* BrellixGUI::getHostModel()
@@ -595,8 +601,16 @@ void BrellixGUI::stateChanged(Property* property)
 {
     if (!property)
         return;
+    // A change a hardware controller reports as no change of value is ignored.
+    if (zul::refptr<Translator> translator = property->translator()) {
+        if (auto* controlled = dynamic_cast<ExternalControllerTranslator*>(translator.get())) {
+            if (controlled->lastChangeType() > 4)
+                return;
+        }
+    }
     if (m_ecoMode && property == m_ecoMode.get()) {
         m_frameInterval = (m_ecoModeOption || twoStateOf(m_ecoMode)) ? kEcoFrameInterval : -1;
+        qsgSetFrameInterval(m_frameInterval);
         qCDebug(lcBrellixGui) << "Frame interval" << m_frameInterval;
         return;
     }
@@ -610,9 +624,12 @@ void BrellixGUI::stateChanged(Property* property)
                               << (app ? app->thread() : nullptr);
         if (app && QThread::currentThread() != app->thread())
             qCWarning(lcBrellixGui) << "Quit was called from thread other then main thread!";
-        // The timer belongs to the application's thread even when the quit comes from another.
-        if (app)
-            QTimer::singleShot(250, app, [] { QCoreApplication::quit(); });
+        // A timer runs only on a thread with an event loop (a controller script's thread has
+        // none): it is started on the application's thread.
+        if (app) {
+            QMetaObject::invokeMethod(
+                app, [app] { QTimer::singleShot(250, app, [] { QCoreApplication::quit(); }); });
+        }
         return;
     }
     if ((m_tooltipMode && property == m_tooltipMode.get()) ||
@@ -640,7 +657,30 @@ void BrellixGUI::stateChanged(Property* property)
         }
         return;
     }
-    // The decks' track data reaches the script root once the track decks publish it.
+    for (int i = 0; i < int(m_trackDataProperties.size()) && i < 4; ++i) {
+        if (property != m_trackDataProperties[size_t(i)].get())
+            continue;
+        // Decks load on other threads: QML hears of the new track data on its own thread.
+        if (QThread::currentThread() == thread())
+            passTrackData(i);
+        else
+            QMetaObject::invokeMethod(
+                this, [this, i] { passTrackData(i); }, Qt::QueuedConnection);
+        return;
+    }
+}
+
+void BrellixGUI::passTrackData(int index)
+{
+    if (!m_didiro || !m_scriptRoot || index < 0 || index >= 4 ||
+        size_t(index) >= m_didiro->deckControls.size() || !m_didiro->deckControls[size_t(index)])
+        return;
+    const zul::refptr<TrackDeckControl> control =
+        m_didiro->deckControls[size_t(index)]->getTrackDeckControl();
+    if (!control)
+        return;
+    const zul::refptr<ITrackData> trackData = control->trackData();
+    m_scriptRoot->setTrackData(index, trackData.get());
 }
 
 bool BrellixGUI::event(QEvent* event)
@@ -651,6 +691,71 @@ bool BrellixGUI::event(QEvent* event)
         return true;
     }
     return BrellixQuickView::event(event);
+}
+
+void BrellixGUI::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (event->key() == Qt::Key_R) {
+        if (modifiers == Qt::ControlModifier && m_accessAllAreas) {
+            saveGeometry();
+            saveWindowState();
+            loadBrellixUI();
+            event->accept();
+            return;
+        }
+        if (modifiers.testFlag(Qt::ControlModifier) && modifiers.testFlag(Qt::ShiftModifier)) {
+            engine()->clearComponentCache();
+            event->accept();
+            return;
+        }
+    }
+    BrellixQuickView::keyPressEvent(event);
+    if (event->isAccepted())
+        return;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down: emit activeFocusAreaForceActiveFocus(); break;
+    default:
+        // Modifier keys alone, and every other key, do nothing further.
+        break;
+    }
+}
+
+void BrellixGUI::keyReleaseEvent(QKeyEvent* event)
+{
+    BrellixQuickView::keyReleaseEvent(event);
+}
+
+void BrellixGUI::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_tooltipsEnabled && event->buttons() == Qt::NoButton)
+        setTooltipItem(findTooltipItem(contentItem(), event->windowPos()));
+    BrellixQuickView::mouseMoveEvent(event);
+}
+
+QQuickItem* BrellixGUI::findTooltipItem(QQuickItem* item, const QPointF& scenePoint)
+{
+    if (!item)
+        return nullptr;
+    QQuickItem* candidate = nullptr;
+    for (QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || !child->contains(child->mapFromScene(scenePoint)))
+            continue;
+        if (child->property("ignoreChildTooltips").toBool())
+            continue;
+        if (QQuickItem* found = findTooltipItem(child, scenePoint))
+            return found;
+        if (child->objectName() == QLatin1String("Tooltip"))
+            candidate = child;
+    }
+    return candidate;
 }
 
 void BrellixGUI::onToggleFullScreen(bool fullScreen)
@@ -712,38 +817,11 @@ void BrellixGUI::saveWindowState()
 
 void BrellixGUI::idle()
 {
-    if (m_idleCalls % kPowerStatusPeriod == 0)
-        readPowerStatus();
+    readPowerStatus();
     ++m_idleCalls;
 }
 
 void BrellixGUI::readPowerStatus()
 {
-    PowerStatusMonitorPrivate* d = m_powerStatusControl.monitor()->d();
-    const QString battery = QString::fromLatin1(kBatteryFolder);
-    const QString ac = QString::fromLatin1(kAcFolder);
-    const bool hasBattery =
-        readFirstLine(battery + QStringLiteral("present")) == QLatin1String("1");
-    const bool charging =
-        readFirstLine(battery + QStringLiteral("status")) == QLatin1String("Charging");
-    const bool onAc = readFirstLine(ac + QStringLiteral("online")) == QLatin1String("1");
-    bool ok = false;
-    const int capacity = readFirstLine(battery + QStringLiteral("capacity")).toInt(&ok);
-    const float level = ok ? static_cast<float>(capacity) / 100.0f : 0.0f;
-    if (hasBattery != d->hasBattery) {
-        d->hasBattery = hasBattery;
-        emit d->hasBatteryChanged(hasBattery);
-    }
-    if (charging != d->charging) {
-        d->charging = charging;
-        emit d->isChargingChanged(charging);
-    }
-    if (onAc != d->onAcPower) {
-        d->onAcPower = onAc;
-        emit d->isOnAcPowerSourceChanged(onAc);
-    }
-    if (level != d->batteryLevel) {
-        d->batteryLevel = level;
-        emit d->batteryPowerLevelChanged(level);
-    }
+    m_powerStatusControl.monitor()->d()->pollOnIdleTick();
 }

@@ -8,13 +8,14 @@
 
 #include "app/BrellixQuickView.h"
 #include "app/EmbeddedShortcutFilter.h"
-#include "app/PowerStatusControl.h"
+#include "devices/PowerStatusControl.h"
 #include "statemap/base/refptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 #include "statemap/tree/StateDeSerializerBase.h"
 #include "statemap/tree/StateNode.h"
 
 #include <QList>
+#include <QPointF>
 #include <QQmlError>
 #include <QString>
 #include <QUrl>
@@ -31,7 +32,6 @@ class BrellixViews;
 class Decks;
 class JobController;
 class LibrarianController;
-class NetworkApplicationVersionObserver;
 class QQuickItem;
 class StateMap;
 namespace librarian {
@@ -49,15 +49,20 @@ class BrellixGUI : public BrellixQuickView, public StateNode
 
 public:
     // Builds the window and the "/GUI" tree. librarianController, jobController,
-    // versionObserver and didiro may be null (their subsystems plug in here); library may be
+    // versionObserver (the network version observer, which comes with the network services) and
+    // didiro may be null (their subsystems plug in here); library may be
     // empty; network points at the application's network reference (which may hold null) or is
     // null itself.
     BrellixGUI(StateMap* stateMap, LibrarianController* librarianController,
-               JobController* jobController, NetworkApplicationVersionObserver* versionObserver,
-               BrellixDidiro* didiro, std::shared_ptr<librarian::Librarian> library,
+               JobController* jobController, QObject* versionObserver, BrellixDidiro* didiro,
+               std::shared_ptr<librarian::Librarian> library,
                zul::refptr<zulNetworkExchange::Network>* network);
     // Writes "BrellixGuiState.json", empties the view and releases the child nodes.
     ~BrellixGUI() override;
+
+    // Writes the GUI's state file under the state path (its folder made when missing); false,
+    // logged as an error, when it cannot be written.
+    bool saveState();
 
     // Second set-up step after construction: keeps and observes "/Client/Quit". Returns true.
     bool setUpContextObjects();
@@ -79,6 +84,10 @@ public:
     // The node "/GUI/Scripted" under which QML creates its own properties.
     RefcountedStateNode* scriptedNode() const { return m_scripted.get(); }
     BrellixSkin* skin() const { return m_skin.get(); }
+    BrellixViews* views() const { return m_views.get(); }
+    // The folder in which the script root's file dialogs open (setting "DialogFolder").
+    QString dialogFolder() const { return m_dialogFolder; }
+    void setDialogFolder(const QString& folder) { m_dialogFolder = folder; }
     PowerStatusControl* powerStatusControl() { return &m_powerStatusControl; }
     bool isAccessAllAreas() const { return m_accessAllAreas; }
     int numberOfDecks() const { return m_numberOfDecks; }
@@ -88,6 +97,12 @@ public:
 
     // ---- Property::Observer (through StateNode) -------------------------------------------------
     void stateChanged(Property* property) override;
+
+    // The item below `item` under the scene point that shows a tooltip: the last visible child
+    // (in child order) named "Tooltip" that contains the point, unless a descendant of an earlier
+    // child matched first; children whose "ignoreChildTooltips" is true are skipped with their
+    // descendants. Null when none.
+    static QQuickItem* findTooltipItem(QQuickItem* item, const QPointF& scenePoint);
 
 signals:
     void trackListForceActiveFocus();
@@ -115,6 +130,13 @@ public slots:
 
 protected:
     bool event(QEvent* event) override;
+    // Ctrl+R reloads the skin in the access-all-areas mode, Ctrl+Shift+R clears the QML component
+    // cache; keys the user interface left unaccepted that move the focus (Return, Enter, Home,
+    // End, arrows) emit activeFocusAreaForceActiveFocus().
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // With tooltips on and no button held, follows the tooltip item under the mouse.
+    void mouseMoveEvent(QMouseEvent* event) override;
     void onWindowStateChanged(Qt::WindowState newState) override;
 
 private:
@@ -123,6 +145,8 @@ private:
     void createDeckNodes();
     void installImageProviders();
     void readPowerStatus();
+    // The track data of deck `index` (0 to 3) handed to the script root (idle thread).
+    void passTrackData(int index);
     void saveGeometry();
     void saveWindowState();
     QString guiStateFilePath() const;

@@ -1,21 +1,233 @@
 #include "app/BrellixQmlTypes.h"
 
+#include "app/BrellixHasSubDirTester.h"
 #include "app/BrellixScriptRoot.h"
 #include "app/BrellixSettings.h"
-#include "app/PowerStatusControl.h"
+#include "app/BrellixWindowHandler.h"
+#include "app/EDeck.h"
+#include "app/InsertListOptions.h"
+#include "app/ListInformation.h"
+#include "app/QmlMidiDeviceObject.h"
+#include "app/QmlMidiDeviceObjectObserver.h"
+#include "app/QuitReasons.h"
+#include "app/RemoteDeckPickerContext.h"
+#include "app/SpecialCategoryFlags.h"
+#include "app/SpecialTrackFlags.h"
+#include "app/TrackLoadSource.h"
+#include "devices/PowerStatusControl.h"
+#include "devices/zulDeviceHotPlugger.h"
+#include "didiro/deck/TrackDeckControlLoadWorker.h"
+#include "didiro/trackdata/ITrackData.h"
+#include "librarian/DatabaseConnectionInterface.h"
+#include "librarian/Device.h"
+#include "librarian/EDatabaseType.h"
+#include "librarian/EListType.h"
+#include "librarian/List.h"
+#include "librarian/PerformanceData.h"
+#include "librarian/Track.h"
+#include "librarian/TrackCollection.h"
+#include "librarian/TrackOrder.h"
+#include "library/JobController.h"
+#include "library/LibrarianController.h"
+#include "statemap/io/NetworkExchangeHost.h"
 #include "statemap/qml/StateMapQmlTypes.h"
+#include "statemap/translators/Step.h"
 
+#include <ThreadWeaver/JobInterface>
+
+#include <QAbstractItemModel>
+#include <QAbstractSocket>
+#include <QDataStream>
+#include <QItemSelectionModel>
+#include <QMap>
+#include <QPair>
+#include <QVector>
 #include <QtQml>
 
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using brellixqml::kMajor;
+using brellixqml::kMinor;
+using brellixqml::kModule;
+
+// A second name for a type id that exists already.
+void alias(const char* name, int id)
+{
+    QMetaType::registerTypedef(name, id);
+}
+
+// Stream operators of an enumeration carried as a signed 32-bit integer.
+template <class E>
+void saveEnumAsInt32(QDataStream& stream, const void* value)
+{
+    stream << qint32(*static_cast<const E*>(value));
+}
+
+template <class E>
+void loadEnumAsInt32(QDataStream& stream, void* value)
+{
+    qint32 number = 0;
+    stream >> number;
+    *static_cast<E*>(value) = static_cast<E>(number);
+}
+
+template <class E>
+void registerEnumStreamOperators(int id)
+{
+    QMetaType::registerStreamOperators(id, &saveEnumAsInt32<E>, &loadEnumAsInt32<E>);
+}
+
+template <class T>
+void uncreatable(const char* name, const char* reason = "")
+{
+    qmlRegisterUncreatableType<T>(kModule, kMajor, kMinor, name, QString::fromLatin1(reason));
+}
+
+// A class that holds only an enumeration, which QML reads as the type name, a point and the key.
+void enumerationHolder(const QMetaObject& metaObject, const char* name)
+{
+    qmlRegisterUncreatableMetaObject(metaObject, kModule, kMajor, kMinor, name, QString());
+}
+
+template <class T>
+void creatable(const char* name)
+{
+    qmlRegisterType<T>(kModule, kMajor, kMinor, name);
+}
+
+void registerQuitReasons()
+{
+    const int id = qRegisterMetaType<QuitReasons::Reason>("QuitReasons::Reason");
+    alias("QuitReasons", id);
+    qmlRegisterUncreatableMetaObject(QuitReasons::staticMetaObject, kModule, kMajor, kMinor,
+                                     "QuitReasons", QStringLiteral("Can't create an enum."));
+}
+
+// The types of the module that the user interface names, in the module's order. The waveform
+// items, the browser's models and controllers and the streaming and network-service classes are
+// registered here by the work that brings them.
+void registerModuleTypes()
+{
+    uncreatable<ITrackData>("ITrackData",
+                            "ITrackData can't be created as it's a pure virtual class!");
+    uncreatable<Step>("Step", "Step can't be created as it's a pure virtual class!");
+    uncreatable<QAbstractItemModel>(
+        "QAbstractItemModel", "QAbstractItemModel can't be created as it's a pure virtual class!");
+    uncreatable<BrellixWindowHandler>("BrellixWindowHandler");
+    uncreatable<QItemSelectionModel>(
+        "QItemSelectionModel",
+        "QItemSelectionModel can't be created as it's a pure virtual class!");
+    uncreatable<LibrarianController>("LibrarianController");
+    uncreatable<TrackDeckControlLoadWorker>("TrackDeckControlLoadWorker");
+    enumerationHolder(InsertListOptions::staticMetaObject, "InsertListOptions");
+    enumerationHolder(RemoteDeckPickerContext::staticMetaObject, "RemoteDeckPickerContext");
+    enumerationHolder(SpecialTrackFlags::staticMetaObject, "SpecialTrackFlags");
+    enumerationHolder(SpecialCategoryFlags::staticMetaObject, "SpecialCategoryFlags");
+    enumerationHolder(TrackLoadSource::staticMetaObject, "TrackLoadSource");
+    uncreatable<JobController>("JobController");
+    uncreatable<zulDeviceHotPlugger>("HotPlugger");
+    creatable<QmlMidiDeviceObject>("QmlMidiDeviceObject");
+    creatable<QmlMidiDeviceObjectObserver>("QmlMidiDeviceObjectObserver");
+}
+
+// The network exchange's handles and Qt's socket state, which its packet streams carry.
+void registerNetworkExchangeTypes()
+{
+    qRegisterMetaType<zul::refptr<zulNetworkExchange::Host>>(
+        "zul::refptr<zulNetworkExchange::Host>");
+    qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
+}
+
+// Values of the controllers, models and library handles between the network registration and the
+// sub-directory tester.
+void registerValueTypes()
+{
+    qRegisterMetaType<QItemSelectionModel::SelectionFlag>("QItemSelectionModel::SelectionFlag");
+    registerEnumStreamOperators<Qt::SortOrder>(qRegisterMetaType<Qt::SortOrder>("Qt::SortOrder"));
+    qRegisterMetaType<std::string>("std::string");
+    // The platform's 64-bit integer of the signatures (long on a 64-bit desktop, long long on the
+    // unit).
+    qRegisterMetaType<int64_t>("int64_t");
+    qRegisterMetaType<QVector<float>>("QVector<float>");
+    qRegisterMetaType<QVector<int>>("QVector<int>");
+    const int itemData = qRegisterMetaType<QMap<int, QVariant>>("QMap<int,QVariant>");
+    qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
+    alias("QMap<QString,QVariant>", QMetaType::QVariantMap);
+    qRegisterMetaType<QVector<qlonglong>>("QVector<qlonglong>");
+    qRegisterMetaType<QVector<int64_t>>("QVector<int64_t>");
+    qRegisterMetaType<QVector<uchar>>("QVector<uchar>");
+    alias("ItemDataMap", itemData);
+    qRegisterMetaType<EDeck>("EDeck");
+    qRegisterMetaType<std::vector<std::shared_ptr<librarian::Device>>>(
+        "std::vector<std::shared_ptr<librarian::Device>>");
+    qRegisterMetaType<zul::refptr<ITrackData>>("zul::refptr<ITrackData>");
+    qRegisterMetaType<zul::refptr<LibrarianController>>("zul::refptr<LibrarianController>");
+    qRegisterMetaType<std::shared_ptr<librarian::List>>("std::shared_ptr<librarian::List>");
+    qRegisterMetaType<librarian::EListType>("librarian::EListType");
+    qRegisterMetaType<librarian::ETrackColumn>("librarian::ETrackColumn");
+    qRegisterMetaType<librarian::EDatabaseType>("librarian::EDatabaseType");
+    qRegisterMetaType<ListInformation>("ListInformation");
+    qRegisterMetaType<std::shared_ptr<ThreadWeaver::JobInterface>>("std::shared_ptr<JobInterface>");
+}
+
+void registerSubDirTester()
+{
+    creatable<BrellixHasSubDirTester>("BrellixHasSubDirTester");
+    const int pair = qRegisterMetaType<QPair<QString, bool>>("QPair<QString,bool>");
+    alias("BrellixHasSubDirTester::Result", pair);
+}
+
+void registerJobTypes()
+{
+    qRegisterMetaType<ThreadWeaver::JobInterface*>("ThreadWeaver::JobInterface*");
+}
+
+// Objects the main window hands to QML as properties.
+void registerShellObjects()
+{
+    qRegisterMetaType<PowerStatusControl*>("PowerStatusControl*");
+    qRegisterMetaType<BrellixSettings*>("BrellixSettings*");
+    qRegisterMetaType<BrellixScriptRoot*>("BrellixScriptRoot*");
+}
+
+} // namespace
 
 void registerBrellixQmlTypes()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         registerStateMapQmlTypes();
-        qRegisterMetaType<PowerStatusControl*>("PowerStatusControl*");
-        qRegisterMetaType<BrellixSettings*>("BrellixSettings*");
-        qRegisterMetaType<BrellixScriptRoot*>("BrellixScriptRoot*");
+        registerQuitReasons();
+        registerModuleTypes();
+        registerNetworkExchangeTypes();
+        registerValueTypes();
+        registerSubDirTester();
+        registerJobTypes();
+        registerShellObjects();
+    });
+}
+
+void registerLibraryMetaTypes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qRegisterMetaType<std::shared_ptr<librarian::Track>>("LibrarianTrackPointer");
+        qRegisterMetaType<librarian::LibrarianPerformanceDataPointer>(
+            "LibrarianPerformanceDataPointer");
+        qRegisterMetaType<librarian::LibrarianTrackCollectionPointer>(
+            "LibrarianTrackCollectionPointer");
+        qRegisterMetaType<std::shared_ptr<librarian::DatabaseConnectionInterface>>(
+            "LibrarianDatabaseConnectionInterfacePointer");
+        qRegisterMetaType<std::shared_ptr<librarian::List>>("LibrarianListPointer");
+        qRegisterMetaType<librarian::LibrarianDevicePointer>("LibrarianDevicePointer");
+        alias("VectorUniversalIds",
+              qRegisterMetaType<std::vector<qlonglong>>("std::vector<qlonglong>"));
+        qRegisterMetaType<librarian::TrackCollection::Sorting>(
+            "librarian::TrackCollection::Sorting");
     });
 }

@@ -2,6 +2,8 @@
 
 #include "app/AppPaths.h"
 #include "app/BrellixSettings.h"
+#include "app/CommandLineArgumentParser.h"
+#include "app/QuickWindowRenderInfo.h"
 #include "tables/LoggingCategories.h"
 
 #include <QCloseEvent>
@@ -39,6 +41,8 @@ BrellixQuickView::BrellixQuickView() : QQuickView(static_cast<QWindow*>(nullptr)
     rootContext()->setContextProperty(QStringLiteral("BrellixSettings"), m_settings);
     rootContext()->setContextProperty(QStringLiteral("MainWindow"), this);
     setColor(Qt::black);
+    if (CommandLineArgumentParser::isOptionSet(QStringLiteral("renderInfo")))
+        new QuickWindowRenderInfo(this);
 }
 
 BrellixQuickView::~BrellixQuickView()
@@ -92,7 +96,15 @@ void BrellixQuickView::setFixedSize(QSize fixedSize)
 
 void BrellixQuickView::setupWindowState()
 {
-    const int stored = QSettings().value(QStringLiteral("WindowState"), 0).toInt();
+    bool isNumber = false;
+    const int stored = QSettings().value(QStringLiteral("WindowState"), 0).toInt(&isNumber);
+    // Only the states a window can be in: nothing, minimised, maximised, full screen, active.
+    if (!isNumber || (stored & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen |
+                                 Qt::WindowActive)) != 0) {
+        qCWarning(lcBrellixGui) << "Stored window state ignored:"
+                                << QSettings().value(QStringLiteral("WindowState"));
+        return;
+    }
     if (stored == Qt::WindowMinimized) {
         setWindowStates(Qt::WindowNoState);
     } else if (stored == Qt::WindowFullScreen) {

@@ -45,6 +45,10 @@ const OptionSpec kOptions[] = {
     {"gigTimer", "", "Shows the gig timer"},
     {"laser", "", "Just try that yourself."},
     {"noSplashScreen", "", "Hides the splash screen."},
+    // Beyond the unit's table: a skin from a folder, a device configuration from a file.
+    {"skindir", "path", "Loads the skin from this folder (or from a file inside it)."},
+    {"configuration", "name",
+     "Loads the device configuration Configurations/<name>.txt beside the program."},
 };
 
 // The published parser as the static accessors see it. Only a parser that was found is kept, so

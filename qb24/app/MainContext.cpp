@@ -24,16 +24,18 @@ int MainContext::run()
     QThread::currentThread()->setObjectName(QStringLiteral("Main Thread"));
     app->createProbes();
     registerBrellixQmlTypes();
+    registerLibraryMetaTypes();
     app->setUp();
 
     if (application && app->stateMap())
         application->setQuitProperty(app->stateMap()->getProperty("/Client/Quit"));
 
     int result = 0;
-    {
-        const TerminationSignals terminationSignals;
-        result = QApplication::exec();
-    }
+    // The signals stay handled until the state is saved: a second SIGTERM while the player shuts
+    // down must not end it before that.
+    const TerminationSignals terminationSignals;
+    result = QApplication::exec();
+    TerminationSignals::setQuitUnderWay();
 
     qCInfo(lcBrellix) << "Brellix shutting down...";
     if (zul::GarbageCollection* collector = zul::GarbageCollection::instance())

@@ -48,20 +48,35 @@ void PropertyConsole::readAvailable()
     if (n < 0)
         return;
     m_pending.append(buffer, static_cast<int>(n));
-    int end;
-    while ((end = m_pending.indexOf('\n')) >= 0) {
-        const QByteArray line = m_pending.left(end);
-        m_pending.remove(0, end + 1);
+    // One answer per line, in order: an over-long line is answered once when it is found too
+    // long, and the rest of it is dropped up to its end.
+    for (;;) {
+        const int end = m_pending.indexOf('\n');
         if (m_discarding) {
+            if (end < 0) {
+                m_pending.clear();
+                return;
+            }
+            m_pending.remove(0, end + 1);
             m_discarding = false;
             continue;
         }
+        if (end < 0) {
+            if (m_pending.size() > kMaxLineLength) {
+                m_pending.clear();
+                m_discarding = true;
+                answer(QStringLiteral("error line too long"));
+            }
+            return;
+        }
+        if (end > kMaxLineLength) {
+            m_pending.remove(0, end + 1);
+            answer(QStringLiteral("error line too long"));
+            continue;
+        }
+        const QByteArray line = m_pending.left(end);
+        m_pending.remove(0, end + 1);
         answer(execute(QString::fromUtf8(line).trimmed()));
-    }
-    if (m_pending.size() > kMaxLineLength) {
-        m_pending.clear();
-        m_discarding = true;
-        answer(QStringLiteral("error line too long"));
     }
 }
 
@@ -115,6 +130,9 @@ QString PropertyConsole::execute(const QString& line)
         const QJsonDocument document = QJsonDocument::fromJson(argument.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
             return QStringLiteral("error value must be a JSON object: ") + argument;
+        const QString refusal = translator->jsonRefusal(document.object());
+        if (!refusal.isEmpty())
+            return QStringLiteral("error ") + path + QLatin1Char(' ') + refusal;
         qCInfo(lcBrellix) << "Property console sets" << path << argument;
         translator->fromJson(document.object());
         return QStringLiteral("ok ") + path;

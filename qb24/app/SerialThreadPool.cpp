@@ -1,5 +1,7 @@
 #include "app/SerialThreadPool.h"
 
+#include "statemap/base/ShutdownWaits.h"
+
 #include <QThreadPool>
 
 #include <atomic>
@@ -29,7 +31,7 @@ void shutdownSerialThreadPool()
     QThreadPool* pool = g_serialPool.exchange(nullptr, std::memory_order_acq_rel);
     if (!pool)
         return;
-    pool->clear();
-    pool->waitForDone(-1);
-    delete pool;
+    // Tasks already queued are library saves: they run before the pool goes, within the limit.
+    if (zul::ShutdownWaits::waitForPool(*pool, "A library task of the serial pool"))
+        delete pool;
 }

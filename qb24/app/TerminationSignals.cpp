@@ -12,11 +12,18 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_quitUnderWay = 0;
 struct sigaction g_previousInt;
 struct sigaction g_previousTerm;
 
 void onTerminationSignal(int)
 {
+    if (g_quitUnderWay) {
+        static const char kMessage[] = "The quit is under way: the state is being saved.\n";
+        const ssize_t written = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+        static_cast<void>(written);
+        return;
+    }
     const char byte = 1;
     // Only async-signal-safe calls here; a full pipe means a request is already pending.
     const ssize_t written = ::write(g_pipe[0], &byte, 1);
@@ -40,6 +47,11 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, &g_previousInt);
     sigaction(SIGTERM, &action, &g_previousTerm);
+}
+
+void TerminationSignals::setQuitUnderWay()
+{
+    g_quitUnderWay = 1;
 }
 
 TerminationSignals::~TerminationSignals()

@@ -15,6 +15,7 @@
 #include "platform/PlatformPaths.h"
 #include "statemap/base/CpuAffinity.h"
 #include "statemap/base/GarbageCollection.h"
+#include "statemap/base/ShutdownWaits.h"
 #include "statemap/io/ConfigurationText.h"
 #include "tables/LoggingCategories.h"
 #include "tables/ShellConstants.h"
@@ -27,6 +28,7 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <cstdlib>
 #include <locale>
 #include <stdexcept>
 
@@ -158,6 +160,10 @@ int main(int argc, char** argv)
     qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
     chooseOffscreenPlatformWithoutDisplay();
 
+    // Test hook: the time limit of each shutdown wait for a worker.
+    if (qEnvironmentVariableIsSet("QB24_SHUTDOWN_WAIT_MS"))
+        zul::ShutdownWaits::setLimitMs(qEnvironmentVariableIntValue("QB24_SHUTDOWN_WAIT_MS"));
+
     zul::GarbageCollection collector(zul::GarbageCollection::DefaultPeriodMs);
     zul::GarbageCollection::setInstance(&collector);
     collector.start();
@@ -214,5 +220,13 @@ int main(int argc, char** argv)
         result = processExitCode();
     if (result == 0)
         result = static_cast<int>(currentQuitReason());
+    // A worker left running at shutdown would be waited for again by the destructors of the
+    // process (the thread pools'): the state is saved, so the process ends here.
+    if (const int left = zul::ShutdownWaits::workersLeftRunning()) {
+        qCCritical(lcBrellix) << "Ending with" << left << "worker(s) left running";
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(result);
+    }
     return result;
 }

@@ -18,4 +18,9 @@ public:
 
     // The ALSA sequencer of the system ("default").
     static std::shared_ptr<AlsaSequencer> system();
+    // The sequencer the program's MIDI ports use: system(), unless the environment variable
+    // kFixtureVariable names a fixture file of controllers, whose in-process sequencer then stands
+    // in for it (test hook; the same sequencer for the whole program run).
+    static std::shared_ptr<AlsaSequencer> programDefault();
+    static constexpr const char* kFixtureVariable = "QB24_MIDI_FIXTURE";
 };

@@ -1,16 +1,27 @@
 #include "devices/MemorySequencer.h"
 
 #include "devices/AlsaSequencerClient.h"
+#include "devices/zulMidiMessage.h"
+#include "tables/LoggingCategories.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
 
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -71,6 +82,51 @@ bool isVariable(const snd_seq_event_t& event)
     return (event.flags & SND_SEQ_EVENT_LENGTH_MASK) == SND_SEQ_EVENT_LENGTH_VARIABLE;
 }
 
+// How an outside controller answers identity requests.
+struct Responder
+{
+    int replyPort = -1;
+    std::vector<unsigned char> reply;
+    int delayMs = 0;
+    int requests = 0;
+};
+
+// A reply waiting for its time.
+struct ScheduledReply
+{
+    std::chrono::steady_clock::time_point when;
+    int client;
+    int port;
+    std::vector<unsigned char> bytes;
+};
+
+// The MIDI bytes of an event, as a receiving port would decode them; empty when the event is no
+// MIDI message (a subscription notice, for example).
+std::vector<unsigned char> memoryEventBytes(const snd_seq_event_t& event)
+{
+    if (event.type == SND_SEQ_EVENT_SYSEX) {
+        const auto* data = static_cast<const unsigned char*>(event.data.ext.ptr);
+        return data ? std::vector<unsigned char>(data, data + event.data.ext.len)
+                    : std::vector<unsigned char>();
+    }
+    snd_midi_event_t* parser = nullptr;
+    if (snd_midi_event_new(0, &parser) < 0)
+        return {};
+    snd_midi_event_no_status(parser, 1);
+    unsigned char buffer[16];
+    const long decoded = snd_midi_event_decode(parser, buffer, sizeof(buffer), &event);
+    snd_midi_event_free(parser);
+    return decoded > 0 ? std::vector<unsigned char>(buffer, buffer + decoded)
+                       : std::vector<unsigned char>();
+}
+
+// Whether the bytes are an identity request: F0 7E <device> 06 01 ...
+bool isIdentityRequest(const std::vector<unsigned char>& bytes)
+{
+    return bytes.size() >= 5 && bytes[0] == 0xF0 && bytes[1] == 0x7E && bytes[3] == 0x06 &&
+           bytes[4] == 0x01;
+}
+
 } // namespace
 
 struct MemorySequencer::State
@@ -81,6 +137,115 @@ struct MemorySequencer::State
     std::map<int, QueueRecord> queues;
     std::vector<Connection> connections;
     int openError = 0;
+    // Outside clients: what reached their ports, and their answers to identity requests.
+    std::map<std::pair<int, int>, std::vector<std::vector<unsigned char>>> received;
+    std::map<int, Responder> responders;
+    // Delayed answers, sent by `worker` when due.
+    std::vector<ScheduledReply> scheduled;
+    std::condition_variable scheduleChanged;
+    std::thread worker;
+    bool stopping = false;
+
+    State()
+    {
+        // The system client with its timer and announcement ports, as the kernel has it.
+        ClientRecord& system = clients[0];
+        system.name = "System";
+        system.ports[0] =
+            PortRecord{"Timer", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, 0};
+        system.ports[1] =
+            PortRecord{"Announce", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, 0};
+    }
+
+    ~State()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        scheduleChanged.notify_all();
+        if (worker.joinable())
+            worker.join();
+    }
+
+    // Sends delayed answers when they are due, until the sequencer goes.
+    void runScheduledReplies()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopping) {
+            if (scheduled.empty()) {
+                scheduleChanged.wait(lock);
+                continue;
+            }
+            auto next = std::min_element(
+                scheduled.begin(), scheduled.end(),
+                [](const ScheduledReply& a, const ScheduledReply& b) { return a.when < b.when; });
+            // A copy: the list may grow (and move) while the lock is released in the wait.
+            const auto when = next->when;
+            if (std::chrono::steady_clock::now() < when) {
+                scheduleChanged.wait_until(lock, when);
+                continue;
+            }
+            const ScheduledReply reply = *next;
+            scheduled.erase(next);
+            sendBytes(reply.client, reply.port, reply.bytes);
+        }
+    }
+
+    // Encodes one message and passes it to the port's subscribers. Caller holds the mutex.
+    int sendBytes(int client, int port, const std::vector<unsigned char>& bytes)
+    {
+        if (!this->port(client, port))
+            return -ENOENT;
+        if (bytes.empty())
+            return -EINVAL;
+        snd_seq_event_t event;
+        snd_seq_ev_clear(&event);
+        std::vector<unsigned char> data(bytes);
+        if (bytes[0] == 0xF0) {
+            snd_seq_ev_set_sysex(&event, data.size(), data.data());
+        } else {
+            snd_midi_event_t* encoder = nullptr;
+            if (snd_midi_event_new(bytes.size(), &encoder) < 0)
+                return -ENOMEM;
+            const long taken =
+                snd_midi_event_encode(encoder, bytes.data(), long(bytes.size()), &event);
+            snd_midi_event_free(encoder);
+            if (taken != long(bytes.size()) || event.type == SND_SEQ_EVENT_NONE)
+                return -EINVAL;
+        }
+        event.source.client = static_cast<unsigned char>(client);
+        event.source.port = static_cast<unsigned char>(port);
+        snd_seq_ev_set_subs(&event);
+        snd_seq_ev_set_direct(&event);
+        return route(event);
+    }
+
+    // What reaches a port of an outside client: recorded, and answered when it is an identity
+    // request and the client has a responder. Caller holds the mutex.
+    void receiveOutside(int client, int port, const snd_seq_event_t& event)
+    {
+        std::vector<unsigned char> bytes = memoryEventBytes(event);
+        if (bytes.empty())
+            return;
+        received[{client, port}].push_back(bytes);
+        auto r = responders.find(client);
+        if (r == responders.end() || !isIdentityRequest(bytes))
+            return;
+        ++r->second.requests;
+        if (r->second.reply.empty())
+            return;
+        if (r->second.delayMs <= 0) {
+            sendBytes(client, r->second.replyPort, r->second.reply);
+            return;
+        }
+        scheduled.push_back(
+            {std::chrono::steady_clock::now() + std::chrono::milliseconds(r->second.delayMs),
+             client, r->second.replyPort, r->second.reply});
+        if (!worker.joinable())
+            worker = std::thread([this] { runScheduledReplies(); });
+        scheduleChanged.notify_all();
+    }
 
     int freeClientNumber(int first) const
     {
@@ -100,10 +265,33 @@ struct MemorySequencer::State
         return p == c->second.ports.end() ? nullptr : &p->second;
     }
 
-    // Queues a copy of the event for the client's reader. Caller holds the mutex.
+    // Queues a copy of the event for the client's reader (an outside client records it). Caller
+    // holds the mutex.
+    // Hands an event to its subscribers or to its destination port: the number of ports that
+    // took it, or -ENOENT for a destination port that does not exist.
+    int route(const snd_seq_event_t& event)
+    {
+        if (event.dest.client == SND_SEQ_ADDRESS_SUBSCRIBERS) {
+            int received = 0;
+            for (const Connection& k : connections) {
+                if (k.senderClient == event.source.client && k.senderPort == event.source.port &&
+                    push(k.destClient, k.destPort, event))
+                    ++received;
+            }
+            return received;
+        }
+        if (!port(event.dest.client, event.dest.port))
+            return -ENOENT;
+        return push(event.dest.client, event.dest.port, event) ? 1 : 0;
+    }
+
     bool push(int client, int port, const snd_seq_event_t& event)
     {
         auto c = clients.find(client);
+        if (c != clients.end() && !c->second.opened) {
+            receiveOutside(client, port, event);
+            return true;
+        }
         if (c == clients.end() || !c->second.opened || !c->second.canRead)
             return false;
         StoredEvent stored;
@@ -228,6 +416,63 @@ public:
         if (capabilities)
             *capabilities = record->capabilities;
         return 0;
+    }
+
+    int queryNextClient(int afterClient, ClientInfo* info) override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        auto it = m_state->clients.upper_bound(afterClient);
+        if (it == m_state->clients.end())
+            return -ENOENT;
+        if (info) {
+            info->client = it->first;
+            info->name = it->second.name;
+        }
+        return 0;
+    }
+
+    int queryNextPort(int client, int afterPort, PortInfo* info) override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        auto c = m_state->clients.find(client);
+        if (c == m_state->clients.end())
+            return -ENOENT;
+        auto it = c->second.ports.upper_bound(afterPort);
+        if (it == c->second.ports.end())
+            return -ENOENT;
+        if (info) {
+            info->client = client;
+            info->port = it->first;
+            info->name = it->second.name;
+            info->capabilities = it->second.capabilities;
+            info->type = it->second.type;
+        }
+        return 0;
+    }
+
+    int createSimplePort(const std::string& name, unsigned int capabilities,
+                         unsigned int type) override
+    {
+        PortSpec spec;
+        spec.name = name;
+        spec.capabilities = capabilities;
+        spec.type = type;
+        return createPort(spec);
+    }
+
+    int eventOutputDirect(snd_seq_event* event) override
+    {
+        if (!event)
+            return -EINVAL;
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (!m_state->port(m_id, event->source.port))
+            return -EINVAL;
+        snd_seq_event_t sent = *event;
+        sent.source.client = static_cast<unsigned char>(m_id);
+        if (m_state->route(sent) == -ENOENT)
+            return -ENOENT;
+        const std::size_t extra = isVariable(sent) ? sent.data.ext.len : 0;
+        return static_cast<int>(sizeof(snd_seq_event_t) + extra);
     }
 
     int createPort(const PortSpec& spec) override
@@ -491,18 +736,45 @@ int MemorySequencer::deliver(const snd_seq_event& event)
     std::lock_guard<std::mutex> lock(m_state->mutex);
     if (!m_state->port(event.source.client, event.source.port))
         return -ENOENT;
-    int received = 0;
-    if (event.dest.client == SND_SEQ_ADDRESS_SUBSCRIBERS) {
-        for (const Connection& k : m_state->connections) {
-            if (k.senderClient == event.source.client && k.senderPort == event.source.port &&
-                m_state->push(k.destClient, k.destPort, event))
-                ++received;
-        }
-        return received;
-    }
-    if (!m_state->port(event.dest.client, event.dest.port))
-        return -ENOENT;
-    return m_state->push(event.dest.client, event.dest.port, event) ? 1 : 0;
+    return m_state->route(event);
+}
+
+int MemorySequencer::sendBytes(int client, int port, const std::vector<unsigned char>& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->sendBytes(client, port, bytes);
+}
+
+void MemorySequencer::setIdentityResponder(int client, int replyPort,
+                                           const std::vector<unsigned char>& reply, int delayMs)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    Responder& responder = m_state->responders[client];
+    responder.replyPort = replyPort;
+    responder.reply = reply;
+    responder.delayMs = delayMs;
+}
+
+std::vector<std::vector<unsigned char>> MemorySequencer::received(int client, int port) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    auto it = m_state->received.find({client, port});
+    return it == m_state->received.end() ? std::vector<std::vector<unsigned char>>() : it->second;
+}
+
+void MemorySequencer::clearReceived(int client, int port)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    auto it = m_state->received.find({client, port});
+    if (it != m_state->received.end())
+        it->second.clear();
+}
+
+int MemorySequencer::identityRequestCount(int client) const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    auto it = m_state->responders.find(client);
+    return it == m_state->responders.end() ? 0 : it->second.requests;
 }
 
 void MemorySequencer::setOpenError(int error)
@@ -565,4 +837,106 @@ bool MemorySequencer::queueTempo(int queue, unsigned int* tempo, int* ppq) const
     if (ppq)
         *ppq = q->second.ppq;
     return true;
+}
+
+// ---- Fixture files ---------------------------------------------------------------------------
+//
+// A fixture file describes the controllers attached to the in-process sequencer:
+//   {"controllers": [{"name": "Pad X", "ports": ["Pad X MIDI 1"],
+//                     "identityReply": "F0 7E 00 06 02 ... F7", "replyDelayMs": 0}]}
+// Each controller is an outside client with readable and writable MIDI ports ("ports" defaults
+// to one port named after the controller with " MIDI 1"); one with an identity reply answers
+// identity requests from its first port, one without stays silent.
+
+namespace {
+
+constexpr int kMaxFixtureControllers = 32;
+constexpr int kMaxFixturePorts = 16;
+constexpr int kMaxFixtureNameLength = 64;
+constexpr qint64 kMaxFixtureFileSize = 1024 * 1024;
+
+bool fixtureNameIsValid(const QString& name)
+{
+    return !name.isEmpty() && name.size() <= kMaxFixtureNameLength;
+}
+
+} // namespace
+
+std::shared_ptr<MemorySequencer> MemorySequencer::fromFixtureFile(const QString& path,
+                                                                  QString* error)
+{
+    auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return std::shared_ptr<MemorySequencer>();
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open ") + path);
+    if (file.size() > kMaxFixtureFileSize)
+        return fail(QStringLiteral("the file is too large"));
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return fail(QStringLiteral("not a JSON object: ") + parseError.errorString());
+    const QJsonArray controllers = document.object().value(QStringLiteral("controllers")).toArray();
+    if (controllers.size() > kMaxFixtureControllers)
+        return fail(QStringLiteral("too many controllers"));
+
+    auto sequencer = std::make_shared<MemorySequencer>();
+    const unsigned int capabilities = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ |
+                                      SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+    for (const QJsonValue& value : controllers) {
+        const QJsonObject controller = value.toObject();
+        const QString name = controller.value(QStringLiteral("name")).toString();
+        if (!fixtureNameIsValid(name))
+            return fail(QStringLiteral("a controller without a valid name"));
+        QStringList ports;
+        for (const QJsonValue& port : controller.value(QStringLiteral("ports")).toArray())
+            ports << port.toString();
+        if (ports.isEmpty())
+            ports << name + QStringLiteral(" MIDI 1");
+        if (ports.size() > kMaxFixturePorts)
+            return fail(QStringLiteral("too many ports of ") + name);
+        const int client = sequencer->addClient(name.toStdString());
+        if (client < 0)
+            return fail(QStringLiteral("no room for ") + name);
+        int firstPort = -1;
+        for (const QString& port : ports) {
+            if (!fixtureNameIsValid(port))
+                return fail(QStringLiteral("a port of ") + name +
+                            QStringLiteral(" has no valid name"));
+            const int number = sequencer->addPort(client, port.toStdString(), capabilities,
+                                                  SND_SEQ_PORT_TYPE_MIDI_GENERIC);
+            if (firstPort < 0)
+                firstPort = number;
+        }
+        const QString reply = controller.value(QStringLiteral("identityReply")).toString();
+        if (!reply.isEmpty()) {
+            const zulMidiMessage message = sysExFromHexString(reply.toStdString());
+            const int delay =
+                std::clamp(controller.value(QStringLiteral("replyDelayMs")).toInt(), 0, 60000);
+            sequencer->setIdentityResponder(client, firstPort, message.bytes, delay);
+        }
+    }
+    return sequencer;
+}
+
+std::shared_ptr<AlsaSequencer> AlsaSequencer::programDefault()
+{
+    static const std::shared_ptr<AlsaSequencer> sequencer = []() -> std::shared_ptr<AlsaSequencer> {
+        const QString fixture = qEnvironmentVariable(kFixtureVariable);
+        if (fixture.isEmpty())
+            return system();
+        QString error;
+        if (std::shared_ptr<MemorySequencer> memory =
+                MemorySequencer::fromFixtureFile(fixture, &error)) {
+            qCInfo(lcDevicemanagerMidi) << "MIDI controllers from the fixture" << fixture;
+            return memory;
+        }
+        qCWarning(lcDevicemanagerMidi)
+            << "Ignoring the MIDI fixture" << fixture << "because:" << error;
+        return system();
+    }();
+    return sequencer;
 }

@@ -1,6 +1,6 @@
 #include "devices/MidiEventParser.h"
 
-#include "devices/MidiLogging.h"
+#include "tables/LoggingCategories.h"
 
 #include <QDebug>
 
@@ -13,8 +13,9 @@ MidiEventParser::MidiEventParser(std::size_t bufferSize) : m_bufferSize(bufferSi
     snd_midi_event_t* parser = nullptr;
     const int result = snd_midi_event_new(bufferSize, &parser);
     if (result < 0 || !parser) {
-        qCWarning(lcMidi()) << "Couldn't create MIDI event parser with size" << bufferSize
-                            << "because:" << snd_strerror(result < 0 ? result : -ENOMEM);
+        qCWarning(lcDevicemanagerMidi())
+            << "Couldn't create MIDI event parser with size" << bufferSize
+            << "because:" << snd_strerror(result < 0 ? result : -ENOMEM);
         return;
     }
     snd_midi_event_init(parser);

@@ -8,6 +8,11 @@
 
 #include <rtaudio/RtAudio.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -26,6 +31,33 @@ void pinCallbackThread()
         zul::setCpuAffinity(kAudioCpu);
         pinned = true;
     }
+}
+
+// Render times measured with "-showDidiroRenderTimes": written by the audio thread, reported by
+// the idle thread. Shared by every resampler of the process.
+struct RenderStatistics
+{
+    // Running window (audio thread only).
+    int64_t totalNs = 0;
+    int64_t maxNs = 0;
+    int64_t count = 0;
+    // The last closed window, published for the idle thread.
+    std::atomic<int64_t> reportedTotalNs{0};
+    std::atomic<int64_t> reportedMaxNs{0};
+    std::atomic<int64_t> reportedCount{0};
+    std::atomic<uint64_t> reports{0};
+};
+
+RenderStatistics& renderStatistics()
+{
+    static RenderStatistics statistics;
+    return statistics;
+}
+
+bool renderTimesRequested()
+{
+    return QCoreApplication::arguments().contains(
+        QString::fromLatin1(RTAudioCombinedDevice::kRenderTimesArgument), Qt::CaseSensitive);
 }
 
 void errorCallback(RtAudioError::Type type, const std::string& errorText)
@@ -53,15 +85,72 @@ RTAudioCombinedDevice::~RTAudioCombinedDevice()
 
 bool RTAudioCombinedDevice::setSampleRate(unsigned int rate)
 {
-    return zulCombinedDevice::setSampleRate(rate);
+    const bool changed = zulCombinedDevice::setSampleRate(rate);
+    if (changed && resampler())
+        return setUpsamplingRate(m_requestedUpsamplingRate);
+    return changed;
 }
 
 bool RTAudioCombinedDevice::setUpsamplingRate(unsigned int rate)
 {
     qCDebug(lcDevicemanagerRtaudio()) << "Upsampling requested:" << rate;
     stop();
+    setUpResampler(rate == kUpsamplingRate);
     m_requestedUpsamplingRate = rate;
     return start();
+}
+
+void RTAudioCombinedDevice::setUpResampler(bool upsample)
+{
+    const bool outputOnly = !m_inputDevice || m_inputDevice->channelCount() == 0;
+    if (!upsample || !outputOnly || !m_outputDevice) {
+        std::atomic_store(&m_resampler, std::shared_ptr<zul::Resampler>());
+        return;
+    }
+    const unsigned int channels = unsigned(std::max(0, m_outputDevice->channelCount()));
+    zul::Resampler::Source source;
+    if (renderTimesRequested())
+        source = [this](float* const* outputs, unsigned int frames) {
+            renderTimed(outputs, frames);
+        };
+    else
+        source = [this](float* const* outputs, unsigned int frames) { render(outputs, frames); };
+    std::atomic_store(&m_resampler,
+                      std::make_shared<zul::Resampler>(
+                          channels, channels, m_outputDevice->bufferSize(), float(sampleRate()),
+                          float(kUpsamplingRate), std::move(source), 2));
+}
+
+std::shared_ptr<zul::Resampler> RTAudioCombinedDevice::resampler() const
+{
+    return std::atomic_load(&m_resampler);
+}
+
+void RTAudioCombinedDevice::render(float* const* outputs, unsigned int frames)
+{
+    const int channels = m_outputDevice ? m_outputDevice->channelCount() : 0;
+    deliver(0, nullptr, channels, outputs, frames);
+}
+
+void RTAudioCombinedDevice::renderTimed(float* const* outputs, unsigned int frames)
+{
+    QElapsedTimer timer;
+    timer.start();
+    render(outputs, frames);
+    const int64_t elapsed = timer.nsecsElapsed();
+    RenderStatistics& statistics = renderStatistics();
+    statistics.totalNs += elapsed;
+    statistics.maxNs = std::max(statistics.maxNs, elapsed);
+    if (++statistics.count > kRendersPerReport) {
+        // Logged from the idle tick: the audio thread does not log.
+        statistics.reportedTotalNs.store(statistics.totalNs, std::memory_order_relaxed);
+        statistics.reportedMaxNs.store(statistics.maxNs, std::memory_order_relaxed);
+        statistics.reportedCount.store(statistics.count, std::memory_order_relaxed);
+        statistics.reports.fetch_add(1, std::memory_order_release);
+        statistics.totalNs = 0;
+        statistics.maxNs = 0;
+        statistics.count = 0;
+    }
 }
 
 std::vector<unsigned int> RTAudioCombinedDevice::supportedSampleRates() const
@@ -106,15 +195,45 @@ bool RTAudioCombinedDevice::start()
         stop();
     m_pinCallbackThread = true;
 
-    RtAudio::StreamParameters outputParameters;
     const bool hasOutput = m_outputDevice && m_outputDevice->channelCount() >= 1;
+    const bool hasInput = m_inputDevice && m_inputDevice->channelCount() >= 1;
+    m_inputChannelPointers.assign(hasInput ? std::size_t(m_inputDevice->channelCount()) : 0,
+                                  nullptr);
+    m_outputChannelPointers.assign(hasOutput ? std::size_t(m_outputDevice->channelCount()) : 0,
+                                   nullptr);
+    const unsigned int frames = bufferSize();
+    if (resampler()) {
+        if (openStream(kUpsamplingRate, frames, hasOutput, hasInput)) {
+            qCInfo(lcDevicemanagerRtaudio()) << "Started combined device!";
+            zulCombinedDevice::start();
+            return true;
+        }
+        // A device with one fixed rate (a JACK server) cannot run at the upsampling rate: it
+        // keeps playing at its own rate rather than going silent.
+        qCWarning(lcDevicemanagerRtaudio())
+            << "The audio device cannot run at" << kUpsamplingRate << "Hz; upsampling is off and"
+            << "the stream runs at" << sampleRate() << "Hz";
+        std::atomic_store(&m_resampler, std::shared_ptr<zul::Resampler>());
+    }
+    if (!openStream(sampleRate(), frames, hasOutput, hasInput)) {
+        startNullOutput();
+        return false;
+    }
+    qCInfo(lcDevicemanagerRtaudio()) << "Started combined device!";
+    zulCombinedDevice::start();
+    return true;
+}
+
+bool RTAudioCombinedDevice::openStream(unsigned int rate, unsigned int frames, bool hasOutput,
+                                       bool hasInput)
+{
+    RtAudio::StreamParameters outputParameters;
     if (hasOutput) {
         outputParameters.deviceId = m_outputDevice->deviceIndex();
         outputParameters.nChannels = unsigned(m_outputDevice->channelCount());
         outputParameters.firstChannel = 0;
     }
     RtAudio::StreamParameters inputParameters;
-    const bool hasInput = m_inputDevice && m_inputDevice->channelCount() >= 1;
     if (hasInput) {
         inputParameters.deviceId = m_inputDevice->deviceIndex();
         inputParameters.nChannels = unsigned(m_inputDevice->channelCount());
@@ -125,22 +244,16 @@ bool RTAudioCombinedDevice::start()
     options.numberOfBuffers = 4;
     options.streamName = "Didiro Audio";
     options.priority = 99;
-
-    unsigned int frames = bufferSize();
-    m_inputChannelPointers.assign(hasInput ? std::size_t(m_inputDevice->channelCount()) : 0,
-                                  nullptr);
-    m_outputChannelPointers.assign(hasOutput ? std::size_t(m_outputDevice->channelCount()) : 0,
-                                   nullptr);
-    const unsigned int rate = sampleRate();
     qCInfo(lcDevicemanagerRtaudio())
         << "Starting RTAudio stream with samplerate = " << rate << "bufferSize:" << frames;
 
     try {
         if (!m_rtAudio)
             throw RtAudioError("no RtAudio instance", RtAudioError::NO_DEVICES_FOUND);
+        unsigned int streamFrames = frames;
         m_rtAudio->openStream(hasOutput ? &outputParameters : nullptr,
-                              hasInput ? &inputParameters : nullptr, RTAUDIO_FLOAT32, rate, &frames,
-                              &RTAudioCombinedDevice::audioCallback, this, &options,
+                              hasInput ? &inputParameters : nullptr, RTAUDIO_FLOAT32, rate,
+                              &streamFrames, &RTAudioCombinedDevice::audioCallback, this, &options,
                               &errorCallback);
         // With an error callback installed RtAudio may report a failure there instead of
         // throwing: check what it did.
@@ -157,12 +270,8 @@ bool RTAudioCombinedDevice::start()
                 m_rtAudio->closeStream();
         } catch (const RtAudioError&) {
         }
-        startNullOutput();
         return false;
     }
-
-    qCInfo(lcDevicemanagerRtaudio()) << "Started combined device!";
-    zulCombinedDevice::start();
     return true;
 }
 
@@ -265,6 +374,12 @@ void RTAudioCombinedDevice::processBuffer(float* output, float* input, unsigned 
         m_inputChannelPointers[std::size_t(i)] = input + std::size_t(i) * frames;
     for (int i = 0; i < outputCount; ++i)
         m_outputChannelPointers[std::size_t(i)] = output + std::size_t(i) * frames;
+    // The copy keeps the resampler alive until this buffer is done.
+    const std::shared_ptr<zul::Resampler> upsampler = std::atomic_load(&m_resampler);
+    if (upsampler && outputCount == int(upsampler->channels())) {
+        upsampler->process(m_outputChannelPointers.data(), frames);
+        return;
+    }
     deliver(inputCount, inputCount > 0 ? m_inputChannelPointers.data() : nullptr, outputCount,
             outputCount > 0 ? m_outputChannelPointers.data() : nullptr, frames);
 }
@@ -298,6 +413,15 @@ void RTAudioCombinedDevice::reportAudioThreadEvents()
             << "Buffer underrun!"
             << "(" << (underruns - m_reportedUnderruns) << "buffers)";
         m_reportedUnderruns = underruns;
+    }
+    RenderStatistics& statistics = renderStatistics();
+    const uint64_t reports = statistics.reports.load(std::memory_order_acquire);
+    if (reports != m_reportedRenderStatistics) {
+        m_reportedRenderStatistics = reports;
+        const int64_t count = std::max<int64_t>(1, statistics.reportedCount.load());
+        qDebug() << "T:" << float(double(statistics.reportedTotalNs.load()) / double(count) / 1.0e6)
+                 << "ms"
+                 << "M:" << float(double(statistics.reportedMaxNs.load()) / 1.0e6);
     }
     const uint64_t exceptions = exceptionCount();
     if (exceptions != m_reportedExceptions) {

@@ -33,6 +33,48 @@ public:
         return result;
     }
 
+    int queryNextClient(int afterClient, ClientInfo* info) override
+    {
+        snd_seq_client_info_t* record = nullptr;
+        if (snd_seq_client_info_malloc(&record) < 0)
+            return -ENOMEM;
+        snd_seq_client_info_set_client(record, afterClient);
+        const int result = snd_seq_query_next_client(m_seq, record);
+        if (result >= 0 && info) {
+            info->client = snd_seq_client_info_get_client(record);
+            const char* name = snd_seq_client_info_get_name(record);
+            info->name = name ? name : "";
+        }
+        snd_seq_client_info_free(record);
+        return result;
+    }
+
+    int queryNextPort(int client, int afterPort, PortInfo* info) override
+    {
+        snd_seq_port_info_t* record = nullptr;
+        if (snd_seq_port_info_malloc(&record) < 0)
+            return -ENOMEM;
+        snd_seq_port_info_set_client(record, client);
+        snd_seq_port_info_set_port(record, afterPort);
+        const int result = snd_seq_query_next_port(m_seq, record);
+        if (result >= 0 && info) {
+            info->client = snd_seq_port_info_get_client(record);
+            info->port = snd_seq_port_info_get_port(record);
+            const char* name = snd_seq_port_info_get_name(record);
+            info->name = name ? name : "";
+            info->capabilities = snd_seq_port_info_get_capability(record);
+            info->type = snd_seq_port_info_get_type(record);
+        }
+        snd_seq_port_info_free(record);
+        return result;
+    }
+
+    int createSimplePort(const std::string& name, unsigned int capabilities,
+                         unsigned int type) override
+    {
+        return snd_seq_create_simple_port(m_seq, name.c_str(), capabilities, type);
+    }
+
     int createPort(const PortSpec& spec) override
     {
         snd_seq_port_info_t* info = nullptr;
@@ -89,6 +131,11 @@ public:
     }
 
     int drainOutput() override { return snd_seq_drain_output(m_seq); }
+
+    int eventOutputDirect(snd_seq_event* event) override
+    {
+        return snd_seq_event_output_direct(m_seq, event);
+    }
 
     int pollDescriptorsCount(short events) override
     {

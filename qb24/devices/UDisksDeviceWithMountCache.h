@@ -2,8 +2,9 @@
 // and announces, with the mount paths it had when last seen and its display name. The hot plugger
 // reads the partition's UDisks device properties through the virtual accessors below (each read
 // is a synchronous query of the partition's source; an unreadable value reads as false, 0 or
-// empty). The UDisks D-Bus proxy that answers them on the unit comes later; until then a drive
-// folder under the mount root stands in for a mounted partition (DriveFolderPartition). Held by
+// empty). On the unit UDisks answers them over D-Bus (UDisksDBusPartition); where no UDisks
+// service answers, a drive folder under the mount root stands in for a mounted partition
+// (DriveFolderPartition). Held by
 // std::shared_ptr by the hot plugger's registry, its examination tasks and query callers; the
 // accessors may be called from any thread.
 #pragma once

@@ -2,7 +2,7 @@
 
 #include "devices/AlsaSequencerClient.h"
 #include "devices/MidiEventParser.h"
-#include "devices/MidiLogging.h"
+#include "tables/LoggingCategories.h"
 #include "devices/zulDeviceCallback.h"
 #include "devices/zulMidiMessage.h"
 #include "statemap/base/CpuAffinity.h"
@@ -98,7 +98,7 @@ midiInDevice::midiInDevice(const std::string& name, int remoteClient, int remote
     int error = 0;
     d->seq = sequencer ? sequencer->open(SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK, &error) : nullptr;
     if (!d->seq) {
-        qCWarning(lcMidiIn()) << "Couldn't open ALSA sequencer for" << name.c_str();
+        qCWarning(lcDevicemanagerMidiIn()) << "Couldn't open ALSA sequencer for" << name.c_str();
         return;
     }
     d->seq->setClientName(name);
@@ -106,14 +106,14 @@ midiInDevice::midiInDevice(const std::string& name, int remoteClient, int remote
 
     if (::pipe2(d->wakeupPipe, O_CLOEXEC) != 0) {
         d->wakeupPipe[0] = d->wakeupPipe[1] = -1;
-        qCWarning(lcMidiIn()) << "Couldn't create pipe for" << name.c_str();
+        qCWarning(lcDevicemanagerMidiIn()) << "Couldn't create pipe for" << name.c_str();
         return;
     }
 
     const int queue = d->seq->allocNamedQueue(name + " Input Queue");
     if (queue < 0) {
-        qCWarning(lcMidiIn()) << "Couldn't allocate queue for" << name.c_str()
-                              << "because:" << snd_strerror(queue);
+        qCWarning(lcDevicemanagerMidiIn())
+            << "Couldn't allocate queue for" << name.c_str() << "because:" << snd_strerror(queue);
         return;
     }
     d->queue = queue;
@@ -197,7 +197,8 @@ bool midiInDevice::close()
         return false;
     if (d->threadStarted && pthread_equal(pthread_self(), d->thread)) {
         // Joining itself would never return.
-        qCWarning(lcMidiIn()) << "Couldn't close" << d->name.c_str() << "from its own input thread";
+        qCWarning(lcDevicemanagerMidiIn())
+            << "Couldn't close" << d->name.c_str() << "from its own input thread";
         return false;
     }
     d->closePort();
@@ -208,8 +209,9 @@ bool midiInDevice::close()
 bool midiInDevice::Implementation::openPort()
 {
     if (!seq || wakeupPipe[0] < 0 || queue < 0) {
-        qCWarning(lcMidiIn()) << "Couldn't open" << name.c_str()
-                              << "because its sequencer client, pipe or queue is missing";
+        qCWarning(lcDevicemanagerMidiIn())
+            << "Couldn't open" << name.c_str()
+            << "because its sequencer client, pipe or queue is missing";
         return false;
     }
 
@@ -217,7 +219,7 @@ bool midiInDevice::Implementation::openPort()
     const unsigned int readable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
     if (seq->portCapabilities(remoteClient, remotePort, &capabilities) < 0 ||
         (capabilities & readable) != readable) {
-        qCWarning(lcMidiIn()).nospace()
+        qCWarning(lcDevicemanagerMidiIn()).nospace()
             << "Invalid client id/port id specified: " << name.c_str()
             << ", client id: " << remoteClient << ", port id: " << remotePort;
         return false;
@@ -233,8 +235,8 @@ bool midiInDevice::Implementation::openPort()
     spec.timestampQueue = queue;
     const int port = seq->createPort(spec);
     if (port < 0) {
-        qCWarning(lcMidiIn()) << "Couldn't create input port:" << name.c_str()
-                              << "because:" << snd_strerror(port);
+        qCWarning(lcDevicemanagerMidiIn())
+            << "Couldn't create input port:" << name.c_str() << "because:" << snd_strerror(port);
         return false;
     }
     ownPort = port;
@@ -246,8 +248,8 @@ bool midiInDevice::Implementation::openPort()
     subscription.destPort = port;
     const int subscribeResult = seq->subscribePort(subscription);
     if (subscribeResult < 0) {
-        qCWarning(lcMidiIn()) << "Couldn't subscribe port:" << name.c_str()
-                              << "because:" << snd_strerror(subscribeResult);
+        qCWarning(lcDevicemanagerMidiIn()) << "Couldn't subscribe port:" << name.c_str()
+                                           << "because:" << snd_strerror(subscribeResult);
         seq->deletePort(port);
         ownPort = kNoAddress;
         return false;
@@ -267,7 +269,7 @@ bool midiInDevice::Implementation::openPort()
     pthread_attr_destroy(&attributes);
     if (created != 0) {
         running = false;
-        qCWarning(lcMidiIn()) << "Couldn't start midi input thread:" << name.c_str();
+        qCWarning(lcDevicemanagerMidiIn()) << "Couldn't start midi input thread:" << name.c_str();
         dropConnection();
         seq->controlQueue(queue, SND_SEQ_EVENT_STOP, 0);
         seq->drainOutput();
@@ -363,16 +365,17 @@ void midiInDevice::Implementation::run()
                 continue;
             // Waiting on the pipe alone keeps a broken descriptor from spinning this real-time
             // thread; close() still wakes it.
-            qCWarning(lcMidiIn()) << "Stopped reading MIDI input of" << name.c_str()
-                                  << "because:" << std::strerror(errno);
+            qCWarning(lcDevicemanagerMidiIn()) << "Stopped reading MIDI input of" << name.c_str()
+                                               << "because:" << std::strerror(errno);
             sequencerUsable = false;
             continue;
         }
         if (sequencerUsable) {
             for (std::size_t i = 0; i + 1 < descriptors.size(); ++i) {
                 if (descriptors[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
-                    qCWarning(lcMidiIn()) << "Stopped reading MIDI input of" << name.c_str()
-                                          << "because its sequencer descriptor failed";
+                    qCWarning(lcDevicemanagerMidiIn())
+                        << "Stopped reading MIDI input of" << name.c_str()
+                        << "because its sequencer descriptor failed";
                     sequencerUsable = false;
                 }
             }
@@ -389,8 +392,8 @@ void midiInDevice::Implementation::handleEvent(int result, snd_seq_event_t* even
 {
     if (result < 0 || !event) {
         if (result != -EAGAIN) {
-            qCWarning(lcMidiIn()) << "Couldn't read midi event with:" << name.c_str()
-                                  << "because:" << snd_strerror(result);
+            qCWarning(lcDevicemanagerMidiIn()) << "Couldn't read midi event with:" << name.c_str()
+                                               << "because:" << snd_strerror(result);
         }
         return;
     }
@@ -398,7 +401,7 @@ void midiInDevice::Implementation::handleEvent(int result, snd_seq_event_t* even
     case SND_SEQ_EVENT_PORT_SUBSCRIBED:
     case SND_SEQ_EVENT_PORT_UNSUBSCRIBED: {
         const snd_seq_connect_t& c = event->data.connect;
-        qCInfo(lcMidiIn()).nospace()
+        qCInfo(lcDevicemanagerMidiIn()).nospace()
             << (event->type == SND_SEQ_EVENT_PORT_SUBSCRIBED ? "Port subscribed: ("
                                                              : "Port unsubscribed: (")
             << int(c.sender.client) << ":" << int(c.sender.port) << ") -> (" << int(c.dest.client)
@@ -438,8 +441,8 @@ void midiInDevice::Implementation::decode(snd_seq_event_t* event, MidiEventParse
     const std::size_t held = buffer.bytes.size();
 
     if (sysExEvent && space > maxSysExSize - (append ? held : 0)) {
-        qCWarning(lcMidiIn()) << "Dropped a System Exclusive message of more than" << maxSysExSize
-                              << "bytes from" << name.c_str();
+        qCWarning(lcDevicemanagerMidiIn()) << "Dropped a System Exclusive message of more than"
+                                           << maxSysExSize << "bytes from" << name.c_str();
         buffer.bytes.clear();
         discardingSysEx = !endsMessage;
         return;
@@ -453,7 +456,7 @@ void midiInDevice::Implementation::decode(snd_seq_event_t* event, MidiEventParse
             snd_midi_event_decode(parser.handle(), buffer.bytes.data() + held, long(space), event);
     if (decoded < 1) {
         buffer.bytes.resize(held);
-        qCWarning(lcMidiIn()) << "Event decoding failed, see std::err for more info";
+        qCWarning(lcDevicemanagerMidiIn()) << "Event decoding failed, see std::err for more info";
         errno = decoded < 0 ? int(-decoded) : ENODATA;
         std::perror("Event decoding failed");
         return;

@@ -1,11 +1,11 @@
-// zulDeviceHotPlugger: the one place where the player learns that a storage drive came or went.
+// zulDeviceHotPlugger: the one place where the player learns that a storage drive or a sound device
+// came or went (drives through UDisks 1 on the system bus, sound devices through udev).
 // It decides which partitions the unit uses, names them (volume label and slot), keeps a registry
 // of them (its private part), mounts them and announces them to its observers (library and
 // devices controllers, MIDI enumeration, the ejection job), unmounts and unregisters them, and
 // answers which registered partition holds a path. It publishes nothing in the property tree.
 // One for the program's life, held by the device manager. Observers are called on the thread that
 // produced the event; the queries may be called from any thread.
-// The sound-device half (udev) and the scan for unsupported drives at start-up come later.
 #pragma once
 
 #include "devices/UDisksDeviceWithMountCache.h"

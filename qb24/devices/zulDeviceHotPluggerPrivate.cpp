@@ -1,10 +1,19 @@
 #include "devices/zulDeviceHotPluggerPrivate.h"
 
 #include "devices/DriveFolderPartition.h"
+#include "devices/UDevMonitor.h"
+#include "devices/UDisksDBusPartition.h"
 #include "devices/zulDeviceHotPlugger.h"
 #include "platform/PlatformPaths.h"
 #include "statemap/base/FutureForward.h"
 #include "tables/LoggingCategories.h"
+#include "tables/UDisksConstants.h"
+
+#include "UDisks.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,9 +28,6 @@
 
 namespace {
 
-const QString kEfiGptType = QStringLiteral("C12A7328-F81F-11D2-BA4B-00A0C93EC93B");
-const QString kEfiMbrType = QStringLiteral("0xEF");
-
 // The non-empty components of a path in the unit's form (a path under the data root is mapped
 // back first, so that the first two components name the mount root and the drive).
 QStringList unitComponents(const QString& path)
@@ -35,16 +41,28 @@ zulDeviceHotPluggerPrivate::zulDeviceHotPluggerPrivate(zulDeviceHotPlugger* owne
     : QObject(nullptr), m_owner(owner)
 {
     qRegisterMetaType<UDisksDevicePointer>("UDisksDevicePointer");
+    qRegisterMetaType<QDBusObjectPath>("QDBusObjectPath");
+    m_udevMonitor = new UDevMonitor(this);
+    connect(m_udevMonitor, &UDevMonitor::deviceRemoved, this,
+            &zulDeviceHotPluggerPrivate::soundDeviceRemoved);
+    connect(m_udevMonitor, &UDevMonitor::deviceChanged, this,
+            &zulDeviceHotPluggerPrivate::soundDeviceAdded);
+    m_udevMonitor->start();
 }
 
 zulDeviceHotPluggerPrivate::~zulDeviceHotPluggerPrivate()
 {
-    // The last reference may go on a pool thread: the watcher's notifier belongs to its own.
+    // The last reference may go on a pool thread: the watcher's and the monitor's notifiers
+    // belong to their own thread.
     if (m_watcher) {
         if (m_watcher->thread() == QThread::currentThread())
             delete m_watcher;
         else
             m_watcher->deleteLater();
+    }
+    if (m_udevMonitor->thread() != QThread::currentThread()) {
+        m_udevMonitor->setParent(nullptr);
+        m_udevMonitor->deleteLater();
     }
     std::lock_guard<std::mutex> lock(m_registryMutex);
     m_registeredDevices.clear();
@@ -52,10 +70,156 @@ zulDeviceHotPluggerPrivate::~zulDeviceHotPluggerPrivate()
 
 bool zulDeviceHotPluggerPrivate::startUDisks()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_udisksMutex);
+        if (m_udisks)
+            return m_udisks->isValid();
+    }
     qCDebug(lcDevicemanagerHotplugger) << "Starting UDisks service ...";
-    qCInfo(lcDevicemanagerHotplugger)
-        << "No UDisks client in this build; drive folders stand in for mounted drives.";
-    return false;
+    QDBusConnection bus = busConnection();
+    if (!bus.isConnected()) {
+        const QDBusError error = bus.lastError();
+        qCWarning(lcDevicemanagerHotplugger).nospace()
+            << "Couldn't connect to dbus service, last error: " << error.name() << ", "
+            << error.message();
+        return false;
+    }
+    QDBusMessage start = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
+    start << tables::kUDisksServiceName << 0u;
+    const QDBusReply<unsigned int> started = bus.call(start, QDBus::Block, kBusTimeoutMs);
+    if (!started.isValid()) {
+        qCWarning(lcDevicemanagerHotplugger).nospace()
+            << "Starting UDisks service failed: " << started.error().name() << ", "
+            << started.error().message();
+        return false;
+    }
+    if (started.value() == 1)
+        qCInfo(lcDevicemanagerHotplugger) << "UDisks started.";
+    else if (started.value() == 2)
+        qCInfo(lcDevicemanagerHotplugger) << "UDisks was already started.";
+    else
+        qCWarning(lcDevicemanagerHotplugger)
+            << "Unknown return value from trying to start UDisks. Mounting might not work.";
+
+    auto proxy =
+        std::make_shared<UDisks>(tables::kUDisksServiceName, tables::kUDisksManagerPath, bus);
+    proxy->setTimeout(kBusTimeoutMs);
+    {
+        std::lock_guard<std::mutex> lock(m_udisksMutex);
+        m_udisks = proxy;
+    }
+    if (!proxy->isValid()) {
+        qCWarning(lcDevicemanagerHotplugger)
+            << "Failed connecting to UDisks service. Mounting drives won't work.";
+        qCInfo(lcDevicemanagerHotplugger).nospace()
+            << "Last error: " << proxy->lastError().name() << ", " << proxy->lastError().message();
+        return false;
+    }
+    connect(proxy.get(), &UDisks::DeviceAdded, this,
+            qOverload<const QDBusObjectPath&>(&zulDeviceHotPluggerPrivate::deviceAdded));
+    connect(proxy.get(), &UDisks::DeviceRemoved, this,
+            qOverload<const QDBusObjectPath&>(&zulDeviceHotPluggerPrivate::deviceRemoved));
+    return true;
+}
+
+void zulDeviceHotPluggerPrivate::setBusConnection(const QDBusConnection& connection)
+{
+    std::lock_guard<std::mutex> lock(m_udisksMutex);
+    m_busName = connection.name();
+}
+
+QDBusConnection zulDeviceHotPluggerPrivate::busConnection() const
+{
+    std::lock_guard<std::mutex> lock(m_udisksMutex);
+    return m_busName.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(m_busName);
+}
+
+bool zulDeviceHotPluggerPrivate::hasUDisks() const
+{
+    std::lock_guard<std::mutex> lock(m_udisksMutex);
+    return m_udisks && m_udisks->isValid();
+}
+
+void zulDeviceHotPluggerPrivate::addPresentDevices()
+{
+    QList<QDBusObjectPath> devices;
+    {
+        std::lock_guard<std::mutex> lock(m_udisksMutex);
+        if (!m_udisks || !m_udisks->isValid())
+            return;
+        QDBusPendingReply<QList<QDBusObjectPath>> reply = m_udisks->EnumerateDevices();
+        reply.waitForFinished();
+        if (reply.isError()) {
+            qCWarning(lcDevicemanagerHotplugger).nospace()
+                << "Listing the drives failed: " << reply.error().name() << ", "
+                << reply.error().message();
+            return;
+        }
+        devices = reply.value();
+    }
+    for (const QDBusObjectPath& device : devices)
+        deviceAdded(device);
+}
+
+QStringList zulDeviceHotPluggerPrivate::retrieveUnsupportedDeviceNames()
+{
+    QStringList names;
+    QList<QDBusObjectPath> devices;
+    {
+        std::lock_guard<std::mutex> lock(m_udisksMutex);
+        if (!m_udisks || !m_udisks->isValid())
+            return names;
+        QDBusPendingReply<QList<QDBusObjectPath>> reply = m_udisks->EnumerateDevices();
+        reply.waitForFinished();
+        if (reply.isError())
+            return names;
+        devices = reply.value();
+    }
+    for (const QDBusObjectPath& path : devices) {
+        const UDisksDevicePointer device = createDevice(path.path());
+        if (isSkipped(device, false) || isSupportedFileSystem(device))
+            continue;
+        const QString label = usableLabel(device);
+        const QString slotLabel = slotLabelForDevice(device);
+        QString name;
+        {
+            std::lock_guard<std::mutex> lock(m_registryMutex);
+            QStringList taken;
+            for (const auto& entry : m_registeredDevices)
+                taken << entry.second->displayName;
+            name = chooseDisplayName(label, slotLabel, taken);
+        }
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+void zulDeviceHotPluggerPrivate::scanForUnsupportedDevices()
+{
+    zul::refptr<zulDeviceHotPluggerPrivate> self(this);
+    const QFuture<QStringList> future = QtConcurrent::run(
+        QThreadPool::globalInstance(), [self] { return self->retrieveUnsupportedDeviceNames(); });
+    zulUtils::future::FutureForward<QStringList>::forward(
+        future, this, "onRetrievedUnsupportedDeviceNames(QStringList)");
+}
+
+void zulDeviceHotPluggerPrivate::soundDeviceAdded()
+{
+    if (zul::refptr<zulDeviceHotPlugger> owner = m_owner.lock()) {
+        owner->notifyObservers(zulDeviceHotPluggerObserver::USBDeviceAdded, QString());
+        owner->notifyObservers(zulDeviceHotPluggerObserver::AudioDeviceAdded, QString());
+    }
+}
+
+void zulDeviceHotPluggerPrivate::soundDeviceRemoved()
+{
+    if (zul::refptr<zulDeviceHotPlugger> owner = m_owner.lock()) {
+        owner->notifyObservers(zulDeviceHotPluggerObserver::USBDeviceRemoved, QString());
+        owner->notifyObservers(zulDeviceHotPluggerObserver::AudioDeviceRemoved, QString());
+    }
 }
 
 // ---- Drive folders ---------------------------------------------------------------------------
@@ -124,7 +288,50 @@ void zulDeviceHotPluggerPrivate::rescanDriveFolders()
 
 UDisksDevicePointer zulDeviceHotPluggerPrivate::createDevice(const QString& objectPath) const
 {
+    if (hasUDisks())
+        return std::make_shared<UDisksDBusPartition>(objectPath, busConnection());
     return std::make_shared<DriveFolderPartition>(objectPath);
+}
+
+bool zulDeviceHotPluggerPrivate::isSkipped(const UDisksDevicePointer& device, bool checkEfi)
+{
+    const QString& objectPath = device->objectPath();
+    if (checkEfi) {
+        const QString partitionType = device->partitionType();
+        if (partitionType == tables::kEfiPartitionTypeGuid ||
+            partitionType == tables::kEfiPartitionTypeMbr) {
+            qCInfo(lcDevicemanagerHotplugger) << objectPath << "is EFI partition";
+            return true;
+        }
+    }
+    if (!device->deviceIsPartition()) {
+        qCDebug(lcDevicemanagerHotplugger).nospace() << objectPath << " is not a partition";
+        return true;
+    }
+    if (device->nativePath().contains(QLatin1String("ff0f0000.dwmmc"))) {
+        qCDebug(lcDevicemanagerHotplugger).nospace() << objectPath << " is the buildin eMMC";
+        return true;
+    }
+    if (device->slaveIsSystemInternal()) {
+        qCDebug(lcDevicemanagerHotplugger).nospace() << objectPath << " is system internal";
+        return true;
+    }
+    return false;
+}
+
+QString zulDeviceHotPluggerPrivate::usableLabel(const UDisksDevicePointer& device)
+{
+    const QString label = device->idLabel().trimmed();
+    bool control = false;
+    for (const QChar c : label)
+        control = control || c.category() == QChar::Other_Control;
+    if (label.size() > kMaxLabelLength || control) {
+        qCWarning(lcDevicemanagerHotplugger)
+            << "Ignoring the label of" << device->objectPath()
+            << "(too long or with control characters); the drive is shown as \"NO NAME\"";
+        return QString();
+    }
+    return label;
 }
 
 // ---- Arrival ---------------------------------------------------------------------------------
@@ -179,27 +386,11 @@ UDisksDevicePointer zulDeviceHotPluggerPrivate::registerAndMountDevice(const QSt
     }
     qCDebug(lcDevicemanagerHotplugger) << "Checking device" << objectPath;
     UDisksDevicePointer device = createDevice(objectPath);
-
-    const QString partitionType = device->partitionType();
-    if (partitionType == kEfiGptType || partitionType == kEfiMbrType) {
-        qCInfo(lcDevicemanagerHotplugger) << objectPath << "is EFI partition";
+    if (isSkipped(device, true))
         return UDisksDevicePointer();
-    }
-    if (!device->deviceIsPartition()) {
-        qCDebug(lcDevicemanagerHotplugger).nospace() << objectPath << " is not a partition";
-        return UDisksDevicePointer();
-    }
-    if (device->nativePath().contains(QLatin1String("ff0f0000.dwmmc"))) {
-        qCDebug(lcDevicemanagerHotplugger).nospace() << objectPath << " is the buildin eMMC";
-        return UDisksDevicePointer();
-    }
-    if (device->slaveIsSystemInternal()) {
-        qCDebug(lcDevicemanagerHotplugger).nospace() << objectPath << " is system internal";
-        return UDisksDevicePointer();
-    }
 
     const bool supported = isSupportedFileSystem(device);
-    const QString label = device->idLabel();
+    const QString label = usableLabel(device);
     const QString slotLabel = slotLabelForDevice(device);
     if (supported)
         device->mountPathCache = device->deviceMountPaths();
@@ -387,15 +578,16 @@ bool zulDeviceHotPluggerPrivate::isSupportedFileSystem(const UDisksDevicePointer
 
 UDisksDevicePointer zulDeviceHotPluggerPrivate::deviceForPath(const QString& path) const
 {
-    std::lock_guard<std::mutex> lock(m_registryMutex);
     const QStringList parts = unitComponents(path);
     if (parts.size() < 2)
         return UDisksDevicePointer();
-    for (const auto& entry : m_registeredDevices) {
-        for (const QString& mountPath : entry.second->deviceMountPaths()) {
+    // The mount paths are read over D-Bus without the registry lock, from a snapshot in key
+    // order.
+    for (const UDisksDevicePointer& device : registeredDevices()) {
+        for (const QString& mountPath : device->deviceMountPaths()) {
             const QStringList mountParts = unitComponents(mountPath);
             if (mountParts.size() >= 2 && mountParts[0] == parts[0] && mountParts[1] == parts[1])
-                return entry.second;
+                return device;
         }
     }
     return UDisksDevicePointer();
@@ -439,15 +631,16 @@ QStringList zulDeviceHotPluggerPrivate::mountedDrivePaths(bool list) const
     QStringList paths;
     if (!list)
         return paths;
-    std::lock_guard<std::mutex> lock(m_registryMutex);
-    for (const auto& entry : m_registeredDevices) {
-        const UDisksDevicePointer& device = entry.second;
+    for (const UDisksDevicePointer& device : registeredDevices()) {
         const bool mounted = device->deviceIsMounted();
         const QStringList mountPaths = device->deviceMountPaths();
         if (lcDevicemanagerHotplugger().isDebugEnabled()) {
             const int flag = zulDeviceHotPlugger::fileSystemTypeFlag(device->idType());
             qCDebug(lcDevicemanagerHotplugger).noquote()
-                << "* " + device->displayName + "::" + device->idLabel() +
+                << "* " +
+                       (device->displayName.isEmpty() ? QStringLiteral("(Unknown)")
+                                                      : device->displayName) +
+                       "::" + device->idLabel() +
                        "::" + (mounted ? QStringLiteral("true") : QStringLiteral("false")) +
                        "::" + mountPaths.join(QLatin1Char(',')) + "::" +
                        QString::fromLatin1(

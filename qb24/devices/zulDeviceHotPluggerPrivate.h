@@ -1,26 +1,33 @@
-// zulDeviceHotPluggerPrivate: the working part of the drive hot plugger: the registry of the
-// partitions in use (keyed by their object path), the examination and mounting of a new
-// partition on Qt's global thread pool with its announcement back on the hot plugger's thread
-// (the idle thread), unmounting and unregistering, and the drive queries over the registry.
-// Where no UDisks service runs (a desktop), the folders directly under the mount root stand in
-// for mounted partitions: useDriveFolders feeds those present and watches the mount root for
-// folders that come and go. Holds its hot plugger weakly and does nothing once it is gone.
-// The UDisks client (startUDisks, device signals, the unsupported-drive scan) comes later.
+// zulDeviceHotPluggerPrivate: the working part of the drive hot plugger: the UDisks 1 client on
+// the system bus (its device signals, the drives present at start, the scan for drives with an
+// unsupported file system), the registry of the partitions in use (keyed by their object path),
+// the examination and mounting of a new partition on Qt's global thread pool with its
+// announcement back on the hot plugger's thread (the idle thread), unmounting and unregistering,
+// the drive queries over the registry, and the sound devices coming and going (udev). Where no
+// UDisks service answers (a desktop), the folders directly under the mount root stand in for
+// mounted partitions: useDriveFolders feeds those present and watches the mount root for folders
+// that come and go. Holds its hot plugger weakly and does nothing once it is gone. The registry
+// lock is never held across a D-Bus call.
 #pragma once
 
 #include "devices/UDisksDeviceWithMountCache.h"
 #include "statemap/base/refcounted.h"
 #include "statemap/base/weakptr.h"
 
+#include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class QFileSystemWatcher;
+class UDevMonitor;
+class UDisks;
 class zulDeviceHotPlugger;
 
 class zulDeviceHotPluggerPrivate : public QObject, public zul::refcounted
@@ -36,9 +43,30 @@ public:
     // Drops the registry without unmounting anything.
     ~zulDeviceHotPluggerPrivate() override;
 
-    // Connects to the UDisks service. This build has no UDisks client: answers false, and the
-    // client feeds the drive folders instead.
+    // Longest label taken from a drive; a longer one, or one with control characters, is
+    // ignored with a warning (the drive is named "NO NAME").
+    static constexpr int kMaxLabelLength = 255;
+    // Time limit of the calls to the bus daemon and to the UDisks manager.
+    static constexpr int kBusTimeoutMs = 2000;
+
+    // Connects to the UDisks 1 service on the system bus (starting it when it is not running)
+    // and follows its device signals. Once a manager proxy exists (valid or not) later calls
+    // only answer whether it is valid.
     bool startUDisks();
+    // Whether the UDisks manager answers.
+    bool hasUDisks() const;
+    // The bus UDisks is reached on: the system bus unless a connection (of a test's private
+    // bus) was given before startUDisks.
+    void setBusConnection(const QDBusConnection& connection);
+    QDBusConnection busConnection() const;
+    // Adds every device the UDisks manager lists (the drives present at start-up).
+    void addPresentDevices();
+    // The display names of the partitions whose file system is not supported, from UDisks'
+    // device list (runs on a pool thread; empty without UDisks).
+    QStringList retrieveUnsupportedDeviceNames();
+    // Runs retrieveUnsupportedDeviceNames on the global thread pool; its names reach the
+    // observers on this object's thread (once the user interface has loaded).
+    void scanForUnsupportedDevices();
 
     // Drive folders: every folder directly under mountRoot whose name is not in excludedNames
     // (in name order) is added like a newly plugged partition; afterwards the mount root is
@@ -76,16 +104,29 @@ public slots:
     // A partition arrived: examined and mounted on the global thread pool; the result comes
     // back to onDeviceMounted on this object's thread.
     void deviceAdded(const QString& objectPath);
+    void deviceAdded(const QDBusObjectPath& device) { deviceAdded(device.path()); }
     // A partition went away: unmounted and unregistered on this thread.
     void deviceRemoved(const QString& objectPath);
+    void deviceRemoved(const QDBusObjectPath& device) { deviceRemoved(device.path()); }
+    // A sound device became ready / went away: USBDeviceAdded then AudioDeviceAdded (or the two
+    // removals) to the observers.
+    void soundDeviceAdded();
+    void soundDeviceRemoved();
     void onDeviceMounted(UDisksDevicePointer device);
     void onRetrievedUnsupportedDeviceNames(QStringList names);
     // Compares the drive folders with the registry: new folders are added, vanished ones removed.
     void rescanDriveFolders();
 
 private:
-    // The partition object for an object path: a drive folder in this build.
+    // The partition object for an object path: a UDisks device while the UDisks manager answers,
+    // else a drive folder.
     UDisksDevicePointer createDevice(const QString& objectPath) const;
+    // Whether the partition is one the unit never uses (EFI, no partition, the internal eMMC, a
+    // system-internal drive); logs why.
+    static bool isSkipped(const UDisksDevicePointer& device, bool checkEfi);
+    // The label as shown: trimmed; empty (then "NO NAME") when it is too long or holds control
+    // characters.
+    static QString usableLabel(const UDisksDevicePointer& device);
     QStringList driveFolders() const;
     void unregister(const QString& objectPath);
 
@@ -98,6 +139,12 @@ private:
     // exist.
     QStringList m_setAside;
     QFileSystemWatcher* m_watcher = nullptr;
+    // The UDisks manager proxy once startUDisks ran; calls on it are serialised.
+    std::shared_ptr<UDisks> m_udisks;
+    mutable std::mutex m_udisksMutex;
+    // The name of the bus connection; empty for the system bus.
+    QString m_busName;
+    UDevMonitor* m_udevMonitor = nullptr;
     QString m_mountRoot;
     QStringList m_excludedNames;
 };

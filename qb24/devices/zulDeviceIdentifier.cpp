@@ -1,36 +1,51 @@
 #include "devices/zulDeviceIdentifier.h"
 
+#include "devices/LinuxMidiDeviceIdentifier.h"
+#include "devices/zulDeviceIdentifierPrivate.h"
 #include "devices/zulDeviceManager.h"
 #include "devices/zulIdentifiedAudioDevice.h"
 
-struct zulDeviceIdentifier::Private
-{
-    std::vector<zul::refptr<zulDeviceDescription>> knownDevices;
-    std::map<std::string, std::string> audioNameMap;
-    zulDeviceManager* deviceManager = nullptr;
-    zulDeviceIdentifier* owner = nullptr;
-};
+#include <QString>
 
 zulDeviceIdentifier::zulDeviceIdentifier(zulDeviceManager* deviceManager,
                                          const std::string& knownDevicesPath)
-    : d(new Private), m_deviceManager(deviceManager), m_knownDevicesPath(knownDevicesPath)
+    : m_deviceManager(deviceManager), m_knownDevicesPath(knownDevicesPath)
 {
-    d->deviceManager = deviceManager;
-    d->owner = this;
+    d = std::make_unique<zulDeviceIdentifierPrivate>(deviceManager, this);
+    d->readKnownDevices(QString::fromStdString(knownDevicesPath));
+    d->midiIdentifier =
+        std::make_unique<LinuxMidiDeviceIdentifier>(deviceManager, this, d->requests);
 }
 
 zulDeviceIdentifier::~zulDeviceIdentifier()
 {
-    d->audioNameMap.clear();
-    d->knownDevices.clear();
     d.reset();
     m_identified.clear();
 }
 
-void zulDeviceIdentifier::setKnownDevices(
-    std::vector<zul::refptr<zulDeviceDescription>> descriptions)
+std::vector<zul::refptr<zulDeviceDescription>> zulDeviceIdentifier::knownDevices() const
 {
-    d->knownDevices = std::move(descriptions);
+    return d->knownDevices;
+}
+
+std::vector<zul::refptr<zulDeviceDescription>> zulDeviceIdentifier::knownMidiDevices() const
+{
+    std::vector<zul::refptr<zulDeviceDescription>> midi;
+    for (const zul::refptr<zulDeviceDescription>& description : d->knownDevices) {
+        if (description->classBits & zulDeviceDescription::MidiClass)
+            midi.push_back(description);
+    }
+    return midi;
+}
+
+std::vector<std::string> zulDeviceIdentifier::identityRequests() const
+{
+    return d->requests;
+}
+
+midiDeviceIdentifier* zulDeviceIdentifier::midiIdentifier() const
+{
+    return d->midiIdentifier.get();
 }
 
 std::map<std::string, std::string> zulDeviceIdentifier::audioNameMap() const
@@ -40,9 +55,9 @@ std::map<std::string, std::string> zulDeviceIdentifier::audioNameMap() const
 
 std::vector<zul::refptr<zulIdentifiedDevice>> zulDeviceIdentifier::identify()
 {
-    // MIDI identification joins here: its devices come first, each taking the audio device of
-    // the same display name.
-    std::vector<zul::refptr<zulIdentifiedDevice>> midi;
+    std::vector<zul::refptr<zulIdentifiedDevice>> midi =
+        d->midiIdentifier ? d->midiIdentifier->identify()
+                          : std::vector<zul::refptr<zulIdentifiedDevice>>();
     std::vector<zul::refptr<zulIdentifiedDevice>> audio = identifyAudioDevices();
     if (!midi.empty() && !audio.empty()) {
         for (const zul::refptr<zulIdentifiedDevice>& m : midi) {
@@ -71,11 +86,10 @@ std::vector<zul::refptr<zulIdentifiedDevice>> zulDeviceIdentifier::identifyAudio
         std::string displayName = systemName;
         const zulDeviceDescription* match = nullptr;
         for (const zul::refptr<zulDeviceDescription>& description : d->knownDevices) {
-            auto audioClass = description->classProperties.find(zulIdentifiedDevice::AudioClass);
-            if (audioClass == description->classProperties.end())
-                continue;
-            auto pattern = audioClass->second.find("macOSXDriverNamePattern");
-            if (pattern == audioClass->second.end() || pattern->second.empty())
+            const auto& audioClass =
+                description->propertiesOfClass(zulDeviceDescription::AudioClass);
+            auto pattern = audioClass.find("macOSXDriverNamePattern");
+            if (pattern == audioClass.end() || pattern->second.empty())
                 continue;
             if (systemName.find(pattern->second) != std::string::npos) {
                 match = description.get();

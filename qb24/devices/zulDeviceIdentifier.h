@@ -1,12 +1,13 @@
 // zulDeviceIdentifier: the host's entry point for the question which devices are attached and
-// what they are. Identifies the audio output devices of the device manager by the name patterns
-// of the known devices and keeps the map from a known device's name to the system name of the
-// audio device last matched to it. Built by the host, used on the idle thread only.
-//
-// The known-devices file and MIDI identification are not read here yet: without known devices
-// every audio output device is reported under its own name, and the MIDI side reports nothing.
+// what they are. Owns the known devices and identity requests read from the known-devices file
+// and the MIDI identifier; identifies the audio output devices by the audio name patterns of the
+// known devices, and merges both: a controller whose MIDI side and audio side match the same known
+// device becomes one identified device holding both. Keeps the map from a known device's name to
+// the system name of the audio device last matched to it. Built by the host on the idle thread at
+// start-up and used there only; identify blocks while the MIDI ports are asked.
 #pragma once
 
+#include "devices/zulDeviceDescription.h"
 #include "devices/zulIdentifiedDevice.h"
 #include "statemap/base/refptr.h"
 
@@ -15,24 +16,15 @@
 #include <string>
 #include <vector>
 
+class midiDeviceIdentifier;
+class zulDeviceIdentifierPrivate;
 class zulDeviceManager;
-
-// A known device as far as audio identification uses it: its name, its attributes and its
-// properties per device class (class 2 "macOSXDriverNamePattern" names the audio device).
-class zulDeviceDescription : public virtual zul::refcounted
-{
-public:
-    explicit zulDeviceDescription(const std::string& deviceName) : name(deviceName) {}
-
-    std::string name;
-    std::map<std::string, std::string> attributes;
-    std::map<int, std::map<std::string, std::string>> classProperties;
-};
 
 class zulDeviceIdentifier
 {
 public:
-    // `knownDevicesPath`: the known-devices file named by the host setting "KnownDeviceList".
+    // Reads the known-devices file at `knownDevicesPath` (the host setting "KnownDeviceList") and
+    // builds the MIDI identifier over the device manager.
     zulDeviceIdentifier(zulDeviceManager* deviceManager, const std::string& knownDevicesPath);
     virtual ~zulDeviceIdentifier();
 
@@ -48,13 +40,18 @@ public:
         return m_identified;
     }
 
-    // The known devices in file order (audio identification matches them in this order).
-    void setKnownDevices(std::vector<zul::refptr<zulDeviceDescription>> descriptions);
+    // The known devices in file order, and those of the MIDI class.
+    std::vector<zul::refptr<zulDeviceDescription>> knownDevices() const;
+    std::vector<zul::refptr<zulDeviceDescription>> knownMidiDevices() const;
+    // The identity request texts of the file, in document order.
+    std::vector<std::string> identityRequests() const;
+    // The MIDI identifier (the MIDI device control calls it directly).
+    midiDeviceIdentifier* midiIdentifier() const;
     const std::string& knownDevicesPath() const { return m_knownDevicesPath; }
+    zulDeviceIdentifierPrivate* privatePart() const { return d.get(); }
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<zulDeviceIdentifierPrivate> d;
     zulDeviceManager* m_deviceManager;
     std::string m_knownDevicesPath;
     std::vector<zul::refptr<zulIdentifiedDevice>> m_identified;

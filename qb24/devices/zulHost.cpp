@@ -1,5 +1,6 @@
 #include "devices/zulHost.h"
 
+#include "devices/MidiDeviceEnumerator.h"
 #include "devices/RTAudioCombinedDevice.h"
 #include "devices/RTAudioEnumerator.h"
 #include "devices/zulAudioDevice.h"
@@ -142,8 +143,12 @@ void zulHost::init(const QString& version)
     reader->setDocument(document);
     stateMap()->setDeSerializer(reader);
 
-    // Device manager with the audio enumerator, its RtAudio instance and combined device.
+    // Device manager (with the hot plugger), the MIDI enumerator over the hot plugger, the audio
+    // enumerator with its RtAudio instance and combined device.
     zul::refptr<zulDeviceManager> deviceManager = zul::make_ref<zulDeviceManager>(this);
+    zul::refptr<MidiDeviceEnumerator> midiEnumerator = zul::make_ref<MidiDeviceEnumerator>(
+        deviceManager->hotPlugger(),
+        m_midiSequencer ? m_midiSequencer : AlsaSequencer::programDefault());
     zul::refptr<RTAudioEnumerator> audioEnumerator = zul::make_ref<RTAudioEnumerator>(this);
     deviceManager->addAudioEnumerator(audioEnumerator.get(), audioEnumerator->combinedDevice());
 
@@ -161,6 +166,8 @@ void zulHost::init(const QString& version)
                 combined->setSampleRate(rates.front());
         }
     }
+
+    deviceManager->addEnumerator(midiEnumerator.get());
 
     // The manager is complete: the enumerators list their devices, the host hears their events.
     m_deviceManager = deviceManager;
@@ -373,7 +380,8 @@ void zulHost::updateMidiInDevices()
         auto* input = dynamic_cast<zulMidiInDevice*>(midi->deviceByName(name));
         if (!input)
             continue;
-        if (input->open(this))
+        // An input the host opened on an earlier change is still its own: listed as well.
+        if (input->callback() == this || input->open(this))
             opened << QString::fromStdString(input->name());
     }
     if (m_midiInDevices)

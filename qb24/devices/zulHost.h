@@ -9,6 +9,7 @@
 // threads.
 #pragma once
 
+#include "devices/AlsaSequencer.h"
 #include "devices/zulDeviceCallback.h"
 #include "devices/zulDeviceEvents.h"
 #include "devices/zulDeviceManager.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 class QStringList;
@@ -50,6 +52,11 @@ public:
     // Start-up, once, right after construction: restores the saved settings, builds the device
     // manager and the identifier, creates the properties and starts the audio stream.
     void init(const QString& version);
+    // The sequencer of the MIDI ports (before init; AlsaSequencer::programDefault() otherwise).
+    void setMidiSequencer(std::shared_ptr<AlsaSequencer> sequencer)
+    {
+        m_midiSequencer = std::move(sequencer);
+    }
 
     // The device manager's combined audio device; null without device manager.
     virtual zulCombinedDevice* audioDevice() const;
@@ -143,4 +150,5 @@ private:
     unsigned int m_clientSampleRate = 0;
     int m_defaultBufferSize = 512;
     QString m_stateFileVersion;
+    std::shared_ptr<AlsaSequencer> m_midiSequencer;
 };

@@ -11,9 +11,11 @@
 #include "librarian/exception.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace librarian {
@@ -41,13 +43,21 @@ public:
     virtual void prepareConnection(T& connection);
 
     // The lease's way back: keeps the connection for reuse (leaving `connection` empty) unless
-    // it is closed or the pool is, in which case it stays with the caller. Wakes one waiter.
+    // it is closed or the pool is, in which case it stays with the caller (whose last reference
+    // closes it). Wakes one waiter.
     void releaseConnection(ConnectionPointer& connection);
-    // Closes the pool for good: interrupts and closes every leased connection and wakes every
-    // waiter (they get null). Idle connections stay. True when nothing failed.
-    bool close();
+    // Closes the pool for good: no connection is lent any more and the waiters wake (they get
+    // null). Every leased connection is interrupted; those leased by the calling thread (which
+    // runs no statement on them meanwhile) are closed at once, those of other threads once their
+    // statement has stopped and they came back (waited for at most kCloseWaitMs; a connection
+    // still out then is left to its lease and reported). The idle connections are closed. True
+    // when every interrupt and close succeeded and no connection stayed out.
+    bool closeAll();
     // Interrupts every leased connection; true when none failed. The pool stays open.
-    bool interruptConnections();
+    bool interruptAll();
+    // The longest closeAll waits for connections of other threads to come back.
+    static constexpr int kCloseWaitMs = 5000;
+    static constexpr int kCloseRetryMs = 20;
 
     bool isClosed() const
     {
@@ -93,12 +103,24 @@ protected:
     }
 
     int m_backendType;
+    // Closes one connection, trying a second time; false (logged) when both fail.
+    bool closeConnection(T& connection);
+    // Interrupts one connection; false (logged) on failure.
+    bool interruptConnection(T& connection);
+
+    struct Leased
+    {
+        T* connection;
+        std::thread::id thread; // the thread that leased it
+    };
     std::vector<ConnectionPointer> m_idle; // owned; reused from the back
-    std::vector<T*> m_leased;              // owned by their leases
+    std::vector<Leased> m_leased;          // owned by their leases
     int m_outstanding = 0;
     int m_waiting = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_placeFreed;
+    // Signalled whenever a leased connection comes back (closeAll waits on it).
+    std::condition_variable m_returned;
     bool m_closed = false;
 };
 
@@ -124,7 +146,7 @@ typename ConnectionPoolBase<T>::ConnectionPointer ConnectionPoolBase<T>::acquire
                 m_placeFreed.notify_one();
                 return nullptr;
             }
-            m_leased.push_back(connection.get());
+            m_leased.push_back(Leased{connection.get(), std::this_thread::get_id()});
             return connection;
         }
         if (m_outstanding < kMaxConnections)
@@ -150,7 +172,16 @@ typename ConnectionPoolBase<T>::ConnectionPointer ConnectionPoolBase<T>::acquire
     }
     lock.lock();
     if (connection) {
-        m_leased.push_back(connection.get());
+        m_leased.push_back(Leased{connection.get(), std::this_thread::get_id()});
+        if (m_closed) {
+            // Closed while it was being made: it is not handed out.
+            m_leased.pop_back();
+            --m_outstanding;
+            lock.unlock();
+            m_placeFreed.notify_one();
+            m_returned.notify_all();
+            return nullptr;
+        }
         return connection;
     }
     --m_outstanding;
@@ -174,7 +205,10 @@ void ConnectionPoolBase<T>::releaseConnection(ConnectionPointer& connection)
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         T* raw = connection.get();
-        m_leased.erase(std::remove(m_leased.begin(), m_leased.end(), raw), m_leased.end());
+        m_leased.erase(
+            std::remove_if(m_leased.begin(), m_leased.end(),
+                           [raw](const Leased& entry) { return entry.connection == raw; }),
+            m_leased.end());
         keep = !m_closed && !connection->isClosed();
         if (keep) {
             const int rc = connection->checkConnection();
@@ -199,53 +233,91 @@ void ConnectionPoolBase<T>::releaseConnection(ConnectionPointer& connection)
             m_idle.push_back(std::move(connection));
     }
     m_placeFreed.notify_one();
+    m_returned.notify_all();
 }
 
 template <class T>
-bool ConnectionPoolBase<T>::close()
+bool ConnectionPoolBase<T>::interruptConnection(T& connection)
+{
+    const int rc = connection.interrupt();
+    if (rc == Success)
+        return true;
+    log<Critical>() << "Failure while interrupting statement execution on database connection of "
+                       "connection pool "
+                    << connection.getDatabasePath() << " (error code: " << rc << ")";
+    return false;
+}
+
+template <class T>
+bool ConnectionPoolBase<T>::closeConnection(T& connection)
+{
+    int rc = connection.releaseDatabaseConnection();
+    if (rc != Success)
+        rc = connection.releaseDatabaseConnection();
+    if (rc == Success)
+        return true;
+    log<Critical>() << "Failure while closing database connection of connection pool "
+                    << connection.getDatabasePath() << " (error code: " << rc << ")";
+    return false;
+}
+
+template <class T>
+bool ConnectionPoolBase<T>::closeAll()
 {
     bool ok = true;
+    std::vector<ConnectionPointer> idle;
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_closed = true;
-        for (T* connection : m_leased) {
-            int rc = connection->interrupt();
-            if (rc != Success) {
-                ok = false;
-                log<Critical>() << "Failure while interrupting statement execution on database "
-                                   "connection of connection pool "
-                                << connection->getDatabasePath() << " (error code: " << rc << ")";
-            }
-            rc = connection->releaseDatabaseConnection();
-            if (rc != Success) {
-                rc = connection->releaseDatabaseConnection();
-                if (rc != Success) {
-                    ok = false;
-                    log<Critical>()
-                        << "Failure while closing database connection of connection pool "
-                        << connection->getDatabasePath() << " (error code: " << rc << ")";
-                }
+        const std::thread::id self = std::this_thread::get_id();
+        for (const Leased& entry : m_leased)
+            ok = interruptConnection(*entry.connection) && ok;
+        // This thread runs nothing on its own leases now: they close at once.
+        for (const Leased& entry : m_leased) {
+            if (entry.thread == self)
+                ok = closeConnection(*entry.connection) && ok;
+        }
+        m_placeFreed.notify_all();
+        // A statement of another thread must have stopped before its connection is closed: its
+        // lease closes it when it comes back.
+        auto othersOut = [this, self] {
+            return std::any_of(m_leased.begin(), m_leased.end(),
+                               [self](const Leased& entry) { return entry.thread != self; });
+        };
+        // A statement that started just after the interrupt is stopped by the next one: the
+        // others' connections are interrupted again while the pool waits for them.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+        while (othersOut() && std::chrono::steady_clock::now() < deadline) {
+            m_returned.wait_for(lock, std::chrono::milliseconds(kCloseRetryMs));
+            for (const Leased& entry : m_leased) {
+                if (entry.thread != self)
+                    entry.connection->interrupt();
             }
         }
+        for (const Leased& entry : m_leased) {
+            if (entry.thread == self)
+                continue;
+            ok = false;
+            log<Critical>() << "Database connection of connection pool "
+                            << entry.connection->getDatabasePath()
+                            << " is still in use after closing its pool";
+        }
+        idle.swap(m_idle);
     }
-    m_placeFreed.notify_all();
+    // No lease reaches the idle connections any more.
+    for (const ConnectionPointer& connection : idle)
+        ok = closeConnection(*connection) && ok;
     return ok;
 }
 
 template <class T>
-bool ConnectionPoolBase<T>::interruptConnections()
+bool ConnectionPoolBase<T>::interruptAll()
 {
     bool ok = true;
     std::lock_guard<std::mutex> guard(m_mutex);
-    for (T* connection : m_leased) {
-        const int rc = connection->interrupt();
-        if (rc != Success) {
-            ok = false;
-            log<Critical>() << "Failure while interrupting statement execution on database "
-                               "connection of connection pool "
-                            << connection->getDatabasePath() << " (error code: " << rc << ")";
-        }
-    }
+    for (const Leased& entry : m_leased)
+        ok = interruptConnection(*entry.connection) && ok;
     return ok;
 }
 

@@ -143,6 +143,61 @@ public:
     // Starts a transaction over both files on the calling thread; null (and the code in result)
     // when it cannot begin.
     std::shared_ptr<Transaction> beginTransaction(int* result = nullptr);
+    // Callbacks run once the transaction with that identifier has committed (in the order they
+    // were added); a rollback removes them unrun.
+    void addTransactionCallback(std::uint64_t transaction, std::function<void()> callback);
+    void runTransactionCallbacks(std::uint64_t transaction);
+    void removeTransactionCallbacks(std::uint64_t transaction);
+
+    // ---- Lists (DatabaseLists.cpp).
+    // Stores a new list named `name` of listType - a root list (parentId -1) or a child of the
+    // list (parentId, listType) whose path names are parentNames - at `ordering` among the lists
+    // of its type (-1: after the last; the orderings at and above it move up), with its parent
+    // link, and posts ListNotification::Added after the commit. All or nothing: 0 with the
+    // stored row in `list`, 14 without connection, 115 for an invalid name, else the failure.
+    int createList(List& list, const std::string& name, long long parentId, int listType,
+                   const std::vector<std::string>& parentNames, bool isFolder, int ordering);
+    // Finds the list at path (names from the root down, compared by title below each parent),
+    // creating the missing ones (ordering for the last name, -1 for the others) with their
+    // ListHierarchy links; all or nothing. 0 with the last list in `list`; 90 empty path; 14, 115
+    // or the failure.
+    int getOrCreateListByPath(int listType, const std::vector<std::string>& path, bool isFolder,
+                              int ordering, List& list);
+    // Appends (listId, listType) of every ListHierarchy ancestor of the list (childId, listType);
+    // on failure the vector is left as it was.
+    static int getListAncestors(DatabaseConnectionInterface& connection, long long childId,
+                                int listType, std::vector<ListKey>& ancestors);
+    // The lists of listType by id, bound to this database and following their track counts;
+    // empty when the database's kind is not in the mask or no connection can be had.
+    std::vector<std::shared_ptr<List>> getListsOfType(int listType, int databaseTypeMask);
+
+    // ---- Tracks (DatabaseLists.cpp).
+    static constexpr int kBatchWithoutMetaData = 14;
+    static constexpr int kBatchWithoutPerformanceData = 15;
+    // Inserts new tracks (batch of pairs; either member may be empty) with their performance
+    // data: album art, then the tracks, then their performance data keyed by the new ids, all
+    // in one scope (nothing stays on failure). Tracks that name their own row become plain
+    // tracks. Never replaces a stored track. 0, 14/15 without connection, 29 interrupted, or the
+    // failure; the tracks get their database and universal ids on success.
+    int insertTracksWithPerformanceData(
+        const std::vector<std::pair<std::shared_ptr<Track>, std::shared_ptr<PerformanceData>>>&
+            batch,
+        const DatabaseInterruptor& interruptor, bool skipAlbumArt);
+    // The librarian's addTracks for these tracks into main databases, remembering their copies.
+    int addTracks(const std::vector<std::shared_ptr<Track>>& tracks,
+                  const DatabaseInterruptor& interruptor);
+    // Deletes the tracks of these universal ids that belong to this database (their entries go
+    // with them, the affected lists are renumbered), drops their performance data, posts
+    // TrackNotification::Removed and TrackCountChanged of the lists after the commit and forgets
+    // the ids. True on success (also when none belongs here).
+    bool removeTracks(const std::vector<long long>& universalIds);
+    // Forgets the universal ids of deleted rows, so that a reused local id gets a new one.
+    void forgetTrackIds(const std::vector<long long>& localIds);
+    void forgetAllTrackIds();
+
+    // ---- Played indicator: the Information row's currentPlayedIndiciator, cached.
+    long long getCurrentPlayedIndicator();
+    void setCurrentPlayedIndicator(long long value);
 
     // Live row objects (the table layer, DatabaseRowAccess.cpp).
     // The one live Track object of a universal id (loaded and cached on first request); empty
@@ -152,6 +207,10 @@ public:
     std::shared_ptr<List> getListByUniversalId(long long universalListId);
     // The track cache holds an entry for the universal id.
     bool hasCachedRow(long long universalTrackId) const;
+    // Drops the entries of both row caches whose object no longer exists.
+    void purgeExpiredEntries();
+    // Entries of the track and performance-data caches (expired ones included).
+    std::size_t cachedRowCount() const;
     // Makes `track` the live object of its universal id.
     void storeInTrackCache(const std::shared_ptr<Track>& track);
     // The one live PerformanceData object of a track's universal id (read and cached on first
@@ -281,6 +340,11 @@ private:
     // The id maps and row caches, made on first use.
     mutable std::once_flag m_rowAccessOnce;
     mutable std::shared_ptr<RowAccess> m_rowAccess;
+    std::mutex m_callbacksMutex;
+    std::multimap<std::uint64_t, std::vector<std::function<void()>>> m_transactionCallbacks;
+    std::mutex m_playedIndicatorMutex;
+    bool m_playedIndicatorLoaded = false;
+    long long m_playedIndicator = 0;
 };
 
 // The universal track id of a local track id of the database (recorded on first request; -1 when

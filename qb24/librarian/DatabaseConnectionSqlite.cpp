@@ -2,8 +2,10 @@
 
 #include "librarian/Database.h"
 #include "librarian/DatabaseConnectionSqliteVFS.h"
+#include "librarian/EDatabaseType.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/EscapeLikePattern.h"
+#include "librarian/Information.h"
 #include "librarian/Librarian.h"
 #include "librarian/LibrarySchema.h"
 #include "librarian/SqliteDialect.h"
@@ -151,6 +153,11 @@ bool DatabaseConnectionSqlite::openHandle(bool inMemory)
 
 void DatabaseConnectionSqlite::configureOpenedConnection()
 {
+    // The busy retry comes first: another connection or program may hold the file's locks
+    // while this one reads its journal mode and schema.
+    if (sqlite3_busy_handler(m_handle, &sqliteBusyHandler, this) != SQLITE_OK)
+        log<Critical>() << "Unable to set busy handler to database";
+
     // Journal mode PERSIST while open.
     std::string mode;
     int rc = getJournalMode(mode);
@@ -178,9 +185,6 @@ void DatabaseConnectionSqlite::configureOpenedConnection()
         if (foreignKeys->execute() != Success)
             return;
     }
-
-    if (sqlite3_busy_handler(m_handle, &sqliteBusyHandler, this) != SQLITE_OK)
-        log<Critical>() << "Unable to set busy handler to database";
 
     if (sqlite3_create_function_v2(m_handle, "REGEXP", 2, SQLITE_ANY, nullptr,
                                    &sqliteRegexpFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -221,6 +225,15 @@ void DatabaseConnectionSqlite::configureOpenedConnection()
     if (check != Success)
         log<Warning>() << "Failed to check the Information row of database: " << m_path
                        << " (Error code: " << check << ")";
+    // The library's own sort index on the meta data of a writable main database.
+    const std::shared_ptr<Database> database = getDatabase();
+    if (m_schemaType == 0 && database && database->getType() == MainDatabase &&
+        !isNetworkPath(m_path) && tableOrViewExists("MetaData")) {
+        const int indexed = createOwnIndexes(*this);
+        if (indexed != Success)
+            log<Info>() << "The sort index of database " << m_path
+                        << " could not be made (error code: " << indexed << ")";
+    }
     std::shared_ptr<StatementInterface> uuid = getCachedStatement("Information", kUuidSelectId);
     if (!uuid) {
         if (createStatement("SELECT uuid FROM Information WHERE id = ?", uuid) != Success)
@@ -904,22 +917,7 @@ int DatabaseConnectionSqlite::setDatabaseVersion(const DatabaseVersion& version)
 {
     if (!m_open.load())
         return NotOpen;
-    std::shared_ptr<StatementInterface> statement =
-        getCachedStatement("Information", kVersionUpdateId);
-    if (!statement) {
-        const int rc =
-            createStatement("UPDATE Information SET schemaVersionMajor = ?, schemaVersionMinor = "
-                            "?, schemaVersionPatch = ? WHERE id = ?",
-                            statement);
-        if (rc != Success)
-            return rc;
-        cacheStatement("Information", kVersionUpdateId, statement);
-    }
-    std::unique_lock<StatementInterface> lock(*statement);
-    const int rc = statement->bindValues({version.major, version.minor, version.patch, 1});
-    if (rc != Success)
-        return rc;
-    return statement->execute();
+    return Information::updateSchemaVersion(version.major, version.minor, version.patch, *this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -984,15 +982,80 @@ int DatabaseConnectionSqlite::clearDatabase()
     else
         return UnsupportedSchemaKind;
     for (const char* table : tables) {
-        std::shared_ptr<StatementInterface> statement;
-        int rc = createStatement(std::string("DELETE FROM ") + table, statement);
+        const int rc = deleteAllRows(table);
         if (rc != Success)
             return rc;
+    }
+    // The rows are gone: their universal ids must never answer to a reused local id.
+    if (m_schemaType == 0) {
+        if (const std::shared_ptr<Database> database = getDatabase())
+            database->forgetAllTrackIds();
+    }
+    return Success;
+}
+
+int DatabaseConnectionSqlite::deleteAllRows(const std::string& table)
+{
+    std::shared_ptr<StatementInterface> statement;
+    int rc = createStatement("DELETE FROM " + table, statement);
+    if (rc != Success)
+        return rc;
+    if (!statement)
+        return NoConnection;
+    {
         std::unique_lock<StatementInterface> lock(*statement);
         rc = statement->execute();
+    }
+    if (rc != Success)
+        return rc;
+    markForCompaction();
+    return Success;
+}
+
+int DatabaseConnectionSqlite::deletePlaylists()
+{
+    std::shared_ptr<StatementInterface> statement = getCachedStatement("List", kDeletePlaylistsId);
+    if (!statement) {
+        const int rc = createStatement("DELETE FROM List WHERE type = ?", statement);
         if (rc != Success)
             return rc;
-        markForCompaction();
+        if (!statement)
+            return NoConnection;
+        cacheStatement("List", kDeletePlaylistsId, statement);
+    }
+    std::unique_lock<StatementInterface> lock(*statement);
+    const int rc = statement->bindValues({ValueVariant(1)});
+    if (rc != Success)
+        return rc;
+    return statement->execute();
+}
+
+int DatabaseConnectionSqlite::emptyDatabase()
+{
+    if (!m_open.load())
+        return NotOpen;
+    int rc = clearDatabase();
+    if (rc != Success || m_schemaType != 0)
+        return rc;
+    for (int listType = 0; listType <= 4; ++listType) {
+        for (const char* sql :
+             {"DELETE FROM List WHERE type = ?", "DELETE FROM ListTrackList WHERE listType = ?"}) {
+            std::shared_ptr<StatementInterface> statement;
+            rc = createStatement(sql, statement);
+            if (rc != Success)
+                return rc;
+            if (!statement)
+                return NoConnection;
+            {
+                std::unique_lock<StatementInterface> lock(*statement);
+                rc = statement->bindValues({ValueVariant(listType)});
+                if (rc == Success)
+                    rc = statement->execute();
+            }
+            if (rc != Success)
+                return rc;
+            markForCompaction();
+        }
     }
     return Success;
 }

@@ -35,6 +35,7 @@ public:
     static constexpr int kVersionSelectId = 53;
     static constexpr int kUuidSelectId = 54;
     static constexpr int kVersionUpdateId = 55;
+    static constexpr int kDeletePlaylistsId = 27;
 
     // Opens at once (openDatabaseConnection). A database without any table gets its schema from
     // the librarian's SchemaCreator. schemaType 0 meta data, 1 performance data. With
@@ -114,6 +115,18 @@ public:
     int compactDatabase() override;
     int clearDatabase() override;
     int checkIntegrity() override;
+    // Deletes every row of T's table and marks the file for compaction: 0 or the failure.
+    template <class T>
+    int deleteAll()
+    {
+        return deleteAllRows(T::kTableName);
+    }
+    int deleteAllRows(const std::string& table);
+    // Deletes the playlists (list type 1).
+    int deletePlaylists();
+    // Empties the file: the performance data, or every table of the meta data (lists of every
+    // type and their entries included). 100 when not open, 81 for another schema type.
+    int emptyDatabase();
     std::shared_ptr<DatabaseConnectionInterface> sharedFromThis() override;
 
     // The statement and dialect operations of the table layer under their own names.

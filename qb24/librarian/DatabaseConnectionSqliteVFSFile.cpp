@@ -1,5 +1,7 @@
 #include "librarian/DatabaseConnectionSqliteVFSFile.h"
 
+#include "network/files/zulStdFile.h"
+
 #include <cstring>
 #include <new>
 
@@ -254,7 +256,9 @@ int DatabaseConnectionSqliteVFSFile::checkReservedLock(int* result)
 {
     if (!m_file)
         return SQLITE_IOERR_CLOSE;
-    *result = m_file->lockLevel() > zulFileLock::SHARED ? 1 : 0;
+    // Any connection of this program or of another one: a journal is hot only when nobody holds
+    // RESERVED or more, so this must never answer for this connection alone.
+    *result = m_file->isReservedLockHeld() ? 1 : 0;
     return SQLITE_OK;
 }
 
@@ -289,6 +293,13 @@ int DatabaseConnectionSqliteVFSFile::sectorSize()
 
 int DatabaseConnectionSqliteVFSFile::deviceCharacteristics() const
 {
+    // A local file can be deleted while it is open. Were it declared undeletable, SQLite would
+    // keep a persistent journal open between transactions, and after another program's
+    // transaction (journal deleted at its commit) it would read that program's journal through
+    // the descriptor it kept, take it for a hot journal, and roll the other program's committed
+    // transaction back.
+    if (dynamic_cast<zulStdFile*>(m_file.get()))
+        return SQLITE_IOCAP_SEQUENTIAL;
     return SQLITE_IOCAP_SEQUENTIAL | SQLITE_IOCAP_UNDELETABLE_WHEN_OPEN;
 }
 

@@ -14,6 +14,7 @@
 #include "librarian/MetaDataType.h"
 #include "librarian/PerformanceData.h"
 #include "librarian/PrivateUseCharacters.h"
+#include "librarian/StatementCache.h"
 #include "librarian/StatementInterface.h"
 #include "librarian/StatementSqlite.h"
 #include "librarian/Track.h"
@@ -162,6 +163,63 @@ bool Database::hasCachedRow(long long universalTrackId) const
     return rows.trackCache.count(universalTrackId) != 0;
 }
 
+void Database::forgetTrackIds(const std::vector<long long>& localIds)
+{
+    std::vector<long long> universalIds;
+    for (long long localId : localIds) {
+        const long long universalId = m_trackIds.findUniversalId(localId);
+        if (universalId != -1)
+            universalIds.push_back(universalId);
+        m_trackIds.forget(localId);
+    }
+    // The live objects of those ids are no rows of this database any more.
+    RowAccess& rows = rowAccess();
+    std::lock_guard<std::mutex> guard(rows.trackCacheMutex);
+    for (long long universalId : universalIds)
+        rows.trackCache.erase(universalId);
+}
+
+void Database::forgetAllTrackIds()
+{
+    m_trackIds.clear();
+    RowAccess& rows = rowAccess();
+    std::lock_guard<std::mutex> guard(rows.trackCacheMutex);
+    rows.trackCache.clear();
+}
+
+void Database::purgeExpiredEntries()
+{
+    RowAccess& rows = rowAccess();
+    {
+        std::lock_guard<std::mutex> guard(rows.trackCacheMutex);
+        for (auto it = rows.trackCache.begin(); it != rows.trackCache.end();) {
+            if (it->second.reference.expired())
+                it = rows.trackCache.erase(it);
+            else
+                ++it;
+        }
+    }
+    std::lock_guard<std::mutex> guard(rows.performanceDataCacheMutex);
+    for (auto it = rows.performanceDataCache.begin(); it != rows.performanceDataCache.end();) {
+        if (it->second.reference.expired())
+            it = rows.performanceDataCache.erase(it);
+        else
+            ++it;
+    }
+}
+
+std::size_t Database::cachedRowCount() const
+{
+    RowAccess& rows = rowAccess();
+    std::size_t count = 0;
+    {
+        std::lock_guard<std::mutex> guard(rows.trackCacheMutex);
+        count += rows.trackCache.size();
+    }
+    std::lock_guard<std::mutex> guard(rows.performanceDataCacheMutex);
+    return count + rows.performanceDataCache.size();
+}
+
 void Database::storeInTrackCache(const std::shared_ptr<Track>& track)
 {
     if (!track)
@@ -232,48 +290,13 @@ void Database::onPerformanceDataChanged(
     rows.performanceDataCache.erase(notification.universalId);
 }
 
-namespace {
-
-// Runs a statement without parameters (or with `parameters`) to its end and appends column 0 of
-// every row, read as a 64-bit integer, to ids. 0, or the first failure (ids read before it stay).
-int readIdColumn(DatabaseConnectionInterface& connection, const std::string& sql,
-                 const std::vector<ValueVariant>& parameters, std::vector<long long>& ids)
-{
-    std::shared_ptr<StatementInterface> statement;
-    int rc = connection.createStatement(sql, statement);
-    if (rc != Success)
-        return rc;
-    if (!statement)
-        return NoConnection;
-    std::unique_lock<StatementInterface> lock(*statement);
-    if (!parameters.empty()) {
-        rc = statement->bindValues(parameters);
-        if (rc != Success)
-            return rc;
-    }
-    for (;;) {
-        rc = statement->executeForNextResult();
-        if (rc == NoMoreRows)
-            return Success;
-        if (rc != Success)
-            return rc;
-        long long id = -1;
-        rc = statement->getColumnInt64(0, id);
-        if (rc != Success)
-            return rc;
-        ids.push_back(id);
-    }
-}
-
-} // namespace
-
 std::shared_ptr<TrackCollection> Database::getAllTracks()
 {
     const std::shared_ptr<DatabaseConnectionInterface> lease = getMetaDataConnection();
     if (!lease)
         return nullptr;
     std::vector<long long> localIds;
-    if (readIdColumn(*lease, "SELECT " + Track::kId + " FROM " + Track::kTableName, {}, localIds) !=
+    if (selectIds(*lease, "SELECT " + Track::kId + " FROM " + Track::kTableName, {}, localIds) !=
         Success)
         return nullptr;
     const std::shared_ptr<Librarian> librarian = m_librarian.lock();
@@ -295,10 +318,10 @@ Database::getUnanalyzedTracks(const DatabaseInterruptor& interruptor)
         const std::string sql = "SELECT " + MetaData::kId + " FROM " + MetaData::kTableName +
                                 " WHERE " + MetaData::kType + " = ? AND (" + MetaData::kText +
                                 " = 0 OR " + MetaData::kText + " is NULL)";
-        const int rc = readIdColumn(*lease, sql,
-                                    {ValueVariant(std::in_place_type<long long>,
-                                                  static_cast<long long>(MetaDataType::Analyzed))},
-                                    localIds);
+        const int rc = selectIds(*lease, sql,
+                                 {ValueVariant(std::in_place_type<long long>,
+                                               static_cast<long long>(MetaDataType::Analyzed))},
+                                 localIds);
         const std::shared_ptr<Librarian> librarian = m_librarian.lock();
         if (rc == Success && librarian) {
             collection =
@@ -316,7 +339,7 @@ Database::getUnanalyzedTracks(const DatabaseInterruptor& interruptor)
         const std::string sql = "SELECT " + PerformanceData::kId + " FROM " +
                                 PerformanceData::kTableName + " WHERE " +
                                 PerformanceData::kIsAnalyzed + " = 0";
-        if (readIdColumn(*lease, sql, {}, localIds) == Success)
+        if (selectIds(*lease, sql, {}, localIds) == Success)
             collection->addTracks(translateIds(*this, localIds));
     }
     return collection;
@@ -341,28 +364,6 @@ std::vector<long long> translateIds(Database& database, const std::vector<long l
 // ---- Generic row selections ----------------------------------------------------------------
 
 namespace librarian {
-
-namespace {
-
-// The statement cached under (key, kind), or buildSql() prepared and cached under it. A failed
-// prepare caches nothing, so the next call tries again.
-int cachedOrPrepared(DatabaseConnectionInterface& connection, const std::string& key, int kind,
-                     const std::function<std::string()>& buildSql,
-                     std::shared_ptr<StatementInterface>& statement)
-{
-    statement = connection.getCachedStatement(key, kind);
-    if (statement)
-        return Success;
-    const int rc = connection.createStatement(buildSql(), statement);
-    if (rc != Success)
-        return rc;
-    if (!statement)
-        return NoConnection;
-    connection.cacheStatement(key, kind, statement);
-    return Success;
-}
-
-} // namespace
 
 const char* comparisonText(int comparison)
 {
@@ -398,7 +399,7 @@ int Database::prepareSelectWhereRows(DatabaseConnectionInterface& connection,
             return BindFailed;
         key += std::string(1, '\0') + entry.column->columnName() + (entry.descending ? "D" : "A");
     }
-    return cachedOrPrepared(
+    return cachedStatement(
         connection, key, kSelectWhereKind,
         [&] {
             const std::shared_ptr<MappingClassBase> scratch = makeRow();
@@ -414,7 +415,8 @@ int Database::prepareSelectWhereRows(DatabaseConnectionInterface& connection,
             sql += " FROM " + tableName + " as t ";
             bool hasJoins = false;
             if (!conditions.empty()) {
-                // One alias per side table, in order of first appearance.
+                // One alias per condition on a side table: two categories of one side table
+                // are two rows of it.
                 std::vector<std::string> joined;
                 std::vector<std::size_t> aliases;
                 for (const ColumnCondition& condition : conditions) {
@@ -422,17 +424,12 @@ int Database::prepareSelectWhereRows(DatabaseConnectionInterface& connection,
                         aliases.push_back(0);
                         continue;
                     }
-                    const std::string table = condition.column->referenceTable();
-                    auto found = std::find(joined.begin(), joined.end(), table);
-                    std::size_t alias = static_cast<std::size_t>(found - joined.begin()) + 1;
-                    if (found == joined.end()) {
-                        joined.push_back(table);
-                        alias = joined.size();
-                        const std::string j = "j" + std::to_string(alias);
-                        sql += "INNER JOIN " + table + " as " + j + " on t." +
-                               condition.column->columnName() + " = " + j + "." +
-                               condition.column->referenceKeyColumn() + " ";
-                    }
+                    joined.push_back(condition.column->referenceTable());
+                    const std::size_t alias = joined.size();
+                    const std::string j = "j" + std::to_string(alias);
+                    sql += "INNER JOIN " + joined.back() + " as " + j + " on t." +
+                           condition.column->columnName() + " = " + j + "." +
+                           condition.column->referenceKeyColumn() + " ";
                     aliases.push_back(alias);
                 }
                 hasJoins = !joined.empty();

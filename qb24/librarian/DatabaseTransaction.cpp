@@ -76,6 +76,12 @@ int Database::Transaction::end()
                 notifier->discardDeferred(m_identifier);
         }
     }
+    if (m_database) {
+        if (m_commit && m_result == Success)
+            m_database->runTransactionCallbacks(m_identifier);
+        else
+            m_database->removeTransactionCallbacks(m_identifier);
+    }
     if (m_pinned && m_database) {
         m_database->unpinThreadConnections(m_thread);
         m_pinned = false;

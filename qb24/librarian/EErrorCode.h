@@ -42,6 +42,9 @@ enum EErrorCode : int {
     LeaseFailed = 114,                    // no connection could be leased
     BackendMismatch = 118,   // a database of another backend for the multi-connection pool
     AlreadyRegistered = 119, // the database is registered with the multi-connection pool
+    ListPathInvalid = 115,   // a list path text or name that cannot be joined or split
+    LibrarianGone = 117,     // the notifying librarian is gone
+    NotSharedObject = 127,   // a row or the librarian is not held by a shared pointer
 };
 
 } // namespace librarian

@@ -27,10 +27,16 @@ std::string foreignKeyClause(const std::string& column, const std::string& refer
         clause += "], [" + companion.second;
     clause += "] ) ";
     // An action outside the list is left out like "none", so that the clause stays valid SQL.
-    const std::string deleteText = foreignKeyActionText(onDelete);
+    return clause + foreignKeyActionClause(onDelete, onUpdate);
+}
+
+std::string foreignKeyActionClause(int onDelete, int onUpdate)
+{
+    std::string clause;
+    const std::string deleteText = foreignKeyActionText(static_cast<EForeignKeyAction>(onDelete));
     if (!deleteText.empty())
         clause += " ON DELETE " + deleteText;
-    const std::string updateText = foreignKeyActionText(onUpdate);
+    const std::string updateText = foreignKeyActionText(static_cast<EForeignKeyAction>(onUpdate));
     if (!updateText.empty())
         clause += " ON UPDATE " + updateText;
     return clause;

@@ -21,6 +21,10 @@ enum EForeignKeyAction : int {
 // The action's SQL words; empty for none (and for a number outside the list).
 std::string foreignKeyActionText(EForeignKeyAction action);
 
+// " ON DELETE <action>" for a non-zero on-delete action, then " ON UPDATE <action>" for a
+// non-zero on-update action; a number outside 0..4 adds nothing (the text stays valid SQL).
+std::string foreignKeyActionClause(int onDelete, int onUpdate);
+
 // "FOREIGN KEY ( [c], [c2] ) REFERENCES T ( [r], [r2] ) " followed by " ON DELETE <action>"
 // and " ON UPDATE <action>" for the actions that are set (so two blanks stand before ON).
 // `companions` are the further (own column, referenced column) pairs of a composite key.

@@ -2,6 +2,7 @@
 
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/EErrorCode.h"
+#include "librarian/StatementCache.h"
 #include "librarian/StatementInterface.h"
 
 #include <mutex>
@@ -90,6 +91,25 @@ int Information::load(DatabaseConnectionInterface& connection, long long rowId)
 {
     id.setValue(rowId);
     return loadByPrimaryKey(connection);
+}
+
+int Information::updateSchemaVersion(int major, int minor, int patch,
+                                     DatabaseConnectionInterface& connection)
+{
+    std::shared_ptr<StatementInterface> statement;
+    const int prepared = cachedStatement(
+        connection, kTableName, kSchemaVersionUpdateId,
+        "UPDATE " + kTableName + " SET " + kSchemaVersionMajor + " = ?, " + kSchemaVersionMinor +
+            " = ?, " + kSchemaVersionPatch + " = ?" + " WHERE " + kId + " = ?",
+        statement);
+    if (prepared != Success)
+        return prepared;
+    std::unique_lock<StatementInterface> lock(*statement);
+    const int rc = statement->bindValues(
+        {ValueVariant(major), ValueVariant(minor), ValueVariant(patch), ValueVariant(1)});
+    if (rc != Success)
+        return rc;
+    return statement->execute();
 }
 
 } // namespace librarian

@@ -42,6 +42,11 @@ public:
     int update(DatabaseConnectionInterface& connection);
     // Reads the row with the given id into this object: 0, 9 when there is none.
     int load(DatabaseConnectionInterface& connection, long long rowId = 1);
+    // Writes the schema version into row 1 (no such row: 0, nothing written).
+    static int updateSchemaVersion(int major, int minor, int patch,
+                                   DatabaseConnectionInterface& connection);
+    // Statement cache id of the schema version update.
+    static constexpr int kSchemaVersionUpdateId = 55;
 
     ValuePrimaryKey<long long> id;
     Value<std::string> uuid;

@@ -21,6 +21,7 @@
 #include "librarian/PerformanceData.h"
 #include "librarian/PrivateUseCharacters.h"
 #include "librarian/SqliteDialect.h"
+#include "librarian/StatementCache.h"
 #include "librarian/StatementInterface.h"
 #include "librarian/Track.h"
 #include "librarian/TrackCollection.h"
@@ -34,6 +35,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 
 namespace librarian {
@@ -659,7 +662,7 @@ void Librarian::setCurrentDevice(const std::shared_ptr<Device>& device)
 // ---- Databases ---------------------------------------------------------------------------
 
 bool Librarian::openDatabaseFiles(const std::shared_ptr<Database>& database, bool create,
-                                  const DatabaseInterruptor& interruptor)
+                                  const DatabaseInterruptor& interruptor, std::string* damagedFile)
 {
     const std::string metaDataFile =
         locations::databaseFilePath(database->getRootPath(), database->getType(), MetaDataSchema);
@@ -667,6 +670,20 @@ bool Librarian::openDatabaseFiles(const std::shared_ptr<Database>& database, boo
         std::error_code error;
         if (!fs::exists(metaDataFile, error))
             return false;
+    }
+    // A database file that is there but empty or not a database at all is a damaged library:
+    // SQLite would take an empty file for a new database, and the library would be made anew in
+    // its place with a new identity. It is reported as a corrupted database and left as it is.
+    if (!database->isInMemory() && !locations::isNetworkPath(metaDataFile)) {
+        for (int schemaType : {MetaDataSchema, PerformanceDataSchema}) {
+            const std::string file = locations::databaseFilePath(database->getRootPath(),
+                                                                 database->getType(), schemaType);
+            if (isDamagedDatabaseFile(file)) {
+                if (damagedFile)
+                    *damagedFile = file;
+                return false;
+            }
+        }
     }
     for (int schemaType : {MetaDataSchema, PerformanceDataSchema}) {
         if (interruptor.isInterrupted())
@@ -692,6 +709,8 @@ std::shared_ptr<Database> Librarian::openDeviceDatabase(const std::shared_ptr<De
     const std::string root = device->rootPath();
     const std::string folderPath = joinFolder(root, folder);
     std::shared_ptr<Database> database;
+    std::string damagedFile;
+    std::shared_ptr<Database> damaged;
     {
         // One opening per device at a time, without any librarian lock: a slow drive blocks
         // only the callers that want its databases.
@@ -704,11 +723,18 @@ std::shared_ptr<Database> Librarian::openDeviceDatabase(const std::shared_ptr<De
         }
         if (!database) {
             auto candidate = Database::create(logCallback(), shared_from_this(), kind, folderPath);
-            if (!openDatabaseFiles(candidate, create, interruptor))
-                return nullptr;
-            database = device->addDatabase(candidate);
+            if (openDatabaseFiles(candidate, create, interruptor, &damagedFile))
+                database = device->addDatabase(candidate);
+            else if (!damagedFile.empty())
+                damaged = candidate;
         }
     }
+    if (damaged) {
+        reportDamagedDatabase(device, damaged, damagedFile);
+        return nullptr;
+    }
+    if (!database)
+        return nullptr;
     {
         RegistryWriter lock(*this);
         auto registered = m_devicesByPath.find(root);
@@ -1153,24 +1179,13 @@ int Librarian::findCopiesOfTrack(const Track& track, std::vector<long long>& cop
                 database->getMetaDataConnection();
             if (!lease)
                 continue;
-            std::shared_ptr<StatementInterface> statement;
-            const std::string sql = "SELECT " + Track::kId + " FROM " + Track::kTableName +
-                                    " WHERE " + Track::kIsExternalTrack + " = 1 AND " +
-                                    Track::kIdTrackInExternalDatabase + " = ? AND " +
-                                    Track::kUuidOfExternalDatabase + " = ?";
-            if (lease->createStatement(sql, statement) != Success || !statement)
-                continue;
             std::vector<long long> found;
-            std::unique_lock<StatementInterface> lock(*statement);
-            if (statement->bindValues({localId, uuid}) != Success)
-                continue;
-            int rc = Success;
-            while ((rc = statement->executeForNextResult()) == Success) {
-                long long id = -1;
-                if (statement->getColumnInt64(0, id) == Success)
-                    found.push_back(id);
-            }
-            if (rc != NoMoreRows)
+            if (selectIds(*lease,
+                          "SELECT " + Track::kId + " FROM " + Track::kTableName + " WHERE " +
+                              Track::kIsExternalTrack + " = 1 AND " +
+                              Track::kIdTrackInExternalDatabase + " = ? AND " +
+                              Track::kUuidOfExternalDatabase + " = ?",
+                          {ValueVariant(localId), ValueVariant(uuid)}, found) != Success)
                 continue;
             for (long long id : found)
                 copies.push_back(database->getUniversalTrackId(id));
@@ -1228,61 +1243,16 @@ int Librarian::getOrCreateListByPath(const std::shared_ptr<Database>& database, 
         return kEmptyListPath;
     if (!database)
         return kNoDatabase;
-    long long parentId = -1;
-    std::vector<std::pair<long long, int>> ancestors;
-    for (std::size_t depth = 1; depth <= path.size(); ++depth) {
-        const std::vector<std::string> prefix(path.begin(),
-                                              path.begin() + static_cast<std::ptrdiff_t>(depth));
-        const std::string& name = path[depth - 1];
+    for (const std::string& name : path) {
         if (name.empty() || name.find(';') != std::string::npos)
             return kEmptyListPath;
-        List row;
-        int rc = getListByPath(database, listType, prefix, row);
-        if (rc == NoMoreRows) {
-            const std::shared_ptr<DatabaseConnectionInterface> lease =
-                database->getMetaDataConnection();
-            if (!lease)
-                return List::kNoConnectionLeased;
-            row.type = listType;
-            row.title = name;
-            row.path = listPathText(path, depth);
-            row.isFolder = isFolder;
-            if (depth == path.size() && position >= 0)
-                row.ordering = position;
-            row.setDatabase(database);
-            rc = row.insert(*lease);
-            if (rc != Success)
-                return rc;
-            ListParentList parent;
-            parent.listOriginId = row.id.getValue();
-            parent.listOriginType = listType;
-            parent.listParentId = parentId < 0 ? row.id.getValue() : parentId;
-            parent.listParentType = listType;
-            rc = parent.insert(*lease);
-            if (rc != Success)
-                return rc;
-            for (const auto& ancestor : ancestors) {
-                ListHierarchy link;
-                link.listId = ancestor.first;
-                link.listType = ancestor.second;
-                link.listIdChild = row.id.getValue();
-                link.listTypeChild = listType;
-                rc = link.insert(*lease);
-                if (rc != Success)
-                    return rc;
-            }
-        } else if (rc != Success) {
-            return rc;
-        }
-        parentId = row.id.getValue();
-        ancestors.emplace_back(parentId, listType);
-        if (depth == path.size()) {
-            list.copyValuesFrom(row);
-            list.setDatabase(database);
-            list.clearModifiedFlags();
-        }
     }
-    return Success;
+    const int rc = database->getOrCreateListByPath(listType, path, isFolder, position, list);
+    if (rc == Success) {
+        list.setDatabase(database);
+        list.clearModifiedFlags();
+    }
+    return rc;
 }
 
 int Librarian::moveList(const std::shared_ptr<Device>& device, int listType,
@@ -1419,20 +1389,46 @@ std::shared_ptr<List> Librarian::getOrCreatePrepareList(const std::shared_ptr<De
         log<Warning>() << "Failed to create prepare list for database " << database->getRootPath();
         return nullptr;
     }
-    if (m_notifier)
-        m_notifier->notify(ListNotification::Added{list});
+    // The creation announced the new list (ListNotification::Added).
     return list;
 }
 
 // ---- Corruption --------------------------------------------------------------------------
 
+bool Librarian::isDamagedDatabaseFile(const std::string& path)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return false; // missing: made when asked
+    std::ifstream in(path, std::ios::binary);
+    char header[16] = {};
+    in.read(header, sizeof header);
+    static const char kSqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                           'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    return in.gcount() != std::streamsize(sizeof header) ||
+           std::memcmp(header, kSqliteHeader, sizeof header) != 0;
+}
+
+void Librarian::reportDamagedDatabase(const std::shared_ptr<Device>& device,
+                                      const std::shared_ptr<Database>& database,
+                                      const std::string& file)
+{
+    log<Critical>() << "Found corrupted database connection: " << file
+                    << " (empty or not a database; left as it is)";
+    std::shared_lock<std::shared_mutex> lock(m_corruptedCallbackLock);
+    if (device && m_corruptedDeviceCallback)
+        m_corruptedDeviceCallback(device);
+    if (m_corruptedCallback)
+        m_corruptedCallback(database);
+}
+
 bool Librarian::closeDatabasePools(const std::shared_ptr<Database>& database)
 {
     bool ok = true;
     if (const std::shared_ptr<DatabaseConnectionPool>& pool = database->getMetaDataPool())
-        ok = pool->close() && ok;
+        ok = pool->closeAll() && ok;
     if (const std::shared_ptr<DatabaseConnectionPool>& pool = database->getPerformanceDataPool())
-        ok = pool->close() && ok;
+        ok = pool->closeAll() && ok;
     return ok;
 }
 

@@ -16,6 +16,7 @@
 #include "librarian/TrackOrder.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,12 +40,17 @@ class DatabaseConnectionSqliteVFS;
 class DatabaseInterruptor;
 class Device;
 class List;
+class ListStructureNode;
 class MultipleDatabaseConnectionInterface;
 class MultipleDatabaseConnectionPool;
 class PerformanceData;
 class Track;
 class TrackCollection;
 class ValueBase;
+
+namespace ListNotification {
+struct TracksAdded;
+}
 
 // Creates the tables, views and rows of a new database (one without any table) on its first
 // connection: called with the connection and its schema type (0 meta data, 1 performance data)
@@ -69,6 +75,22 @@ public:
     static constexpr int kNoDatabase = 22;
     static constexpr int kTrackDatabaseGone = 12; // findCopiesOfTrack: the track's database left
     static constexpr int kNoImportRoutine = 126;  // addTracks without a track import routine
+    static constexpr int kNoCurrentDevice = 18;   // getList without a current device
+    static constexpr int kNoCopiesTaken = 30;     // removing added tracks from the file-system
+                                                  // browsing database failed
+    // List trees and crates by path.
+    static constexpr int kNoTreeConnection = 20; // no multi-database lease to collect databases
+    static constexpr int kUnknownTrack = 38;     // no database knows the universal id
+    static constexpr int kReferencedTrackGone = 48;
+    static constexpr int kNoDatabaseOfKind = 104; // the device has no database of the kind
+    static constexpr int kNoListConnection = 113; // no multi-database lease for list queries
+    // Track references.
+    static constexpr int kNoPerformanceData = 35;
+    static constexpr int kNoTargetConnection = 46;
+    static constexpr int kSameDatabase = 53;
+    static constexpr int kNoHistoryList = 60;
+    // setFileAvailability: a database without connection, a connection without database.
+    static constexpr int kNoMetaDataConnection = 14;
 
     // The track columns (ETrackColumn) that text searches read until setSearchableColumns
     // changes them.
@@ -130,6 +152,117 @@ public:
                                                   const std::shared_ptr<TrackCollection>& searchIn,
                                                   std::shared_ptr<TrackCollection>& result,
                                                   const DatabaseInterruptor& interruptor);
+
+    // ---- Track queries through one leased multi-database connection (each query takes one
+    // lease and waits for the pool with no librarian lock held).
+    // Every track of the databases of the kind (4, 8, 16 or 64) in a new collection; null for
+    // any other kind. Failures are logged; the collection is returned as far as it was filled.
+    std::shared_ptr<TrackCollection> getAllTracksOfDatabaseType(int databaseType,
+                                                                const TrackOrdering& sorting);
+    // Every track of the attached databases of the mask, in `sorting`, into result (returned);
+    // the lease is registered with the interruptor (an interruption is logged at level 1).
+    std::shared_ptr<TrackCollection> findAllTracksWithOrder(const TrackOrdering& sorting,
+                                                            int databaseMask,
+                                                            std::shared_ptr<TrackCollection> result,
+                                                            const DatabaseInterruptor& interruptor);
+    // The tracks of a list (its path; with the folder flag or as a crate also those of the lists
+    // below it) over the given meta-data connections, over the attached databases of the mask,
+    // or over the databases of the mask on the devices (no devices: the attached ones; a list
+    // without path: every track of them). The collection gets the list as its source list and
+    // the sorting; failures are logged and the collection is returned as far as it was filled
+    // (empty when the attached-databases form gets no lease).
+    std::shared_ptr<TrackCollection> getTracksOfListFromConnections(
+        const std::shared_ptr<List>& list, const TrackOrdering& sorting,
+        const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& connections,
+        std::shared_ptr<TrackCollection> collection, const DatabaseInterruptor& interruptor);
+    std::shared_ptr<TrackCollection> getTracksOfListFromAttachedDatabases(
+        const std::shared_ptr<List>& list, const TrackOrdering& sorting, int databaseMask,
+        std::shared_ptr<TrackCollection> collection, const DatabaseInterruptor& interruptor);
+    std::shared_ptr<TrackCollection>
+    getTracksOfListOnDevices(const std::shared_ptr<List>& list, const TrackOrdering& sorting,
+                             const std::vector<std::shared_ptr<Device>>& devices, int databaseMask,
+                             std::shared_ptr<TrackCollection> collection,
+                             const DatabaseInterruptor& interruptor);
+    // The list of listType at path: type 4 makes an unstored in-memory list (id -1) bound to the
+    // librarian; other types are looked up on the current device (18 without one, 82 without a
+    // database of the mask, 9 when there is no such list).
+    int getList(int listType, const std::vector<std::string>& path, int databaseMask, List& list);
+    // Announces tracks added to a list.
+    void notifyTracksAdded(const ListNotification::TracksAdded& added);
+    // Announces a changed track count: by universal id, or by path for the lists kept by path
+    // (crates); a non-zero batch key holds the notification back until that batch commits.
+    void notifyTrackCountChanged(long long listUniversalId, bool flag);
+    int notifyTrackCountChangedByPath(const std::vector<std::string>& path, int listType,
+                                      bool flag);
+    void notifyTrackCountChangedByPath(const std::vector<std::string>& path, int listType,
+                                       std::uint64_t batchKey, bool flag);
+    // Numbers the entries of the list with this universal id 1..n in their present order.
+    int renumberListTracks(long long listUniversalId);
+
+    // ---- List trees and crates across databases (one lease for the whole walk).
+    // The lists of listType as a tree below `root`: of one database, or merged over the attached
+    // databases of the mask (lists of equal title at one level appear once, the first wins).
+    int getListTreeOfDatabase(int listType, Database& database, int ordering,
+                              ListStructureNode& root);
+    int getListTree(int listType, unsigned databaseMask, int ordering, ListStructureNode& root);
+    // The child lists of the lists at path in the given databases, recursively below `node`.
+    int
+    addChildListsToTree(int listType, const std::vector<std::string>& path,
+                        const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& databases,
+                        int ordering, ListStructureNode& node);
+    // Adds the track (by universal id) at the end of the crate at path in its database, or in
+    // its device's first database of the mask (the crate is created when missing): 38, 48, 12,
+    // 104, or the list's code.
+    int addTrackToCrateByPath(long long universalTrackId, const std::vector<std::string>& path,
+                              unsigned databaseMask);
+    // Adds the tracks to the crate of path in each database that holds some of them (or its
+    // device's database of the mask), then announces the crate's track count by path: 0 (also
+    // for an empty path), 38 for an empty track, 48 for a reference whose track is gone (both
+    // before anything is written), 104, or the first failure.
+    int addTracksToList(const std::vector<std::shared_ptr<Track>>& tracks,
+                        const std::vector<std::string>& path, int databaseMask, int position);
+    // Removes the list of listType at path and every list below it from the databases of the
+    // mask on every device (or one device), announcing ListNotification::Removed per database.
+    int removeListByPath(int listType, const std::vector<std::string>& path, int databaseMask);
+    int removeListByPath(const std::shared_ptr<Device>& device, int databaseMask, int listType,
+                         const std::vector<std::string>& path);
+    // getOrCreateList with the ordering after the last sibling.
+    int getOrCreateList(int listType, const std::shared_ptr<Database>& database,
+                        const std::vector<std::string>& path, bool isFolder,
+                        const std::shared_ptr<List>& list);
+
+    // ---- Track references across databases.
+    // Makes sure `target` holds an up-to-date reference row to the track (or to the track a
+    // reference stands for), with its album art, performance data and copied mark; referenceId
+    // receives the reference's id. 35, 12, 53 (same database), 46, or the failure.
+    int copyOrUpdateTrackReferenceToDatabase(const std::shared_ptr<Database>& target,
+                                             const Track& track, long long& referenceId);
+    int copyOrUpdateTrackReferenceToDatabase(const std::shared_ptr<Database>& target,
+                                             const Track& track);
+    // Appends the track to the current history list, through a reference when it lives in
+    // another database: 60 without history list, 48, or the failure.
+    int addTrackToHistoryList(const Track& track, long long addedTime);
+    // Moves the track into the main database of its drive and points every reference at the
+    // new row; `result` receives the track afterwards. One move at a time. 38 without track,
+    // 35, or the failure (then no reference is changed and nothing points at an unwritten row).
+    int moveTrack(const std::shared_ptr<Track>& track, Track& result);
+
+    // ---- Adding and removing tracks.
+    // Stores the tracks (paths absolute on entry) in the database of their drive of the target
+    // kind, each database's group all or nothing; optionally records where each came from
+    // (CopiedTrack) and takes them out of the file-system browsing database. Tracks on no known
+    // drive are left out. 0, the first failing group's code, or 30.
+    int addTracks(const std::vector<std::shared_ptr<Track>>& tracks, bool rememberCopies,
+                  int targetKind, const DatabaseInterruptor& interruptor, bool replace);
+    // Removes the tracks of these universal ids, the references to them in other databases and,
+    // for a reference, the track it stands for (unless the reference lives in an iTunes
+    // database). True when every database succeeded.
+    bool removeTracks(const std::vector<long long>& universalIds);
+    // Marks the tracks as found (or missing) on disk and announces a change of each: 0, 14, 22
+    // or the failure.
+    int setFileAvailability(const std::vector<long long>& universalIds, bool available);
+    // The first database whose live-row cache holds the universal id; null when none does.
+    std::shared_ptr<Database> getDatabaseForUniversalId(long long universalTrackId);
 
     // ---- Track import. The routine that brings files into the library (none at start).
     void setTrackImportRoutine(TrackImportRoutine routine);
@@ -356,11 +489,24 @@ private:
     void postDeviceAdded(const std::shared_ptr<Device>& device);
     // Registers with the multi-database pool unless registered already.
     void registerWithMultipleConnection(const std::shared_ptr<Database>& database);
-    // Opens both files of a new database object; false (logged) when one cannot be opened.
+    // Whether the file is there but too short for a database header or has another header.
+    static bool isDamagedDatabaseFile(const std::string& path);
+    // Logs a damaged database file as a corrupted database and tells the corruption callbacks.
+    void reportDamagedDatabase(const std::shared_ptr<Device>& device,
+                               const std::shared_ptr<Database>& database, const std::string& file);
+    // Opens both files of a new database object; false (logged) when one cannot be opened, with
+    // the path in `damagedFile` when a file is there but is no database.
     bool openDatabaseFiles(const std::shared_ptr<Database>& database, bool create,
-                           const DatabaseInterruptor& interruptor);
+                           const DatabaseInterruptor& interruptor,
+                           std::string* damagedFile = nullptr);
     // Closes both pools of the database; true when nothing failed.
     static bool closeDatabasePools(const std::shared_ptr<Database>& database);
+    // The crate database of a track (a reference stands for its track): its own when its kind
+    // is in the mask, else its device's first database of the mask; empty for a track whose
+    // database is gone. 38 without track, 48 for a reference whose track is gone, 104 when the
+    // device has no database of the mask.
+    int crateTargetOf(std::shared_ptr<Track>& track, int databaseMask,
+                      std::shared_ptr<Database>& database);
     int getListByPath(const std::shared_ptr<Database>& database, int listType,
                       const std::vector<std::string>& path, List& list);
     int getOrCreateListByPath(const std::shared_ptr<Database>& database, int listType,
@@ -406,6 +552,9 @@ private:
     std::unique_ptr<Track> m_searchPrototype;
     std::vector<ValueBase*> m_excludedSearchColumns;
     std::vector<int> m_searchableColumns;
+
+    // Held for the whole of a track move.
+    std::mutex m_moveMutex;
 
     mutable std::shared_mutex m_importLock;
     TrackImportRoutine m_importRoutine;

@@ -175,4 +175,23 @@ int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType)
     return Success;
 }
 
+int createOwnIndexes(DatabaseConnectionInterface& connection)
+{
+    // The sort index of the text categories: the categories (literal in the track queries) imply
+    // its condition, so a query of one category reads the category's order from it.
+    std::string condition;
+    for (int category : kIndexedSortTextCategories)
+        condition +=
+            (condition.empty() ? "" : " OR ") + std::string("type = ") + std::to_string(category);
+    return connection.execute(std::string("CREATE INDEX IF NOT EXISTS ") + kOwnIndexPrefix +
+                                  "MetaData_sort ON MetaData (type, UPPER(text), id) WHERE " +
+                                  condition,
+                              {});
+}
+
+bool isOwnIndex(const std::string& name)
+{
+    return name.compare(0, std::string(kOwnIndexPrefix).size(), kOwnIndexPrefix) == 0;
+}
+
 } // namespace librarian

@@ -5,6 +5,8 @@
 // one connection.
 #pragma once
 
+#include <string>
+
 namespace librarian {
 
 class DatabaseConnectionInterface;
@@ -21,6 +23,19 @@ constexpr int kSchemaTooNew = 11;
 // schema this program can read (11 otherwise, nothing written). 0, or the failing status. Run
 // by every connection that opens a library file (a file of a newer schema is not used).
 int ensureInformationRow(DatabaseConnectionInterface& connection);
+// The library's own indexes, beside those of the schema: they serve the track queries only, are
+// created on a writable main database when it opens (never needed for correctness) and carry
+// this prefix, by which a comparison of schemas leaves them out.
+inline constexpr char kOwnIndexPrefix[] = "qb_index_";
+// The MetaData text categories the own sort index covers (the artist): a sort by one of them
+// reads its order from the index. Each category costs the batch insert a little (one more index
+// entry per track), so only the sort the browser opens with is covered.
+inline constexpr int kIndexedSortTextCategories[] = {2};
+// Creates the own indexes unless they exist: 0, or the failure.
+int createOwnIndexes(DatabaseConnectionInterface& connection);
+// Whether an index name is one of the own indexes.
+bool isOwnIndex(const std::string& name);
+
 // Creates table ListTrackList from its row class.
 int createListTrackListTable(DatabaseConnectionInterface& connection);
 // Creates the views "Playlist", "Historylist", "Preparelist" and "Crate" over List (one per

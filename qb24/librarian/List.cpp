@@ -7,6 +7,7 @@
 #include "librarian/Librarian.h"
 #include "librarian/ListNotification.h"
 #include "librarian/StatementInterface.h"
+#include "librarian/exception.h"
 
 #include <mutex>
 #include <variant>
@@ -49,20 +50,6 @@ int runOnce(DatabaseConnectionInterface& connection, const std::string& sql,
     if (rc != Success)
         return rc;
     return statement->execute();
-}
-
-// The names of a stored list path ("A;B;" gives A, B); false for a text that does not end with
-// the separator (no valid path).
-bool splitPathText(const std::string& text, std::vector<std::string>& names)
-{
-    names.clear();
-    if (text.empty() || text.back() != ';')
-        return false;
-    std::size_t start = 0;
-    for (std::size_t end = text.find(';'); end != std::string::npos;
-         start = end + 1, end = text.find(';', start))
-        names.push_back(text.substr(start, end - start));
-    return true;
 }
 
 } // namespace
@@ -222,6 +209,50 @@ int List::update()
     if (rc != Success)
         return rc;
     clearModifiedFlags();
+    if (const std::shared_ptr<Librarian> librarian = m_librarian.lock()) {
+        if (const std::shared_ptr<zul::Notifier>& notifier = librarian->getNotifier()) {
+            // A row that is not held by a shared pointer announces a copy of itself.
+            std::shared_ptr<List> self = weak_from_this().lock();
+            if (!self)
+                self = std::make_shared<List>(*this);
+            notifier->notify(ListNotification::TitleChanged{self});
+        }
+    }
+    return Success;
+}
+
+std::vector<std::string> List::splitPath(const std::string& text)
+{
+    std::vector<std::string> names;
+    if (text.empty())
+        return names;
+    if (text.back() != ';')
+        throw exception(ListPathInvalid, "List path is invalid");
+    std::size_t start = 0;
+    for (std::size_t end = text.find(';'); end != std::string::npos;
+         start = end + 1, end = text.find(';', start))
+        names.push_back(text.substr(start, end - start));
+    return names;
+}
+
+std::string List::joinPath(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names) {
+        if (name.empty() || name.find(';') != std::string::npos)
+            throw exception(ListPathInvalid, "List path is invalid");
+        text += name + ";";
+    }
+    return text;
+}
+
+int List::pathNames(std::vector<std::string>& names) const
+{
+    try {
+        names = splitPath(path.getValue());
+    } catch (const exception& error) {
+        return error.code;
+    }
     return Success;
 }
 
@@ -281,7 +312,7 @@ void List::onTrackCountChanged(const ListNotification::TrackCountChanged& notifi
         if (!named || type.isNull() || named->listType != type.getValue())
             return;
         std::vector<std::string> names;
-        if (!splitPathText(path.getValue(), names) || names != named->names)
+        if (pathNames(names) != Success || names.empty() || names != named->names)
             return;
     }
     long long count = 0;

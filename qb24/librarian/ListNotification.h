@@ -1,6 +1,5 @@
 // The notifications about lists that the library posts through the librarian's zul::Notifier.
-// Plain records, delivered synchronously on the posting thread. (The list operations add the
-// other kinds - renamed and order changes - with their payloads.)
+// Plain records, delivered synchronously on the posting thread.
 #pragma once
 
 #include <memory>
@@ -57,6 +56,18 @@ struct TracksRearranged
 {
     long long listUniversalId = -1;
     bool flag = false;
+};
+
+// The row of `list` was written back (its title may have changed).
+struct TitleChanged
+{
+    std::shared_ptr<List> list;
+};
+
+// The list with this universal id took a new place among its siblings.
+struct OrderChanged
+{
+    long long listUniversalId = -1;
 };
 
 } // namespace ListNotification

@@ -27,13 +27,16 @@ void ListStructureNode::addChild(ListStructureNode* child)
         m_children.push_back(child);
 }
 
-int ListStructureNode::hasChildWithTitle(const std::string& title) const
+bool ListStructureNode::hasChildWithTitle(const std::string& title) const
 {
     for (const ListStructureNode* child : m_children) {
-        if (child && child->m_list && child->m_list->title.getValue() == title)
-            return 1;
+        if (!child)
+            continue;
+        const std::string childTitle = child->m_list ? child->m_list->title.getValue() : "";
+        if (childTitle == title)
+            return true;
     }
-    return 0;
+    return false;
 }
 
 } // namespace librarian

@@ -25,8 +25,9 @@ public:
 
     // Takes ownership of child; a pointer already held is not added again.
     void addChild(ListStructureNode* child);
-    // 1 when a child's list has that title, else 0.
-    int hasChildWithTitle(const std::string& title) const;
+    // Whether a child's list has that title (byte for byte); a child without a list has the
+    // empty title, empty entries are skipped.
+    bool hasChildWithTitle(const std::string& title) const;
 
     const std::shared_ptr<List>& list() const { return m_list; }
     ListStructureNode* parent() const { return m_parent; }

@@ -1,7 +1,9 @@
 #include "librarian/ListTrackList.h"
 
+#include "librarian/Database.h"
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/EErrorCode.h"
+#include "librarian/StatementCache.h"
 #include "librarian/StatementInterface.h"
 
 #include <mutex>
@@ -24,18 +26,12 @@ namespace {
 int runCached(DatabaseConnectionInterface& connection, int id, const std::string& sql,
               const std::vector<ValueVariant>& values)
 {
-    std::shared_ptr<StatementInterface> statement =
-        connection.getCachedStatement(ListTrackList::kTableName, id);
-    if (!statement) {
-        const int rc = connection.createStatement(sql, statement);
-        if (rc != Success)
-            return rc;
-        if (!statement)
-            return NoConnection;
-        connection.cacheStatement(ListTrackList::kTableName, id, statement);
-    }
+    std::shared_ptr<StatementInterface> statement;
+    int rc = cachedStatement(connection, ListTrackList::kTableName, id, sql, statement);
+    if (rc != Success)
+        return rc;
     std::unique_lock<StatementInterface> lock(*statement);
-    const int rc = statement->bindValues(values);
+    rc = statement->bindValues(values);
     if (rc != Success)
         return rc;
     return statement->execute();
@@ -92,6 +88,82 @@ int ListTrackList::updateTrackNumber(DatabaseConnectionInterface& connection, lo
                          kTrackNumber + " = ?",
                      {ValueVariant(newNumber), ValueVariant(listId), ValueVariant(listType),
                       ValueVariant(trackId), ValueVariant(currentNumber)});
+}
+
+int ListTrackList::renumber(DatabaseConnectionInterface& connection, long long listId, int listType)
+{
+    return runCached(connection, kRenumberId,
+                     "UPDATE " + kTableName + " SET " + kTrackNumber + " = r.n FROM (SELECT " +
+                         kId + " AS entryId, ROW_NUMBER() OVER (ORDER BY " + kTrackNumber + ", " +
+                         kId + ") AS n FROM " + kTableName + " WHERE " + kListId + " = ? AND " +
+                         kListType + " = ?) AS r WHERE " + kTableName + "." + kId +
+                         " = r.entryId AND " + kTableName + "." + kTrackNumber + " IS NOT r.n",
+                     {ValueVariant(listId), ValueVariant(listType)});
+}
+
+int ListTrackList::getHighestTrackNumber(DatabaseConnectionInterface& connection, long long listId,
+                                         int listType, int& number)
+{
+    std::shared_ptr<StatementInterface> statement;
+    const int prepared = cachedStatement(connection, kTableName, kHighestTrackNumberId,
+                                         "SELECT MAX(" + kTrackNumber + ") FROM " + kTableName +
+                                             " WHERE " + kListId + " = ? AND " + kListType + " = ?",
+                                         statement);
+    if (prepared != Success)
+        return prepared;
+    std::unique_lock<StatementInterface> lock(*statement);
+    int rc = statement->bindValues({ValueVariant(listId), ValueVariant(listType)});
+    if (rc == Success)
+        rc = statement->executeForNextResult();
+    if (rc != Success)
+        return rc;
+    int value = 0;
+    rc = statement->getColumnInt(0, value);
+    if (rc == ValueIsNull)
+        return NoMoreRows;
+    if (rc == Success)
+        number = value;
+    return rc;
+}
+
+int ListTrackList::removeTrack(DatabaseConnectionInterface& connection, long long listId,
+                               int listType, long long universalTrackId)
+{
+    const std::shared_ptr<Database> database = connection.getDatabase();
+    if (!database)
+        return kNoDatabase;
+    const long long localId = database->getLocalTrackId(universalTrackId);
+    const int rc = runCached(connection, kRemoveTrackId,
+                             "DELETE FROM " + kTableName + " WHERE " + kListId + " = ? AND " +
+                                 kListType + " = ? AND " + kTrackId + " = ?",
+                             {ValueVariant(listId), ValueVariant(listType), ValueVariant(localId)});
+    if (rc == Success)
+        connection.markForCompaction();
+    return rc;
+}
+
+int ListTrackList::removeTrackAt(DatabaseConnectionInterface& connection, long long listId,
+                                 int listType, int trackNumber)
+{
+    if (!connection.getDatabase())
+        return kNoDatabase;
+    const int rc =
+        runCached(connection, kRemoveTrackAtId,
+                  "DELETE FROM " + kTableName + " WHERE " + kListId + " = ? AND " + kListType +
+                      " = ? AND " + kTrackNumber + " = ?",
+                  {ValueVariant(listId), ValueVariant(listType), ValueVariant(trackNumber)});
+    if (rc == Success)
+        connection.markForCompaction();
+    return rc;
+}
+
+int ListTrackList::removeAllTracksOfList(int listType, long long listId,
+                                         DatabaseConnectionInterface& connection)
+{
+    return runCached(connection, kRemoveAllTracksId,
+                     "DELETE FROM " + kTableName + " WHERE " + kListType + " = ? AND " + kListId +
+                         " = ?",
+                     {ValueVariant(listType), ValueVariant(listId)});
 }
 
 } // namespace librarian

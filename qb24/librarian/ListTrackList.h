@@ -30,7 +30,14 @@ public:
     static const std::string kTrackNumber;
     // Statement cache ids.
     static constexpr int kShiftTrackNumbersId = 5;
+    static constexpr int kRemoveTrackAtId = 8;
+    static constexpr int kRemoveAllTracksId = 50;
+    static constexpr int kRemoveTrackId = 51;
     static constexpr int kUpdateTrackNumberId = 56;
+    static constexpr int kRenumberId = 61;
+    static constexpr int kHighestTrackNumberId = 62;
+    // Result code: the connection has no database.
+    static constexpr int kNoDatabase = 22;
 
     // id NULL and marked for generation, everything else zero or empty; nothing changed.
     ListTrackList();
@@ -47,6 +54,22 @@ public:
     // does not hold currentNumber is left alone (0).
     static int updateTrackNumber(DatabaseConnectionInterface& connection, long long listId,
                                  int listType, long long trackId, int currentNumber, int newNumber);
+    // Numbers the entries of the list 1, 2, 3 ... in their present order (track number, then
+    // entry id), writing only the entries whose number changes.
+    static int renumber(DatabaseConnectionInterface& connection, long long listId, int listType);
+    // The highest track number of the list: 0 with it, 9 when the list has no entries (number
+    // untouched), else the failure.
+    static int getHighestTrackNumber(DatabaseConnectionInterface& connection, long long listId,
+                                     int listType, int& number);
+    // Deletes the entries of the track (by universal id; a track of another database matches
+    // nothing), of the track number, or every entry of the list. 22 when the connection has no
+    // database; the first two mark the file for compaction.
+    static int removeTrack(DatabaseConnectionInterface& connection, long long listId, int listType,
+                           long long universalTrackId);
+    static int removeTrackAt(DatabaseConnectionInterface& connection, long long listId,
+                             int listType, int trackNumber);
+    static int removeAllTracksOfList(int listType, long long listId,
+                                     DatabaseConnectionInterface& connection);
 
     ValuePrimaryKey<long long> id;
     ValueForeignKeyTuple<long long, List> listId;

@@ -4,6 +4,7 @@
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/MappingClass.h"
+#include "librarian/StatementCache.h"
 #include "librarian/StatementInterface.h"
 #include "librarian/ValueBase.h"
 #include "librarian/ValueVariantAccess.h"
@@ -17,23 +18,6 @@
 namespace librarian {
 
 namespace {
-
-// The statement cached under (key, id), or buildSql() prepared and cached under it.
-int cachedStatement(DatabaseConnectionInterface& connection, const std::string& key, int id,
-                    const std::function<std::string()>& buildSql,
-                    std::shared_ptr<StatementInterface>& statement)
-{
-    statement = connection.getCachedStatement(key, id);
-    if (statement)
-        return Success;
-    const int rc = connection.createStatement(buildSql(), statement);
-    if (rc != Success)
-        return rc;
-    if (!statement)
-        return NoConnection;
-    connection.cacheStatement(key, id, statement);
-    return Success;
-}
 
 // The zero of a key column's kind, which an empty table's maximum stands for.
 ValueVariant zeroOfKind(int typeCode)
@@ -675,6 +659,7 @@ int MappingClassBase::insertBatchRows(DatabaseConnectionInterface& connection,
 {
     if (rows.empty())
         return Success;
+    replace = replace && rows.front()->mayBeReplaced();
     const RowStateSnapshot snapshot(rows);
     const int rc =
         runAtomically(connection, [&] { return insertBatchStatement(connection, rows, replace); });
@@ -694,7 +679,7 @@ int MappingClassBase::insertChunkedRows(DatabaseConnectionInterface& connection,
         if (!column->isReference())
             ++bound;
     }
-    bool replace = true;
+    bool replace = rows.front()->mayBeReplaced();
     for (const MappingClassBase* row : rows) {
         for (const ValueBase* column : row->getColumns()) {
             if (column->isPrimaryKey() && column->isNull())

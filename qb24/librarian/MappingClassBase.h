@@ -51,6 +51,10 @@ public:
     virtual ValueIterator<const MappingClassBase> getValues() const = 0;
     // Writes the row as a new row of its table: 0, or the failure's status.
     virtual int insert(DatabaseConnectionInterface& connection) = 0;
+    // Whether a batch insert may replace a stored row of the same key ("OR REPLACE"). A table
+    // whose rows are the target of cascading foreign keys answers false: replacing would delete
+    // what hangs on the row (a batch then fails with 92 on a taken key instead).
+    virtual bool mayBeReplaced() const { return true; }
 
     // Size of the column table and the column value at a position of it (null past the end).
     virtual std::size_t valueCount() const = 0;
@@ -84,7 +88,8 @@ public:
                           const std::vector<const ValueBase*>& keyColumns,
                           const std::vector<std::vector<ValueVariant>>& rows);
 
-    // Inserts rows of one class with one multi-row INSERT ("OR REPLACE" with `replace`);
+    // Inserts rows of one class with one multi-row INSERT ("OR REPLACE" with `replace`, when the
+    // class allows it, else "OR ABORT");
     // missing keys are generated from the column's maximum. The category values are written
     // after the rows, by multi-row statements per side table (rows that got a generated key
     // get no side rows for their NULL values). All of it happens atomically: on failure the file is
@@ -97,7 +102,8 @@ public:
         return insertBatchRows(connection, toBaseRows(rows), replace);
     }
     // The batch writer: cuts the rows into statements that bind at most 800 values each, uses
-    // "OR REPLACE" when every row has its keys, and writes all chunks atomically.
+    // "OR REPLACE" when every row has its keys (and the class allows it), and writes all chunks
+    // atomically.
     template <class T>
     static int insertBatchInChunks(DatabaseConnectionInterface& connection,
                                    const std::vector<std::shared_ptr<T>>& rows)

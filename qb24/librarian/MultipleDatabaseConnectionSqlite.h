@@ -7,9 +7,13 @@
 
 #include "librarian/MultipleDatabaseConnectionInterface.h"
 
+#include <memory>
 #include <shared_mutex>
+#include <vector>
 
 namespace librarian {
+
+class List;
 
 class MultipleDatabaseConnectionSqlite : public MultipleDatabaseConnectionInterface
 {
@@ -48,6 +52,24 @@ public:
     std::vector<std::shared_ptr<DatabaseConnectionInterface>>
     getConnectionsOfType(int kinds) override;
     std::vector<std::shared_ptr<DatabaseConnectionInterface>> getConnections() override;
+
+    // The lists of several databases as List rows bound to their databases and following their
+    // track counts (MultipleDatabaseConnectionSqliteLists.cpp). Sort modes: 2 id ascending,
+    // 3 descending (children: id, 3 id descending; roots: id), 6 ordering (children), 4 and 5
+    // database index ascending / descending (roots: the internal device's first, then by id),
+    // 1 upper-cased title, other modes upper-cased title (children) or none (roots).
+    // The children of the parent lists (universal ids): one SELECT per database that holds one
+    // of them, for the first it holds; rows whose database is gone are dropped. No parents: 0
+    // and an emptied list.
+    static int selectChildLists(MultipleDatabaseConnectionInterface& connection,
+                                const std::vector<long long>& parentIds, int sortMode,
+                                std::vector<std::shared_ptr<List>>& lists);
+    // The root lists (their own parents) of listType in the attached databases of the given
+    // connections (matched by their Database); each row's path is set from its title.
+    static int
+    selectRootLists(int listType, MultipleDatabaseConnectionInterface& connection,
+                    const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& connections,
+                    int sortMode, std::vector<std::shared_ptr<List>>& lists);
 
     // Records an attached database's connection: the first gets the empty alias (the main
     // database, addressed without prefix), every further one "db" + the attachment counter,

@@ -5,6 +5,7 @@
 #include "librarian/DisplayFormatting.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
+#include "librarian/StatementCache.h"
 #include "librarian/StatementInterface.h"
 #include "librarian/ValueVariantAccess.h"
 
@@ -136,6 +137,54 @@ Track::~Track()
 std::shared_ptr<Track> Track::create()
 {
     return std::make_shared<Track>();
+}
+
+std::shared_ptr<Track> Track::makeSharedCopy(const Track& source)
+{
+    auto copy = std::make_shared<Track>(source);
+    if (const std::shared_ptr<Database> database = source.getDatabase()) {
+        if (const std::shared_ptr<Librarian> librarian = database->getLibrarian())
+            copy->registerForNotifications(*librarian);
+    }
+    return copy;
+}
+
+bool Track::isInMainDatabase() const
+{
+    if (isExternalTrack.getValue())
+        return false;
+    const std::shared_ptr<Database> database = m_database.lock();
+    return database && database->getType() == MainDatabase;
+}
+
+void Track::copyValuesFrom(const Track& source)
+{
+    if (&source == this || (getUniversalId() != -1 && getUniversalId() == source.getUniversalId()))
+        return;
+    // The columns that make this row this row, which another track's values never replace.
+    const ValueBase* const identity[] = {&id,
+                                         &path,
+                                         &isExternalTrack,
+                                         &uuidOfExternalDatabase,
+                                         &idTrackInExternalDatabase,
+                                         &idAlbumArt,
+                                         &analyzed,
+                                         &packedMetaDataChanged,
+                                         &packedPerformanceDataChanged};
+    const std::size_t count = columnTable().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        ValueBase& to = *valueAt(i);
+        if (std::find(std::begin(identity), std::end(identity), &to) != std::end(identity))
+            continue;
+        const ValueBase& from = *source.valueAt(i);
+        if (!(to.getVariant() == from.getVariant()))
+            assignFrom(to, from);
+    }
+    if (m_albumArtHash != source.m_albumArtHash) {
+        m_albumArtHash = source.m_albumArtHash;
+        m_albumArtImage = source.m_albumArtImage;
+        m_albumArtPending = true;
+    }
 }
 
 const Track::ColumnTable& Track::columnTable()
@@ -297,21 +346,50 @@ void Track::setLength(int seconds)
     lengthText.setValue(text);
 }
 
+int storeAlbumArt(DatabaseConnectionInterface& connection, const std::string& hash,
+                  const std::vector<unsigned char>& image, long long& id)
+{
+    id = -1;
+    long long found = -1;
+    int rc = AlbumArt::findIdByHash(hash, connection, found);
+    if (rc == Success) {
+        id = found;
+        return Success;
+    }
+    if (rc != NoMoreRows)
+        return rc;
+    AlbumArt art;
+    art.hash.setValue(hash);
+    if (art.albumArt.getValue() != image)
+        art.albumArt.setValue(image);
+    rc = art.insert(connection);
+    if (rc != Success)
+        return rc;
+    id = art.id.getValue();
+    return Success;
+}
+
 int Track::storeAlbumArt(DatabaseConnectionInterface& connection)
 {
     long long found = -1;
-    int rc = AlbumArt::findIdByHash(m_albumArtHash, connection, found);
-    if (rc == NoMoreRows) {
-        AlbumArt art;
-        art.hash.setValue(m_albumArtHash);
-        art.albumArt.setValue(m_albumArtImage);
-        found = art.insert(connection) == Success ? art.id.getValue() : -1;
-        rc = Success;
-    }
+    const int rc = librarian::storeAlbumArt(connection, m_albumArtHash, m_albumArtImage, found);
     if (rc != Success)
         return rc;
-    idAlbumArt.setValue(found);
+    if (idAlbumArt.getValue() != found)
+        idAlbumArt.setValue(found);
+    m_albumArtPending = false;
     return Success;
+}
+
+int Track::storeAlbumArt()
+{
+    const std::shared_ptr<Database> database = m_database.lock();
+    if (!database)
+        return kTrackDatabaseGone;
+    const std::shared_ptr<DatabaseConnectionInterface> lease = database->getMetaDataConnection();
+    if (!lease)
+        return kNoMetaDataConnection;
+    return storeAlbumArt(*lease);
 }
 
 int Track::storeAlbumArtOfTracks(DatabaseConnectionInterface& connection,
@@ -330,6 +408,14 @@ int Track::storeAlbumArtOfTracks(DatabaseConnectionInterface& connection,
 int Track::insert(DatabaseConnectionInterface& connection)
 {
     return insertWithConnection(true, connection);
+}
+
+void Track::prepareInsert(const Database& database)
+{
+    prepareStoredPath(database);
+    writeLengthValues();
+    if (refersToItself())
+        clearExternalReference();
 }
 
 void Track::writeLengthValues()
@@ -396,10 +482,7 @@ int Track::insertWithConnection(bool notify, DatabaseConnectionInterface& connec
     if (!database)
         return kConnectionWithoutDatabase;
     m_database = database;
-    prepareStoredPath(*database);
-    writeLengthValues();
-    if (refersToItself())
-        clearExternalReference();
+    prepareInsert(*database);
     rc = insertRow(connection);
     if (rc != Success)
         return rc;
@@ -430,6 +513,10 @@ int Track::prepareUpdateStatement(DatabaseConnectionInterface& connection,
     std::string key = kTableName;
     for (const ValueBase* column : keys)
         key += column->tableName() + column->columnName();
+    statement.reset();
+    // An UPDATE without a key would rewrite every track of the table.
+    if (keys.empty())
+        return kKeyNotUsable;
     statement = connection.getCachedStatement(key, kUpdateStatementId);
     if (statement)
         return Success;
@@ -453,15 +540,29 @@ int Track::prepareUpdateStatement(DatabaseConnectionInterface& connection,
     return Success;
 }
 
-std::vector<ValueVariant> Track::updateValues() const
+std::vector<ValueVariant> Track::valuesForUpdate(const std::vector<const ValueBase*>& keys) const
 {
+    const std::vector<const ValueBase*> columns = getColumns();
     std::vector<ValueVariant> values;
-    for (const ValueBase* column : getColumns()) {
+    values.reserve(columns.size() + keys.size());
+    for (const ValueBase* column : columns) {
         if (!column->isReference())
             values.push_back(column->getVariant());
     }
-    values.push_back(id.getVariant());
+    for (const ValueBase* key : keys) {
+        for (const ValueBase* column : columns) {
+            if (key && column->columnName() == key->columnName()) {
+                values.push_back(column->getVariant());
+                break;
+            }
+        }
+    }
     return values;
+}
+
+std::vector<ValueVariant> Track::updateValues() const
+{
+    return valuesForUpdate({&id});
 }
 
 int Track::saveCategoryValues(DatabaseConnectionInterface& connection, bool changedOnly)
@@ -478,7 +579,7 @@ int Track::saveCategoryValues(DatabaseConnectionInterface& connection, bool chan
 
 int Track::updateWithConnection(bool notify, DatabaseConnectionInterface& connection)
 {
-    if (!hasModifiedValues())
+    if (!hasModifiedValues() && !m_albumArtPending)
         return Success;
     if (!isCurrent())
         return kNotCurrent;
@@ -488,8 +589,15 @@ int Track::updateWithConnection(bool notify, DatabaseConnectionInterface& connec
     if (!database)
         return kTrackDatabaseGone;
     prepareStoredPath(*database);
+    int rc = Success;
+    // A picture taken over from another track is stored in this track's database first.
+    if (m_albumArtPending) {
+        rc = storeAlbumArt(connection);
+        if (rc != Success)
+            return rc;
+    }
     std::shared_ptr<StatementInterface> statement;
-    int rc = prepareUpdateStatement(connection, {&id}, statement);
+    rc = prepareUpdateStatement(connection, {&id}, statement);
     if (rc != Success)
         return rc;
     {
@@ -896,23 +1004,34 @@ void Track::onChanged(const TrackNotification::Changed& notification)
 
 void Track::onRemoved(const TrackNotification::Removed& notification)
 {
-    const long long universalId = getUniversalId();
+    if (!m_hasUniversalId || m_universalId == -1)
+        return;
     if (std::find(notification.universalIds.begin(), notification.universalIds.end(),
-                  universalId) != notification.universalIds.end())
+                  m_universalId) != notification.universalIds.end())
         m_current.store(false);
 }
 
 void Track::onUniversalIdChanged(const TrackNotification::UniversalIdChanged& notification)
 {
-    if (notification.oldUniversalId == getUniversalId())
-        m_current.store(false);
+    // Compared with the stored id whether or not the row is still current, so that a row
+    // follows a chain of moves.
+    if (!m_hasUniversalId || m_universalId == -1 || notification.oldUniversalId != m_universalId)
+        return;
+    m_universalId = notification.newUniversalId;
+    m_current.store(false);
 }
 
 void Track::registerForNotifications(const std::shared_ptr<Librarian>& librarian)
 {
-    if (!librarian || !librarian->getNotifier())
+    if (librarian)
+        registerForNotifications(*librarian);
+}
+
+void Track::registerForNotifications(Librarian& librarian)
+{
+    if (!librarian.getNotifier())
         return;
-    const std::shared_ptr<zul::Notifier>& notifier = librarian->getNotifier();
+    const std::shared_ptr<zul::Notifier>& notifier = librarian.getNotifier();
     notifier->subscribe(this, &Track::onChanged);
     notifier->subscribe(this, &Track::onRemoved);
     notifier->subscribe(this, &Track::onUniversalIdChanged);
@@ -925,20 +1044,30 @@ int Track::deleteInFolder(DatabaseConnectionInterface& connection, const std::st
         prefix += "/";
     // A plain prefix comparison: the folder's text is a value, never a pattern, and letter case
     // counts, so no other folder's tracks can match.
-    const std::string sql = "DELETE FROM " + kTableName + " WHERE substr(" +
-                            connection.getOpeningBracket() + kPath +
-                            connection.getClosingBracket() + ", 1, length(?)) = ?";
+    const std::string condition = " WHERE substr(" + connection.getOpeningBracket() + kPath +
+                                  connection.getClosingBracket() + ", 1, length(?)) = ?";
+    std::vector<long long> ids;
+    int rc = selectIds(connection, "SELECT " + kId + " FROM " + kTableName + condition,
+                       {ValueVariant(prefix), ValueVariant(prefix)}, ids);
+    if (rc != Success)
+        return rc;
     std::shared_ptr<StatementInterface> statement;
-    int rc = connection.createStatement(sql, statement);
+    rc = connection.createStatement("DELETE FROM " + kTableName + condition, statement);
     if (rc != Success)
         return rc;
     if (!statement)
         return NoConnection;
-    std::unique_lock<StatementInterface> lock(*statement);
-    rc = statement->bindValues({ValueVariant(prefix), ValueVariant(prefix)});
-    if (rc != Success)
-        return rc;
-    return statement->execute();
+    {
+        std::unique_lock<StatementInterface> lock(*statement);
+        rc = statement->bindValues({ValueVariant(prefix), ValueVariant(prefix)});
+        if (rc == Success)
+            rc = statement->execute();
+    }
+    if (rc == Success) {
+        if (const std::shared_ptr<Database> database = connection.getDatabase())
+            database->forgetTrackIds(ids);
+    }
+    return rc;
 }
 
 int Track::deleteTracks(DatabaseConnectionInterface& connection, const std::vector<long long>& ids)
@@ -947,6 +1076,9 @@ int Track::deleteTracks(DatabaseConnectionInterface& connection, const std::vect
     int rc = deleteWhereIn(connection, prototype.id, ids);
     if (rc != Success)
         return rc;
+    // A reused local id must never answer to the universal id of a deleted track.
+    if (const std::shared_ptr<Database> database = connection.getDatabase())
+        database->forgetTrackIds(ids);
     std::shared_ptr<StatementInterface> statement =
         connection.getCachedStatement(AlbumArt::kTableName, kPurgeAlbumArtId);
     if (!statement) {

@@ -12,6 +12,7 @@
 #include "librarian/MetaDataType.h"
 #include "librarian/SearchableValue.h"
 #include "librarian/TrackNotification.h"
+#include "librarian/TrackOrder.h"
 #include "librarian/Value.h"
 #include "librarian/ValueDateReferenceWithCategory.h"
 #include "librarian/ValueForeignKey.h"
@@ -31,7 +32,9 @@ namespace librarian {
 
 class Database;
 class Librarian;
+class MultipleDatabaseConnectionInterface;
 class StatementInterface;
+class TrackCollection;
 
 // A category value whose reference mark is set (the track's key).
 template <class V>
@@ -127,6 +130,9 @@ public:
     ~Track() override;
 
     static std::shared_ptr<Track> create();
+    // A shared copy of source (copy construction) that follows the track notifications of the
+    // source's librarian; a copy whose database or librarian is gone follows nothing.
+    static std::shared_ptr<Track> makeSharedCopy(const Track& source);
     static const ColumnTable& columnTable();
 
     // The complete rows of the connection's table Track whose key columns hold the keys'
@@ -142,6 +148,13 @@ public:
 
     // The row's own insert (insertWithConnection with notification).
     int insert(DatabaseConnectionInterface& connection) override;
+    // A stored track is never replaced by a batch insert: list entries, metadata and copies
+    // hang on it through cascading foreign keys.
+    bool mayBeReplaced() const override { return false; }
+    // What every insert does to a row before it is written into `database`: the stored path
+    // form and folder value, the calculated length and its text, and a reference to itself
+    // made a plain track.
+    void prepareInsert(const Database& database);
     // Stores the pending picture in AlbumArt (found by its hash, or added) and sets idAlbumArt,
     // puts the path into the stored form, writes the calculated length and its text, drops a
     // reference to itself, inserts the row with its category values, and links the row to the
@@ -160,10 +173,37 @@ public:
     // there is no such row.
     static int loadById(long long localId, DatabaseConnectionInterface& connection, Track& track);
     // The cached UPDATE of every own column of the row, keyed by `keys` (values bound in column
-    // order, then the keys).
+    // order, then the keys). Without keys the statement would rewrite every track: refused with
+    // 49 and no statement.
     static int prepareUpdateStatement(DatabaseConnectionInterface& connection,
                                       const std::vector<const ValueBase*>& keys,
                                       std::shared_ptr<StatementInterface>& statement);
+    // The values such an UPDATE binds: every own column in column order, then for each key the
+    // value of the row's column of the key's name (a name the row lacks adds nothing).
+    std::vector<ValueVariant> valuesForUpdate(const std::vector<const ValueBase*>& keys) const;
+
+    // ---- Lookups and measures of one connection's table.
+    // Whether a row has this path (an absolute path in the connection's database's stored
+    // form; empty without database).
+    static int existsWithPath(const std::string& path, DatabaseConnectionInterface& connection,
+                              bool& exists);
+    // The bytes the row's own and side-table values take (each NULL as 0); size 0 and 9 when
+    // there is no such row, 0 on any failure.
+    static int getMetaDataSize(long long trackId, DatabaseConnectionInterface& connection,
+                               long long& size);
+    // Every track of the attached databases (of the mask) in `sorting`, into result (its totals
+    // computed): through the query builder when the connection's first database has a
+    // librarian, else by a plain statement of its own. 0, 86 without result, or the failure.
+    static int findAllWithOrderGetUniversalIds(
+        MultipleDatabaseConnectionInterface& connection, const TrackOrdering& sorting,
+        const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& databases,
+        const std::shared_ptr<TrackCollection>& result);
+    static int findAllWithOrderGetUniversalIds(MultipleDatabaseConnectionInterface& connection,
+                                               const TrackOrdering& sorting, int databaseMask,
+                                               const std::shared_ptr<TrackCollection>& result);
+    // The tracks of the connection's database whose two packed-changed marks are set, as the
+    // collection's ids (replacing them); untouched when the connection has no database.
+    static int findModifiedTracks(DatabaseConnectionInterface& connection, TrackCollection& result);
 
     // Where the file lies: the stored path resolved against the track's database (the stored
     // path itself when the database is gone).
@@ -186,6 +226,14 @@ public:
     // Copies every column-table value, drive and the plain members into target; values that
     // differ are marked changed there.
     void copyValuesTo(Track& target) const;
+    // Takes over the values of source (the same song in another database) but the identity
+    // columns (id, path, the external-track values, idAlbumArt, the analysed flag, the packed
+    // marks), marking what differs changed, and its album art: the next save stores the
+    // picture in this track's database and points idAlbumArt at it. Nothing for the same
+    // track (equal universal ids).
+    void copyValuesFrom(const Track& source);
+    // A plain track (no reference) of a main database.
+    bool isInMainDatabase() const;
     // The same, keeping target's unsaved changes (changed columns and drive) with keepUnsaved.
     static void takeOverValues(const Track& source, Track& target, bool keepUnsaved);
     // Marks every value unchanged: the column table's and those outside it (drive, packed mark,
@@ -206,8 +254,9 @@ public:
     void onChanged(const TrackNotification::Changed& notification);
     void onRemoved(const TrackNotification::Removed& notification);
     void onUniversalIdChanged(const TrackNotification::UniversalIdChanged& notification);
-    // Subscribes the three reactions on the librarian's notifier.
+    // Subscribes the three reactions on the librarian's notifier (once each).
     void registerForNotifications(const std::shared_ptr<Librarian>& librarian);
+    void registerForNotifications(Librarian& librarian);
 
     // Deletes the tracks whose stored path lies in `folder` (an exact, case-sensitive prefix
     // match of folder + "/"; characters of the folder have no pattern meaning).
@@ -219,9 +268,19 @@ public:
     // first failing lookup's status.
     static int storeAlbumArtOfTracks(DatabaseConnectionInterface& connection,
                                      const std::vector<std::shared_ptr<Track>>& tracks);
+    // Points idAlbumArt at the AlbumArt row of the track's picture (found by hash, or added) in
+    // the connection's database: 0 or the failure (idAlbumArt unchanged then).
     int storeAlbumArt(DatabaseConnectionInterface& connection);
+    // The same through a meta-data lease of the track's database: 12 when it is gone, 46
+    // without a lease.
+    int storeAlbumArt();
 
-    long long getUniversalId() const { return m_hasUniversalId ? m_universalId : -1; }
+    // The universal id while the row is current; -1 once a notification removed it or moved it
+    // to another id (the stored id then follows the move).
+    long long getUniversalId() const
+    {
+        return m_hasUniversalId && m_current.load() ? m_universalId : -1;
+    }
     void setUniversalId(long long universalId);
     std::shared_ptr<Database> getDatabase() const { return m_database.lock(); }
     void setDatabase(const std::shared_ptr<Database>& database) { m_database = database; }
@@ -305,6 +364,8 @@ private:
 
     long long m_universalId = -1;
     bool m_hasUniversalId = true;
+    // The picture was taken over from another track: the next save stores it.
+    bool m_albumArtPending = false;
     std::atomic<bool> m_current{true};
     std::weak_ptr<Database> m_database;
     std::vector<unsigned char> m_albumArtImage;
@@ -321,6 +382,11 @@ int resolveAlbumArtIds(DatabaseConnectionInterface& connection,
 // whole batch back and leaves the tracks' changed marks set; no notification is posted.
 int updateTracks(DatabaseConnectionInterface& connection,
                  const std::vector<std::shared_ptr<Track>>& tracks);
+
+// The id of the AlbumArt row of the hash in the connection's database, added (with the image)
+// when there is none: 0 with the id, else the failure with id -1.
+int storeAlbumArt(DatabaseConnectionInterface& connection, const std::string& hash,
+                  const std::vector<unsigned char>& image, long long& id);
 
 // Deletes the rows of `column`'s table whose `column` value is one of `ids` (written into the
 // statement as decimal numbers). No ids: 0, nothing run.

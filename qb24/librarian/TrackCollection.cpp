@@ -358,6 +358,17 @@ int TrackCollection::addListEntries(const std::vector<TrackCollectionListEntry>&
     return Success;
 }
 
+void TrackCollection::renumberListEntries()
+{
+    {
+        std::unique_lock<std::shared_mutex> lock(m_tracksLock);
+        for (std::size_t i = 0; i < m_listEntries.size(); ++i)
+            m_listEntries[i].position = static_cast<int>(i) + 1;
+    }
+    m_initialOrder.store(false);
+    notifyChanged();
+}
+
 int TrackCollection::moveListEntries(const std::vector<IndexRange>& ranges, unsigned destination)
 {
     std::unique_lock<std::shared_mutex> lock(m_tracksLock);

@@ -187,6 +187,11 @@ public:
     }
     // Appends the entries' ids and the entries. Always 0.
     virtual int addListEntries(const std::vector<TrackCollectionListEntry>& entries);
+    // Gives the list entries the numbers 1, 2, 3 ... in their present order (the stored order
+    // was written back), marks the collection as no longer in its initial order and tells the
+    // observers.
+    void renumberListEntries();
+    bool isInInitialOrder() const { return m_initialOrder.load(); }
     // Moves the entries named by the index ranges (first, last inclusive) behind position
     // `destination` and renumbers all entries 1, 2, 3 ...: 0, 36 (destination beyond the end),
     // 39 (nothing to move). The ids keep their order.
@@ -274,6 +279,7 @@ private:
     std::vector<TrackCollectionListEntry> m_listEntries;
     std::vector<std::string> m_rowTexts;
     std::atomic<bool> m_complete{false};
+    std::atomic<bool> m_initialOrder{true};
     std::atomic<bool> m_filterActive{false};
     std::weak_ptr<Device> m_device;
     const bool m_computeTotals;

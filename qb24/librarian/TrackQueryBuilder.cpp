@@ -6,6 +6,7 @@
 #include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
 #include "librarian/LibrarianOperations.h"
+#include "librarian/LibrarySchema.h"
 #include "librarian/List.h"
 #include "librarian/ListTrackQuery.h"
 #include "librarian/MultipleDatabaseConnectionInterface.h"
@@ -346,11 +347,28 @@ void appendFilters(Request& request, Librarian& librarian, DatabaseConnectionInt
         part.conditions << ") ";
 }
 
+// The text categories of MetaData whose order the library's own index on MetaData gives
+// (createOwnIndexes); a sort whose first column is one of them is driven by that index.
+bool isIndexedSortCategory(const ValueBase& column)
+{
+    if (!column.isReference() || column.referenceTable() != Track::kMetaDataTable ||
+        column.typeCode() != KindText)
+        return false;
+    const int category = wordsearch::categoryNumber(column);
+    for (int indexed : kIndexedSortTextCategories) {
+        if (category == indexed)
+            return true;
+    }
+    return false;
+}
+
 int buildStatement(MultipleDatabaseConnectionInterface& connection, Librarian& librarian,
                    Request& request, const std::vector<ValueBase*>& excludedColumns,
                    const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& databases,
-                   const FilterMap& filter, TrackQueryBuilder::Query& query)
+                   const FilterMap& filter, TrackQueryBuilder::Query& query,
+                   TrackQueryBuilder::Form form = TrackQueryBuilder::Form::Fast)
 {
+    const bool fast = form == TrackQueryBuilder::Form::Fast;
     const std::shared_ptr<DatabaseConnectionInterface> main = connection.getMainConnection();
     if (!main)
         return NoConnectionsInMultiConnection;
@@ -358,8 +376,21 @@ int buildStatement(MultipleDatabaseConnectionInterface& connection, Librarian& l
     const std::string timeHead = main->getDateTimeStorageExpressionBegin();
     const std::string dateTail = main->getDateStorageExpressionEnd();
 
+    // A sort whose first column is an indexed text category, over all tracks, reads that order
+    // from the index: each database's tracks that have a value of the category come in index
+    // order (the later sort columns sort only within equal values), and those without one come
+    // from a second select that runs only when such tracks exist. Rows and order stay those of
+    // the plain statement: the sort is completed by the track id and the database, as the union
+    // of the plain statement orders its ties.
+    const bool driven = fast && !request.restrictIds && !request.sortColumns.empty() &&
+                        isIndexedSortCategory(*request.sortColumns.front().first);
+    const int drivenCategory =
+        driven ? wordsearch::categoryNumber(*request.sortColumns.front().first) : -1;
+
     std::ostringstream statement;
     bool anyDatabase = false;
+    bool joinsListEntries = false;
+    std::vector<std::string> parts;
     const int count = connection.getDatabaseCount();
     for (int i = 0; i < count; ++i) {
         const std::shared_ptr<DatabaseConnectionInterface> database = connection.getConnection(i);
@@ -368,72 +399,89 @@ int buildStatement(MultipleDatabaseConnectionInterface& connection, Librarian& l
         const std::string alias = connection.getDatabaseAlias(i);
         const std::string prefix = alias.empty() ? std::string() : alias + ".";
         DatabaseStatement part;
+        // The select list of the tracks without a value of the driving category.
+        std::ostringstream withoutValue;
 
         part.select << "SELECT t." << Track::kId << " AS j0"
                     << ", " << i << " AS SourceDatabase";
+        withoutValue << "SELECT t." << Track::kId << " AS j0"
+                     << ", " << i << " AS SourceDatabase";
         int n = 0;
-        for (const auto& sortColumn : request.sortColumns) {
-            const ValueBase& column = *sortColumn.first;
+        for (std::size_t c = 0; c < request.sortColumns.size(); ++c) {
+            const ValueBase& column = *request.sortColumns[c].first;
             const int kind = column.typeCode();
+            std::ostringstream item;
             if (column.isReference()) {
                 ++n;
                 const std::string side = column.referenceTable();
                 const std::string jn = "j" + std::to_string(n);
                 const bool copied = side == Track::kCopiedTrackTable;
                 const int category = wordsearch::categoryNumber(column);
+                if (driven && c == 0) {
+                    // The driving table: joined in the FROM clause.
+                    item << ", UPPER(" << jn << "." << column.referenceValueColumn() << ") AS v"
+                         << n;
+                    part.select << item.str();
+                    withoutValue << ", NULL AS v" << n;
+                    continue;
+                }
                 // Side-table values are joined with their category in the join condition, so
                 // that a track without a row of that category keeps its place (sorted as NULL).
                 const bool categorySide = isMetaDataSide(side) && category != -1;
                 part.joins << ((copied || categorySide) ? " LEFT JOIN " : " INNER JOIN ") << prefix
                            << side << " AS " << jn << " ON " << jn << "."
                            << column.referenceKeyColumn() << " = t." << column.columnName();
-                if (side == Track::kListTrackListTable)
+                if (side == Track::kListTrackListTable) {
+                    joinsListEntries = true;
                     part.joins << " AND " << jn << "." << Track::kListTrackListListId << " = "
                                << request.listId << " AND " << jn << "."
                                << List::kListTrackListListType << " = " << request.listType;
+                }
                 if (categorySide)
                     part.joins << " AND " << jn << "." << column.categoryColumn() << " = "
                                << category;
                 if (kind == KindDate)
-                    part.select << " , " << dayHead;
+                    item << " , " << dayHead;
                 else if (kind == KindTime)
-                    part.select << " , " << timeHead;
+                    item << " , " << timeHead;
                 else if (kind == KindText)
-                    part.select << ", UPPER(";
+                    item << ", UPPER(";
                 else
-                    part.select << ", ";
+                    item << ", ";
                 if (copied)
-                    part.select << " ( ";
-                part.select << jn << "." << column.referenceValueColumn();
+                    item << " ( ";
+                item << jn << "." << column.referenceValueColumn();
                 if (kind == KindDate || kind == KindTime)
-                    part.select << dateTail;
+                    item << dateTail;
                 else if (kind == KindText)
-                    part.select << ")";
+                    item << ")";
                 else if (copied)
-                    part.select << " IS NOT NULL)";
-                part.select << " AS v" << n;
+                    item << " IS NOT NULL)";
+                item << " AS v" << n;
             } else if (column.tableName() == Track::kTableName &&
                        column.columnName() == Track::kDrive) {
-                part.select << ", " << driveLiteral(librarian, *database) << " AS drive";
+                item << ", " << driveLiteral(librarian, *database) << " AS drive";
             } else {
                 if (kind == KindDate)
-                    part.select << " , " << dayHead;
+                    item << " , " << dayHead;
                 else if (kind == KindTime)
-                    part.select << " , " << timeHead;
+                    item << " , " << timeHead;
                 else if (kind == KindText)
-                    part.select << ", UPPER(";
+                    item << ", UPPER(";
                 else
-                    part.select << ", ";
+                    item << ", ";
                 if (column.columnName() == Track::kBpmAnalyzed)
-                    part.select << "COALESCE(t." << Track::kBpmAnalyzed << ",t." << Track::kBpm
-                                << ") " << Track::kBpmAnalyzed;
+                    item << "COALESCE(t." << Track::kBpmAnalyzed << ",t." << Track::kBpm << ")";
                 else
-                    part.select << "t." << column.columnName();
+                    item << "t." << column.columnName();
                 if (kind == KindDate || kind == KindTime)
-                    part.select << dateTail;
+                    item << dateTail;
                 else if (kind == KindText)
-                    part.select << ")";
+                    item << ")";
+                item << " AS s" << c;
             }
+            part.select << item.str();
+            withoutValue << item.str();
         }
 
         const bool sortsByListPosition =
@@ -442,6 +490,7 @@ int buildStatement(MultipleDatabaseConnectionInterface& connection, Librarian& l
         if (request.restrictIds && (request.baseFlags & TrackCollection::NumberedListSource) &&
             !(request.baseFlags & TrackCollection::CrateSource) && !sortsByListPosition) {
             ++n;
+            joinsListEntries = true;
             const std::string jn = "j" + std::to_string(n);
             part.joins << " INNER JOIN " << prefix << Track::kListTrackListTable << " AS " << jn
                        << " ON " << jn << "." << Track::kListTrackListTrackId << " = t."
@@ -451,8 +500,6 @@ int buildStatement(MultipleDatabaseConnectionInterface& connection, Librarian& l
         }
 
         appendFilters(request, librarian, *database, prefix, filter, part);
-
-        part.select << " FROM " << prefix << "Track as t ";
 
         bool takesPart = true;
         if (request.restrictIds) {
@@ -478,21 +525,52 @@ int buildStatement(MultipleDatabaseConnectionInterface& connection, Librarian& l
             if (rc != Success)
                 return rc;
         }
+        // "+": the index of the flag would drive the statement by random reads of the table.
         if (!request.keepExternalTracks)
-            part.andCondition() << "t." << Track::kIsExternalTrack << " = 0 ";
+            part.andCondition() << (fast ? "+t." : "t.") << Track::kIsExternalTrack << " = 0 ";
 
         if (!takesPart)
             continue;
-        if (anyDatabase)
-            statement << " UNION ";
         anyDatabase = true;
-        statement << part.select.str() << part.joins.str();
-        if (part.hasConditions)
-            statement << " WHERE " << part.conditions.str();
-        for (auto* values :
+        std::vector<ValueVariant> values;
+        for (auto* group :
              {&part.categoryFilterValues, &part.plainFilterValues, &part.searchValues})
-            query.parameters.insert(query.parameters.end(), values->begin(), values->end());
+            values.insert(values.end(), group->begin(), group->end());
+        const std::string conditions =
+            part.hasConditions ? " AND " + part.conditions.str() : std::string();
+        if (!driven) {
+            std::string text =
+                part.select.str() + " FROM " + prefix + "Track as t " + part.joins.str();
+            if (part.hasConditions)
+                text += " WHERE " + part.conditions.str();
+            parts.push_back(text);
+            query.parameters.insert(query.parameters.end(), values.begin(), values.end());
+            continue;
+        }
+        const std::string category = std::to_string(drivenCategory);
+        const ValueBase& driver = *request.sortColumns.front().first;
+        parts.push_back(part.select.str() + " FROM " + prefix + driver.referenceTable() +
+                        " AS j1 CROSS JOIN " + prefix + "Track AS t ON t." + Track::kId + " = j1." +
+                        driver.referenceKeyColumn() + part.joins.str() + " WHERE j1." +
+                        driver.categoryColumn() + " = " + category + conditions);
+        query.parameters.insert(query.parameters.end(), values.begin(), values.end());
+        // The tracks without a value of the category: only when the table has such tracks.
+        parts.push_back(withoutValue.str() + " FROM (SELECT 1 WHERE (SELECT COUNT(*) FROM " +
+                        prefix + "Track) > (SELECT COUNT(*) FROM " + prefix +
+                        driver.referenceTable() + " WHERE " + driver.categoryColumn() + " = " +
+                        category + ")) AS g CROSS JOIN " + prefix + "Track AS t" +
+                        part.joins.str() + " WHERE NOT EXISTS (SELECT 1 FROM " + prefix +
+                        driver.referenceTable() + " AS jx WHERE jx." + driver.referenceKeyColumn() +
+                        " = t." + Track::kId + " AND jx." + driver.categoryColumn() + " = " +
+                        category + ")" + conditions);
+        query.parameters.insert(query.parameters.end(), values.begin(), values.end());
     }
+
+    // Rows of different databases differ in their database; within one database a row repeats
+    // only through the entries of a list: without those joins no row can repeat.
+    const bool unionAll = fast && !joinsListEntries;
+    for (std::size_t p = 0; p < parts.size(); ++p)
+        statement << (p ? (unionAll ? " UNION ALL " : " UNION ") : "") << parts[p];
 
     std::ostringstream ordering;
     int n = 0;
@@ -503,16 +581,15 @@ int buildStatement(MultipleDatabaseConnectionInterface& connection, Librarian& l
         if (column.isReference())
             ordering << "v" << ++n;
         else if (column.tableName() == Track::kTableName && column.columnName() == Track::kDrive)
-            ordering << "drive ";
-        else if (column.typeCode() == KindText)
-            ordering << "UPPER(t." << column.columnName() << ")";
-        else if (column.columnName() == Track::kBpmAnalyzed)
-            ordering << Track::kBpmAnalyzed;
+            ordering << "drive";
         else
-            ordering << "t." << column.columnName();
+            ordering << "s" << i;
         ordering << (request.sortColumns[i].second != OrderAscending ? " DESC" : " ASC");
     }
-    if (!ordering.str().empty())
+    // Ties in the order the union of the plain statement gave them.
+    if (unionAll)
+        ordering << (ordering.tellp() > 0 ? ", " : "") << "j0 ASC, SourceDatabase ASC";
+    if (ordering.tellp() > 0)
         statement << " ORDER BY " << ordering.str();
 
     query.sql = statement.str();
@@ -585,7 +662,7 @@ int TrackQueryBuilder::buildQuery(
     const TrackOrdering& sorting,
     const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& databases,
     const TrackCollection& baseCollection, bool restrictToBase, const TrackCollection& filterSource,
-    Query& query)
+    Query& query, Form form)
 {
     query = Query();
     Request request;
@@ -593,7 +670,7 @@ int TrackQueryBuilder::buildQuery(
     if (request.route != Route::Statement)
         return Success;
     return buildStatement(connection, librarian, request, excludedColumns, databases,
-                          filterSource.getFilter(), query);
+                          filterSource.getFilter(), query, form);
 }
 
 int TrackQueryBuilder::findAllContainingTextWithOrderGetUniversalIds(

@@ -79,6 +79,11 @@ public:
         const TrackCollection& baseCollection, const TrackOrdering& sorting, int databaseTypeMask,
         std::shared_ptr<TrackCollection> result);
 
+    // The forms of the statement: the one the queries run, and the plain one (one select per
+    // database, each joining every sorted value, united with UNION and sorted as a whole) that
+    // gives the same rows in the same order, kept to check the first against.
+    enum class Form { Fast, Plain };
+
     // The statement that the core form runs for the same request (the sorting and filter are
     // taken from the arguments instead of the result collection); code 0 with query.empty set
     // when the request needs no statement. For tests and measurements.
@@ -88,7 +93,7 @@ public:
                const std::vector<ValueBase*>& excludedColumns, const TrackOrdering& sorting,
                const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& databases,
                const TrackCollection& baseCollection, bool restrictToBase,
-               const TrackCollection& filterSource, Query& query);
+               const TrackCollection& filterSource, Query& query, Form form = Form::Fast);
 };
 
 } // namespace librarian

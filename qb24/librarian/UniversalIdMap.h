@@ -5,7 +5,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -16,6 +15,16 @@ namespace librarian {
 
 // The local key of a list: its id and its EListType.
 using ListKey = std::pair<long long, int>;
+
+// The hash of a local key: a row id, or a list's id and type.
+struct LocalKeyHash
+{
+    std::size_t operator()(long long id) const { return std::hash<long long>()(id); }
+    std::size_t operator()(const ListKey& key) const
+    {
+        return std::hash<long long>()(key.first) * 31u + std::hash<int>()(key.second);
+    }
+};
 
 template <class Local>
 class UniversalIdMap
@@ -80,6 +89,14 @@ public:
         return true;
     }
 
+    // Forgets every pair (the rows are all gone).
+    void clear()
+    {
+        std::unique_lock<std::shared_mutex> lock(m_lock);
+        m_toUniversal.clear();
+        m_toLocal.clear();
+    }
+
     std::size_t size() const
     {
         std::shared_lock<std::shared_mutex> lock(m_lock);
@@ -88,7 +105,8 @@ public:
 
 private:
     mutable std::shared_mutex m_lock;
-    std::map<Local, long long> m_toUniversal;
+    // Hashed both ways: a query's rows look up every local id they read.
+    std::unordered_map<Local, long long, LocalKeyHash> m_toUniversal;
     std::unordered_map<long long, Local> m_toLocal;
 };
 

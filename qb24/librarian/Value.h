@@ -32,6 +32,7 @@ public:
     virtual Value& setValue(const T& value);
     // The same as setValue (the most derived setValue runs).
     Value& operator=(const T& value) { return setValue(value); }
+    Value& assign(const T& value) { return setValue(value); }
     T* valuePointer() { return &m_value; }
     const T* valuePointer() const { return &m_value; }
     T getValue() const { return m_value; }

@@ -3,7 +3,6 @@
 #include "librarian/Database.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
-#include "librarian/MappingClassBase.h"
 #include "librarian/PerformanceData.h"
 #include "librarian/Track.h"
 #include "library/DrivesInUseInterface.h"
@@ -220,44 +219,46 @@ int AddTracksJob::writeNewTracks(const std::shared_ptr<librarian::Database>& dat
     if (!database || tracks.empty())
         return librarian::Success;
     if (m_interruptor.isInterrupted())
-        return librarian::Track::kNotCurrent;
-    int rc = librarian::Success;
-    // Everything of the batch is written in this transaction or, when a step fails, nothing:
-    // its end without a commit rolls both files back.
-    const std::shared_ptr<librarian::Database::Transaction> transaction =
-        database->beginTransaction(&rc);
-    if (!transaction)
-        return rc != librarian::Success ? rc : librarian::Track::kNoMetaDataConnection;
-    const auto metaData = database->getMetaDataConnection();
-    const auto performanceData = database->getPerformanceDataConnection();
-    if (!metaData || !performanceData)
-        return librarian::Track::kNoMetaDataConnection;
-
+        return librarian::Interrupted;
     std::vector<std::shared_ptr<librarian::Track>> rows;
-    std::vector<std::shared_ptr<librarian::PerformanceData>> performanceRows;
+    rows.reserve(tracks.size());
     for (const auto& track : tracks)
         rows.push_back(track.first);
-    rc = librarian::resolveAlbumArtIds(*metaData, rows);
-    if (rc != librarian::Success)
-        return rc;
-    rc = librarian::MappingClassBase::insertBatchInChunks(*metaData, rows);
-    if (rc != librarian::Success)
-        return rc;
-    for (const auto& track : tracks) {
-        std::shared_ptr<librarian::PerformanceData> performance =
-            track.second ? track.second : librarian::PerformanceData::create();
-        performance->id.setValue(track.first->id.getValue());
-        performanceRows.push_back(performance);
+    // Stored in the main database of their drive - the one the check found - with an empty
+    // performance-data row each, all or nothing.
+    return m_librarian->addTracks(rows, false, database->getType(), m_interruptor, false);
+}
+
+int AddTracksJob::importFiles(const std::weak_ptr<librarian::Librarian>& weakLibrarian,
+                              const std::vector<std::string>& paths, int databaseType,
+                              const librarian::DatabaseInterruptor& interruptor, bool flag)
+{
+    const std::shared_ptr<librarian::Librarian> librarian = weakLibrarian.lock();
+    if (!librarian)
+        return librarian::Track::kTrackDatabaseGone;
+    std::vector<std::shared_ptr<librarian::Track>> tracks;
+    tracks.reserve(paths.size());
+    for (const std::string& path : paths) {
+        if (interruptor.isInterrupted())
+            return librarian::Interrupted;
+        NewTrack track =
+            newTrackForPath(QString::fromStdString(path).normalized(QString::NormalizationForm_C));
+        UpdateTracksMetadataJob metadata({track.first}, librarian,
+                                         UpdateTracksMetadataJob::NoPerformanceData |
+                                             UpdateTracksMetadataJob::NoRowWriting);
+        metadata.blockingExecute();
+        tracks.push_back(track.first);
     }
-    rc = librarian::MappingClassBase::insertBatchInChunks(*performanceData, performanceRows);
-    if (rc != librarian::Success)
-        return rc;
-    rc = transaction->commit();
-    if (rc != librarian::Success)
-        return rc;
-    for (const auto& track : tracks) {
-        track.first->setDatabase(database);
-        track.first->setUniversalId(database->getUniversalTrackId(track.first->id.getValue()));
-    }
-    return librarian::Success;
+    return librarian->addTracks(tracks, false, databaseType, interruptor, flag);
+}
+
+void AddTracksJob::registerImportRoutine(const std::shared_ptr<librarian::Librarian>& librarian)
+{
+    if (!librarian)
+        return;
+    const std::weak_ptr<librarian::Librarian> weak = librarian;
+    librarian->setTrackImportRoutine([weak](const std::vector<std::string>& paths, int databaseType,
+                                            librarian::DatabaseInterruptor interruptor, bool flag) {
+        return importFiles(weak, paths, databaseType, interruptor, flag);
+    });
 }

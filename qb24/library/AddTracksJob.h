@@ -2,11 +2,13 @@
 // it gathers the files of a supported type (walking folders), refuses every file that is not a
 // regular file on a drive registered with the library, finds out for each whether its drive's
 // main database already knows it, makes library tracks for the new ones (reading their tags in
-// place with UpdateTracksMetadataJob) and writes them in batches, each batch of a database in
-// one transaction: a batch that cannot be written leaves that database as it was, is logged and
-// makes the job end failed with an error report. The universal ids of every track delivered
-// (known or new) are the job's result. Created and configured on the idle thread, run once on a
-// job-controller worker, read by its creator once the job's end is reported.
+// place with UpdateTracksMetadataJob) and stores them in batches through the librarian's
+// addTracks, each database's share of a batch all or nothing: a batch that cannot be written
+// leaves that database as it was, is logged and makes the job end failed with an error report.
+// The universal ids of every track delivered (known or new) are the job's result. Created and
+// configured on the idle thread, run once on a job-controller worker, read by its creator once
+// the job's end is reported. importFiles is the librarian's track import routine (the same
+// steps for a list of file paths, on the calling thread).
 // Target collections and lists, moving tracks found in other databases, the deck-set files of
 // the sampler decks and the file-system database come later.
 #pragma once
@@ -22,6 +24,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace librarian {
@@ -50,6 +53,15 @@ public:
     // Interrupts the running database work, then sets the abort flag. Any thread.
     void requestAbort() override;
 
+    // The track import routine: library tracks for the files (tags read in place), stored with
+    // librarian->addTracks into the databases of `databaseType` of their drives; flag is its
+    // replace flag. 0, 12 when the librarian is gone, 29 when interrupted, or addTracks' code.
+    static int importFiles(const std::weak_ptr<librarian::Librarian>& librarian,
+                           const std::vector<std::string>& paths, int databaseType,
+                           const librarian::DatabaseInterruptor& interruptor, bool flag);
+    // Makes importFiles the librarian's track import routine.
+    static void registerImportRoutine(const std::shared_ptr<librarian::Librarian>& librarian);
+
     // The file types that may be imported (".mp3" or "mp3"); an empty list takes the types the
     // decoders read.
     void setSupportedExtensions(const QStringList& extensions)
@@ -77,8 +89,8 @@ private:
                                        std::shared_ptr<librarian::PerformanceData>>>>;
 
     QStringList gatherFiles() const;
-    // Writes the new tracks of one database with their performance data in one transaction;
-    // 0, or the failing step's code with nothing of the batch stored.
+    // Stores the new tracks of one database through the librarian (with their performance data,
+    // all or nothing); 0, or the failing step's code with nothing of the batch stored.
     int writeNewTracks(const std::shared_ptr<librarian::Database>& database,
                        const PendingTracks::mapped_type& tracks);
     // Writes the pending new tracks and moves the pending ids into the result; false when the

@@ -1,5 +1,7 @@
 #include "library/LibrarianController.h"
 
+#include "statemap/base/ShutdownWaits.h"
+
 #include "devices/zulDeviceHotPlugger.h"
 #include "didiro/readers/MetaDataReader.h"
 #include "didiro/Configuration.h"
@@ -10,6 +12,7 @@
 #include "librarian/LibraryLocations.h"
 #include "librarian/Track.h"
 #include "library/AddAndLoadToDeckController.h"
+#include "library/AddTracksJob.h"
 #include "library/JobController.h"
 #include "library/LibraryDatabaseOpening.h"
 #include "statemap/tree/Property.h"
@@ -130,7 +133,7 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
 {
     qRegisterMetaType<zulDeviceHotPluggerObserver::NotificationType>(
         "zulDeviceHotPluggerObserver::NotificationType");
-    m_updates.setMaxThreadCount(1);
+    m_updates->setMaxThreadCount(1);
     m_driveLists = std::make_shared<LibrarianDriveLists>();
     m_deviceSearchWorker = new DeviceSearchWorker(m_librarian, m_driveLists);
     m_numberOfDecks = int(std::min(Configuration::numberOfDecks(stateMap), 64u));
@@ -138,6 +141,8 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
     // The destructor clears the callback first, which waits for a call in progress; the
     // callback only posts to this object, so it never holds it.
     if (m_librarian) {
+        // Files reach the library through the import jobs' routine.
+        AddTracksJob::registerImportRoutine(m_librarian);
         m_librarian->setCorruptedDeviceCallback(
             [this](const std::shared_ptr<librarian::Device>& device) {
                 onDatabaseCorruption(device);
@@ -164,15 +169,15 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
     m_addAndLoadToDeck = zul::make_ref<AddAndLoadToDeckController>(
         stateMap, m_librarian, m_jobController, m_numberOfDecks);
 
-    m_deviceSearchThread.setObjectName(QStringLiteral("Librarian device search worker"));
-    m_deviceSearchWorker->moveToThread(&m_deviceSearchThread);
+    m_deviceSearchThread->setObjectName(QStringLiteral("Librarian device search worker"));
+    m_deviceSearchWorker->moveToThread(m_deviceSearchThread.get());
     connect(this, &LibrarianController::searchForNewDevices, m_deviceSearchWorker,
             &DeviceSearchWorker::searchForNewDevices, Qt::QueuedConnection);
     connect(m_deviceSearchWorker, &DeviceSearchWorker::searchForNewDevicesFinished, this,
             &LibrarianController::onSearchForNewDevicesFinished, Qt::QueuedConnection);
     connect(m_deviceSearchWorker, &DeviceSearchWorker::deviceLibraryFailed, this,
             &LibrarianController::onDeviceLibraryFailed, Qt::QueuedConnection);
-    m_deviceSearchThread.start(QThread::LowPriority);
+    m_deviceSearchThread->start(QThread::LowPriority);
 }
 
 LibrarianController::~LibrarianController()
@@ -181,14 +186,18 @@ LibrarianController::~LibrarianController()
         m_librarian->setCorruptedDeviceCallback(nullptr);
     unsubscribeFromAll();
     m_deviceSearchWorker->requestStop();
-    m_deviceSearchThread.quit();
-    m_deviceSearchThread.wait();
-    delete m_deviceSearchWorker;
+    m_deviceSearchThread->quit();
+    if (zul::ShutdownWaits::waitForThread(*m_deviceSearchThread, "The library's drive search")) {
+        delete m_deviceSearchWorker;
+    } else {
+        (void)m_deviceSearchThread.release();
+    }
     m_deviceSearchWorker = nullptr;
     if (m_hotPlugger)
         m_hotPlugger->removeObserver(this);
     m_addAndLoadToDeck.reset();
-    m_updates.waitForDone();
+    if (!zul::ShutdownWaits::waitForPool(*m_updates, "A library update of track metadata"))
+        (void)m_updates.release();
 }
 
 zul::refptr<JobController> LibrarianController::jobController() const
@@ -441,7 +450,7 @@ void LibrarianController::startCorruptedDatabaseNotifications()
 void LibrarianController::updateMetaData(int64_t universalId, int role, const QVariant& value)
 {
     std::shared_ptr<librarian::Librarian> library = m_librarian;
-    m_updates.start(QRunnable::create([library, universalId, role, value] {
+    m_updates->start(QRunnable::create([library, universalId, role, value] {
         int rc = 1;
         if (std::shared_ptr<librarian::Track> track =
                 library ? resolvedTrack(*library, universalId) : nullptr) {
@@ -465,7 +474,7 @@ void LibrarianController::updateMetaData(const QString& path, int field, const Q
 {
     if (!m_writeTagsToFiles)
         return;
-    m_updates.start(QRunnable::create([path, field, value] {
+    m_updates->start(QRunnable::create([path, field, value] {
         if (!writeTag(path, field, value))
             qCWarning(lcMetadataReaderTaglib) << "Failed updating the tags of" << path;
     }));
@@ -481,7 +490,7 @@ void LibrarianController::setDeviceChanging(bool changing)
 
 bool LibrarianController::waitForUpdates(int msecs)
 {
-    return m_updates.waitForDone(msecs);
+    return m_updates->waitForDone(msecs);
 }
 
 void LibrarianController::reimportTracksMetadata(QVector<int64_t> universalIdsOfTracks, bool silent)
@@ -490,7 +499,7 @@ void LibrarianController::reimportTracksMetadata(QVector<int64_t> universalIdsOf
     if (universalIdsOfTracks.isEmpty() || !m_librarian)
         return;
     std::shared_ptr<librarian::Librarian> library = m_librarian;
-    m_updates.start(QRunnable::create([library, universalIdsOfTracks] {
+    m_updates->start(QRunnable::create([library, universalIdsOfTracks] {
         for (int64_t universalId : universalIdsOfTracks) {
             std::shared_ptr<librarian::Track> track = resolvedTrack(*library, universalId);
             if (!track || !library->getFileFactory())

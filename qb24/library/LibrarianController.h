@@ -213,10 +213,11 @@ private:
     zul::refptr<AddAndLoadToDeckController> m_addAndLoadToDeck;
 
     DeviceSearchWorker* m_deviceSearchWorker = nullptr;
-    QThread m_deviceSearchThread;
+    // Held by pointer: a thread still busy at shutdown is left running, never destroyed.
+    std::unique_ptr<QThread> m_deviceSearchThread = std::make_unique<QThread>();
 
     // Metadata updates, one at a time.
-    QThreadPool m_updates;
+    std::unique_ptr<QThreadPool> m_updates = std::make_unique<QThreadPool>();
     bool m_writeTagsToFiles = false;
     bool m_deviceChanging = false;
     QString m_ejectingDrivePath;

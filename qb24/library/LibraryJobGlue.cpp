@@ -4,6 +4,8 @@
 #include "librarian/KeyNames.h"
 #include "librarian/PerformanceData.h"
 #include "librarian/Track.h"
+#include "library/UpdateTracksMetadataJob.h"
+#include "tables/LoggingCategories.h"
 
 #include <QFileInfo>
 
@@ -32,4 +34,18 @@ int keyIndexOfText(const QString& text)
         }
     }
     return -1;
+}
+
+void updateMetadataOfBlankTrack(const std::shared_ptr<librarian::Librarian>& librarian,
+                                const std::shared_ptr<librarian::Track>& track, int options)
+{
+    UpdateTracksMetadataJob job({track}, librarian, options);
+    job.blockingExecute();
+    if (job.status() == ThreadWeaver::JobInterface::Status_Success)
+        return;
+    if (track)
+        qCWarning(lcBrellixDatabasePacking) << "Unable to filled blank track with meta data"
+                                            << QString::fromStdString(track->absolutePath());
+    else
+        qCWarning(lcBrellixDatabasePacking) << "Unable to filled blank track with meta data";
 }

@@ -1,6 +1,7 @@
 #include "GuiFixture.h"
 
 #include "app/BrellixSkin.h"
+#include "statemap/translators/ActionTriggerTranslator.h"
 #include "statemap/translators/IntegerTranslator.h"
 
 #include <QQmlContext>
@@ -113,6 +114,37 @@ TEST_F(GuiStateTest, LayeredDeckShowsLayerBOnlyWhileThePreferenceAllowsIt)
     EXPECT_EQ(translator<StringTranslator>("/GUI/Decks/Deck/ActiveDeck")->string(),
               QStringLiteral("2"));
     EXPECT_EQ(list("/GUI/Decks/ActiveDecks"), QStringList{QStringLiteral("2")});
+}
+
+TEST_F(GuiStateTest, LayerBTurnedOffUnloadsItsDeckAndRefusesLayerB)
+{
+    buildDidiro();
+    property("/Client/Preferences/LayerB")
+        ->setState(State::makeTwoState(true, false, "Off", "On", false));
+    createGui();
+    // Counts the changes of the deck's unload trigger (the deck answers a press by releasing it
+    // at once, within the press's notification).
+    struct PressCounter : Property::Observer, zul::refcounted
+    {
+        int changes = 0;
+        void stateChanged(Property*) override { ++changes; }
+    };
+    const zul::refptr<PressCounter> counter(new PressCounter);
+    const zul::refptr<Property> unload(property("/Didiro/Deck2/Unload"));
+    ASSERT_TRUE(unload->translatorAs<ActionTriggerTranslator>());
+    unload->addObserver(counter.get());
+    counter->changes = 0;
+    translator<TwoStateTranslator>("/Client/Preferences/LayerB")->setState(false);
+    unload->removeObserver(counter.get());
+    EXPECT_GE(counter->changes, 1);
+    EXPECT_EQ(translator<StringListTranslator>("/GUI/Decks/Deck/Decks")->entries(),
+              QStringList{QStringLiteral("1")});
+    // Layer B cannot be chosen now: the layer goes back to A, deck 1 stays active.
+    translator<StringListTranslator>("/GUI/Decks/Deck/Layer")->setString(QStringLiteral("B"));
+    EXPECT_EQ(translator<StringListTranslator>("/GUI/Decks/Deck/Layer")->string(),
+              QStringLiteral("A"));
+    EXPECT_EQ(translator<StringTranslator>("/GUI/Decks/Deck/ActiveDeck")->string(),
+              QStringLiteral("1"));
 }
 
 TEST_F(GuiStateTest, ViewSwitchesFollowTheChosenLayout)

@@ -2,11 +2,14 @@
 
 #include "statemap/translators/TimeTranslator.h"
 #include "tables/ShellConstants.h"
+#include "testsupport/LogCapture.h"
 
 #include <QEventLoop>
 #include <QQmlEngine>
 #include <QTest>
 #include <QTimer>
+
+#include <thread>
 
 using namespace guitest;
 
@@ -177,6 +180,23 @@ TEST_F(MainWindowTest, CloseRequestAsksForQuitInsteadOfClosing)
     EXPECT_EQ(runMainLoop([this] { gui->close(); }), 0);
     EXPECT_TRUE(translator<TwoStateTranslator>("/Client/Quit")->state());
     EXPECT_TRUE(gui->isVisible());
+}
+
+TEST_F(MainWindowTest, AQuitFromAnotherThreadIsReportedAndStillEndsTheMainLoop)
+{
+    createGui();
+    QSettings().remove(QStringLiteral("Geometry"));
+    qbtest::LogCapture log;
+    // A controller script's thread: no event loop of its own.
+    const int result = runMainLoop([this] {
+        std::thread script(
+            [this] { translator<TwoStateTranslator>("/Client/Quit")->setState(true); });
+        script.join();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(
+        log.containsWarning(QStringLiteral("Quit was called from thread other then main thread!")));
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("Geometry")));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/BrellixSettings.h"
 #include "app/BrellixSplashScreen.h"
 #include "app/ProgressManager.h"
+#include "testsupport/LogCapture.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -77,6 +78,18 @@ TEST_F(QuickViewTest, StoredWindowStateIsApplied)
         view.setupWindowState();
         EXPECT_EQ(view.windowStates(), c.expected) << c.stored;
         EXPECT_EQ(changed.count(), c.fullScreenSignals) << c.stored;
+    }
+}
+
+TEST_F(QuickViewTest, AStoredWindowStateThatIsNoneIsIgnoredWithAWarning)
+{
+    for (const QVariant& stored : {QVariant(QStringLiteral("junk")), QVariant(4096)}) {
+        QSettings().setValue(QStringLiteral("WindowState"), stored);
+        TestView view;
+        qbtest::LogCapture log;
+        view.setupWindowState();
+        EXPECT_EQ(view.windowStates(), Qt::WindowNoState);
+        EXPECT_TRUE(log.containsWarning(QStringLiteral("Stored window state ignored")));
     }
 }
 

@@ -32,33 +32,8 @@ int distinctColours(const QImage& image)
 
 TEST_F(WindowGrabTest, DefaultSkinRendersSomething)
 {
-    const bool onDisplay = QGuiApplication::platformName() == QLatin1String("xcb");
-    if (!onDisplay) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        // Again, as a child process on the display.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // The OpenGL driver is unloaded at exit, so its own allocations cannot be told apart
-        // from ours in a leak report: the child checks memory errors but not leaks.
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), asan.isEmpty()
-                                                       ? QStringLiteral("detect_leaks=0")
-                                                       : asan + QStringLiteral(":detect_leaks=0"));
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=WindowGrabTest.DefaultSkinRendersSomething")});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    if (!runOnDisplay("WindowGrabTest.DefaultSkinRendersSomething"))
         return;
-    }
-    // The test main asks for the software renderer; on the display the real (OpenGL) one is used.
-    // Nothing has created the scene graph yet in this process, so this still applies.
-    qunsetenv("QT_QUICK_BACKEND");
     buildDidiro();
     createGui();
     loadUi();

@@ -35,17 +35,6 @@ constexpr int kFileRate = 44100;
 const QString kDeck1 = QStringLiteral("/Didiro/Deck1");
 const QString kDeck2 = QStringLiteral("/Didiro/Deck2");
 
-// Runs a program to its end; its standard output, or an empty array when it failed.
-QByteArray run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kTimeoutMs) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return QByteArray();
-    return process.readAllStandardOutput();
-}
-
 // The first channel of an audio file decoded by FFmpeg at its own rate.
 std::vector<float> decodeFirstChannel(const QString& file)
 {
@@ -58,33 +47,6 @@ std::vector<float> decodeFirstChannel(const QString& file)
     if (!interleaved.empty())
         std::memcpy(interleaved.data(), raw.constData(), interleaved.size() * sizeof(float));
     return qbtest::channelOf(interleaved, 2, 0);
-}
-
-// One value of a library database, read by the sqlite3 shell (read-only).
-QString query(const QString& database, const QString& sql)
-{
-    return QString::fromUtf8(
-               run(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), database, sql}))
-        .trimmed();
-}
-
-// Polls `done` while the player runs, up to the time limit.
-template <typename Condition>
-bool waitUntil(qbtest::PlayerProcess& player, Condition done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (player.process().state() == QProcess::NotRunning || timer.elapsed() > kTimeoutMs)
-            return false;
-        player.process().waitForReadyRead(50);
-    }
-    return true;
-}
-
-QString urlJson(const QString& file)
-{
-    return QStringLiteral("{\"url\":\"%1\"}").arg(QUrl::fromLocalFile(file).toString());
 }
 
 // Two seconds of deck 1's output, recorded after a second of settling.
@@ -128,7 +90,7 @@ protected:
                                  qbtest::PlayerProcess::environment(root.path(), server.name())));
         ASSERT_TRUE(player.waitForLog(QStringLiteral("The didiro renders the audio blocks")))
             << player.log().toStdString();
-        ASSERT_TRUE(waitUntil(player, [&] { return QFileInfo::exists(database); }))
+        ASSERT_TRUE(waitWhileRunning(player, [&] { return QFileInfo::exists(database); }))
             << "the demo drive got no library\n"
             << player.log().toStdString();
     }
@@ -199,7 +161,7 @@ TEST_F(PlayerEndToEnd, DemoTracksAreAddedToTheDrivesLibraryPlayedOnDeckOneAndRem
                     .object();
             return std::round(value.value(QStringLiteral("value")).toDouble() * 10.0) / 10.0;
         };
-        EXPECT_TRUE(waitUntil(player, [&] { return shownBpm(kDeck2) == 128.0; }))
+        EXPECT_TRUE(waitWhileRunning(player, [&] { return shownBpm(kDeck2) == 128.0; }))
             << player.get(kDeck2 + QStringLiteral("/CurrentBPM")).toStdString();
 
         // Deck 1 plays, key lock off: the output carries the file's samples at speed 1.
@@ -227,7 +189,7 @@ TEST_F(PlayerEndToEnd, DemoTracksAreAddedToTheDrivesLibraryPlayedOnDeckOneAndRem
         // +8 %: the slider at the end of its default range of 8 %. The tempo and the pitch rise.
         ASSERT_TRUE(
             player.set(kDeck1 + QStringLiteral("/Speed"), QStringLiteral("{\"value\":1.0}")));
-        EXPECT_TRUE(waitUntil(player, [&] { return shownBpm(kDeck1) == 129.6; }))
+        EXPECT_TRUE(waitWhileRunning(player, [&] { return shownBpm(kDeck1) == 129.6; }))
             << player.get(kDeck1 + QStringLiteral("/CurrentBPM")).toStdString();
         recorded = recordSeconds(capture);
         ASSERT_FALSE(recorded.empty());

@@ -88,11 +88,6 @@ private:
     QString m_output;
 };
 
-QString uniqueKey()
-{
-    return QStringLiteral("QB24.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 QString clientStateFile(const qbtest::TempDir& root)
 {
     return root.filePath(QStringLiteral(
@@ -131,7 +126,7 @@ class ProgramEndsAtOnce : public ::testing::TestWithParam<ImmediateCase>
 TEST_P(ProgramEndsAtOnce, WithExitCodeZeroAndTheExpectedOutput)
 {
     const qbtest::TempDir root;
-    Program program(root.path(), uniqueKey());
+    Program program(root.path(), uniqueInstanceKey());
     program.start(GetParam().arguments);
     EXPECT_EQ(program.finish(), 0) << program.errors().toStdString();
     EXPECT_EQ(program.output().trimmed(), GetParam().output);
@@ -158,7 +153,7 @@ TEST(Program, RefusesASecondInstanceWhileOneRuns)
 {
     const qbtest::TempDir firstRoot;
     const qbtest::TempDir secondRoot;
-    const QString key = uniqueKey();
+    const QString key = uniqueInstanceKey();
 
     Program first(firstRoot.path(), key);
     first.start();
@@ -209,7 +204,7 @@ TEST_P(ProgramQuits, ThroughTheQuitPropertyWithTheExitCodeOfItsReason)
     const qbtest::TempDir root;
     const QString reason = QString::fromLatin1(GetParam().reason);
     QString errors;
-    EXPECT_EQ(runAndQuit(root, uniqueKey(), reason, &errors), GetParam().exitCode)
+    EXPECT_EQ(runAndQuit(root, uniqueInstanceKey(), reason, &errors), GetParam().exitCode)
         << errors.toStdString();
 
     // The whole road: set-up to its end with the user interface loaded, idle ticks, orderly end.
@@ -263,7 +258,7 @@ bool writeJson(const QString& path, const QJsonObject& object)
 TEST(Program, KeepsTheClientStateAcrossARestart)
 {
     const qbtest::TempDir root;
-    const QString key = uniqueKey();
+    const QString key = uniqueInstanceKey();
     ASSERT_EQ(runAndQuit(root, key, QStringLiteral("Poweroff")), 0);
 
     const QString file = clientStateFile(root);
@@ -329,7 +324,7 @@ TEST_P(ProgramWithoutSkin, EndsWithTheFatalMessage)
         ASSERT_TRUE(QDir(skins.path()).mkpath(QString::fromUtf8(GetParam().folderToMake)));
     }
 
-    Program program(root.path(), uniqueKey());
+    Program program(root.path(), uniqueInstanceKey());
     program.setEnv(QStringLiteral("BRELLIX_GUI_SKINS_DIRECTORY"), skins.path());
     program.setEnv(QStringLiteral("QB24_QUIT_AFTER_START"), QStringLiteral("Poweroff"));
     program.start();

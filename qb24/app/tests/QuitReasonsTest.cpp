@@ -7,8 +7,12 @@
 #include "statemap/tree/State.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
 #include "statemap/translators/TwoStateTranslator.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -23,10 +27,13 @@ protected:
         m_previousRoot = platform::PlatformPaths::root();
         platform::PlatformPaths::setRoot(m_root.path());
         setCurrentQuitReason(QuitReasons::Poweroff);
+        // As in the running program, where the main window's script root exists.
+        setScriptRootConstructed(true);
     }
     void TearDown() override
     {
         setCurrentQuitReason(QuitReasons::Poweroff);
+        setScriptRootConstructed(false);
         platform::PlatformPaths::setRoot(m_previousRoot);
     }
     QByteArray reasonFile() const
@@ -102,4 +109,53 @@ TEST_F(QuitReasonsFixture, RequestStoresTheReasonWritesTheFileAndSetsTheQuitProp
     EXPECT_TRUE(requestQuit(map.get(), QuitReasons::Reboot));
     EXPECT_TRUE(quit->translatorAs<TwoStateTranslator>()->state());
     EXPECT_EQ(reasonFile(), QByteArray("Reboot"));
+}
+
+TEST_F(QuitReasonsFixture, ReasonsBeforeTheScriptRootAreOnlyRemembered)
+{
+    setScriptRootConstructed(false);
+    EXPECT_FALSE(requestQuit(nullptr, QuitReasons::UpdateFirmware));
+    EXPECT_EQ(currentQuitReason(), QuitReasons::UpdateFirmware);
+    EXPECT_FALSE(reasonFileExists());
+    quitStarted();
+    EXPECT_FALSE(reasonFileExists());
+}
+
+TEST_F(QuitReasonsFixture, ALinkAtThePathIsReplacedAndItsTargetLeftAlone)
+{
+    const QString victim = m_root.filePath(QStringLiteral("victim.txt"));
+    ASSERT_TRUE(m_root.writeFile(QStringLiteral("victim.txt"), "keep me"));
+    ASSERT_TRUE(QDir().mkpath(m_root.filePath(QStringLiteral("tmp"))));
+    const QString path = m_root.filePath(QStringLiteral("tmp/korvel-quit-reason"));
+    ASSERT_TRUE(QFile::link(victim, path));
+
+    setCurrentQuitReason(QuitReasons::TestApp);
+    ASSERT_TRUE(writeQuitReasonFile());
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(reasonFile(), QByteArray("TestApp"));
+    EXPECT_EQ(m_root.readFile(QStringLiteral("victim.txt")), QByteArray("keep me"));
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(m_root.filePath(QStringLiteral("tmp")))
+                  .entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("korvel-quit-reason")});
+
+    // A link placed again is removed on cancel, its target kept.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(victim, path));
+    cancelQuit();
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_FALSE(reasonFileExists());
+    EXPECT_EQ(m_root.readFile(QStringLiteral("victim.txt")), QByteArray("keep me"));
+}
+
+TEST_F(QuitReasonsFixture, AnUnwritableFolderIsReportedAndTheReasonKept)
+{
+    // A file where the folder should be.
+    platform::PlatformPaths::setRoot(m_root.filePath(QStringLiteral("blocked")));
+    ASSERT_TRUE(m_root.writeFile(QStringLiteral("blocked/tmp"), "not a folder"));
+    qbtest::LogCapture log;
+    setCurrentQuitReason(QuitReasons::Reboot);
+    EXPECT_FALSE(writeQuitReasonFile());
+    EXPECT_TRUE(log.containsWarning(QStringLiteral("Unable to write quit reason to file! Error:")));
+    EXPECT_EQ(currentQuitReason(), QuitReasons::Reboot);
 }

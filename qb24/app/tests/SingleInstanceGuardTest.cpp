@@ -1,18 +1,10 @@
 // The single-instance guard in one process: two guards on the same key stand for two starts.
+#include "ProgramTestSupport.h"
 #include "app/SingleInstanceGuard.h"
-
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QString uniqueKey()
-{
-    return QStringLiteral("QB24.guardtest.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-} // namespace
+using programtest::uniqueInstanceKey;
 
 TEST(SingleInstanceGuard, DerivesTheKeysAsSha1OfBaseAndSalt)
 {
@@ -24,7 +16,7 @@ TEST(SingleInstanceGuard, DerivesTheKeysAsSha1OfBaseAndSalt)
 
 TEST(SingleInstanceGuard, RefusesASecondClaimUntilTheFirstIsReleased)
 {
-    const QString key = uniqueKey();
+    const QString key = uniqueInstanceKey();
     SingleInstanceGuard first(key);
     SingleInstanceGuard second(key);
 
@@ -44,13 +36,13 @@ TEST(SingleInstanceGuard, RefusesASecondClaimUntilTheFirstIsReleased)
     EXPECT_TRUE(second.claim());
 
     // Another key is another program.
-    SingleInstanceGuard other(uniqueKey());
+    SingleInstanceGuard other(uniqueInstanceKey());
     EXPECT_TRUE(other.claim());
 }
 
 TEST(SingleInstanceGuard, ReleasesItsClaimWhenItGoes)
 {
-    const QString key = uniqueKey();
+    const QString key = uniqueInstanceKey();
     {
         SingleInstanceGuard first(key);
         ASSERT_TRUE(first.claim());

@@ -6,6 +6,8 @@
 
 #include "HostTestSupport.h"
 
+#include "MidiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,13 +38,7 @@ private:
     std::string m_name;
 };
 
-std::vector<std::string> namesOf(const std::list<zul::refptr<zulDevice>>& devices)
-{
-    std::vector<std::string> names;
-    for (const auto& d : devices)
-        names.push_back(d->name());
-    return names;
-}
+using miditest::namesOf;
 
 class DeviceManager : public ::testing::Test
 {

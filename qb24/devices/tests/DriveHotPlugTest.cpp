@@ -7,6 +7,8 @@
 #include "statemap/base/refptr.h"
 #include "testsupport/TempDir.h"
 
+#include "HotPlugTestSupport.h"
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QStorageInfo>
@@ -15,100 +17,24 @@
 
 namespace {
 
-// Records what the hot plugger tells; notified() fires once per record.
-class HotPlugRecorder : public QObject, public zulDeviceHotPluggerObserver
-{
-    Q_OBJECT
+using hotplugtest::HotPlugRecorder;
 
-public:
-    struct Record
-    {
-        int type;
-        QString path;
-    };
-
-    void notifyDeviceChanged(zulDeviceHotPluggerObserver::NotificationType type,
-                             QString path) override
-    {
-        records.push_back({int(type), path});
-        emit notified();
-    }
-    bool notifyDeviceEjectionRequested(QString path) override
-    {
-        ejectionRequests << path;
-        return allowEjection;
-    }
-    void notifyUnsupportedStorageDeviceDetected(QString name) override
-    {
-        unsupported << name;
-        emit notified();
-    }
-    void notifyDeviceEjectionFailed(QString path) override { ejectionFailures << path; }
-
-    int count() const { return int(records.size()) + unsupported.size(); }
-    // Runs the event loop until `n` records arrived; false after the safety time-out.
-    bool waitFor(int n)
-    {
-        QSignalSpy spy(this, &HotPlugRecorder::notified);
-        while (count() < n) {
-            if (!spy.wait(10000))
-                return false;
-        }
-        return true;
-    }
-
-    std::vector<Record> records;
-    QStringList unsupported;
-    QStringList ejectionRequests;
-    QStringList ejectionFailures;
-    bool allowEjection = true;
-
-signals:
-    void notified();
-};
-
-class DriveHotPlugTest : public ::testing::Test
+class DriveHotPlugTest : public hotplugtest::DriveFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_previousRoot = platform::PlatformPaths::root();
-        platform::PlatformPaths::setRoot(root.path());
-        media = platform::PlatformPaths::map(QStringLiteral("/media"));
-        QDir().mkpath(media);
-        plugger = zul::make_ref<zulDeviceHotPlugger>();
-        plugger->addObserver(&observer);
-    }
-    void TearDown() override
-    {
-        plugger->removeObserver(&observer);
-        plugger.reset();
-        platform::PlatformPaths::setRoot(m_previousRoot);
-    }
     QString drive(const QString& name) const { return media + QLatin1Char('/') + name; }
     void makeDrive(const QString& name) const { QDir().mkpath(drive(name)); }
     void start()
     {
         plugger->privatePart()->useDriveFolders(media, {QStringLiteral("wm55-internal")});
     }
-    QStringList announced(int type) const
+    // The paths announced with that type, sorted.
+    QStringList announcedSorted(int type) const
     {
-        QStringList paths;
-        for (const auto& record : observer.records) {
-            if (record.type == type)
-                paths << record.path;
-        }
+        QStringList paths = announced(type);
         paths.sort();
         return paths;
     }
-
-    qbtest::TempDir root;
-    QString media;
-    HotPlugRecorder observer;
-    zul::refptr<zulDeviceHotPlugger> plugger;
-
-private:
-    QString m_previousRoot;
 };
 
 TEST(DriveDisplayNameTest, LabelSlotAndNumbering)
@@ -165,7 +91,7 @@ TEST_F(DriveHotPlugTest, FoldersPresentAtStartAreAnnouncedAndFoundByPath)
     ASSERT_TRUE(observer.waitFor(3));
 
     const QStringList expected{drive("MUSIC"), drive("MUSIC 2"), drive("SDCARD")};
-    EXPECT_EQ(announced(zulDeviceHotPluggerObserver::StorageDeviceAdded), expected);
+    EXPECT_EQ(announcedSorted(zulDeviceHotPluggerObserver::StorageDeviceAdded), expected);
     EXPECT_EQ(plugger->mountedDrivePaths(), expected);
 
     const auto music = plugger->deviceForPath(drive("MUSIC") + "/Tracks/a.mp3");
@@ -201,13 +127,13 @@ TEST_F(DriveHotPlugTest, DrivesPluggedAndPulledLaterAreAnnounced)
     start();
     makeDrive("LATER");
     ASSERT_TRUE(observer.waitFor(1));
-    EXPECT_EQ(announced(zulDeviceHotPluggerObserver::StorageDeviceAdded),
+    EXPECT_EQ(announcedSorted(zulDeviceHotPluggerObserver::StorageDeviceAdded),
               QStringList{drive("LATER")});
     ASSERT_TRUE(plugger->deviceForPath(drive("LATER") + "/a.flac"));
 
     ASSERT_TRUE(QDir(drive("LATER")).removeRecursively());
     ASSERT_TRUE(observer.waitFor(2));
-    EXPECT_EQ(announced(zulDeviceHotPluggerObserver::StorageDeviceRemoved),
+    EXPECT_EQ(announcedSorted(zulDeviceHotPluggerObserver::StorageDeviceRemoved),
               QStringList{drive("LATER")});
     EXPECT_FALSE(plugger->deviceForPath(drive("LATER") + "/a.flac"));
     EXPECT_TRUE(plugger->mountedDrivePaths().isEmpty());
@@ -223,7 +149,7 @@ TEST_F(DriveHotPlugTest, EjectedDriveIsAnnouncedGoneAndNotTakenAgainWhileItStays
     ASSERT_TRUE(stick);
 
     EXPECT_TRUE(plugger->privatePart()->unmountAndUnRegisterDevice(stick));
-    EXPECT_EQ(announced(zulDeviceHotPluggerObserver::StorageDeviceRemoved),
+    EXPECT_EQ(announcedSorted(zulDeviceHotPluggerObserver::StorageDeviceRemoved),
               QStringList{drive("STICK")});
     EXPECT_TRUE(plugger->mountedDrivePaths().isEmpty());
     EXPECT_FALSE(plugger->deviceForPath(drive("STICK")));
@@ -231,7 +157,7 @@ TEST_F(DriveHotPlugTest, EjectedDriveIsAnnouncedGoneAndNotTakenAgainWhileItStays
     // Another drive arriving makes the mount root change; the ejected one stays out.
     makeDrive("OTHER");
     ASSERT_TRUE(observer.waitFor(3));
-    EXPECT_EQ(announced(zulDeviceHotPluggerObserver::StorageDeviceAdded),
+    EXPECT_EQ(announcedSorted(zulDeviceHotPluggerObserver::StorageDeviceAdded),
               (QStringList{drive("OTHER"), drive("STICK")}));
     EXPECT_EQ(plugger->mountedDrivePaths(), QStringList{drive("OTHER")});
 
@@ -275,9 +201,8 @@ TEST_F(DriveHotPlugTest, ObserverListAndEjectionRequests)
     EXPECT_TRUE(observer.records.empty());
     EXPECT_TRUE(plugger->addObserver(&observer));
     plugger->notifyObserversStorageDeviceAdded(drive("X"));
-    EXPECT_EQ(announced(zulDeviceHotPluggerObserver::StorageDeviceAdded), QStringList{drive("X")});
+    EXPECT_EQ(announcedSorted(zulDeviceHotPluggerObserver::StorageDeviceAdded),
+              QStringList{drive("X")});
 }
 
 } // namespace
-
-#include "DriveHotPlugTest.moc"

@@ -6,6 +6,9 @@
 #include "devices/zulCombinedDevice.h"
 #include "devices/zulHost.h"
 
+#include "devices/MemorySequencer.h"
+#include "devices/MidiDeviceEnumerator.h"
+
 #include "HostTestSupport.h"
 #include "testsupport/TempDir.h"
 
@@ -227,41 +230,55 @@ TEST_F(HostProcess, PassesMidiOnlyToAnAttachedClient)
 }
 
 // The MIDI inputs follow the MIDI enumerator: every DevicesChanged opens the inputs with the host
-// as receiver and lists those that opened; shutdown closes them.
-TEST_F(HostProcess, OpensTheMidiInputsOnEveryDeviceListChange)
+// as receiver and lists those that it holds (those opened before included); one that another
+// receiver holds is left out; shutdown closes them.
+TEST(HostMidiInputs, OpenOnEveryDeviceListChange)
 {
-    zul::refptr<hosttest::ListedMidiIn> a = zul::make_ref<hosttest::ListedMidiIn>("Midi::In::A");
-    zul::refptr<hosttest::ListedMidiIn> busy =
-        zul::make_ref<hosttest::ListedMidiIn>("Midi::In::Busy");
-    zul::refptr<hosttest::ListedMidiIn> b = zul::make_ref<hosttest::ListedMidiIn>("Midi::In::B");
-    // Another receiver (the controller assignments) holds this one already.
+    auto sequencer = std::make_shared<MemorySequencer>();
+    for (const char* name : {"A", "Busy", "B"}) {
+        const int client = sequencer->addClient(name);
+        sequencer->addPort(
+            client, name,
+            SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ |
+                (name[0] == 'A' ? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE : 0u),
+            SND_SEQ_PORT_TYPE_MIDI_GENERIC);
+    }
+    qbtest::TempDir dir;
+    zul::refptr<StateMap> map = hosttest::makeStateMap();
+    zul::refptr<zulHost> host = zul::make_ref<zulHost>(
+        zulHost::Settings{{"UserDataDir", dir.path().toStdString()}}, map.get());
+    host->setMidiSequencer(sequencer);
+    host->init(QStringLiteral("1.0.0"));
+    const auto inputs = hosttest::listOf(map.get(), "/Host/MidiInDevices");
+    EXPECT_EQ(inputs->entries(), QStringList({"Midi::In::A", "Midi::In::B", "Midi::In::Busy"}));
+
+    // Another receiver (the controller assignments) takes one input over.
     struct OtherReceiver : zulDeviceCallback
     {
         void processAudio(zulDevice*, int, float* const*, int, float* const*, unsigned int) override
         {}
         void midiReceived(zulDevice*, int, const zulMidiMessage*) override {}
     } other;
+    zulDeviceEnumerator* midi = host->deviceManager()->enumeratorOfType(zulDeviceEnumerator::Midi);
+    ASSERT_NE(midi, nullptr);
+    auto* busy = dynamic_cast<zulMidiInDevice*>(midi->deviceByName("Midi::In::Busy"));
+    auto* a = dynamic_cast<zulMidiInDevice*>(midi->deviceByName("Midi::In::A"));
+    ASSERT_TRUE(busy && a);
+    busy->close();
     ASSERT_TRUE(busy->open(&other));
-    zul::refptr<hosttest::ListEnumerator> midi = zul::make_ref<hosttest::ListEnumerator>(
-        zulDeviceEnumerator::Midi,
-        std::list<zul::refptr<zulDevice>>{a, zul::make_ref<hosttest::ListedMidiOut>("Midi::Out::A"),
-                                          busy, b});
-    host->deviceManager()->addEnumerator(midi.get());
-    const auto inputs = hosttest::listOf(map.get(), "/Host/MidiInDevices");
-    EXPECT_TRUE(inputs->entries().isEmpty());
+    a->close();
 
-    midi->announce(DevicesAboutToChange);
-    EXPECT_TRUE(inputs->entries().isEmpty());
-    midi->announce(DevicesChanged);
+    dynamic_cast<MidiDeviceEnumerator*>(midi)->updateDevices();
     EXPECT_EQ(inputs->entries(), QStringList({"Midi::In::A", "Midi::In::B"}));
     EXPECT_EQ(inputs->index(), 0);
     EXPECT_EQ(a->callback(), static_cast<zulDeviceCallback*>(host.get()));
     EXPECT_EQ(busy->callback(), static_cast<zulDeviceCallback*>(&other));
 
-    host->setClient(nullptr);
+    const zul::refptr<zulDevice> keptA(a);
+    const zul::refptr<zulDevice> keptBusy(busy);
     host.reset();
     EXPECT_EQ(a->callback(), nullptr);
-    EXPECT_EQ(b->callback(), nullptr);
+    busy->close();
 }
 
 } // namespace

@@ -241,17 +241,21 @@ private:
     zulDeviceCallback* m_callback = nullptr;
 };
 
-class ListedMidiOut : public zulDevice
+// A device of a fixed type that only has a name (a MIDI or audio output).
+template <int DeviceType>
+class ListedDevice : public zulDevice
 {
 public:
-    explicit ListedMidiOut(std::string name) : m_name(std::move(name)) {}
+    explicit ListedDevice(std::string name) : m_name(std::move(name)) {}
     std::string name() const override { return m_name; }
     std::string internalName() const override { return m_name; }
-    int type() const override { return MidiOutput; }
+    int type() const override { return DeviceType; }
 
 private:
     std::string m_name;
 };
+using ListedMidiOut = ListedDevice<zulDevice::MidiOutput>;
+using ListedAudioOut = ListedDevice<zulDevice::AudioOutput>;
 
 // An enumerator over a fixed list, which can announce list changes as the MIDI enumerator does.
 class ListEnumerator : public zulDeviceEnumerator

@@ -1,4 +1,5 @@
-// Classification of MIDI messages and their passage through Qt's meta-type system.
+// Classification of MIDI messages, their passage through Qt's meta-type system, the match of a
+// System Exclusive reply against a response pattern and the two hexadecimal text forms.
 #include "devices/zulMidiMessage.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,91 @@ TEST(MidiMessageTest, TravelsThroughQVariantUnderItsName)
     const zulMidiMessage copy = variant.value<zulMidiMessage>();
     EXPECT_EQ(copy.bytes, message.bytes);
     EXPECT_EQ(copy.timestamp, 12.5);
+}
+
+struct PatternCase
+{
+    const char* pattern;
+    std::vector<unsigned char> message;
+    bool matches;
+};
+
+TEST(MidiMessageTest, MatchesResponsePatterns)
+{
+    const std::vector<unsigned char> reply = {0xF0, 0x7E, 0x10, 0x06, 0x02, 0x12, 0xF7};
+    const PatternCase cases[] = {
+        {"7E ?? 06 02", reply, true},
+        {"7E ?? 06 02", {0xF0, 0x7E, 0x10, 0x06, 0x03, 0xF7}, false},
+        // Longer than the message minus its two framing bytes.
+        {"7E 7F 06 02 00 01", {0xF0, 0x7E, 0x7F, 0x06, 0xF7}, false},
+        {"7E ?? 06 02", {0xF0, 0x7E, 0x00, 0x06, 0x02, 0xF7}, true},
+        {"7E ?? 06 02", {0xF0, 0x7E, 0x00, 0x06, 0x02}, false},
+        {"0x7e 0X10 06", reply, true},
+        // FF and a token whose low byte is FF match any byte, like ??.
+        {"7E FF 06", reply, true},
+        {"7E 1FF 06", reply, true},
+        // A token beyond 16 bits, a word and an empty pattern match nothing.
+        {"7E 10006 06", reply, false},
+        {"7E zz 06", reply, false},
+        {"", reply, false},
+        {"   ", reply, false},
+        // White space at the end is ignored.
+        {"7E ?? 06 02 \t\n", reply, true},
+        {"7E", {0x90, 0x7E, 0x10, 0xF7}, false},
+        {"7E", {0xF0}, false},
+        {"7E", {}, false},
+    };
+    for (const PatternCase& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        zulMidiMessage message;
+        message.bytes = c.message;
+        EXPECT_EQ(message.matchesPattern(c.pattern), c.matches);
+    }
+}
+
+TEST(MidiMessageTest, ThreeByteConstructorBuildsAChannelMessage)
+{
+    const zulMidiMessage message(0xB3, 7, 100);
+    EXPECT_EQ(message.bytes, (std::vector<unsigned char>{0xB3, 0x07, 0x64}));
+    EXPECT_EQ(message.timestamp, 0.0);
+}
+
+TEST(MidiMessageTest, HexTextOfBytes)
+{
+    EXPECT_EQ(toHexString(std::vector<unsigned char>{0x05}), "0x05 ");
+    EXPECT_EQ(toHexString(std::vector<unsigned char>{0xAB}), "0xab ");
+    EXPECT_EQ(toHexString(std::vector<unsigned char>{0xF0, 0x7E, 0x05}), "0xf0 0x7e 0x05 ");
+    EXPECT_EQ(toHexString(std::vector<unsigned char>{}), "");
+}
+
+struct SysExCase
+{
+    const char* text;
+    std::vector<unsigned char> bytes;
+};
+
+TEST(MidiMessageTest, SysExFromHexText)
+{
+    const SysExCase cases[] = {
+        {"7E 7F 06 01", {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}},
+        {"F0 7E 7F 06 01 F7 ", {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}},
+        {"F0 7E 7F 06 01", {0xF0, 0x7E, 0x7F, 0x06, 0x01}},
+        {"7E 7F 06 01 F7", {0x7E, 0x7F, 0x06, 0x01, 0xF7}},
+        {"90 3C 7F", {0xF0, 0x90, 0x3C, 0x7F, 0xF7}},
+        {"0x7e 0x05", {0xF0, 0x7E, 0x05, 0xF7}},
+        {"1FF", {0xF0, 0xFF, 0xF7}},
+        {"", {0xF0, 0xF7}},
+        {"zz", {0xF0, 0xF7}},
+        {"7E zz", {0xF0, 0xF7}},
+        {"F0", {0xF0, 0xF7}},
+        {"F7", {0xF0, 0xF7}},
+    };
+    for (const SysExCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const zulMidiMessage message = sysExFromHexString(c.text);
+        EXPECT_EQ(message.bytes, c.bytes);
+        EXPECT_EQ(message.timestamp, 0.0);
+    }
 }
 
 } // namespace

@@ -39,6 +39,8 @@
 #include "didiro/events/LoopRegion.h"
 #include "didiro/events/PlaybackEvents.h"
 #include "didiro/events/PositionModifierStack.h"
+#include "didiro/players/SimplePlayer.h"
+#include "didiro/players/ZonePlayer.h"
 #include "didiro/trackdata/BeatGrid.h"
 #include "didiro/trackdata/CueData.h"
 #include "didiro/trackdata/ITrackData.h"
@@ -114,6 +116,24 @@ void setTimeFromSeconds(Property* property, double seconds)
     const double whole = std::trunc(rest);
     const double hundredths = std::trunc((rest - whole) * 100.0);
     t->setTime(int(hours), int(minutes), int(whole), int(hundredths));
+}
+
+// Whole seconds and hundredths (the fraction x 100, rounded down) of a time in seconds, with
+// hours and minutes 0, written when they differ.
+void setPlayerTime(Property* property, double seconds)
+{
+    auto t = property ? property->translatorAs<TimeTranslator>() : zul::refptr<TimeTranslator>();
+    if (!t)
+        return;
+    if (!std::isfinite(seconds) || seconds < 0.0)
+        seconds = 0.0;
+    const double whole = std::floor(seconds);
+    const int hundredths = int(std::floor((seconds - whole) * 100.0));
+    const int wholeSeconds = whole < 2147483647.0 ? int(whole) : 2147483647;
+    int h = 0, m = 0, sec = 0, hs = 0;
+    t->getTime(h, m, sec, hs);
+    if (h != 0 || m != 0 || sec != wholeSeconds || hs != hundredths || !t->isValid())
+        t->setTime(0, 0, wholeSeconds, hundredths);
 }
 
 // Differs by more than a relative 1e-5 (and more than the smallest step of a double).
@@ -239,6 +259,18 @@ BrellixDidiro::~BrellixDidiro()
             m_timer->removeReceiver(this);
     }
     m_initialized.store(false);
+
+    // The decks let go of each other's event queues, then of their scratch connections.
+    for (const zul::refptr<DeckControl>& deck : deckControls) {
+        if (deck)
+            deck->stopListeningToOtherDecks();
+    }
+    for (const zul::refptr<DeckControl>& deck : deckControls) {
+        if (zul::refptr<ScratchControl> scratch = deck ? deck->scratchControl() : nullptr)
+            scratch->setContent(zul::refptr<ScratchReceiver>());
+    }
+    zonePlayer.reset();
+    previewPlayer.reset();
 
     legacyControl.reset();
     beatInfoSenderControl.reset();
@@ -464,6 +496,9 @@ void BrellixDidiro::idleTick()
     // 4. The main section: limiter meter and recorder time.
     idleMainSection();
 
+    // 6. The zone and preview players' times.
+    idlePlayers();
+
     // 7. The decks.
     for (size_t i = 0; i < deckControls.size() && i < m_idleDecks.size(); ++i)
         idleDeck(i);
@@ -502,6 +537,39 @@ void BrellixDidiro::idleTick()
         beatInfoSender->sendBeatInfo();
 
     reportAudioFailures();
+}
+
+void BrellixDidiro::idlePlayers()
+{
+    zul::refptr<StateMap> map = stateMap();
+    if (!map)
+        return;
+    const auto lookUp = [&map](zul::refptr<Property>& cached, const char* path) {
+        if (!cached)
+            cached = zul::refptr<Property>(map->getProperty(path));
+        return cached.get();
+    };
+    if (zonePlayer) {
+        const double rate = zonePlayer->outputSampleRate();
+        double elapsed = 0.0, remaining = 0.0;
+        if (rate > 0.0) {
+            elapsed = zonePlayer->position() / rate;
+            remaining = double(zonePlayer->trackLength()) / rate - elapsed;
+        }
+        setPlayerTime(lookUp(m_zoneCurrentTime, kZoneCurrentTimePath), elapsed);
+        setPlayerTime(lookUp(m_zoneRemainingTime, kZoneRemainingTimePath), remaining);
+    }
+    if (previewPlayer) {
+        const double rate = previewPlayer->outputSampleRate();
+        const double length = double(previewPlayer->trackLength());
+        const double elapsed = rate > 0.0 ? previewPlayer->position() / rate : 0.0;
+        setPlayerTime(lookUp(m_previewCurrentTime, kPreviewCurrentTimePath), elapsed);
+        // The share played goes to "PercentageComplete"; the controller's "Position" is its seek
+        // request and is not written back.
+        const double share = rate > 0.0 && length > 0.0 ? elapsed / (length / rate) : 0.0;
+        setNormalized(lookUp(m_previewPercentage, kPreviewPercentagePath),
+                      float(std::clamp(share, 0.0, 1.0)));
+    }
 }
 
 void BrellixDidiro::idleMainSection()

@@ -47,10 +47,12 @@ class Mixer;
 class MixerControl;
 class Property;
 class SilenceControl;
+class SimplePlayer;
 class StateMap;
 class SyncControl;
 class TrackDeck;
 class TrackDeckControl;
+class ZonePlayer;
 class zulDeviceManager;
 namespace networkService {
 class BeatInfoSender;
@@ -184,6 +186,17 @@ public:
     zul::refptr<BeatInfoSenderControl> beatInfoSenderControl;
     zul::refptr<SilenceControl> silenceControl;
     zul::refptr<LegacyControl> legacyControl;
+    // The zone-out and preview players of the library's player controllers (null while there is
+    // none); the idle tick shows their times.
+    zul::refptr<ZonePlayer> zonePlayer;
+    zul::refptr<SimplePlayer> previewPlayer;
+
+    // Paths of the player times the idle tick writes (the controllers' properties).
+    static constexpr const char* kZoneCurrentTimePath = "/Client/Librarian/ZoneOut/CurrentTime";
+    static constexpr const char* kZoneRemainingTimePath = "/Client/Librarian/ZoneOut/RemainingTime";
+    static constexpr const char* kPreviewCurrentTimePath = "/Client/Librarian/Preview/CurrentTime";
+    static constexpr const char* kPreviewPercentagePath =
+        "/Client/Librarian/Preview/PercentageComplete";
 
 private:
     // What the audio block needs of one deck, as plain pointers (the controls above hold them).
@@ -211,6 +224,7 @@ private:
 
     // Idle tick steps.
     void idleMainSection();
+    void idlePlayers();
     void idleDeck(size_t index);
     void updatePlatterAngles(size_t index, TrackDeckControl& control);
     void updateTimeDisplay(size_t index, TrackDeckControl& control);
@@ -257,6 +271,9 @@ private:
     // Preferences the time display reads (null when the unit has none).
     zul::refptr<Property> m_timeDisplayMode;
     zul::refptr<Property> m_trackEndWarningTime;
+    // The player times (looked up once a player is there).
+    zul::refptr<Property> m_zoneCurrentTime, m_zoneRemainingTime, m_previewCurrentTime,
+        m_previewPercentage;
 
     std::atomic<uint64_t> m_failedBlocks{0};
     uint64_t m_reportedFailedBlocks = 0;

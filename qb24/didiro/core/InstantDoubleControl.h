@@ -2,32 +2,50 @@
 // or of another unit (node "InstantDouble" under the deck's node). This part holds what the
 // didiro's audio block carries out: the deck's doubling request (state, source, the remote
 // beat-info table, the local sources, clock offset, loop window, tolerance, play request), the
-// decks' beat-information sources, and the track loaded listener. The rest of the class (source
-// choice, loading the source's track and arming the request) comes with the instant doubling.
-// Built on the idle thread; the request is read and reset on the audio thread (atomics, and a
-// try-lock for the tables, so the audio thread never waits).
+// decks' beat-information sources, the track loaded listener, and the trigger of the position
+// sync: once the awaited copy (a pending URI or path) is loaded on the deck, analysed and has its
+// beat grid, the position sync runs exactly once. The rest of the class (source choice, loading
+// the source's track, the position sync itself) comes with the instant doubling.
+//
+// Threads: built on the idle thread (the control's thread), where the pending values live (one
+// immutable snapshot, replaced whole) and where the matching and the position sync run, from the
+// didiro timer's tick. The deck's beat-grid updates are handled on the thread that dispatches
+// the deck's events (the audio thread): that handler takes no lock, allocates nothing and starts
+// no timer; it only notes which track data the update carried and marks a check due. The request
+// is read and reset on the audio thread (atomics, and a try-lock for the tables, so the audio
+// thread never waits).
 #pragma once
 
+#include "didiro/BrellixTimer.h"
 #include "didiro/deck/DeckLoadListener.h"
 #include "didiro/deckcontrol/BeatInfoInterface.h"
 #include "statemap/base/refptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 
+#include <QString>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class BeatInfoSenderControl;
-class BrellixTimer;
+class EventManager;
 class StateMap;
+class TrackDeck;
+namespace BeatGridEvents {
+struct BeatGridUpdated;
+}
 class zulDeviceManager;
 namespace zulNetworkExchange {
 class Network;
 }
 
-class InstantDoubleControl : public RefcountedStateNode, public DeckLoadListener
+class InstantDoubleControl : public RefcountedStateNode,
+                             public DeckLoadListener,
+                             public BrellixTimer::TimeReceiver
 {
 public:
     // Most records of a remote unit's beat-info table.
@@ -95,12 +113,54 @@ public:
     // ---- DeckLoadListener -------------------------------------------------------------------
     void onTrackLoaded(const zul::refptr<ITrackData>& trackData) override;
 
+    // ---- Waiting for the copy (control's thread) ------------------------------------------------
+    // What the deck waits for: the URI of a streamed track, the path of a file (either may be
+    // empty; both empty: nothing). Replaces the snapshot whole.
+    void setPendingTrack(const QString& uri, const QString& path);
+    QString pendingUri() const;
+    QString pendingPath() const;
+    bool isWaitingForTrack() const { return m_waiting.load(); }
+    // The check of a beat-grid update noted by the handler: when the update's track data is the
+    // deck's current one and matches the pending URI (exactly) or path (exactly), and the deck's
+    // "SongLoading" is off and "SongAnalyzed" on, both pending values are emptied and the position
+    // sync runs once. Otherwise the pending values stay. Runs from the timer's tick.
+    void checkPendingTrack();
+    // The position sync of the instant doubling (arms the deck's doubling request). Until the
+    // instant doubling fills it in it only counts its runs.
+    virtual void doPositionSync();
+    int positionSyncCount() const { return m_positionSyncs.load(); }
+
+    // ---- The deck's event thread --------------------------------------------------------------
+    // BeatGridEvents::BeatGridUpdated on the deck's event queue.
+    void onBeatGridUpdated(BeatGridEvents::BeatGridUpdated& event);
+
+    // ---- BrellixTimer::TimeReceiver -------------------------------------------------------------
+    void tick(BrellixTimer* timer, double time, double delta) override;
+
     // The play position (samples) in a beat-info record: its fourth double.
     static double positionOf(const RemoteRecord& record);
 
 private:
+    struct PendingTrack
+    {
+        QString uri;
+        QString path;
+    };
+
     const int m_deckIndex;
     zulNetworkExchange::Network* m_network;
+    zul::refptr<BrellixTimer> m_timer;
+    // The deck's track deck, whose event queue carries the beat-grid updates.
+    zul::refptr<TrackDeck> m_trackDeck;
+    zul::refptr<Property> m_songLoading;
+    zul::refptr<Property> m_songAnalyzed;
+    // Control's thread only.
+    std::shared_ptr<const PendingTrack> m_pending;
+    // Shared with the event thread.
+    std::atomic<bool> m_waiting{false};
+    std::atomic<const void*> m_updatedTrack{nullptr};
+    std::atomic<bool> m_checkDue{false};
+    std::atomic<int> m_positionSyncs{0};
     DoublingRequest m_request;
     // Guards the tables below; the audio thread only try-locks it.
     mutable std::mutex m_tableMutex;

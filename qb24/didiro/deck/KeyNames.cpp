@@ -10,6 +10,8 @@ namespace deckkeys {
 namespace {
 // ln 2 / 12.
 constexpr double kSemitoneLog = 0.05776226503788862;
+// How far above one half a fraction may lie and still count as one half.
+constexpr double kHalfTolerance = 1e-9;
 
 // The library's name block of a display mode: sharps, flats, Open Key, Camelot.
 int blockOfDisplayMode(int displayMode)
@@ -57,8 +59,11 @@ KeyName keyNameForRatio(double ratio, int keyMode, int displayMode)
     if (p < 0.0)
         p += 12.0;
     const double f = std::fmod(p, 1.0);
-    result.pitchClass = (static_cast<int>(p) + (f > 0.5 ? 1 : 0)) % 12;
-    result.cents = (f > 0.5 ? f - 1.0 : f) * 100.0;
+    // Exactly half way goes to the lower key. The constant above is ln 2 / 12 to 16 digits only,
+    // so half a semitone comes out 8e-11 above one half: the comparison allows for that.
+    const bool upper = f > 0.5 + kHalfTolerance;
+    result.pitchClass = (static_cast<int>(p) + (upper ? 1 : 0)) % 12;
+    result.cents = (upper ? f - 1.0 : f) * 100.0;
     const int block = blockOfDisplayMode(displayMode);
     const int wheel = wheelPosition(result.pitchClass, keyMode);
     if (block >= 0 && wheel >= 0)

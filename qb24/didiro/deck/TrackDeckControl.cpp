@@ -8,7 +8,7 @@
 #include "didiro/deck/DeckDeviceHost.h"
 #include "didiro/deck/DeckLoadListener.h"
 #include "didiro/deck/DeckProperties.h"
-#include "didiro/deck/DeckTypeChecker.h"
+#include "didiro/deckparts/DeckTypeChecker.h"
 #include "didiro/deck/DummyScratchControlAudioInterface.h"
 #include "didiro/deck/KeyNames.h"
 #include "didiro/deck/LoopButtonAvailability.h"
@@ -19,6 +19,7 @@
 #include "didiro/deckparts/LoopControl.h"
 #include "didiro/deckparts/QuickCueControl.h"
 #include "didiro/deckparts/SpeedSliderControl.h"
+#include "statemap/base/ShutdownWaits.h"
 #include "didiro/events/BeatGridEvents.h"
 #include "didiro/events/DummyBeatAudioReader.h"
 #include "didiro/events/EventManager.h"
@@ -340,7 +341,9 @@ TrackDeckControl::~TrackDeckControl()
     if (m_loadWorker) {
         m_loadWorker->setCancelled(true);
         m_loadWorker->quit();
-        m_loadWorker->wait();
+        // A worker blocked in a step (a file that never answers) is left running.
+        if (!zul::ShutdownWaits::waitForThread(*m_loadWorker, "A deck's track load worker"))
+            (void)m_loadWorker.release();
     }
     // 2. Handlers off the deck's manager.
     removeEventHandlers();
@@ -711,6 +714,16 @@ void TrackDeckControl::forwardToScratchInterface(int64_t value)
         const double shared = static_cast<double>(value);
         scratch->setSharedValue(shared);
     }
+}
+
+void TrackDeckControl::setScratchInterface(ScratchControlAudioInterface* scratchInterface)
+{
+    setScratchAudioInterface(scratchInterface, 0);
+}
+
+ScratchControlAudioInterface* TrackDeckControl::defaultScratchInterface()
+{
+    return m_dummyScratch.get();
 }
 
 void TrackDeckControl::setScratchAudioInterface(ScratchControlAudioInterface* interface, int slot)
@@ -1158,6 +1171,8 @@ void TrackDeckControl::requestLoad()
     m_loadTimeout.start(m_loadTimeoutMs);
     setOn(m_songLoading, true);
     m_loadCompleted.store(false);
+    if (m_speedSlider)
+        m_speedSlider->loadStarted();
     // 7.
     if (zul::refptr<StateMap> map = stateMap()) {
         zul::refptr<Property> menu(map->getProperty("/Qml/ShowLoadToDeckMenu"));
@@ -1441,8 +1456,11 @@ void TrackDeckControl::onFinishedLoadTrackToTrackDeck(
         enqueueTask([track](TrackDeckControl& self) { self.applyAnalysisAndKey(track); });
         enqueueTask([track](TrackDeckControl& self) { self.publishTrackFacts(track); });
         enqueueTask([track](TrackDeckControl& self) { self.announceLoadedTrack(track); });
-        enqueueTask([](TrackDeckControl& self) { self.announceLoadComplete(); });
+        // The transport and the other controls have the track before "SongLoaded" says so: a
+        // play pressed once the deck shows its track is never dropped (until then the load is
+        // pending and the transport waits to play).
         enqueueTask([track](TrackDeckControl& self) { self.distributeTrackData(track); });
+        enqueueTask([](TrackDeckControl& self) { self.announceLoadComplete(); });
         return;
     }
     // A success without track data, or a status that is neither, is an internal error of the
@@ -1459,6 +1477,8 @@ void TrackDeckControl::failedLoadToTrackDeck(const zul::refptr<ITrackData>& trac
     if (!track)
         qCWarning(lcBrellixDidiro) << "No trackdata given from preparation!";
     m_loadCompleted.store(true);
+    if (m_speedSlider)
+        m_speedSlider->loadEnded();
     m_loadTimeout.stop();
     m_analysing.store(false);
     m_trackLoaded.store(false);
@@ -1646,6 +1666,8 @@ void TrackDeckControl::distributeTrackData(const zul::refptr<ITrackData>& track)
 void TrackDeckControl::markLoadFailed()
 {
     m_loadCompleted.store(true);
+    if (m_speedSlider)
+        m_speedSlider->loadEnded();
     if (m_loadWorker)
         m_loadWorker->setCancelled(true);
     m_loadTimeout.stop();
@@ -1761,11 +1783,12 @@ void TrackDeckControl::unload()
     setOn(m_songLoadingComplete, false);
     setOn(m_songLoadingFailed, false);
     setOn(m_songAnalyzed, false);
-    // 9.
+    // 9. The loops go, then the stored-loop pads (their reset).
     if (m_loopControl) {
         zulDj::LoopRegion empty;
         m_loopControl->setActiveLoop(empty);
         m_loopControl->updateLoopEnable();
+        m_loopControl->setTrackData(nullptr);
     }
     setOn(m_slipMode, false);
     setOn(m_slipModeActive, false);
@@ -1942,8 +1965,9 @@ void TrackDeckControl::onLoad(TrackDeckEvents::Load&)
 {
     setInteger(m_keyOffset, 0);
     post(new TimeStretchingEvents::KeyLockActive(m_keyLock.load()));
+    // A speed the user set while the track was loading is kept.
     if (!m_syncWasOn.load() && m_speedSlider)
-        m_speedSlider->resetSpeed();
+        m_speedSlider->resetSpeedForLoad(true);
 }
 
 void TrackDeckControl::onUnLoad(TrackDeckEvents::UnLoad&)
@@ -1951,7 +1975,7 @@ void TrackDeckControl::onUnLoad(TrackDeckEvents::UnLoad&)
     if (m_timeDisplay)
         m_timeDisplay->setWarning(false);
     if (!m_syncWasOn.load() && m_speedSlider)
-        m_speedSlider->resetSpeed();
+        m_speedSlider->resetSpeedForLoad(false);
 }
 
 void TrackDeckControl::onSlipModePause(SlipModeEvents::SlipModePause& event)

@@ -167,6 +167,9 @@ public:
     void addToThirdCounter(double value) override;
     void forwardToScratchInterface(int64_t value) override;
     void setScratchAudioInterface(ScratchControlAudioInterface* interface, int slot) override;
+    // ScratchReceiver's content side: the scratch control's interface, or back to the dummy.
+    void setScratchInterface(ScratchControlAudioInterface* scratchInterface) override;
+    ScratchControlAudioInterface* defaultScratchInterface() override;
 
     // ---- Own operations -------------------------------------------------------------------------
     // The results of the deck's last audio block.

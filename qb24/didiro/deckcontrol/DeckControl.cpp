@@ -17,6 +17,9 @@
 #include "didiro/deck/TimeDisplayControl.h"
 #include "didiro/deckparts/LoopControl.h"
 #include "didiro/deckparts/QuickCueControl.h"
+#include "didiro/events/EventManager.h"
+#include "didiro/events/OtherStackListener.h"
+#include "didiro/events/PositionModifierStack.h"
 #include "didiro/trackdata/ITrackData.h"
 #include "didiro/trackdata/ITrackDataFactory.h"
 #include "didiro/deckcontrol/ConstructionHold.h"
@@ -259,7 +262,7 @@ void DeckControl::createTrackDeckAndScratchGroup(zul::refptr<ITrackDataFactory> 
     addChild(m_trackDeckControl.get());
     // The group drives the track deck's audio, and the track deck control receives the gestures
     // of the member holding the deck's scratch connection.
-    m_trackDeckControl->setScratchAudioInterface(m_scratchGroup.get(), 0);
+    m_scratchGroup->setContent(zul::refptr<ScratchReceiver>(m_trackDeckControl.get()));
     if (m_scratchRegistry) {
         m_scratchRegistry->setReceiver(zul::refptr<ScratchReceiver>(new DeckScratchReceiver(
             zul::refptr<TrackDeckControlInjection>(m_trackDeckControl.get()))));
@@ -421,8 +424,8 @@ DeckControl::~DeckControl()
         m_type->removeFilter(m_typeFilter.get());
     m_activePlayer.store(nullptr);
     // The track deck goes back to its own placeholder scratch interface.
-    if (m_trackDeckControl)
-        m_trackDeckControl->setScratchAudioInterface(nullptr, 0);
+    if (m_scratchGroup)
+        m_scratchGroup->setContent(zul::refptr<ScratchReceiver>());
     if (m_scratchRegistry)
         m_scratchRegistry->setReceiver(zul::refptr<ScratchReceiver>());
 
@@ -558,6 +561,84 @@ void DeckControl::setOtherDecks(const std::vector<zul::refptr<DeckControl>>& dec
     }
     if (m_trackDeckControl)
         m_trackDeckControl->setOtherDecks(others);
+}
+
+std::vector<OtherStackListener*> DeckControl::otherStackListeners() const
+{
+    std::vector<OtherStackListener*> listeners;
+    if (!m_trackDeckControl)
+        return listeners;
+    if (auto* beatGrid =
+            dynamic_cast<OtherStackListener*>(m_trackDeckControl->beatGridControl().get()))
+        listeners.push_back(beatGrid);
+    if (auto* loops = dynamic_cast<OtherStackListener*>(m_trackDeckControl->loopControl().get()))
+        listeners.push_back(loops);
+    if (zul::refptr<TrackDeck> deck = m_trackDeckControl->getTrackDeck()) {
+        for (OtherStackListener* modifier : deck->stack().otherStackListeners())
+            listeners.push_back(modifier);
+    }
+    return listeners;
+}
+
+namespace {
+
+// The event queue of a deck's track deck, or null.
+EventManager* deckEventQueue(const zul::refptr<DeckControl>& deck)
+{
+    zul::refptr<TrackDeckControl> control = deck ? deck->getTrackDeckControl() : nullptr;
+    zul::refptr<TrackDeck> trackDeck = control ? control->getTrackDeck() : nullptr;
+    return trackDeck ? &trackDeck->eventManager() : nullptr;
+}
+
+} // namespace
+
+void DeckControl::listenToOtherDecks(const std::vector<zul::refptr<DeckControl>>& decks)
+{
+    const int count = int(Configuration::numberOfDecks(stateMap().get()));
+    if (count <= 0)
+        return;
+    m_listenedDecks.clear();
+    for (int i = 0; i < count; ++i)
+        m_listenedDecks.push_back(size_t(i) < decks.size() ? decks[size_t(i)]
+                                                           : zul::refptr<DeckControl>());
+    const std::vector<OtherStackListener*> listeners = otherStackListeners();
+    for (int j = 0; j < count; ++j) {
+        if (j == m_deckIndex)
+            continue;
+        EventManager* queue = deckEventQueue(m_listenedDecks[size_t(j)]);
+        if (!queue) {
+            qCWarning(lcBrellixDidiro).nospace()
+                << "Deck " << (m_deckIndex + 1) << " cannot listen to deck " << (j + 1)
+                << ": it is not a live deck control";
+            continue;
+        }
+        for (OtherStackListener* listener : listeners) {
+            listener->startListening(*queue);
+            listener->startListeningToCompletions(*queue);
+        }
+    }
+}
+
+void DeckControl::stopListeningToOtherDecks()
+{
+    const std::vector<OtherStackListener*> listeners = otherStackListeners();
+    for (size_t j = 0; j < m_listenedDecks.size(); ++j) {
+        if (int(j) == m_deckIndex)
+            continue;
+        EventManager* queue = deckEventQueue(m_listenedDecks[j]);
+        if (!queue)
+            continue;
+        for (OtherStackListener* listener : listeners) {
+            listener->stopListening(*queue);
+            listener->stopListeningToCompletions(*queue);
+        }
+    }
+    m_listenedDecks.clear();
+}
+
+std::vector<zul::refptr<DeckControl>> DeckControl::listenedDecks() const
+{
+    return m_listenedDecks;
 }
 
 void DeckControl::setAutoPlayControl(const zul::refptr<AutoPlayControlInterface>& control)

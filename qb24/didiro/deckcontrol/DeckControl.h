@@ -41,6 +41,7 @@ class ITrackDataFactory;
 class LocationControl;
 class MixerChannelControl;
 class MixerControl;
+class OtherStackListener;
 class RedirectProperty;
 class ScratchControl;
 class ScratchConnectionRegistry;
@@ -104,6 +105,21 @@ public:
     // Hands the track deck control every deck's track deck control (own deck included, in deck
     // order) once all decks exist.
     void setOtherDecks(const std::vector<zul::refptr<DeckControl>>& decks);
+    // Cross-listening, once all decks exist: the didiro's table of all decks in deck order
+    // (entries beyond the number of decks are not used). For every other deck of the table,
+    // this deck's beat-grid control, its loop control and every listening modifier of its stack
+    // start listening to that deck's event queue (dispatch handlers, then completion handlers).
+    // An entry that is empty, or whose deck has no queue, is skipped with a warning.
+    void listenToOtherDecks(const std::vector<zul::refptr<DeckControl>>& decks);
+    // The reverse, at the didiro's teardown: the same listeners stop listening to every deck
+    // listed by listenToOtherDecks, and the list is emptied.
+    void stopListeningToOtherDecks();
+    // The table kept by listenToOtherDecks (empty entries included).
+    std::vector<zul::refptr<DeckControl>> listenedDecks() const;
+    // This deck's listeners of other decks' queues, in the order they are connected: the
+    // beat-grid control and the loop control when they listen, then the listening modifiers of
+    // the deck's stack. A deck type with further listeners adds them.
+    virtual std::vector<OtherStackListener*> otherStackListeners() const;
     void setAutoPlayControl(const zul::refptr<AutoPlayControlInterface>& control);
     // The deck's sync control, kept weakly; asked to re-decide the tempo slider on a type switch.
     void setSyncControl(const zul::refptr<DeckSyncInterface>& syncControl);
@@ -168,6 +184,7 @@ private:
     std::vector<zul::refptr<ScratchControlBase>> m_scratchMembers;
     zul::refptr<DeckSubMixControl> m_subMix;
     zul::refptr<DeckLoadListener> m_instantDouble;
+    std::vector<zul::refptr<DeckControl>> m_listenedDecks;
 
     zul::refptr<Property> m_type, m_dspType, m_loadToDeck, m_unload, m_trackUnload, m_bpcClearDeck,
         m_samplerClearDeck, m_trackName, m_albumArt, m_supportedFileTypes, m_play, m_playState,

@@ -111,3 +111,19 @@ void ScratchControl::setLinkedObject(const zul::refptr<zul::refcounted>& object)
 {
     m_linkedObject = object;
 }
+
+void ScratchControl::setContent(const zul::refptr<ScratchReceiver>& content)
+{
+    if (content == m_content)
+        return;
+    if (m_content)
+        m_content->setScratchInterface(m_content->defaultScratchInterface());
+    m_content = content;
+    if (m_content)
+        m_content->setScratchInterface(this);
+}
+
+zul::refptr<ScratchReceiver> ScratchControl::content() const
+{
+    return m_content;
+}

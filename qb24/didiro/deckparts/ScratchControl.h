@@ -48,6 +48,13 @@ public:
     // A counted object the deck control links to the hub (released at destruction).
     void setLinkedObject(const zul::refptr<zul::refcounted>& object);
 
+    // ---- Content (idle thread) ------------------------------------------------------------------
+    // Connects the control to a content control's receiver part, through which scratching acts
+    // on that content's audio; none disconnects. The same content again does nothing; a content
+    // that is let go gets its own placeholder interface back.
+    void setContent(const zul::refptr<ScratchReceiver>& content);
+    zul::refptr<ScratchReceiver> content() const;
+
     double sharedValue() const { return m_sharedValue; }
     int32_t keyLock() const { return m_keyLock.load(std::memory_order_relaxed); }
     zul::INode* deckControl() const { return m_deckControl; }
@@ -56,6 +63,7 @@ private:
     std::atomic<double> m_tempo{0.0};
     zul::refptr<zul::refcounted> m_linkedObject;
     zul::INode* m_deckControl; // not owned: the owner outlives the hub
+    zul::refptr<ScratchReceiver> m_content;
     mutable std::mutex m_modesMutex;
     std::vector<zul::refptr<ScratchControlBase>> m_scratchModes;
     zul::refptr<ScratchControlBase> m_secondaryMode;

@@ -7,6 +7,8 @@
 
 #include "statemap/base/refcounted.h"
 
+class ScratchControlAudioInterface;
+
 class ScratchReceiver : public virtual zul::Irefcounted
 {
 public:
@@ -29,4 +31,14 @@ public:
     // Begin and end of the further interaction states 3, 4 and 5 (nothing on a track deck).
     virtual void beginInteraction(int state) { (void)state; }
     virtual void endInteraction(int state) { (void)state; }
+
+    // The content's side of the scratch connection (ScratchControl::setContent, idle thread):
+    // the interface through which scratching acts on the content's audio, and the content's own
+    // placeholder interface that it gets back when the scratch control lets it go. A receiver
+    // without audio of its own ignores both.
+    virtual void setScratchInterface(ScratchControlAudioInterface* scratchInterface)
+    {
+        (void)scratchInterface;
+    }
+    virtual ScratchControlAudioInterface* defaultScratchInterface() { return nullptr; }
 };

@@ -189,6 +189,8 @@ void SpeedSliderControl::setTempo(double bpm)
     const double speed = bpm / m_baseBpm;
     if (fuzzyEqual(speed, m_speed))
         return;
+    if (m_loadInProgress)
+        m_userSpeedDuringLoad = true;
     setSpeed(false, speed);
 }
 
@@ -363,6 +365,26 @@ void SpeedSliderControl::resetSpeed()
     updateSpeedNeutral();
 }
 
+void SpeedSliderControl::loadStarted()
+{
+    m_loadInProgress = true;
+    m_userSpeedDuringLoad = false;
+}
+
+void SpeedSliderControl::resetSpeedForLoad(bool loadEnds)
+{
+    if (!(m_loadInProgress && m_userSpeedDuringLoad))
+        resetSpeed();
+    if (loadEnds)
+        loadEnded();
+}
+
+void SpeedSliderControl::loadEnded()
+{
+    m_loadInProgress = false;
+    m_userSpeedDuringLoad = false;
+}
+
 void SpeedSliderControl::setCurrentBpmEditable(bool editable)
 {
     if (zul::refptr<NormalizedFloatTranslator> bpm = normalized(m_currentBpm)) {
@@ -455,6 +477,8 @@ void SpeedSliderControl::stateChanged(Property* p)
                     control->pulseNeutral();
             });
         }
+        if (m_loadInProgress)
+            m_userSpeedDuringLoad = true;
         setSpeed(true, u);
     } else if (p == m_speedRange.get()) {
         if (!m_writingRange)

@@ -78,6 +78,14 @@ public:
     // a fader reported), switches both offset states off and refreshes "SpeedNeutral". The track
     // deck control runs it when a track is loaded or unloaded.
     void resetSpeed();
+    // A track starts loading: a speed the user sets from now until the new track is in is meant
+    // for the new track and survives the reset of resetSpeedForLoad().
+    void loadStarted();
+    // The reset of a load (or of the unload before it): back to the neutral speed unless the user
+    // set one since loadStarted(); ends the load's window.
+    void resetSpeedForLoad(bool loadEnds);
+    // A load that failed ends the window without a reset.
+    void loadEnded();
     // The editable flag of "CurrentBPM" (written when it differs).
     void setCurrentBpmEditable(bool editable);
 
@@ -124,6 +132,8 @@ private:
     const int m_deckIndex;
     // Guards around the control's own writes of properties it observes.
     bool m_writingSlider = false;
+    bool m_loadInProgress = false;      // between loadStarted() and the load's reset
+    bool m_userSpeedDuringLoad = false; // the user set a speed in that window
     bool m_writingRange = false;
     bool m_ready = false;
 };

@@ -1,7 +1,6 @@
 #include "didiro/mixer/ChannelRecorder.h"
 
 #include "didiro/mixer/RecorderRing.h"
-#include "didiro/mixer/RecorderWavWriter.h"
 #include "statemap/base/StateMapLogging.h"
 
 #include <QDir>
@@ -104,7 +103,7 @@ bool ChannelRecorder::openLocked(const QString& path, uint32_t sampleRate)
         return false;
     }
     m_sampleRateOfFile = sampleRate;
-    m_writer.reset(new RecorderWavWriter(&m_file));
+    m_writer.reset(new Wav24Writer(&m_output, 2, Wav24Writer::Dither::Triangular));
     if (!m_writer->open(m_sampleRateOfFile)) {
         qCWarning(lcStatemap) << "Couldn't open outputfile !" << path;
         m_writer.reset();
@@ -268,8 +267,9 @@ bool ChannelRecorder::writePendingBlock()
         return false;
     const int frames = int(samples / uint32_t(channels));
     const qint64 position = m_file.pos();
-    if (position < 0 || uint64_t(position) + uint64_t(frames) * RecorderWavWriter::kBytesPerFrame >
-                            m_maximumFileSize.load())
+    if (position < 0 ||
+        uint64_t(position) + uint64_t(frames) * uint64_t(m_writer->bytesPerFrame()) >
+            m_maximumFileSize.load())
         return false;
     const float* data = reinterpret_cast<const float*>(m_block.data() + kBlockHeaderSize);
     const float* planes[2] = {data, data + (channels > 1 ? frames : 0)};

@@ -7,6 +7,7 @@
 // touches the file system. recordSplit and error are emitted on the writer thread.
 #pragma once
 
+#include "didiro/Wav24Writer.h"
 #include "didiro/mixer/Dsp.h"
 #include "statemap/base/Thread.h"
 
@@ -22,14 +23,21 @@
 #include <vector>
 
 class RecorderRing;
-class RecorderWavWriter;
 
 class ChannelRecorder : public QObject, public zul::Dsp, private zul::Thread
 {
     Q_OBJECT
 
 public:
-    enum RecorderState : int { Closed = 0, Open = 1, Recording = 2 };
+    // One enumeration for both views of the state: a file that is open but not captured is a
+    // recording that is paused (its writer thread stopped, its file kept).
+    enum RecorderState : int {
+        Closed = 0,
+        Stopped = Closed,
+        Open = 1,
+        Paused = Open,
+        Recording = 2,
+    };
     // Error numbers of the error signal.
     enum ErrorNumber : int { DriveTooSlow = 0, WriteFailed = 1 };
     // No file grows beyond this many bytes (4 GiB - 4098).
@@ -59,8 +67,11 @@ public:
     bool startRecording(const QString& path);
     // Open -> Recording: starts the writer thread.
     void start();
-    // Recording -> Open: stops the writer thread after it has drained the ring.
+    // Recording -> Paused: stops the writer thread after it has drained the ring; the file
+    // stays open.
     void pause();
+    // Paused -> Recording: starts the writer thread again (start() under its other name).
+    void resume() { start(); }
     // Pauses, then patches the WAV sizes, closes the file and sets the state to Closed.
     void stop();
 
@@ -105,7 +116,8 @@ private:
     std::atomic<uint64_t> m_maximumFileSize{kMaximumFileSize};
     QString m_path;
     QFile m_file;
-    std::unique_ptr<RecorderWavWriter> m_writer;
+    Wav24Writer::FileOutput m_output{&m_file};
+    std::unique_ptr<Wav24Writer> m_writer;
     std::unique_ptr<RecorderRing> m_ring;
     std::vector<uint8_t> m_block;
     uint32_t m_sampleRateOfFile = 0;

@@ -187,6 +187,37 @@ bool RecorderControl::isRecordingDeviceChosen() const
     return list && list->index() != 0;
 }
 
+int RecorderControl::recordingDeviceCount() const
+{
+    QMutexLocker locker(&m_controlLock);
+    if (!m_recordingDevices)
+        return 0;
+    zul::refptr<StringListTranslator> list =
+        m_recordingDevices->translatorAs<StringListTranslator>();
+    return list ? list->numEntries() : 0;
+}
+
+void RecorderControl::resetDestination()
+{
+    QMutexLocker locker(&m_controlLock);
+    if (m_recordingDevices) {
+        if (zul::refptr<StringListTranslator> list =
+                m_recordingDevices->translatorAs<StringListTranslator>()) {
+            if (list->index() != 0)
+                list->setIndex(0);
+        }
+    }
+    setString(m_fileName, QString());
+    setString(m_recordTime, QStringLiteral("00:00:00"));
+    if (m_recordTimeDecimals) {
+        if (zul::refptr<IntegerTranslator> t =
+                m_recordTimeDecimals->translatorAs<IntegerTranslator>())
+            t->setUnnormalized(0);
+    }
+    if (m_recorder)
+        m_recorder->resetRecordedFrames();
+}
+
 bool RecorderControl::selectSingleRecordingDevice()
 {
     QMutexLocker locker(&m_controlLock);
@@ -421,6 +452,9 @@ void RecorderControl::updateActive()
 
 void RecorderControl::stopRecorderGuarded()
 {
+    QMutexLocker locker(&m_controlLock);
+    if (!m_recorder)
+        return;
     m_onFilter->setAnswer(false);
     m_recorder->stop();
     updateActive();

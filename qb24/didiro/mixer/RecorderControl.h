@@ -41,6 +41,11 @@ public:
     // ---- Operations of the recording view
     // ---------------------------------------------------------
     bool isRecordingDeviceChosen() const;
+    // Entries of the destination list (the no-drive entry included); 0 without the list.
+    int recordingDeviceCount() const;
+    // The destination list back to its no-drive entry, the file name emptied and the recording
+    // counters zeroed.
+    void resetDestination();
     // With exactly one drive besides the no-drive entry: chooses it (or checks the space of the
     // chosen one) and answers true; false otherwise.
     bool selectSingleRecordingDevice();
@@ -53,6 +58,8 @@ public:
     // Steps of checkFreeSpace once the available bytes are known.
     void applyAvailableSpace(uint64_t available);
     void updateActive();
+    // Stops the recorder with changes of "On" refused meanwhile, then updates "Active".
+    void stopRecorderGuarded();
     // The message of the last failure, emptied by the call.
     QString takeErrorMessage();
     QString errorMessage() const;
@@ -83,8 +90,6 @@ public slots:
 private:
     void onAboutToQuit();
     void takePartFilesFromRecorder();
-    // Stops the recorder with changes of "On" refused meanwhile.
-    void stopRecorderGuarded();
     QString chosenDevice() const;
     void setString(const zul::refptr<Property>& property, const QString& text);
     void setFlag(const zul::refptr<Property>& property, bool on);

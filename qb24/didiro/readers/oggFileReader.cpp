@@ -3,16 +3,72 @@
 #include <vorbis/vorbisfile.h>
 
 #include <QDebug>
-#include <QtEndian>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 namespace {
 
-constexpr int kConvertBufferBytes = 4096;
+// The most frames asked of vorbisfile at once: it hands out at most one decoded packet per call.
+constexpr int kMostFramesPerCall = 8192;
+
+// A decoded sample on the 16-bit scale the deck has always read Ogg Vorbis at: vorbisfile's own
+// 16-bit conversion (x 32768, rounded as vorbisfile rounds on this architecture, clipped), divided
+// by 32767. Done on the float output directly instead of through a 16-bit buffer.
+inline float onSixteenBitScale(float sample)
+{
+    const double scaled = double(sample * 32768.f);
+    int value;
+    if (scaled >= 32767.0)
+        value = 32767;
+    else if (!(scaled > -32768.0)) // also a NaN
+        value = -32768;
+    else {
+#if defined(__x86_64__) || defined(_M_X64)
+        // The SSE2 conversion: nearest, ties to even.
+        value = _mm_cvtsd_si32(_mm_set_sd(scaled));
+#else
+        value = int(std::floor(scaled + 0.5));
+#endif
+    }
+    return float(value / 32767.0);
+}
+
+// Decodes up to frameCount frames from frame on and hands each decoded run to
+// sink(planes, framesDoneBefore, frames). Returns the frames delivered.
+template <typename Sink>
+uint32_t decodeFrames(OggVorbis_File* vorbis, ogg_int64_t frame, uint32_t frameCount, Sink&& sink)
+{
+    if (ov_pcm_tell(vorbis) != frame) {
+        const int result = ov_pcm_seek(vorbis, frame);
+        if (result < 0) {
+            qWarning() << "Ogg seek failed ( requested:" << frame << ", result:" << result << ")";
+            return 0;
+        }
+    }
+    uint32_t done = 0;
+    while (done < frameCount) {
+        const int wanted = int(std::min<uint32_t>(frameCount - done, kMostFramesPerCall));
+        float** planes = nullptr;
+        long result = 0;
+        int bitstream = 0;
+        do {
+            result = ov_read_float(vorbis, &planes, wanted, &bitstream);
+        } while (result == OV_HOLE);
+        if (result <= 0)
+            break;
+        const uint32_t frames = uint32_t(std::min<long>(result, long(wanted)));
+        sink(planes, done, frames);
+        done += frames;
+    }
+    return done;
+}
 
 } // namespace
 
@@ -144,34 +200,40 @@ uint32_t oggFileReader::read(float* destination, uint32_t samplePosition, uint32
     const int32_t channels = numChannels();
     if (channels <= 0)
         return 0;
-    if (samplePosition % uint32_t(channels) != 0)
+    const uint32_t stride = uint32_t(channels);
+    if (samplePosition % stride != 0)
         return 0;
-    const ogg_int64_t frame = samplePosition / uint32_t(channels);
-    if (ov_pcm_tell(m_vorbis.get()) != frame) {
-        const int result = ov_pcm_seek(m_vorbis.get(), frame);
-        if (result < 0) {
-            qWarning() << "Ogg seek failed ( requested:" << frame << ", result:" << result << ")";
-            return 0;
-        }
-    }
-    char buffer[kConvertBufferBytes];
-    uint32_t remaining = sampleCount;
-    while (remaining > 0) {
-        const int wanted = int(std::min<uint64_t>(uint64_t(remaining) * 2, kConvertBufferBytes));
-        long result = 0;
-        int bitstream = 0;
-        do {
-            result = ov_read(m_vorbis.get(), buffer, wanted, 0, 2, 1, &bitstream);
-        } while (result == OV_HOLE);
-        if (result <= 0)
-            return sampleCount - remaining;
-        const uint32_t samples = uint32_t(std::min<long>(result / 2, long(remaining)));
-        float* out = destination + (sampleCount - remaining);
-        for (uint32_t i = 0; i < samples; ++i) {
-            const auto value = qFromLittleEndian<qint16>(buffer + 2 * size_t(i));
-            out[i] = float(value / 32767.0);
-        }
-        remaining -= samples;
-    }
-    return sampleCount;
+    const uint32_t frames =
+        decodeFrames(m_vorbis.get(), samplePosition / stride, sampleCount / stride,
+                     [&](float** planes, uint32_t before, uint32_t count) {
+                         for (uint32_t c = 0; c < stride; ++c) {
+                             const float* in = planes[c];
+                             float* out = destination + size_t(before) * stride + c;
+                             for (uint32_t j = 0; j < count; ++j)
+                                 out[size_t(j) * stride] = onSixteenBitScale(in[j]);
+                         }
+                     });
+    return frames * stride;
+}
+
+uint32_t oggFileReader::readChannels(float** channels, uint32_t framePosition, uint32_t frameCount,
+                                     uint32_t channelCount)
+{
+    const int32_t fileChannels = numChannels();
+    if (fileChannels <= 0 || frameCount == 0)
+        return 0;
+    const uint32_t n = channelCount == 0 ? uint32_t(fileChannels) : channelCount;
+    const uint32_t decoded = std::min(n, uint32_t(fileChannels));
+    const uint32_t delivered = decodeFrames(m_vorbis.get(), framePosition, frameCount,
+                                            [&](float** planes, uint32_t before, uint32_t count) {
+                                                for (uint32_t c = 0; c < decoded; ++c) {
+                                                    const float* in = planes[c];
+                                                    float* out = channels[c] + before;
+                                                    for (uint32_t j = 0; j < count; ++j)
+                                                        out[j] = onSixteenBitScale(in[j]);
+                                                }
+                                            });
+    for (uint32_t c = decoded; c < n; ++c)
+        std::fill(channels[c], channels[c] + frameCount, 0.0f);
+    return delivered;
 }

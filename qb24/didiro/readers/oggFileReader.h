@@ -27,6 +27,9 @@ public:
     int32_t sampleBits() override { return 32; }
     int64_t lengthInFrames() override;
     uint32_t read(float* destination, uint32_t samplePosition, uint32_t sampleCount) override;
+    // Planes straight from the decoder, without an interleaved copy in between.
+    uint32_t readChannels(float** channels, uint32_t framePosition, uint32_t frameCount,
+                          uint32_t channelCount) override;
 
 private:
     friend struct OggCallbacks;

@@ -3,6 +3,7 @@
 #include "didiro/readers/ffmpegFileReader.h"
 #include "didiro/readers/flacFileReader.h"
 #include "didiro/readers/oggFileReader.h"
+#include "didiro/readers/wavFileWriter.h"
 #include "network/files/zulFileFactory.h"
 
 #include "tables/LoggingCategories.h"
@@ -36,7 +37,10 @@ const std::vector<zulFileFormats::Format>& zulFileFormats::formats()
     static const std::vector<Format> table = {
         {{"ogg"}, &oggFileReader::create},
         {{"flac", "oga"}, &flacFileReader::create},
-        {{"mp3", "m4a", "mp4", "aac", "aif", "aiff", "wav"}, &ffmpegFileReader::create},
+        {{"mp3", "m4a", "mp4", "aac", "aif", "aiff", "wav"},
+         &ffmpegFileReader::create,
+         {"wav"},
+         &wavFileWriter::create},
     };
     return table;
 }
@@ -54,6 +58,33 @@ zulFileFormats::ReaderFactory zulFileFormats::factoryFor(const std::string& exte
     const auto& map = suffixMap();
     const auto it = map.find(extension);
     return it == map.end() ? nullptr : it->second;
+}
+
+zulFileFormats::WriterFactory zulFileFormats::writerFactoryFor(const std::string& extension)
+{
+    for (const auto& format : formats()) {
+        for (const auto& e : format.writerExtensions) {
+            if (e == extension && format.writerFactory)
+                return format.writerFactory;
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<zulAudioFormatWriter> zulFileFormats::createWriter(zulFileFactory& fileFactory,
+                                                                   const QString& path,
+                                                                   const std::string& extension)
+{
+    const WriterFactory factory = writerFactoryFor(extension);
+    if (!factory) {
+        qCWarning(lcFileformats) << "Failed to find a suitable writer for"
+                                 << QString::fromStdString(extension);
+        return nullptr;
+    }
+    zul::refptr<zulFile> file = fileFactory.createFile(path.toUtf8().constData());
+    if (!file)
+        return nullptr;
+    return factory(std::move(file));
 }
 
 std::unique_ptr<zulAudioFormatReader> zulFileFormats::createReader(zulFileFactory& fileFactory,

@@ -118,19 +118,33 @@ public:
         m_buffer->readSample(i, y + 2);
         m_buffer->readSample(i + 1, y + 4);
         const bool ready = m_buffer->readSample(i + 2, y + 6);
-        const float t = float(x - double(i));
-        for (int c = 0; c < 2; ++c) {
-            const float y0 = y[c], y1 = y[2 + c], y2 = y[4 + c], y3 = y[6 + c];
-            // Catmull-Rom over the four frames, as the blend of the parabola through y0, y1, y2
-            // and the one through y1, y2, y3.
-            const float a = (y2 + y0) * 0.5f - y1;
-            const float b = (y1 + y3) * 0.5f - y2;
-            const float w = t + 1.0f;
-            const float first = y0 + ((y1 - y0) - a) * w + a * w * w;
-            const float second = y1 + ((y2 - y1) - b) * t + b * t * t;
-            frame[c] = first * (1.0f - t) + second * t;
-        }
+        interpolate(y, float(x - double(i)), frame);
         writeFrame(channels, out, frame);
+        return ready;
+    }
+
+    // The zone and preview players' read: the stereo frame at a position of the track (no
+    // direction translation). Silence before frame 0, from the track's length on and without a
+    // track; a whole position reads its frame; between frames the four-point interpolation reads
+    // the neighbours p0 - 1 .. p0 + 2 clamped to the track, so the first and last frames repeat
+    // instead of reading outside it. Returns whether the frames read were ready.
+    bool readClampedFrame(double position, float* out)
+    {
+        const int64_t length = m_length.load(std::memory_order_relaxed);
+        if (!(position >= 0.0) || !(position < double(length))) {
+            out[0] = out[1] = 0.0f;
+            return true;
+        }
+        const int64_t i = int64_t(position);
+        if (double(i) == position)
+            return m_buffer->readSample(i, out);
+        const int64_t last = length - 1;
+        float y[8];
+        m_buffer->readSample(i > 0 ? i - 1 : 0, y);
+        bool ready = m_buffer->readSample(i, y + 2);
+        m_buffer->readSample(i + 1 <= last ? i + 1 : last, y + 4);
+        ready = m_buffer->readSample(i + 2 <= last ? i + 2 : last, y + 6) && ready;
+        interpolate(y, float(position - double(i)), out);
         return ready;
     }
 
@@ -190,6 +204,21 @@ private:
         if (x >= kBeyondAnyTrack)
             return int64_t(kBeyondAnyTrack);
         return int64_t(x);
+    }
+    // Catmull-Rom over four stereo frames y (interleaved: frame p0 - 1, p0, p0 + 1, p0 + 2) at
+    // the fraction t past p0, as the blend of the parabola through the first three frames and the
+    // one through the last three.
+    static void interpolate(const float* y, float t, float* frame)
+    {
+        for (int c = 0; c < 2; ++c) {
+            const float y0 = y[c], y1 = y[2 + c], y2 = y[4 + c], y3 = y[6 + c];
+            const float a = (y2 + y0) * 0.5f - y1;
+            const float b = (y1 + y3) * 0.5f - y2;
+            const float w = t + 1.0f;
+            const float first = y0 + ((y1 - y0) - a) * w + a * w * w;
+            const float second = y1 + ((y2 - y1) - b) * t + b * t * t;
+            frame[c] = first * (1.0f - t) + second * t;
+        }
     }
     static void writeSilence(int channels, float* out)
     {

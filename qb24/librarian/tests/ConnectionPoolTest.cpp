@@ -83,7 +83,7 @@ TEST_F(ConnectionPoolTest, ClosingWakesWaitersAndDropsLeasedConnections)
     });
     auto pool = database->getMetaDataPool();
     ASSERT_TRUE(libtest::waitFor([&] { return pool->waitingCount() == 1; }));
-    EXPECT_TRUE(pool->close());
+    EXPECT_TRUE(pool->closeAll());
     EXPECT_EQ(waiter.get(), LeaseFailed);
     EXPECT_TRUE(leases.front()->isClosed());
     leases.clear();
@@ -110,7 +110,7 @@ TEST_F(ConnectionPoolTest, InterruptingStopsRunningStatementsAndKeepsThePoolOpen
     // SQLite's interrupt reaches only a running statement: repeat until the query has ended.
     auto pool = database->getMetaDataPool();
     ASSERT_TRUE(libtest::waitFor([&] {
-        EXPECT_TRUE(pool->interruptConnections());
+        EXPECT_TRUE(pool->interruptAll());
         return query.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }));
     EXPECT_EQ(query.get(), Interrupted);

@@ -3,7 +3,10 @@
 #include "librarian/DatabaseConnectionSqliteVFS.h"
 #include "librarian/DatabaseConnectionSqliteVFSFile.h"
 #include "network/files/zulFileFactory.h"
+#include "librarian/SqliteFunctions.h"
 #include "network/files/zulStdFile.h"
+
+#include "testsupport/SqliteShell.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +202,8 @@ TEST_F(VfsTest, ReadWriteSizeAndShortReads)
     EXPECT_EQ(size, 5);
     EXPECT_EQ(file->pMethods->xSync(file, SQLITE_SYNC_NORMAL), SQLITE_OK);
     EXPECT_EQ(file->pMethods->xSectorSize(file), 512);
-    EXPECT_EQ(file->pMethods->xDeviceCharacteristics(file), 0xC00);
+    // A local file may be deleted while open (see the VFS file), so only SEQUENTIAL.
+    EXPECT_EQ(file->pMethods->xDeviceCharacteristics(file), SQLITE_IOCAP_SEQUENTIAL);
     int moved = -1;
     EXPECT_EQ(file->pMethods->xFileControl(file, SQLITE_FCNTL_HAS_MOVED, &moved), SQLITE_OK);
     EXPECT_EQ(moved, 0);
@@ -344,6 +348,68 @@ TEST(VfsDatabaseTest, ConcurrentWritersOpenAndFillANewDatabase)
         const std::string file = reader->getDatabasePath();
         reader.reset();
         database.reset();
+        EXPECT_EQ(libtest::shellIntegrity(file), "ok");
+    }
+}
+
+TEST(VfsDatabaseTest, AnotherProgramsTransactionIsWaitedForNeverWrittenThrough)
+{
+    libtest::LibraryFixture fixture(true);
+    auto database = fixture.makeDatabase("drive/Korvel Library");
+    auto connection = database->getMetaDataConnection();
+    ASSERT_EQ(connection->execute("INSERT INTO Track (path) VALUES ('first')", {}), 0);
+    const std::string file = connection->getDatabasePath();
+
+    qbtest::SqliteShell shell;
+    ASSERT_TRUE(shell.start(QString::fromStdString(file)));
+    ASSERT_EQ(shell.run("BEGIN EXCLUSIVE; CREATE TABLE ShellTable (x); "
+                        "INSERT INTO ShellTable VALUES (7);"),
+              "");
+    // While the shell's transaction is open this program neither writes nor reads: it is told
+    // the database is busy.
+    setBusyHandlerCallLimit(3);
+    EXPECT_NE(connection->execute("INSERT INTO Track (path) VALUES ('while held')", {}), 0);
+    EXPECT_TRUE(libtest::column(*connection, "SELECT COUNT(*) FROM Track").empty());
+    setBusyHandlerCallLimit(0);
+    ASSERT_EQ(shell.run("COMMIT;"), "");
+
+    EXPECT_EQ(connection->execute("INSERT INTO Track (path) VALUES ('after')", {}), 0);
+    EXPECT_EQ(libtest::column(*connection, "SELECT path FROM Track ORDER BY id"),
+              (std::vector<std::string>{"first", "after"}));
+    EXPECT_EQ(libtest::column(*connection, "SELECT x FROM ShellTable"),
+              std::vector<std::string>{"7"});
+    // And the other way round: the shell waits for this program's transaction.
+    ASSERT_EQ(connection->beginTransaction(), 0);
+    ASSERT_EQ(connection->execute("INSERT INTO Track (path) VALUES ('open')", {}), 0);
+    EXPECT_TRUE(shell.run("INSERT INTO ShellTable VALUES (8);").contains("locked"));
+    ASSERT_EQ(connection->endTransaction(), 0);
+    EXPECT_EQ(shell.run("INSERT INTO ShellTable VALUES (8); SELECT COUNT(*) FROM Track;"), "3");
+    EXPECT_EQ(connection->checkIntegrity(), 0);
+    shell.stop();
+    connection.reset();
+    database.reset();
+    EXPECT_EQ(libtest::shellIntegrity(file), "ok");
+}
+
+TEST(VfsDatabaseTest, AnotherProgramsCommitIsSeenAndNeverRolledBack)
+{
+    // The journal another program deleted at its commit is never read back as a hot journal (it
+    // would undo that commit). Once through the file layer's VFS, once through SQLite's own.
+    for (bool useFileLayer : {true, false}) {
+        SCOPED_TRACE(useFileLayer ? "file layer" : "sqlite files");
+        libtest::LibraryFixture fixture(useFileLayer);
+        auto database = fixture.makeDatabase("drive/Korvel Library");
+        auto connection = database->getMetaDataConnection();
+        ASSERT_EQ(connection->execute("INSERT INTO Track (path) VALUES ('first')", {}), 0);
+        const std::string file = connection->getDatabasePath();
+        qbtest::SqliteShell shell;
+        ASSERT_TRUE(shell.start(QString::fromStdString(file)));
+        ASSERT_EQ(shell.run("CREATE TABLE ShellTable (x); INSERT INTO ShellTable VALUES (7);"), "");
+        EXPECT_EQ(libtest::column(*connection, "SELECT x FROM ShellTable"),
+                  std::vector<std::string>{"7"});
+        ASSERT_EQ(connection->execute("INSERT INTO Track (path) VALUES ('second')", {}), 0);
+        EXPECT_EQ(shell.run("SELECT x FROM ShellTable; SELECT COUNT(*) FROM Track;"), "7\n2");
+        shell.stop();
         EXPECT_EQ(libtest::shellIntegrity(file), "ok");
     }
 }

@@ -945,9 +945,12 @@ TEST_F(LibrarianDevicesTest, PrepareListIsCreatedOncePerDevice)
     auto second = librarian().getOrCreatePrepareList(device);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->id.getValue(), first->id.getValue());
+    // The list creation announces the new list once (a row read back from its database).
     std::lock_guard<std::mutex> guard(notifications.mutex);
     ASSERT_EQ(notifications.lists.size(), 1u);
-    EXPECT_EQ(notifications.lists.front(), first);
+    EXPECT_EQ(notifications.lists.front()->id.getValue(), first->id.getValue());
+    EXPECT_EQ(notifications.lists.front()->type.getValue(), PrepareList);
+    EXPECT_EQ(notifications.lists.front()->getDatabase(), first->getDatabase());
 }
 
 TEST_F(LibrarianDevicesTest, CopiesOfATrackAreFoundOnOtherDrives)

@@ -4,11 +4,23 @@
 #include "librarian/EErrorCode.h"
 #include "librarian/LibrarySchema.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 
 namespace tabletest {
 
 using namespace librarian;
+
+void expectSameValues(const Track& expected, const Track& actual)
+{
+    const auto left = expected.getColumns();
+    const auto right = actual.getColumns();
+    ASSERT_EQ(left.size(), right.size());
+    for (std::size_t i = 0; i < left.size(); ++i)
+        EXPECT_EQ(left[i]->getVariant(), right[i]->getVariant())
+            << "column " << i << " " << left[i]->columnName();
+}
 
 std::vector<std::shared_ptr<Track>> seedTracks(int count, unsigned seed, int first)
 {

@@ -21,6 +21,9 @@ std::vector<std::shared_ptr<librarian::Track>> seedTracks(int count, unsigned se
 // Lists of every type with generated ids, titles "List <n>" and varied folder flags.
 std::vector<std::shared_ptr<librarian::List>> seedLists(int count, unsigned seed, int first = 1);
 
+// Every column-table value of two rows, compared as bound variants (a gtest expectation).
+void expectSameValues(const librarian::Track& expected, const librarian::Track& actual);
+
 class TableFixture
 {
 public:

@@ -42,17 +42,6 @@ protected:
     drivetest::DriveFixture drives;
 };
 
-// Every column-table value of two rows, compared as bound variants.
-void expectSameValues(const Track& expected, const Track& actual)
-{
-    const auto left = expected.getColumns();
-    const auto right = actual.getColumns();
-    ASSERT_EQ(left.size(), right.size());
-    for (std::size_t i = 0; i < left.size(); ++i)
-        EXPECT_EQ(left[i]->getVariant(), right[i]->getVariant())
-            << "column " << i << " " << left[i]->columnName();
-}
-
 } // namespace
 
 TEST_F(TrackLookupTest, OneRowCarriesTheWholeTrack)
@@ -74,7 +63,7 @@ TEST_F(TrackLookupTest, OneRowCarriesTheWholeTrack)
         const auto found = find(database, {&key.id}, true);
         ASSERT_EQ(found.size(), 1u);
         const Track& read = *found.front();
-        expectSameValues(*written, read);
+        tabletest::expectSameValues(*written, read);
         EXPECT_EQ(read.getAlbumArtHash(), written->getAlbumArtHash());
         EXPECT_EQ(read.getAlbumArtImage(), written->getAlbumArtImage());
         EXPECT_EQ(read.packed.getValue(), written == tracks[4]);
@@ -89,7 +78,7 @@ TEST_F(TrackLookupTest, OneRowCarriesTheWholeTrack)
     auto loaded = Track::create();
     auto lease = database->getMetaDataConnection();
     ASSERT_EQ(Track::loadById(tracks[4]->id.getValue(), *lease, *loaded), Success);
-    expectSameValues(*tracks[4], *loaded);
+    tabletest::expectSameValues(*tracks[4], *loaded);
     EXPECT_TRUE(loaded->packed.getValue());
     EXPECT_EQ(loaded->getDatabase(), database);
     EXPECT_EQ(loaded->getUniversalId(), tracks[4]->getUniversalId());

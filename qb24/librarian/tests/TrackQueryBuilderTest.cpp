@@ -12,6 +12,7 @@
 #include "librarian/EErrorCode.h"
 #include "librarian/EListType.h"
 #include "librarian/MultipleDatabaseConnectionInterface.h"
+#include "librarian/StatementInterface.h"
 #include "librarian/TrackQueryBuilder.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <thread>
 
 using namespace librarian;
@@ -449,15 +451,16 @@ TEST_F(TrackQueryBuilderTest, OneSelectPerTakingPartDatabaseWithItsAlias)
     ASSERT_EQ(TrackQueryBuilder::buildQuery(
                   *connection, f.librarian(), {"owl"}, excluded,
                   {{TrackColumnArtist, OrderAscending}, {TrackColumnBpm, OrderDescending}},
-                  {connection->getConnection(1)}, *base, false, *base, query),
+                  {connection->getConnection(1)}, *base, false, *base, query,
+                  TrackQueryBuilder::Form::Plain),
               Success);
     const std::string expected =
-        "SELECT t.id AS j0, 1 AS SourceDatabase, UPPER(j1.text) AS v1, t.bpm FROM " + alias +
+        "SELECT t.id AS j0, 1 AS SourceDatabase, UPPER(j1.text) AS v1, t.bpm AS s1 FROM " + alias +
         ".Track as t  LEFT JOIN " + alias +
         ".MetaData AS j1 ON j1.id = t.id AND j1.type = 2 WHERE (( EXISTS (SELECT m.id FROM " +
         alias + ".MetaData m WHERE " + alias +
         ".t.id = m.id AND ((m.type IN (1, 2) AND m.text LIKE ? ))) OR " + alias +
-        ".t.filename LIKE ? )) AND t.isExternalTrack = 0  ORDER BY v1 ASC, t.bpm DESC";
+        ".t.filename LIKE ? )) AND t.isExternalTrack = 0  ORDER BY v1 ASC, s1 DESC";
     EXPECT_EQ(query.sql, expected);
     EXPECT_EQ(query.parameters,
               (std::vector<ValueVariant>{std::string("%owl%"), std::string("%owl%")}));
@@ -515,4 +518,101 @@ TEST_F(TrackQueryBuilderTest, DriveNamesAreLiteralsWhateverTheyHold)
               Success);
     EXPECT_NE(query.sql.find(", 'Main drive' AS drive"), std::string::npos);
     EXPECT_NE(query.sql.find("/Bob''s \"USB\"' AS drive"), std::string::npos);
+}
+
+TEST_F(TrackQueryBuilderTest, TheIndexedStatementGivesThePlainStatementsRowsInTheirOrder)
+{
+    // Seeded tracks on both drives with many equal artists and tempi; every fifth track of the
+    // first drive and every third of the second lose their artist, some their album, and one
+    // track of each drive is external.
+    ASSERT_TRUE(f.insert(usb1, tabletest::seedTracks(400, 11)));
+    ASSERT_TRUE(f.insert(usb2, tabletest::seedTracks(150, 12, 1000)));
+    for (const auto& [database, every] : {std::make_pair(usb1, 5), std::make_pair(usb2, 3)}) {
+        auto lease = database->getMetaDataConnection();
+        ASSERT_EQ(lease->execute("DELETE FROM MetaData WHERE type = 2 AND id % ? = 0", {every}),
+                  Success);
+        ASSERT_EQ(lease->execute("UPDATE Track SET isExternalTrack = 1 WHERE id = 20", {}),
+                  Success);
+        // The own sort index is there on a writable main database.
+        EXPECT_EQ(libtest::column(*lease, "SELECT COUNT(*) FROM sqlite_master WHERE type = "
+                                          "'index' AND name = 'qb_index_MetaData_sort'"),
+                  std::vector<std::string>{"1"});
+    }
+    auto connection = f.librarian().getMultipleDatabaseConnection();
+    ASSERT_TRUE(connection);
+    auto base = f.collection();
+
+    using Rows = std::vector<std::pair<long long, long long>>;
+    auto run = [&](const TrackQueryBuilder::Query& query) {
+        Rows rows;
+        std::shared_ptr<StatementInterface> statement;
+        EXPECT_EQ(connection->createStatement(query.sql, statement), Success) << query.sql;
+        if (!statement)
+            return rows;
+        std::unique_lock<StatementInterface> lock(*statement);
+        EXPECT_EQ(statement->bindValues(query.parameters), Success);
+        while (statement->executeForNextResult() == Success) {
+            long long id = 0, database = 0;
+            statement->getColumnInt64(0, id);
+            statement->getColumnInt64(1, database);
+            rows.emplace_back(id, database);
+        }
+        return rows;
+    };
+    auto build = [&](const std::vector<std::string>& words, const TrackOrdering& sorting,
+                     TrackQueryBuilder::Form form) {
+        TrackQueryBuilder::Query query;
+        EXPECT_EQ(TrackQueryBuilder::buildQuery(*connection, f.librarian(), words, {}, sorting,
+                                                connection->getConnectionsOfType(MainDatabase),
+                                                *base, false, *base, query, form),
+                  Success);
+        return query;
+    };
+
+    const TrackOrdering sortings[] = {
+        {{TrackColumnArtist, OrderAscending}, {TrackColumnBpm, OrderDescending}},
+        {{TrackColumnArtist, OrderDescending}},
+        {{TrackColumnTitle, OrderAscending}},
+        {{TrackColumnAlbum, OrderAscending}, {TrackColumnArtist, OrderAscending}},
+        {{TrackColumnGenre, OrderDescending}, {TrackColumnDateAdded, OrderAscending}},
+        {{TrackColumnBpm, OrderDescending}},
+        {{TrackColumnBpmAnalyzed, OrderAscending}, {TrackColumnTitle, OrderDescending}},
+        {{TrackColumnKey, OrderAscending}},
+        {{TrackColumnDrive, OrderDescending}, {TrackColumnArtist, OrderAscending}},
+        {},
+    };
+    const std::vector<std::string> wordLists[] = {{}, {"night"}, {"blue", "house"}, {"zzz"}};
+    for (std::size_t s = 0; s < std::size(sortings); ++s) {
+        for (const auto& words : wordLists) {
+            SCOPED_TRACE("sorting " + std::to_string(s) + ", " + std::to_string(words.size()) +
+                         " words");
+            const Rows plain = run(build(words, sortings[s], TrackQueryBuilder::Form::Plain));
+            const Rows fast = run(build(words, sortings[s], TrackQueryBuilder::Form::Fast));
+            if (words.empty()) {
+                EXPECT_EQ(plain.size(), 9u + 400u + 150u - 2u);
+            }
+            EXPECT_EQ(fast, plain);
+        }
+    }
+
+    // A sort by artist reads the artist order from the own index.
+    const TrackQueryBuilder::Query query =
+        build({"night"}, sortings[0], TrackQueryBuilder::Form::Fast);
+    std::string plan;
+    {
+        std::shared_ptr<StatementInterface> statement;
+        ASSERT_EQ(connection->createStatement("EXPLAIN QUERY PLAN " + query.sql, statement),
+                  Success);
+        std::unique_lock<StatementInterface> lock(*statement);
+        ASSERT_EQ(statement->bindValues(query.parameters), Success);
+        while (statement->executeForNextResult() == Success) {
+            std::string detail;
+            statement->getColumnString(3, detail);
+            plan += detail + "\n";
+        }
+    }
+    EXPECT_NE(plan.find("qb_index_MetaData_sort"), std::string::npos) << plan;
+    connection.reset();
+    EXPECT_EQ(searchtest::SearchFixture::integrity(usb1), "ok");
+    EXPECT_EQ(searchtest::SearchFixture::integrity(usb2), "ok");
 }

@@ -31,18 +31,6 @@ protected:
     tabletest::TableFixture tables;
 };
 
-// Every column-table value of two rows, compared as bound variants (date and time text forms
-// aside).
-void expectSameValues(const Track& expected, const Track& actual)
-{
-    const auto left = expected.getColumns();
-    const auto right = actual.getColumns();
-    ASSERT_EQ(left.size(), right.size());
-    for (std::size_t i = 0; i < left.size(); ++i)
-        EXPECT_EQ(left[i]->getVariant(), right[i]->getVariant())
-            << "column " << i << " " << left[i]->columnName();
-}
-
 } // namespace
 
 TEST_F(TrackTableTest, SeededTracksComeBackWithAllTheirValues)
@@ -56,7 +44,7 @@ TEST_F(TrackTableTest, SeededTracksComeBackWithAllTheirValues)
         EXPECT_NE(written.getUniversalId(), -1);
         auto read = load(written.id.getValue());
         ASSERT_TRUE(read);
-        expectSameValues(written, *read);
+        tabletest::expectSameValues(written, *read);
         EXPECT_FALSE(read->hasModifiedValues()) << "values read from the file are not changes";
         EXPECT_EQ(read->getUniversalId(), written.getUniversalId());
         EXPECT_EQ(read->getDatabase(), tables.database);

@@ -13,6 +13,8 @@
 #include "library/JobController.h"
 #include "library/JobEndBeacon.h"
 #include "library/LibrarianController.h"
+#include "library/LibraryJobGlue.h"
+#include "library/UpdateTracksMetadataJob.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,4 +186,30 @@ TEST_F(AddTracksJobTest, RefusedBatchLeavesTheLibraryAsItWasAndFailsTheJob)
     EXPECT_EQ(accepted->status(), ThreadWeaver::JobInterface::Status_Success);
     EXPECT_EQ(accepted->importedIds().size(), 3);
     EXPECT_EQ(trackCount(), 3);
+}
+
+TEST_F(AddTracksJobTest, ABlankCopyReadsTheTagsOfItsFile)
+{
+    // A track copied to a drive starts with its path only; reading its file fills in the tags
+    // without writing a row.
+    const struct
+    {
+        const char* file;
+        const char* title;
+        int bpm;
+    } cases[] = {{"Demo Tone 124.flac", "Demo Tone 124", 124},
+                 {"Demo Pulse 128.mp3", "Demo Pulse 128", 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const NewTrack blank = newTrackForPath(f.demoTrack("DEMO", c.file));
+        ASSERT_EQ(blank.first->title.getValue(), c.file);
+        updateMetadataOfBlankTrack(f.librarian, blank.first,
+                                   UpdateTracksMetadataJob::NoPerformanceData |
+                                       UpdateTracksMetadataJob::NoRowWriting);
+        EXPECT_EQ(blank.first->title.getValue(), c.title);
+        EXPECT_EQ(blank.first->artist.getValue(), "QB24 Demo");
+        EXPECT_EQ(blank.first->bpm.getValue(), c.bpm);
+        EXPECT_GE(blank.first->length.getValue(), 59);
+    }
+    EXPECT_EQ(trackCount(), 0);
 }

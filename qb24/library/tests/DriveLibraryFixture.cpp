@@ -7,6 +7,7 @@
 #include "librarian/EDatabaseType.h"
 #include "librarian/LibraryLocations.h"
 #include "librarian/LibrarySchema.h"
+#include "library/LibraryLogSink.h"
 #include "library/JobController.h"
 #include "library/JobEndBeacon.h"
 #include "library/LibrarianController.h"
@@ -113,7 +114,7 @@ void DriveLibraryFixture::start(int decks)
         ->setState(State::makeString(QString::number(decks)));
     client = zul::make_ref<RefcountedStateNode>(nullptr, "Client", map.get());
     librarian = std::make_shared<librarian::Librarian>(
-        librarian::LoggingObject::LogCallback(), std::make_shared<zulFileFactory>(), 7,
+        &libraryLogSink, std::make_shared<zulFileFactory>(), 7,
         root.filePath(QStringLiteral("tmp")).toStdString());
     librarian->setSchemaCreator(&librarian::createLibrarySchema);
     plugger = zul::make_ref<zulDeviceHotPlugger>();

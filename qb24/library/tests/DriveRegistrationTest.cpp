@@ -7,6 +7,8 @@
 #include "librarian/Database.h"
 #include "library/LibrarianController.h"
 
+#include "testsupport/LogCapture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -134,4 +136,37 @@ TEST(DriveRegistrationTest, DriveWhoseLibraryCannotBeOpenedIsReportedAndNotRegis
     QStringList shown{corrupted.at(0).at(0).toString(), corrupted.at(1).at(0).toString()};
     shown.sort();
     EXPECT_EQ(shown, reported);
+}
+
+TEST(DriveRegistrationTest, EmptyLibraryFilesAreReportedAsDamagedAndKept)
+{
+    // An empty database file in a library folder is a damaged library, not a new one: SQLite
+    // would take it for a new database and the library would be made anew with a new identity.
+    DriveLibraryFixture f;
+    f.makeDrive("EMPTYP");
+    f.start();
+    ASSERT_TRUE(f.waitForRegistered({f.drive("EMPTYP")}));
+    f.stop();
+    const QString performance = libraryFolder(f, "EMPTYP") + QStringLiteral("/p.db");
+    ASSERT_TRUE(QFile::resize(performance, 0));
+    const QByteArray metaData = f.root.readFile("media/EMPTYP/Korvel Library/m.db");
+    ASSERT_FALSE(metaData.isEmpty());
+    ASSERT_TRUE(f.root.writeFile("media/EMPTYM/Korvel Library/m.db", QByteArray()));
+
+    qbtest::LogCapture log;
+    f.start();
+    for (int i = 0; i < 20 && f.controller->corruptedDrivePaths().size() < 2; ++i)
+        ASSERT_TRUE(
+            QSignalSpy(f.controller.get(), &LibrarianController::devicesRegistered).wait(20000));
+    QStringList reported = f.controller->corruptedDrivePaths();
+    reported.sort();
+    EXPECT_EQ(reported, (QStringList{f.drive("EMPTYM"), f.drive("EMPTYP")}));
+    EXPECT_TRUE(f.controller->getDeviceList().isEmpty());
+    EXPECT_GE(log.count(QtCriticalMsg, QStringLiteral("Found corrupted database connection")), 2);
+    f.stop();
+    // Nothing was made in their place and nothing changed.
+    EXPECT_EQ(QFileInfo(performance).size(), 0);
+    EXPECT_EQ(f.root.readFile("media/EMPTYP/Korvel Library/m.db"), metaData);
+    EXPECT_EQ(QFileInfo(libraryFolder(f, "EMPTYM") + QStringLiteral("/m.db")).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(libraryFolder(f, "EMPTYM") + QStringLiteral("/p.db")));
 }

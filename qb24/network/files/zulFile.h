@@ -59,6 +59,9 @@ public:
     // Raises or lowers this handle's lock level.
     virtual zulFileLock::LockResult lock(zulFileLock::Level level) = 0;
     virtual zulFileLock::Level lockLevel() = 0;
+    // Whether any handle of the file, of this program or of another one, holds RESERVED or
+    // EXCLUSIVE: a journal beside a database is then in use, not left over from a crash.
+    virtual bool isReservedLockHeld() = 0;
     // pos() >= size().
     bool atEnd() { return pos() >= size(); }
     // Preferred I/O unit in bytes.

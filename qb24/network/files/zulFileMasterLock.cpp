@@ -55,6 +55,15 @@ zulFileLock::LockResult zulFileMasterLock::setLevel(zulFileLock& lock, zulFileLo
     return zulFileLock::SUCCESS;
 }
 
+zulFileLock::Level zulFileMasterLock::highestLevel()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    int highest = zulFileLock::NONE;
+    for (const auto& lock : m_locks)
+        highest = std::max(highest, lock->m_level);
+    return static_cast<zulFileLock::Level>(highest);
+}
+
 zulFileLock::Level zulFileMasterLock::level(const zulFileLock& lock)
 {
     std::lock_guard<std::mutex> guard(m_mutex);

@@ -31,6 +31,8 @@ public:
     // A refused request answers BUSY and keeps the level; there is no pending state.
     zulFileLock::LockResult setLevel(zulFileLock& lock, zulFileLock::Level requested);
     zulFileLock::Level level(const zulFileLock& lock);
+    // The highest level any handle of the path holds.
+    zulFileLock::Level highestLevel();
 
 private:
     std::mutex m_mutex;

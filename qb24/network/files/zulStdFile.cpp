@@ -6,6 +6,87 @@
 
 #include <QLoggingCategory>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The bytes SQLite's own locking uses on a database file: a reader holds a read lock on the shared
+// range, a writer about to commit a write lock on the pending byte (which keeps new readers out)
+// and then on the shared range, a writer preparing its changes a write lock on the reserved byte.
+constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kReservedByte = kPendingByte + 1;
+constexpr off_t kSharedFirst = kPendingByte + 2;
+constexpr off_t kSharedSize = 510;
+
+enum class SystemLock { Granted, Busy, Unsupported };
+
+// An advisory lock of the open file description (not of the process), so that the program's own
+// handles on one file conflict like separate programs and closing one handle keeps the others'
+// locks.
+SystemLock systemLock(int fd, short type, off_t start, off_t length)
+{
+    struct flock lock;
+    std::memset(&lock, 0, sizeof(lock));
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+            return SystemLock::Granted;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EACCES)
+            return SystemLock::Busy;
+        return SystemLock::Unsupported;
+    }
+}
+
+// Whether another open file holds a lock that a write lock on the range would meet.
+bool otherLockHeld(int fd, off_t start, off_t length)
+{
+    struct flock lock;
+    std::memset(&lock, 0, sizeof(lock));
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
+        return false;
+    return lock.l_type != F_UNLCK;
+}
+
+// Opens the path without blocking and keeps it only when it is a regular file: opening a FIFO
+// for reading would wait for a writer, and a device or folder is no file to read. Returns the
+// descriptor (blocking again), or -1 with errno set.
+int openRegularFile(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    const int fileFlags = ::fcntl(fd, F_GETFL);
+    if (fileFlags == -1 || ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) == -1) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 zulStdFile::zulStdFile(const std::string& path, std::shared_ptr<zulFileLock> lock)
     : m_file(QString::fromStdString(path)), m_path(path), m_lock(std::move(lock))
 {}
@@ -45,7 +126,30 @@ bool zulStdFile::open(int mode)
     // No read-ahead buffer: other handles of the path (other database connections, a tag
     // writer) change the file between our reads, and a buffered handle would serve stale bytes.
     qtMode |= QIODevice::Unbuffered;
-    if (!m_file.open(qtMode)) {
+    // Append writes as WriteOnly does.
+    const bool writes = qtMode & (QIODevice::WriteOnly | QIODevice::Append);
+    int flags = 0;
+    if ((qtMode & QIODevice::ReadOnly) && writes)
+        flags = O_RDWR;
+    else if (writes)
+        flags = O_WRONLY;
+    else
+        flags = O_RDONLY;
+    if (writes)
+        flags |= O_CREAT;
+    if (qtMode & QIODevice::Truncate)
+        flags |= O_TRUNC;
+    if (qtMode & QIODevice::Append)
+        flags |= O_APPEND;
+    const int fd = openRegularFile(m_path, flags);
+    if (fd < 0) {
+        qCDebug(lcFileStd) << "Failed to open file (" << m_file.fileName()
+                           << "). Error message is:"
+                           << (errno == EINVAL ? "not a regular file" : std::strerror(errno));
+        return false;
+    }
+    if (!m_file.open(fd, qtMode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         qCDebug(lcFileStd) << "Failed to open file (" << m_file.fileName()
                            << "). Error message is:" << m_file.errorString();
         return false;
@@ -149,7 +253,7 @@ int zulStdFile::remove()
     if (m_file.isOpen())
         m_file.close();
     m_mode = 0;
-    return m_file.remove() ? 0 : -1;
+    return ::unlink(m_path.c_str()) == 0 ? 0 : -1;
 }
 
 zulFileLock::LockResult zulStdFile::lock(zulFileLock::Level level)
@@ -161,7 +265,94 @@ zulFileLock::LockResult zulStdFile::lock(zulFileLock::Level level)
     std::shared_ptr<zulFileMasterLock> master = m_lock->master();
     if (!master)
         return zulFileLock::FAILED;
-    return master->setLevel(*m_lock, level);
+    const zulFileLock::Level previous = master->level(*m_lock);
+    const zulFileLock::LockResult result = master->setLevel(*m_lock, level);
+    if (result != zulFileLock::SUCCESS || previous == level)
+        return result;
+    if (!moveSystemLocks(previous, level)) {
+        // Lowering is always granted: the handle is back where it was.
+        master->setLevel(*m_lock, previous);
+        return zulFileLock::BUSY;
+    }
+    return zulFileLock::SUCCESS;
+}
+
+bool zulStdFile::moveSystemLocks(zulFileLock::Level from, zulFileLock::Level to)
+{
+    const int fd = m_file.isOpen() ? m_file.handle() : -1;
+    if (fd < 0 || !m_systemLocks)
+        return true;
+    auto refused = [&](SystemLock answer) {
+        if (answer != SystemLock::Unsupported)
+            return answer == SystemLock::Busy;
+        // A file system without advisory locks: the program's own arbitration is all there is.
+        if (m_systemLocks) {
+            qCWarning(lcFileStd) << "The file system of" << m_path.c_str()
+                                 << "has no advisory locks; other programs will not see this "
+                                    "program's locks:"
+                                 << std::strerror(errno);
+            m_systemLocks = false;
+        }
+        return false;
+    };
+    if (to < from) {
+        if (to == zulFileLock::NONE) {
+            systemLock(fd, F_UNLCK, kPendingByte, kSharedFirst + kSharedSize - kPendingByte);
+            return true;
+        }
+        // Down to SHARED: a read lock on the shared range, nothing else.
+        systemLock(fd, F_RDLCK, kSharedFirst, kSharedSize);
+        systemLock(fd, F_UNLCK, kPendingByte, 2);
+        return true;
+    }
+    if (from == zulFileLock::NONE) {
+        // A new reader waits while a writer is about to commit (the pending byte).
+        const SystemLock pending = systemLock(fd, F_RDLCK, kPendingByte, 1);
+        if (refused(pending))
+            return false;
+        const SystemLock shared = systemLock(fd, F_RDLCK, kSharedFirst, kSharedSize);
+        if (pending == SystemLock::Granted)
+            systemLock(fd, F_UNLCK, kPendingByte, 1);
+        if (refused(shared))
+            return false;
+        if (!m_systemLocks)
+            return true;
+    }
+    if (to >= zulFileLock::RESERVED && from < zulFileLock::RESERVED) {
+        if (refused(systemLock(fd, F_WRLCK, kReservedByte, 1))) {
+            if (from == zulFileLock::NONE)
+                systemLock(fd, F_UNLCK, kSharedFirst, kSharedSize);
+            return false;
+        }
+        if (!m_systemLocks)
+            return true;
+    }
+    if (to == zulFileLock::EXCLUSIVE) {
+        // The pending byte stays taken when the readers are not gone yet, so no new reader
+        // comes while the writer waits (SQLite's writers do the same); lowering releases it.
+        if (refused(systemLock(fd, F_WRLCK, kPendingByte, 1)) ||
+            refused(systemLock(fd, F_WRLCK, kSharedFirst, kSharedSize))) {
+            if (from < zulFileLock::RESERVED)
+                systemLock(fd, F_UNLCK, kReservedByte, 1);
+            if (from == zulFileLock::NONE)
+                systemLock(fd, F_UNLCK, kPendingByte, kSharedFirst + kSharedSize - kPendingByte);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool zulStdFile::isReservedLockHeld()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_lock) {
+        if (std::shared_ptr<zulFileMasterLock> master = m_lock->master()) {
+            if (master->highestLevel() > zulFileLock::SHARED)
+                return true;
+        }
+    }
+    const int fd = m_file.isOpen() ? m_file.handle() : -1;
+    return fd >= 0 && m_systemLocks && otherLockHeld(fd, kReservedByte, 1);
 }
 
 zulFileLock::Level zulStdFile::lockLevel()

@@ -1,6 +1,10 @@
 // zulStdFile: the local-file implementation of zulFile over QFile. Every operation takes the
 // handle's own mutex, so a handle may be used from several threads; separate handles on one path
-// (clones, other createFile calls) meet only in the path's master lock.
+// (clones, other createFile calls) meet in the path's master lock. Lock levels are also taken as
+// the operating system's advisory locks on the handle's open file, in the byte ranges and order
+// that SQLite's own locking uses, so other programs using SQLite on the file (a shell, a second
+// player) and this program see each other's locks. Only regular files are opened: a FIFO, a
+// device or a folder is refused without blocking.
 #pragma once
 
 #include "network/files/zulFile.h"
@@ -39,15 +43,22 @@ public:
     bool resize(qint64 size) override;
     int remove() override;
     // FAILED without a lock handle, once the master is gone, or for a level outside NONE to
-    // EXCLUSIVE; otherwise the master's answer.
+    // EXCLUSIVE; BUSY when the master or the operating system refuses the level (another handle
+    // or another program holds a lock that conflicts); SUCCESS otherwise.
     zulFileLock::LockResult lock(zulFileLock::Level level) override;
     zulFileLock::Level lockLevel() override;
+    bool isReservedLockHeld() override;
     int blockSize() override { return 512; }
 
 private:
+    // Moves the operating system's locks of the open file from one level to another; false
+    // (with the locks of `from` kept) when another open file holds a conflicting lock.
+    bool moveSystemLocks(zulFileLock::Level from, zulFileLock::Level to);
+
     std::mutex m_mutex;
     QFile m_file;
     const std::string m_path;
     std::shared_ptr<zulFileLock> m_lock;
     int m_mode = 0; // the OpenMode bits of the current open, 0 while closed
+    bool m_systemLocks = true; // false once the file system refused advisory locks
 };

@@ -8,6 +8,8 @@
 #include "statemap/tree/StateMap.h"
 #include "statemap/tree/Translator.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -66,6 +68,13 @@ bool StateSerializer::writeFile(const QString& filePath, const QStringList& path
     }
     const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
 
+    // A folder that is not there yet is made: a missing folder must not lose the state.
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        qCWarning(lcStatemap) << "State file cannot be written:" << filePath
+                              << "its folder cannot be made";
+        return false;
+    }
     // Written beside the target and renamed over it, so a reader never sees half a file and a
     // failed write leaves the previous file as it was.
     QSaveFile file(filePath);

@@ -79,8 +79,24 @@ void UrlTranslator::toJson(QJsonObject& json, State state)
     json[QStringLiteral("url")] = urlOf(state).toString();
 }
 
+QString UrlTranslator::jsonRefusal(const QJsonObject& json) const
+{
+    const QString text = json.value(QStringLiteral("url")).toString();
+    if (text.isEmpty())
+        return QString();
+    const QUrl url(text, QUrl::TolerantMode);
+    if (url.isValid() && !url.isEmpty())
+        return QString();
+    return QStringLiteral("not a valid URL (%1): %2").arg(url.errorString(), text);
+}
+
 void UrlTranslator::fromJson(QJsonObject json)
 {
+    const QString refusal = jsonRefusal(json);
+    if (!refusal.isEmpty()) {
+        qCWarning(lcTranslator).noquote() << "Refusing the value of a URL property:" << refusal;
+        return;
+    }
     const QUrl saved(json.value(QStringLiteral("url")).toString(), QUrl::TolerantMode);
     if (saved != url())
         setUrl(saved);

@@ -26,7 +26,9 @@ public:
     QString toString() const override;
     void onStateChanged() override;
     void toJson(QJsonObject& json, State state) override;
+    // A text that is no URL is refused (logged, the value unchanged).
     void fromJson(QJsonObject json) override;
+    QString jsonRefusal(const QJsonObject& json) const override;
 
     virtual const char* valueType() const { return "DiscreteValue"; }
     virtual QString string() const { return toString(); }

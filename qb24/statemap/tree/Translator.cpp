@@ -130,3 +130,8 @@ QString Translator::valueOf() const
         state = property->getState();
     return QStringLiteral("State:\n\tType: %1\n\tSize: %2").arg(state.type()).arg(state.size());
 }
+
+QString Translator::jsonRefusal(const QJsonObject&) const
+{
+    return QString();
+}

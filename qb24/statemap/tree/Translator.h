@@ -65,6 +65,9 @@ public slots:
     virtual void toJson(QJsonObject& json, State state) = 0;
     // Sends the value read from `json` (as a whole state or request).
     virtual void fromJson(QJsonObject json) = 0;
+    // Why fromJson would refuse `json` (a value its kind cannot hold), or an empty text when it
+    // takes it. Kinds that refuse nothing keep this answer.
+    virtual QString jsonRefusal(const QJsonObject& json) const;
     // Diagnostic text "State:\n\tType: %1\n\tSize: %2" of the owner's current state.
     QString valueOf() const;
 

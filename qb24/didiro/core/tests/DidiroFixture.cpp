@@ -151,6 +151,8 @@ void DidiroFixture::build(int sampleRate, int blockSize)
             zul::refptr<AutoPlayControlInterface>(didiro->autoPlayControl.get()));
         deck->setSampleRate(didiro->sampleRate());
     }
+    for (const auto& deck : didiro->deckControls)
+        deck->listenToOtherDecks(didiro->deckControls);
     for (int k = 0; k < decks; ++k) {
         didiro->audibleTimeCalculators.push_back(zul::refptr<DeckAudibleTimeCalculator>(
             new DeckAudibleTimeCalculator(k, didiro->mixerControl.get(), didiro->deckControls)));

@@ -7,6 +7,8 @@
 #include "didiro/events/OtherStackListener.h"
 #include "didiro/events/PositionModifierStack.h"
 #include "didiro/transport/PlayCueControl.h"
+#include "statemap/translators/NormalizedFloatTranslator.h"
+#include "statemap/translators/TwoStateTranslator.h"
 
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -26,6 +28,35 @@ void press(ControlFixture& f, const std::string& name, int deck = 0)
     f.setOn(name, true, deck);
     f.setOn(name, false, deck);
 }
+
+// Presses "PlayPause" at the moment "SongLoading" goes off with "SongLoaded" on, on the thread
+// that sets it: a user who sees the track loaded and presses play at once. Counted: made by
+// watch() only.
+class PressOnLoaded : public Property::Observer, public zul::refcounted
+{
+public:
+    static zul::refptr<PressOnLoaded> watch(ControlFixture& f)
+    {
+        zul::refptr<PressOnLoaded> watcher(new PressOnLoaded(f));
+        f.prop("SongLoading")->addObserver(watcher.get());
+        watcher->m_armed = true; // the report of the current state is no load
+        return watcher;
+    }
+    ~PressOnLoaded() override { m_fixture.prop("SongLoading")->removeObserver(this); }
+    void stateChanged(Property* property) override
+    {
+        auto t = property->translatorAs<TwoStateTranslator>();
+        if (!m_armed || !t || t->state() || !m_fixture.isOn("SongLoaded"))
+            return;
+        m_armed = false;
+        press(m_fixture, "PlayPause");
+    }
+
+private:
+    explicit PressOnLoaded(ControlFixture& f) : m_fixture(f) {}
+    ControlFixture& m_fixture;
+    bool m_armed = false;
+};
 
 } // namespace
 
@@ -295,6 +326,44 @@ TEST(TrackDeckControlLoad, KeyLockAndSpeedReachTheDeck)
     f.pump();
     f.render(256);
     EXPECT_NEAR(f.trackDeck().currentTempo(), base * 1.25, 1e-6 * base);
+}
+
+TEST(TrackDeckControlLoad, ControlChangesMadeWhileATrackLoadsAreNotDropped)
+{
+    ControlFixture f;
+    const QString first = f.writeWav(QStringLiteral("first.wav"), makeSine(440.0, 3.0, 44100));
+    const QString second = f.writeWav(QStringLiteral("second.wav"), makeSine(330.0, 3.0, 44100));
+    zul::refptr<NormalizedFloatTranslator> slider =
+        f.at("/Didiro/Deck1/Speed")->translatorAs<NormalizedFloatTranslator>();
+    ASSERT_TRUE(slider);
+
+    // A tempo set while the track loads is the new track's: the load's reset keeps it.
+    f.setText("TrackName", first);
+    f.pump();
+    ASSERT_TRUE(f.isOn("SongLoading"));
+    slider->setValue(0.75f, 0u, 0u);
+    f.pump();
+    const double speed = f.sliders[0]->speed();
+    ASSERT_GT(speed, 1.0);
+    ASSERT_TRUE(f.waitFor([&] {
+        return f.isOn("SongLoaded") && !f.isOn("SongLoading") &&
+               f.control().pendingTaskCount() == 0;
+    }));
+    for (int i = 0; i < 3; ++i)
+        f.pump();
+    EXPECT_FLOAT_EQ(slider->value(), 0.75f);
+    EXPECT_DOUBLE_EQ(f.sliders[0]->speed(), speed);
+    // Without a change during the load, a new track starts at the neutral tempo again.
+    ASSERT_TRUE(f.load(second));
+    EXPECT_FLOAT_EQ(slider->value(), slider->defaultValue());
+
+    // A play pressed the moment the deck says the track is loaded plays it.
+    zul::refptr<PressOnLoaded> user = PressOnLoaded::watch(f);
+    ASSERT_TRUE(f.load(first));
+    EXPECT_TRUE(f.waitFor([&] {
+        return f.control().playCueControl()->currentMachineState() ==
+               PlayPauseCueStutterMachine::PlayingId;
+    }));
 }
 
 TEST(TrackDeckControlLoad, DecksHoldingTheSameTrackFollowEachOther)

@@ -10,7 +10,7 @@
 #include "didiro/deck/BeatGridControl.h"
 #include "didiro/deck/BeatJumpControl.h"
 #include "didiro/deck/DeckDeviceHost.h"
-#include "didiro/deck/DeckTypeChecker.h"
+#include "didiro/deckparts/DeckTypeChecker.h"
 #include "didiro/deck/DummyScratchControlAudioInterface.h"
 #include "didiro/deck/LoopRollControl.h"
 #include "didiro/deck/SlicerControl.h"

@@ -3,7 +3,7 @@
 // the recorder control names, saves, renames and refuses names on a real folder.
 #include "didiro/mixer/ChannelRecorder.h"
 #include "didiro/mixer/RecorderControl.h"
-#include "didiro/mixer/RecorderWavWriter.h"
+#include "didiro/Wav24Writer.h"
 #include "didiro/SafeFileNames.h"
 #include "didiro/yqStreamInfo.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
@@ -53,7 +53,8 @@ protected:
     // Runs `blocks` blocks of the test signal through the stage, as the main chain would.
     void feed(int blocks)
     {
-        std::vector<float> left(kRecorderBlock), right(kRecorderBlock), outLeft(kRecorderBlock), outRight(kRecorderBlock);
+        std::vector<float> left(kRecorderBlock), right(kRecorderBlock), outLeft(kRecorderBlock),
+            outRight(kRecorderBlock);
         for (int b = 0; b < blocks; ++b) {
             for (int i = 0; i < kRecorderBlock; ++i) {
                 left[size_t(i)] = signal(0, m_frame + i);
@@ -99,7 +100,7 @@ protected:
 
 } // namespace
 
-TEST(RecorderWavWriter, EncodesScaledDitheredAndClipped)
+TEST(Wav24Writer, EncodesScaledDitheredAndClipped)
 {
     const struct
     {
@@ -112,7 +113,7 @@ TEST(RecorderWavWriter, EncodesScaledDitheredAndClipped)
         {-3.0f, 0.0, -8388608}, {NAN, 0.0, 0},        {INFINITY, 0.0, 0},
     };
     for (const auto& row : table)
-        EXPECT_EQ(RecorderWavWriter::encode(row.x, row.dither), row.expected)
+        EXPECT_EQ(Wav24Writer::encode(row.x, row.dither), row.expected)
             << row.x << " " << row.dither;
 }
 

@@ -4,6 +4,8 @@
 #include "EncodedSet.h"
 #include "ReaderTestFiles.h"
 
+#include "testsupport/TempDir.h"
+
 #include "didiro/readers/ffmpegFileReader.h"
 #include "didiro/readers/oggFileReader.h"
 #include "network/files/zulFileFactory.h"
@@ -11,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vorbis/vorbisfile.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 using namespace readertest;
 
@@ -235,5 +241,67 @@ INSTANTIATE_TEST_SUITE_P(Formats, LossyRead, ::testing::ValuesIn(kLossyCases),
                              std::replace(name.begin(), name.end(), '.', '_');
                              return name;
                          });
+
+// Every Ogg Vorbis sample the reader delivers, interleaved or in planes, is vorbisfile's own 16-bit
+// value (signed, little-endian) divided by 32767: the scale decks have always read Vorbis at. A
+// full-scale square wave, whose decode overshoots, covers the clipping at both ends.
+TEST(OggVorbisRead, SamplesAreVorbisfilesSixteenBitValuesOnTheSixteenBitScale)
+{
+    const EncodedSet& set = encodedSet();
+    ASSERT_TRUE(set.error.isEmpty()) << set.error.toStdString();
+    qbtest::WavData square;
+    square.sampleRate = 44100;
+    square.channels = 2;
+    square.bitsPerSample = 16;
+    for (int i = 0; i < 44100; ++i) {
+        const float value = (i / 50) % 2 ? 1.0f : -1.0f;
+        square.samples.push_back(value);
+        square.samples.push_back(-value);
+    }
+    qbtest::TempDir dir;
+    const QString squareWav = dir.filePath("square.wav");
+    const QString squareOgg = dir.filePath("square.ogg");
+    ASSERT_TRUE(qbtest::WavFile::write(squareWav, square));
+    QString error;
+    ASSERT_TRUE(ffmpegEncode(squareWav, squareOgg, {"-c:a", "libvorbis", "-q:a", "2"}, &error))
+        << error.toStdString();
+
+    auto factory = std::make_shared<zulFileFactory>();
+    for (const QString& path : {set.path("stereo16.ogg"), set.path("mono16.ogg"), squareOgg}) {
+        SCOPED_TRACE(path.toStdString());
+        OggVorbis_File vorbis;
+        ASSERT_EQ(ov_fopen(path.toUtf8().constData(), &vorbis), 0);
+        const int channels = ov_info(&vorbis, 0)->channels;
+        std::vector<float> expected;
+        char bytes[4096];
+        int bitstream = 0;
+        bool clipped = false;
+        for (long n; (n = ov_read(&vorbis, bytes, sizeof bytes, 0, 2, 1, &bitstream)) != 0;) {
+            ASSERT_GT(n, 0);
+            for (long i = 0; i + 1 < n; i += 2) {
+                int16_t value;
+                std::memcpy(&value, bytes + i, 2);
+                clipped = clipped || value == 32767 || value == -32768;
+                expected.push_back(float(value / 32767.0));
+            }
+        }
+        ov_clear(&vorbis);
+        if (path == squareOgg)
+            EXPECT_TRUE(clipped) << "the square wave should reach full scale";
+
+        auto reader = zulFileFormats::createReader(*factory, path);
+        ASSERT_TRUE(reader);
+        EXPECT_TRUE(readAll(*reader, 1000) == expected);
+
+        const uint32_t frames = uint32_t(expected.size() / size_t(channels));
+        std::vector<float> left(frames), right(frames);
+        float* planes[2] = {left.data(), right.data()};
+        ASSERT_EQ(reader->readStereo(planes, 0, frames), frames);
+        for (uint32_t i = 0; i < frames; ++i) {
+            ASSERT_EQ(left[i], expected[size_t(i) * size_t(channels)]) << i;
+            ASSERT_EQ(right[i], expected[size_t(i + 1) * size_t(channels) - 1]) << i;
+        }
+    }
+}
 
 } // namespace

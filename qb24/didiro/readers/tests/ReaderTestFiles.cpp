@@ -1,5 +1,7 @@
 #include "ReaderTestFiles.h"
 
+#include "testsupport/FfmpegEncode.h"
+
 #include "didiro/readers/zulAudioFormatReader.h"
 
 #include <QCryptographicHash>
@@ -37,19 +39,7 @@ qbtest::WavData makeProgramme(int sampleRate, int channels, double seconds, int 
 bool ffmpegEncode(const QString& input, const QString& output, const QStringList& arguments,
                   QString* error)
 {
-    QProcess process;
-    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                     QStringLiteral("-y"),       QStringLiteral("-i"), input};
-    args += arguments;
-    args << output;
-    process.start(QStringLiteral("ffmpeg"), args);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(process.readAllStandardError());
-        return false;
-    }
-    return true;
+    return qbtest::ffmpegEncode(input, output, arguments, error);
 }
 
 std::vector<float> readAll(zulAudioFormatReader& reader, uint32_t blockFrames)

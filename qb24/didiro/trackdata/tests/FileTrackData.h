@@ -22,7 +22,17 @@ public:
     int64_t universalId() const override { return m_id; }
     QString path() const override { return filePath(); }
     QString metaDataText17() const override { return {}; }
-    QString uri() const override { return {}; }
+    // The URI of a streamed track; empty for a file (tests of streamed copies set one).
+    QString uri() const override
+    {
+        std::lock_guard<std::mutex> lock(m_uriMutex);
+        return m_uri;
+    }
+    void setUri(const QString& uri)
+    {
+        std::lock_guard<std::mutex> lock(m_uriMutex);
+        m_uri = uri;
+    }
     bool hasAlbumArt() const override { return false; }
     QByteArray albumArt() const override { return {}; }
     QString title() const override { return m_title; }
@@ -101,6 +111,8 @@ private:
     int64_t m_id;
     int m_userValue = 0;
     QString m_title, m_artist;
+    mutable std::mutex m_uriMutex;
+    QString m_uri;
     mutable std::mutex m_mutex;
     std::atomic<bool> m_loaded{false};
     std::atomic<bool> m_analyzed{false};

@@ -3,6 +3,7 @@
 // files outside the library and missing files, the end of an analysis, stale analyses of
 // recordings, remote changes, an unreachable database and rendering.
 #include "LibraryTrackFixture.h"
+#include "testsupport/WavFile.h"
 
 #include "library/trackdata/AsynchronousLibrarianRunner.h"
 #include "library/trackdata/SavePerformanceDataJob.h"
@@ -605,15 +606,31 @@ TEST_F(LibrarianTrackDataTest, RenderingNeverWritesIntoTheFileItReads)
     trackData->startRendering(nullptr, 0, 1000);
     EXPECT_FALSE(trackData->isRendering());
 
-    // From another file the rendering starts; the program has no audio writer yet, so it ends
-    // with an error and the file stays as it was.
-    zul::refptr<ITrackData> source = factory->createTrackData(other);
-    trackData->startRendering(source->audioReader(), 0, 1000);
-    EXPECT_TRUE(trackData->isRendering());
-    ASSERT_TRUE(errors.wait(10000));
-    EXPECT_FALSE(trackData->isRendering());
-    trackData->stopRendering();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+    file.close();
+
+    // From another file the rendering starts on its own thread and writes this track data's
+    // file; the source stays as it was.
+    const QByteArray sourceBefore = [&] {
+        QFile f(other);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QSignalSpy finished(trackData.get(), &ITrackData::renderingFinished);
+    zul::refptr<ITrackData> source = factory->createTrackData(other);
+    trackData->startRendering(source->audioReader(), 0, 1000);
+    EXPECT_TRUE(trackData->isRendering());
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_TRUE(trackData->isRendered());
+    trackData->stopRendering();
+    qbtest::WavData rendered;
+    ASSERT_TRUE(qbtest::WavFile::read(path, rendered));
+    EXPECT_EQ(rendered.frames(), 1000);
+    EXPECT_EQ(rendered.bitsPerSample, 24);
+    QFile sourceFile(other);
+    ASSERT_TRUE(sourceFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sourceFile.readAll(), sourceBefore);
 }

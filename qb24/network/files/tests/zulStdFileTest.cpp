@@ -1,12 +1,19 @@
 // Local files over QFile: open modes and positions, text mode, reads and writes seen across the
-// handles of one path, clones, resizing and removal.
+// handles of one path, clones, resizing and removal; files that are no regular files; lock levels
+// seen by another SQLite program (the sqlite3 shell) and its locks seen here.
 #include "network/files/zulFileFactory.h"
 
+#include "testsupport/SqliteShell.h"
 #include "testsupport/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -183,6 +190,148 @@ TEST_F(StdFile, PathsAreUtf8)
     file->close();
     EXPECT_EQ(dir.readFile(QString::fromUtf8(name)), QByteArray("xyz"));
     EXPECT_EQ(zulFile::fileName(file), name);
+}
+
+TEST_F(StdFile, OnlyRegularFilesOpenAndNothingBlocks)
+{
+    // A FIFO without a writer would block an ordinary open for reading until one comes.
+    const std::string fifo = path("track.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("folder.flac"))));
+    ASSERT_TRUE(dir.writeFile("regular.flac", "data"));
+    const struct
+    {
+        std::string path;
+        int mode;
+        bool opens;
+    } cases[] = {
+        {fifo, zulFile::ReadBinary, false},
+        {fifo, zulFile::Read | zulFile::Write | zulFile::Binary, false},
+        {path("folder.flac"), zulFile::ReadBinary, false},
+        {"/dev/zero", zulFile::ReadBinary, false},
+        {path("regular.flac"), zulFile::ReadBinary, true},
+        {path("regular.flac"), zulFile::Read | zulFile::Write | zulFile::Binary, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " mode " + std::to_string(c.mode));
+        zul::refptr<zulFile> file = factory->createFile(c.path.c_str(), 0);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(file->open(c.mode), c.opens);
+        EXPECT_LT(clock.elapsed(), 5000);
+        if (c.opens) {
+            // The descriptor reads as usual (blocking again).
+            ASSERT_TRUE(file->seek(0));
+            char buffer[8];
+            EXPECT_EQ(file->read(buffer, sizeof buffer), 4);
+        }
+    }
+}
+
+// A database file made by the shell, with one table and row.
+class SystemLocks : public StdFile
+{
+protected:
+    void SetUp() override
+    {
+        database = path("m.db");
+        qbtest::SqliteShell maker;
+        ASSERT_TRUE(maker.start(QString::fromStdString(database)));
+        ASSERT_EQ(maker.run("CREATE TABLE t(x); INSERT INTO t VALUES (1);"), "");
+        maker.stop();
+        file = factory->createFile(database.c_str(), 0);
+        ASSERT_TRUE(file->open(zulFile::Read | zulFile::Write | zulFile::Binary));
+        ASSERT_TRUE(shell.start(QString::fromStdString(database)));
+    }
+    std::string database;
+    zul::refptr<zulFile> file;
+    qbtest::SqliteShell shell;
+};
+
+TEST_F(SystemLocks, TheShellsLocksAreSeenHere)
+{
+    const zulFileLock::LockResult ok = zulFileLock::SUCCESS;
+    const zulFileLock::LockResult busy = zulFileLock::BUSY;
+    const struct
+    {
+        const char* name;
+        const char* hold; // SQL that leaves the shell holding a lock level
+        zulFileLock::LockResult shared, reserved, exclusive;
+        bool reservedHeld;
+    } cases[] = {
+        {"shared", "BEGIN; SELECT count(*) FROM t;", ok, ok, busy, false},
+        {"reserved", "BEGIN IMMEDIATE;", ok, busy, busy, true},
+        {"exclusive", "BEGIN EXCLUSIVE;", busy, busy, busy, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(shell.run(c.hold).contains("Error"));
+        EXPECT_EQ(file->isReservedLockHeld(), c.reservedHeld);
+        EXPECT_EQ(file->lock(zulFileLock::SHARED), c.shared);
+        if (c.shared == ok) {
+            EXPECT_EQ(file->lock(zulFileLock::RESERVED), c.reserved);
+            if (c.reserved == ok) {
+                EXPECT_EQ(file->lock(zulFileLock::EXCLUSIVE), c.exclusive);
+                // A refused level keeps the one before it.
+                EXPECT_EQ(file->lockLevel(), zulFileLock::RESERVED);
+            }
+        }
+        EXPECT_EQ(file->lock(zulFileLock::NONE), ok);
+        ASSERT_EQ(shell.run("COMMIT;"), "");
+        // Once the shell is done, every level is had.
+        EXPECT_FALSE(file->isReservedLockHeld());
+        EXPECT_EQ(file->lock(zulFileLock::SHARED), ok);
+        EXPECT_EQ(file->lock(zulFileLock::RESERVED), ok);
+        EXPECT_EQ(file->lock(zulFileLock::EXCLUSIVE), ok);
+        EXPECT_EQ(file->lock(zulFileLock::NONE), ok);
+    }
+}
+
+TEST_F(SystemLocks, TheShellWaitsForTheLocksHeldHere)
+{
+    const struct
+    {
+        zulFileLock::Level level;
+        bool shellReads, shellReserves, shellWritesAlone;
+    } cases[] = {
+        {zulFileLock::SHARED, true, true, false},
+        {zulFileLock::RESERVED, true, false, false},
+        {zulFileLock::EXCLUSIVE, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(zulFileLock::levelName(c.level));
+        for (zulFileLock::Level step = zulFileLock::SHARED; step <= c.level;
+             step = zulFileLock::Level(step + 1))
+            ASSERT_EQ(file->lock(step), zulFileLock::SUCCESS);
+        EXPECT_EQ(shell.run("SELECT count(*) FROM t;") == "1", c.shellReads);
+        const QString reserve = shell.run("BEGIN IMMEDIATE;");
+        EXPECT_EQ(!reserve.contains("locked"), c.shellReserves) << reserve.toStdString();
+        shell.run("ROLLBACK;");
+        const QString exclusive = shell.run("BEGIN EXCLUSIVE;");
+        EXPECT_EQ(!exclusive.contains("locked"), c.shellWritesAlone) << exclusive.toStdString();
+        shell.run("ROLLBACK;");
+        ASSERT_EQ(file->lock(zulFileLock::NONE), zulFileLock::SUCCESS);
+        // Released: the shell writes.
+        EXPECT_EQ(shell.run("BEGIN EXCLUSIVE; INSERT INTO t VALUES (2); COMMIT;"), "");
+        EXPECT_EQ(shell.run("DELETE FROM t WHERE x = 2;"), "");
+    }
+}
+
+TEST_F(SystemLocks, HandlesOfThisProgramKeepTheirLocksWhenAnotherCloses)
+{
+    // Locks belong to the open file, not to the program: closing a second handle on the path
+    // does not drop the first one's lock.
+    ASSERT_EQ(file->lock(zulFileLock::SHARED), zulFileLock::SUCCESS);
+    ASSERT_EQ(file->lock(zulFileLock::RESERVED), zulFileLock::SUCCESS);
+    {
+        zul::refptr<zulFile> other = factory->createFile(database.c_str(), 0);
+        ASSERT_TRUE(other->open(zulFile::ReadBinary));
+        EXPECT_EQ(other->lock(zulFileLock::SHARED), zulFileLock::SUCCESS);
+        EXPECT_EQ(other->lock(zulFileLock::RESERVED), zulFileLock::BUSY);
+        other->close();
+    }
+    EXPECT_TRUE(shell.run("BEGIN IMMEDIATE;").contains("locked"));
+    shell.run("ROLLBACK;");
 }
 
 } // namespace

@@ -1,14 +1,19 @@
-#include "testsupport/LogCapture.h"
 #include "statemap/base/CpuAffinity.h"
+#include "statemap/base/ShutdownWaits.h"
 #include "statemap/base/Thread.h"
+
+#include "testsupport/LogCapture.h"
 
 #include "Latch.h"
 
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <QtGlobal>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <sched.h>
 #include <stdexcept>
@@ -43,7 +48,6 @@ protected:
         condition().wait(lock, [this] { return isStopRequested(); });
     }
 };
-
 
 TEST(Thread, StopWithoutStartAndTwiceIsHarmless)
 {
@@ -230,3 +234,33 @@ TEST(CpuAffinity, PinsToTheCpuModuloTheCpusOnline)
 }
 
 } // namespace
+
+TEST(ShutdownWaits, AWorkerThatDoesNotEndInTimeIsReportedCountedAndLeftRunning)
+{
+    const int limit = zul::ShutdownWaits::limitMs();
+    zul::ShutdownWaits::setLimitMs(50);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait(lock, [&] { return release; });
+    }));
+    worker->start();
+    const int before = zul::ShutdownWaits::workersLeftRunning();
+    qbtest::LogCapture log;
+    EXPECT_FALSE(zul::ShutdownWaits::waitForThread(*worker, "The test's worker"));
+    EXPECT_EQ(zul::ShutdownWaits::workersLeftRunning(), before + 1);
+    EXPECT_EQ(log.count(QtCriticalMsg, QStringLiteral("The test's worker did not end")), 1);
+    EXPECT_TRUE(worker->isRunning());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    // A worker that ends within the limit is waited for without a word.
+    zul::ShutdownWaits::setLimitMs(30000);
+    EXPECT_TRUE(zul::ShutdownWaits::waitForThread(*worker, "The test's worker"));
+    EXPECT_EQ(zul::ShutdownWaits::workersLeftRunning(), before + 1);
+    zul::ShutdownWaits::setLimitMs(limit);
+}

@@ -148,9 +148,13 @@ TEST_F(StateFiles, WriteFailuresAreReportedAndLeaveTheOldFile)
     EXPECT_FALSE(writer.writeFile(file, {"/Client/", "/Broken/"}, "1"));
     EXPECT_EQ(dir.readFile("state.json"), QByteArray("old"));
 
-    // The target is a folder, or its folder does not exist: the file cannot be written.
+    // The target is a folder, or its folder cannot be made (a file stands in its way): the file
+    // cannot be written.
     EXPECT_FALSE(writer.writeFile(dir.path(), {"/Client/"}, "1"));
-    EXPECT_FALSE(writer.writeFile(dir.filePath("missing/state.json"), {"/Client/"}, "1"));
+    EXPECT_FALSE(writer.writeFile(dir.filePath("state.json/inside/state.json"), {"/Client/"}, "1"));
+    // A folder that is not there yet is made.
+    EXPECT_TRUE(writer.writeFile(dir.filePath("missing/deeper/state.json"), {"/Client/"}, "1"));
+    EXPECT_FALSE(dir.readFile("missing/deeper/state.json").isEmpty());
 
     // Replacing works and leaves no temporary file behind.
     ASSERT_TRUE(writer.writeFile(file, {"/Client/"}, "1"));

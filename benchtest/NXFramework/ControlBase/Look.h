@@ -1,0 +1,58 @@
+// LLook: one visual state of a control, built from a look descriptor: a stack of visual parts
+// drawn into the look's rectangle, an optional text with its font, a content rectangle and an
+// update region. It answers the colour it shows at a point, which hit tests use. Message thread.
+#pragma once
+
+#include "ControlBase/LookDescriptor.h"
+#include "Utilities/Graphics/FontText.h"
+#include "Utilities/Graphics/RgnLight.h"
+
+#include <memory>
+
+namespace NX {
+
+class LRenderer;
+
+class LLook : public virtual LRefCountedObject
+{
+public:
+    // With textSizing the look keeps a text object even without a text rectangle.
+    LLook(const RCPtr<LLookDescriptor>& descriptor, bool textSizing);
+    ~LLook() override;
+
+    void SetSize(int width, int height);
+    const RectI& GetRect() const { return mRect; }
+    // 0 when unchanged, 1 when changed or when the look has no text object.
+    int SetText(const String& text);
+    void SetFont(const RCPtr<LFont>& font);
+    LFontText* GetFontText() const { return mFontText.get(); }
+    // The colour at a point of the look (0xAARRGGBB); 0x00FFFFFF where no part shows.
+    uint32_t GetColorAt(const PointD& point) const;
+    // The content rectangle inside the look (the whole look without one in the descriptor).
+    RectI GetContentRect() const;
+    // The text rectangle for the current size; false without one.
+    bool GetTextRect(RectD& rect) const;
+    RgnLight& GetUpdateRegion() { return mUpdateRegion; }
+
+    // Painting: the parts, then the text, then the content hook.
+    NXRESULT PaintFirstPass(const RCPtr<LRenderer>& renderer, const RgnLight& dirty);
+    NXRESULT PaintSecondPass(const RCPtr<LRenderer>& renderer, const RgnLight& dirty);
+    NXRESULT PaintContent(const RCPtr<LRenderer>& renderer, const RgnLight& dirty,
+                          const PointD& offset);
+
+    // With a bitmap a part of its size replaces the look's parts (0); without one the parts are
+    // dropped (1 when there were none).
+    int SetBitmap(const RCPtr<LBitmap>& bitmap, int fillMode, int value);
+    const RCPtr<LLookDescriptor>& GetDescriptor() const { return mDescriptor; }
+    int GetPartCount() const { return mParts.GetCount(); }
+
+private:
+    RCPtr<LLookDescriptor> mDescriptor;
+    RectI mRect;
+    RCPtrArray<LVisualPart, 1, 0> mParts;
+    std::unique_ptr<LFontText> mFontText;
+    RgnLight mUpdateRegion;
+    int mBitmapValue = 0;
+};
+
+} // namespace NX

@@ -1,0 +1,54 @@
+// LStringTable: a skin's table of texts by key (labels, tool tips, hot-key bindings, menus),
+// kept in key order. Filled when the skin is read (or in code); read on the message thread.
+#pragma once
+
+#include "ObjectBase/RefCountedObject.h"
+#include "Utilities/Storage/Pair.h"
+#include "Utilities/Storage/StringT.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace NX {
+
+class LStringTable : public virtual LRefCountedObject
+{
+public:
+    typedef Pair<String, String> Entry;
+
+    LStringTable() = default;
+    ~LStringTable() override = default;
+
+    void SetString(const String& key, const String& value)
+    {
+        mEntries[key.GetString()] = value.GetString();
+    }
+    // Copies the text of the key and returns true; false when the key is absent.
+    bool Lookup(const String& key, String& text) const
+    {
+        auto it = mEntries.find(key.GetString());
+        if (it == mEntries.end())
+            return false;
+        text = it->second.c_str();
+        return true;
+    }
+    // Every entry in key order (emptied first); with a prefix only the keys that begin with it.
+    void GetEntries(std::vector<Entry>& out, const String& prefix = String()) const
+    {
+        out.clear();
+        const std::string start = prefix.GetString();
+        for (auto it = mEntries.lower_bound(start); it != mEntries.end(); ++it) {
+            if (it->first.compare(0, start.size(), start) != 0)
+                break;
+            out.push_back(Entry(String(it->first.c_str()), String(it->second.c_str())));
+        }
+    }
+    int GetCount() const { return static_cast<int>(mEntries.size()); }
+
+private:
+    // Ordered by byte comparison of the keys.
+    std::map<std::string, std::string> mEntries;
+};
+
+} // namespace NX

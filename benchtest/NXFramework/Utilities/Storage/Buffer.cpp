@@ -1,0 +1,10 @@
+#include "Utilities/Storage/Buffer.h"
+
+namespace NX {
+
+SystemAllocator* GetSystemAllocator()
+{
+    return nullptr;
+}
+
+} // namespace NX

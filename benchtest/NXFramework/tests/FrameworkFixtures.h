@@ -1,0 +1,199 @@
+// What the control and window tests share: a control that records its clicks, a skin built in
+// code (a 400 x 300 main panel with two click targets), a host window double that records the
+// root window's requests, and the application object of the tests (the JUCE driver of the
+// framework with that skin). Message thread, except the click record (read from any thread).
+#pragma once
+
+#include "Application/ApplicationBaseJuce.h"
+#include "ControlBase/ControlCreators.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace nxtest {
+
+// Clicks seen by ClickTarget controls: "<control> <x>,<y>" in the control's coordinates.
+class ClickLog
+{
+public:
+    static ClickLog& Get()
+    {
+        static ClickLog* log = new ClickLog;
+        return *log;
+    }
+    void Add(const std::string& click, bool onMessageThread)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mClicks.push_back(click);
+            mAllOnMessageThread = mAllOnMessageThread && onMessageThread;
+        }
+        mChanged.notify_all();
+    }
+    std::vector<std::string> Clicks() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mClicks;
+    }
+    bool AllOnMessageThread() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mAllOnMessageThread;
+    }
+    bool WaitForClick(int seconds)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(seconds),
+                                 [this] { return !mClicks.empty(); });
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mClicks.clear();
+        mAllOnMessageThread = true;
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::vector<std::string> mClicks;
+    bool mAllOnMessageThread = true;
+};
+
+// A control without looks that still catches the pointer over its whole rectangle (a control
+// whose looks are all transparent at a point is not hit there).
+class ClickTarget : public NX::LControl
+{
+public:
+    ClickTarget(const NX::RCPtr<NX::LControl>& parent, const NX::String& name)
+        : LControl(parent, name)
+    {}
+    bool IsTransparentAt(const NX::PointD&) override { return false; }
+    void OnLeftClick(const NX::RCPtr<NX::LMouseButtonParam>& button) override
+    {
+        ClickLog::Get().Add(std::string(GetName().GetString()) + " " + std::to_string(button->x) +
+                                "," + std::to_string(button->y),
+                            juce::MessageManager::getInstance()->isThisTheMessageThread());
+    }
+};
+
+// A control description at a fixed place and size in its parent.
+inline NX::RCPtr<NX::LControlDescriptor> Describe(const char* className, const char* name, double x,
+                                                  double y, double width, double height)
+{
+    NX::RCPtr<NX::LControlDescriptor> descriptor(new NX::LControlDescriptor(className, name));
+    descriptor->layout = new NX::LLayoutDescriptor;
+    descriptor->layout->XPosition.abs = x;
+    descriptor->layout->YPosition.abs = y;
+    descriptor->layout->XSize.abs = width;
+    descriptor->layout->YSize.abs = height;
+    return descriptor;
+}
+
+// The factory with the tests' skin: "mainControl" (a panel, 400 x 300) holding "left" at
+// (20, 20, 100 x 80) and "right" at (200, 100, 120 x 90), both "Test.ClickTarget".
+inline NX::RCPtr<NX::LControlFactory> MakeTestSkinFactory()
+{
+    NX::RCPtr<NX::LSkinDescriptor> skin(new NX::LSkinDescriptor("test"));
+    NX::RCPtr<NX::LControlDescriptor> main =
+        Describe("Framework.Panel", "mainControl", 0, 0, 400, 300);
+    main->AddChild(Describe("Test.ClickTarget", "left", 20, 20, 100, 80));
+    main->AddChild(Describe("Test.ClickTarget", "right", 200, 100, 120, 90));
+    skin->AddControlDescriptor(main);
+    NX::RCPtr<NX::LControlFactory> factory(new NX::LControlFactory);
+    factory->AddSkin(skin);
+    return factory;
+}
+
+// The application of the tests: the JUCE driver with the test skin, its settings in the folders
+// JUCE gives (the user's is $HOME/.config: tests point HOME at a temporary folder).
+class TestApp : public NX::LApplicationBase<TestApp>
+{
+public:
+    explicit TestApp(const NX::RCPtr<NX::LControlFactory>& factory = MakeTestSkinFactory())
+        : LApplicationBase(factory, NX::RCPtr<NX::LStringTable>(), NX::String())
+    {}
+    NX::String GetMainControlName() const override { return "mainControl"; }
+    NX::String GetVersionText() const override { return "1_0_0"; }
+    NX::String GetApplicationName() const override { return "FrameworkTest"; }
+    // The application clock: the test's when it is set (not negative), else the real one.
+    double GetTimeSeconds() override
+    {
+        return clock >= 0 ? clock : LApplicationBase::GetTimeSeconds();
+    }
+    double clock = -1.0;
+    NX::NXRESULT RegisterControlClasses() override
+    {
+        const NX::NXRESULT result = LApplicationBase::RegisterControlClasses();
+        GetControlFactory()->RegisterControlClass("Test.ClickTarget",
+                                                  NX::CreateControlOfClass<ClickTarget>);
+        return result;
+    }
+};
+
+// A host window without a windowing system: a 400 x 300 client area at (100, 50) on the screen,
+// active and focused; it records repaints and the close it was asked for.
+class FakeHostWindow : public NX::IWindowOSServices
+{
+public:
+    NX::NXRESULT SetTitle(const NX::String& text) override
+    {
+        title = text;
+        return NX::NX_OK;
+    }
+    void ResizeToClientArea() override {}
+    NX::NXRESULT SetWindowRect(const NX::RectI& rect) override
+    {
+        client = NX::RectI(0, 0, rect.width, rect.height);
+        return NX::NX_OK;
+    }
+    NX::NXRESULT GetClientRect(NX::RectI& rect) override
+    {
+        rect = client;
+        return NX::NX_OK;
+    }
+    NX::PointI ScreenToClient(const NX::PointI& p) override
+    {
+        return NX::PointI(p.x - 100, p.y - 50);
+    }
+    NX::PointI ClientToScreen(const NX::PointI& p) override
+    {
+        return NX::PointI(p.x + 100, p.y + 50);
+    }
+    NX::NXRESULT MoveWindow(const NX::RectI&) override { return NX::NX_OK; }
+    NX::NXRESULT Show(int) override { return NX::NX_OK; }
+    NX::NXRESULT Invalidate() override
+    {
+        ++invalidations;
+        return NX::NX_OK;
+    }
+    NX::NXRESULT Activate() override { return NX::NX_OK; }
+    NX::NXRESULT ToFront(bool) override { return NX::NX_OK; }
+    NX::NXRESULT Close(int result) override
+    {
+        closedWith = result;
+        return NX::NX_OK;
+    }
+    int RunModal() override { return 0; }
+    bool IsModal() override { return false; }
+    bool IsActive() override { return active; }
+    bool HasFocus() override { return active; }
+    NX::NXRESULT SetFocus() override { return NX::NX_OK; }
+    intptr_t SetCursor(intptr_t cursor) override { return cursor; }
+    NX::PointI GetMousePosition() override { return mouse; }
+    uint32_t GetMouseButtonState() override { return buttons; }
+    void* GetNativeHandle() override { return nullptr; }
+
+    NX::RectI client{0, 0, 400, 300};
+    NX::String title;
+    NX::PointI mouse;
+    uint32_t buttons = 0;
+    bool active = true;
+    int invalidations = 0;
+    int closedWith = -1;
+};
+
+} // namespace nxtest
