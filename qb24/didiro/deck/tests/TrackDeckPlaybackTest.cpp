@@ -340,3 +340,29 @@ TEST(TrackDeckPlayback, GridArrivingWhilePlayingKeepsTheFramesTheirOrderAndThePi
     f.render(1, 1);
     EXPECT_NEAR(f.frame(), grid->getSamplePositionForBeatPosition(4.0), 1e-6);
 }
+
+TEST(TrackDeckPlayback, KeyLockAfterAGridChangeKeepsThePitch)
+{
+    DeckAudioFixture f(48000.0);
+    const qbtest::WavData sine = makeSine(440.0, 10.0, 44100);
+    ASSERT_TRUE(f.load(f.writeWav("sine.wav", sine)));
+    ASSERT_TRUE(f.waitDecoded(0, sine.frames() - 1));
+    f.post(new TimeStretchingEvents::KeyLockActive(false));
+    f.post(new PlaybackEvents::Play);
+    f.render(24000);
+
+    const zul::refptr<BeatGrid> grid = analysedGrid(120.0, 1234.37, 44100.0, 40);
+    auto* update = new BeatGridEvents::BeatGridUpdated;
+    update->newGrid = grid;
+    update->options = BeatGridModifier::KeepTempoRatio;
+    update->deckIndex = 0;
+    f.post(update);
+    f.post(new PlaybackEvents::TempoChange(120.0 * 1.08));
+    const std::vector<float> faster = f.tail(f.render(48000));
+    EXPECT_NEAR(zeroCrossingFrequency(faster, 48000.0), 440.0 * 1.08, 4.4);
+
+    f.post(new TimeStretchingEvents::KeyLockActive(true));
+    f.render(48000); // the stretcher's start-up
+    const std::vector<float> locked = f.tail(f.render(2 * 48000));
+    EXPECT_NEAR(zeroCrossingFrequency(locked, 48000.0), 440.0, 4.4);
+}
