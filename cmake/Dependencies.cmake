@@ -65,6 +65,9 @@ include(QbSqlite3)
 #   DBus1           dbus-1 (pkg-config)
 #   UMockdev        umockdev-1.0 (pkg-config; tests: udev devices and events of a mock testbed)
 #   X11             x11 (pkg-config; benchtest's tests act as a window manager would)
+#   Ebur128         libebur128 (pkg-config): EBU R128 loudness of the offline analyzer
+#   QmDsp           qm-dsp (headers and library; no pkg-config file): beats and key of the
+#                   offline analyzer (GPL: linked only into the analyzer, never into QB24)
 # Each defines the imported target qb::<name>.
 function(qb_use_dependency name)
   if(TARGET qb::${name})
@@ -101,6 +104,14 @@ function(qb_use_dependency name)
   elseif(name STREQUAL "SQLite3")
     qb_add_sqlite_amalgamation()
     set(tgt qb_sqlite3)
+  elseif(name STREQUAL "QmDsp")
+    find_path(QB_QMDSP_INCLUDE qm-dsp/dsp/keydetection/GetKeyMode.h REQUIRED)
+    find_library(QB_QMDSP_LIBRARY qm-dsp REQUIRED)
+    add_library(qb_qmdsp INTERFACE IMPORTED GLOBAL)
+    # The library's headers include each other relative to its own folder.
+    target_include_directories(qb_qmdsp SYSTEM INTERFACE "${QB_QMDSP_INCLUDE}/qm-dsp")
+    target_link_libraries(qb_qmdsp INTERFACE "${QB_QMDSP_LIBRARY}")
+    set(tgt qb_qmdsp)
   elseif(name STREQUAL "JUCE")
     find_package(JUCE REQUIRED)
     set(tgt "")
@@ -112,7 +123,7 @@ function(qb_use_dependency name)
       Udev "libudev" CURL "libcurl" ICU "icu-uc|icu-i18n" RubberBand "rubberband" Aubio "aubio"
       SndFile "sndfile" Expat "expat" PNG "libpng" JPEG "libjpeg" ZLIB "zlib" Freetype "freetype2"
       DRM "libdrm" Input "libinput" XkbCommon "xkbcommon" DBus1 "dbus-1"
-      UMockdev "umockdev-1.0" X11 "x11")
+      UMockdev "umockdev-1.0" X11 "x11" Ebur128 "libebur128")
     list(FIND pcmap ${name} idx)
     if(idx EQUAL -1)
       message(FATAL_ERROR "qb_use_dependency: unknown dependency '${name}'")

@@ -19,6 +19,8 @@ PACKAGES=(
   # network, utilities
   libcurl4-openssl-dev libssl-dev libboost-all-dev libicu-dev nlohmann-json3-dev
   librubberband-dev libaubio-dev libsndfile1-dev
+  # offline analyzer (beats, key, loudness); aubio-tools for the benchmark's reference tempo
+  libqm-dsp-dev libebur128-dev aubio-tools
   # benchtest
   juce-modules-source libexpat1-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev
   libdrm-dev libinput-dev libxkbcommon-dev libdbus-1-dev

@@ -6,6 +6,8 @@
 #include "app/ApplicationProperties.h"
 #include "didiro/core/BrellixDidiro.h"
 #include "app/BrellixDidiroBuilder.h"
+#include "app/CommandLineArgumentParser.h"
+#include "didiro/analysis/AnalysisManager.h"
 #include "didiro/BrellixTimer.h"
 #include "didiro/Configuration.h"
 #include "app/HostInterface.h"
@@ -273,7 +275,8 @@ void BrellixClient::init(IProgressInterface* progress)
     }
 
     // The track data factory over the library, with the analysis tempo range of the
-    // preferences. The offline analyzer is not started yet: its tracks stay unanalysed.
+    // preferences and the offline analyzers: two on a player or a console, else one per deck and
+    // five more ("onlyOneAnalyzer": one).
     auto preference = [map](const char* path, double fallback) {
         const zul::refptr<Property> property = map->findProperty(path);
         const zul::refptr<NormalizedFloatTranslator> value =
@@ -282,8 +285,16 @@ void BrellixClient::init(IProgressInterface* progress)
     };
     const int platformKind = LibrarianTrackDataFactory::platformKindFor(
         Configuration::isPlayerOrConsole(map), Configuration::isZULDJ(map) ? "ZULDJ" : QString());
+    AnalysisManager::Options analysis;
+    analysis.analyzerCount = Configuration::isPlayerOrConsole(map) ? 2 : m_numberOfDecks + 5;
+    analysis.onlyOneAnalyzer =
+        CommandLineArgumentParser::isOptionSet(QStringLiteral("onlyOneAnalyzer"));
+    analysis.noAnalyzerOutput =
+        CommandLineArgumentParser::isOptionSet(QStringLiteral("noAnalyzerOutput"));
+    if (CommandLineArgumentParser::isOptionSet(QStringLiteral("discoPort")))
+        analysis.discoPort = CommandLineArgumentParser::optionValue(QStringLiteral("discoPort"));
     zul::refptr<LibrarianTrackDataFactory> trackDataFactory(new LibrarianTrackDataFactory(
-        m_librarian, m_librarian->getFileFactory(), nullptr,
+        m_librarian, m_librarian->getFileFactory(), std::make_shared<AnalysisManager>(analysis),
         preference("/Client/Preferences/TempoMinLimit", 30.0),
         preference("/Client/Preferences/TempoMaxLimit", 250.0), platformKind));
     m_trackDataFactory = trackDataFactory;

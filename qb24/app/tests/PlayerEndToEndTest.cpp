@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -150,6 +152,17 @@ TEST_F(PlayerEndToEnd, DemoTracksAreAddedToTheDrivesLibraryPlayedOnDeckOneAndRem
         EXPECT_TRUE(
             player.get(kDeck1 + QStringLiteral("/CurrentBPM")).contains(QStringLiteral("120")))
             << player.get(kDeck1 + QStringLiteral("/CurrentBPM")).toStdString();
+        // The offline analyzer gives deck 2's track its own tempo (not the 120 of a track
+        // without analysis).
+        // The tempo a deck shows, to one decimal.
+        const auto shownBpm = [&](const QString& deck) {
+            const QJsonObject value =
+                QJsonDocument::fromJson(player.get(deck + QStringLiteral("/CurrentBPM")).toUtf8())
+                    .object();
+            return std::round(value.value(QStringLiteral("value")).toDouble() * 10.0) / 10.0;
+        };
+        EXPECT_TRUE(waitWhileRunning(player, [&] { return shownBpm(kDeck2) == 128.0; }))
+            << player.get(kDeck2 + QStringLiteral("/CurrentBPM")).toStdString();
 
         // Deck 1 plays, key lock off: the output carries the file's samples at speed 1.
         qbtest::JackCapture capture(2, 30.0);
@@ -176,8 +189,7 @@ TEST_F(PlayerEndToEnd, DemoTracksAreAddedToTheDrivesLibraryPlayedOnDeckOneAndRem
         // +8 %: the slider at the end of its default range of 8 %. The tempo and the pitch rise.
         ASSERT_TRUE(
             player.set(kDeck1 + QStringLiteral("/Speed"), QStringLiteral("{\"value\":1.0}")));
-        EXPECT_TRUE(
-            player.waitForValue(kDeck1 + QStringLiteral("/CurrentBPM"), QStringLiteral("129.6")))
+        EXPECT_TRUE(waitWhileRunning(player, [&] { return shownBpm(kDeck1) == 129.6; }))
             << player.get(kDeck1 + QStringLiteral("/CurrentBPM")).toStdString();
         recorded = recordSeconds(capture);
         ASSERT_FALSE(recorded.empty());
@@ -214,6 +226,17 @@ TEST_F(PlayerEndToEnd, DemoTracksAreAddedToTheDrivesLibraryPlayedOnDeckOneAndRem
         EXPECT_EQ(player.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(player.process().exitCode(), 0) << player.log().toStdString();
         EXPECT_FALSE(player.log().contains(QStringLiteral("failed to process an audio block")));
+
+        // Every demo track was analysed and its analysis stored.
+        const QString performance = drive + QStringLiteral("/Korvel Library/p.db");
+        EXPECT_EQ(
+            query(performance,
+                  QStringLiteral("SELECT COUNT(*) FROM PerformanceData WHERE isAnalyzed = 1;")),
+            QStringLiteral("3"));
+        EXPECT_EQ(query(database, QStringLiteral("SELECT group_concat(tempo, ' ') FROM (SELECT "
+                                                 "printf('%.1f', bpmAnalyzed) AS tempo FROM Track "
+                                                 "ORDER BY filename);")),
+                  QStringLiteral("120.0 128.0 124.0"));
     }
 
     // A second start: the same library, its tracks, and the saved setting.

@@ -12,7 +12,7 @@
 namespace P = zulOfflineAnalysisProtocol;
 
 AnalysisJob::AnalysisJob(const QString& path, const AnalysisOptions& options)
-    : QObject(nullptr), m_path(path), m_options(options)
+    : QObject(nullptr), m_path(path), m_options(options), m_answerTimer(this)
 {
     m_answerTimer.setSingleShot(true);
     connect(&m_answerTimer, &QTimer::timeout, this, &AnalysisJob::onAnswerTimeout);
@@ -81,6 +81,7 @@ void AnalysisJob::onAnswerTimeout()
         return;
     qCWarning(lcBrellixAnalysis).nospace() << "AnalysisJob: no answer from the analyzer within "
                                            << m_answerTimeoutMs << " ms, giving up on " << m_path;
+    m_timedOut = true;
     failConnection();
 }
 

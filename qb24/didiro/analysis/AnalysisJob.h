@@ -27,8 +27,9 @@ public:
     };
     Q_ENUM(Error)
 
-    // The default answer time-out (ms): the longest silence of a started analysis.
-    static constexpr int DefaultAnswerTimeoutMs = 120000;
+    // The default answer time-out (ms): the longest silence of a started analysis. A working
+    // analyzer reports progress at least every second.
+    static constexpr int DefaultAnswerTimeoutMs = 30000;
 
     AnalysisJob(const QString& path, const AnalysisOptions& options);
     ~AnalysisJob() override;
@@ -37,6 +38,8 @@ public:
     const AnalysisOptions& options() const { return m_options; }
     bool isStarted() const { return m_started; }
     bool isStopRequested() const { return m_stopRequested; }
+    // The job failed because its analyzer went silent for the answer time-out.
+    bool hasTimedOut() const { return m_timedOut; }
     void setStopRequested(bool requested) { m_stopRequested = requested; }
     QLocalSocket* socket() const { return m_socket; }
     // Given by the manager when the job gets an analyzer.
@@ -77,6 +80,7 @@ private:
     bool m_stopRequested = false;
     bool m_sentStart = false;
     bool m_ended = false;
+    bool m_timedOut = false;
     AnalysisOptions m_options;
     QPointer<QLocalSocket> m_socket;
     QTimer m_answerTimer;

@@ -341,6 +341,11 @@ void AnalysisManager::onJobError(AnalysisJob::Error error)
                                              << (job ? job->path() : QString());
                 process->kill();
             }
+            // A hung analyzer is still a slot of the pool: a fresh one takes its place (one that
+            // crashed or broke the protocol is not replaced, so a failing program is not
+            // restarted over and over).
+            if (job && job->hasTimedOut())
+                startAnalyzer();
         }
         break;
     }

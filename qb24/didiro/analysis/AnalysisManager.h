@@ -42,7 +42,8 @@ public:
         QString discoPort; // empty: not given
         // Further arguments for every analyzer (after the standard ones).
         QStringList extraArguments;
-        // Longest silence of a running analysis before its job fails (ms, 0: none).
+        // Longest silence of a running analysis before its job fails and its analyzer is killed
+        // and replaced (ms, 0: none).
         int answerTimeoutMs = AnalysisJob::DefaultAnswerTimeoutMs;
         // Time a new connection has to present its token (ms).
         int handshakeTimeoutMs = 5000;

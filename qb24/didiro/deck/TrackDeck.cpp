@@ -7,6 +7,7 @@
 #include "didiro/deck/TimeStretchingModifier.h"
 #include "didiro/events/DummyBeatAudioReader.h"
 #include "didiro/events/PlaybackModifier.h"
+#include "didiro/events/BeatGridModifier.h"
 #include "didiro/events/PositionModifierSet.h"
 #include "didiro/events/PositionModifierStack.h"
 #include "didiro/events/ScratchEvents.h"
@@ -50,6 +51,7 @@ TrackDeck::TrackDeck(int deckIndex, TrackDeckControlInjection* control, StateMap
 
     // The stack's standard modifiers and those the deck brings itself.
     PositionModifierSet modifiers = PositionModifierSet::standard();
+    modifiers.set(PositionModifierStack::BeatGridPlace, BeatGridModifier::factory());
     modifiers.set(PositionModifierStack::MuteFadeOutPlace, [](PositionModifierStack& stack, int) {
         return std::unique_ptr<PositionModifierBase>(new MuteFadeOutModifier(&stack));
     });

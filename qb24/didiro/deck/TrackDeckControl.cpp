@@ -182,6 +182,12 @@ TrackDeckControl::TrackDeckControl(zul::refptr<ITrackDataFactory> trackDataFacto
     m_slipModeActive = own("SlipModeActive", twoState("False", "True"), f | p);
     m_slipModePosition = own("SlipModePosition", integer(0, INT_MAX), f | p);
     m_beatGridControl = zul::make_ref<BeatGridControl>(this, stateMap, deckIndex, didiroTimer);
+    // Every grid the control takes reaches the deck's beat-grid modifier, so the audio is played
+    // through the same grid the controls convert positions with.
+    m_beatGridControl->setDeck(BeatGridControl::Deck{
+        [this](Event* event) { post(event); },
+        [this] { return m_speedSlider ? m_speedSlider->speed() : 1.0; },
+        [this] { return trackData(); }});
     m_playCueControl = zul::make_ref<PlayCueControl>(
         this, stateMap, deckIndex, zul::refptr<TrackDeckInterface>(m_trackDeck), autoPlay);
     setAutoPlayControl(autoPlay);
@@ -1423,6 +1429,9 @@ void TrackDeckControl::onTrackDataDetectionFinished(double)
     } else {
         m_bpm.store(120.0);
     }
+    // The tempo shown and followed by the slider is the analysed one from now on.
+    if (m_speedSlider)
+        m_speedSlider->setBaseBpm(m_bpm.load());
     int mode = 0;
     if (track)
         track->keyCode(mode);
@@ -1566,6 +1575,9 @@ void TrackDeckControl::applyAnalysisAndKey(const zul::refptr<ITrackData>& track)
         if (m_speedSlider)
             m_speedSlider->setBaseBpm(120.0);
     } else {
+        // An analysed track: its grid's tempo is the deck's.
+        if (m_speedSlider)
+            m_speedSlider->setBaseBpm(m_bpm.load());
         setOn(m_songAnalyzed, true);
         rearmLoopsAfterAnalysis();
         if (m_quickCueControl)

@@ -1,5 +1,7 @@
 #include "didiro/trackdata/ITrackData.h"
 
+#include <QThread>
+
 #include "didiro/readers/zulAudioFormatReader.h"
 #include "didiro/readers/zulFileFormats.h"
 #include "network/files/zulFileFactory.h"
@@ -56,4 +58,14 @@ int ITrackData::keyCode(int& kind) const
 {
     kind = 0;
     return 0;
+}
+
+void ITrackData::releaseOnOwnThread(zul::refptr<ITrackData> trackData)
+{
+    if (!trackData || trackData->thread() == QThread::currentThread())
+        return;
+    ITrackData* target = trackData.get();
+    // The call and its captured reference are destroyed on the target's thread.
+    QMetaObject::invokeMethod(
+        target, [kept = std::move(trackData)] { (void)kept; }, Qt::QueuedConnection);
 }

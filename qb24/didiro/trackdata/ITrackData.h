@@ -48,6 +48,10 @@ public:
     std::unique_ptr<zulAudioFormatReader> createAudioReader(bool allowCreation) const;
 
     // Library metadata ("none": the value without a library track).
+    // Drops a reference on the track data's own thread (the application's), where a track data
+    // must be destroyed; a reference on that thread is dropped at once.
+    static void releaseOnOwnThread(zul::refptr<ITrackData> trackData);
+
     virtual int64_t universalId() const = 0; // -1 none
     virtual QString path() const = 0;
     virtual QString metaDataText17() const = 0;

@@ -10,7 +10,10 @@ ITrackDataSignalMapper::ITrackDataSignalMapper(zul::refptr<ITrackData> trackData
     Q_UNUSED(registered)
 }
 
-ITrackDataSignalMapper::~ITrackDataSignalMapper() = default;
+ITrackDataSignalMapper::~ITrackDataSignalMapper()
+{
+    ITrackData::releaseOnOwnThread(std::move(m_trackData));
+}
 
 int64_t ITrackDataSignalMapper::trackId() const
 {

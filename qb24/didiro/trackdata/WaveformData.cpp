@@ -57,10 +57,20 @@ QByteArray WaveformData<Block>::toByteArray() const
 {
     if (blocks.empty())
         return QByteArray();
+    return encodeChunk(blocks.data(), blocks.size(), totalBlocks, samplesPerBlock, maximum);
+}
+
+template <class Block>
+QByteArray WaveformData<Block>::encodeChunk(const Block* first, size_t count, uint32_t total,
+                                            double samplesPerBlock, const Block& maximum)
+{
     QByteArray chunk;
     QDataStream out(&chunk, QIODevice::WriteOnly);
-    out << qint64(blocks.size()) << qint64(totalBlocks) << samplesPerBlock;
-    out.writeRawData(reinterpret_cast<const char*>(blocks.data()), int(blocks.size()) * blockSize);
+    out << qint64(count);
+    if (count == 0)
+        return chunk;
+    out << qint64(total) << samplesPerBlock;
+    out.writeRawData(reinterpret_cast<const char*>(first), int(count) * blockSize);
     out.writeRawData(reinterpret_cast<const char*>(&maximum), blockSize);
     return chunk;
 }

@@ -53,6 +53,10 @@ public:
     bool mergeChunk(const QByteArray& chunk);
     // The whole waveform as one chunk; an empty array while no block is held.
     QByteArray toByteArray() const;
+    // One chunk of count blocks of a waveform of total blocks, with the maximum so far (the form
+    // an analysis sends while it runs); count 0 gives the chunk that holds nothing.
+    static QByteArray encodeChunk(const Block* first, size_t count, uint32_t total,
+                                  double samplesPerBlock, const Block& maximum);
 
     uint32_t totalBlocks = 0;
     double samplesPerBlock = 70.0;

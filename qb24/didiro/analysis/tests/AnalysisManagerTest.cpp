@@ -83,7 +83,8 @@ protected:
         auto* job = new AnalysisJob(path, AnalysisOptions());
         auto spies = std::make_unique<JobSpies>(job);
         m.enqueue(job);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m.queuedJobCount() > 0 || spies->started.count() > 0; }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return m.queuedJobCount() > 0 || spies->started.count() > 0; }, kWaitMs));
         m.process();
         return {job, std::move(spies)};
     }
@@ -116,7 +117,6 @@ protected:
 
     qbtest::TempDir dir;
 };
-
 
 } // namespace
 
@@ -228,7 +228,7 @@ TEST_F(AnalysisFixture, AnalyzerErrorFailsTheJobAndTheAnalyzerServesTheNext)
     EXPECT_EQ(manager->startedProcessCount(), 1);
 }
 
-TEST_F(AnalysisFixture, HungAnalyzerFailsTheJobAfterTheAnswerTimeout)
+TEST_F(AnalysisFixture, HungAnalyzerFailsTheJobAfterTheAnswerTimeoutAndIsReplaced)
 {
     AnalysisManager::Options o = options(QStringLiteral("hang"));
     o.answerTimeoutMs = 300;
@@ -240,8 +240,12 @@ TEST_F(AnalysisFixture, HungAnalyzerFailsTheJobAfterTheAnswerTimeout)
     ASSERT_TRUE(arrived(spies.error));
     EXPECT_EQ(spies.started.count(), 1);
     EXPECT_EQ(spies.error.at(0).at(0).value<AnalysisJob::Error>(), AnalysisJob::ConnectionError);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.liveProcessCount() == 0; }, kWaitMs))
-        << "the hung analyzer is stopped";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.startedProcessCount() == 2; }, kWaitMs))
+        << "a replacement is started";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return manager.liveProcessCount() == 1 && manager.idleConnectionCount() == 1; },
+        kWaitMs))
+        << "the hung analyzer is stopped and its replacement is ready";
 }
 
 TEST_F(AnalysisFixture, OversizedLengthBreaksTheConnectionInsteadOfAllocating)

@@ -1,12 +1,16 @@
 // The track deck playing files loaded by its real load worker through the real reader chain:
 // lossless files come out frame-exact at speed 1 (behind the deck's DC filter, which the test
 // undoes), seeks land on the frame, a pause gives silence, key lock keeps the pitch at another
-// speed and shifts it when asked, a pending relative jump waits for its audio, and a corrupt grid
-// plays silence.
+// speed and shifts it when asked, a pending relative jump waits for its audio, a corrupt grid
+// plays silence, and a grid that arrives while the track plays (its analysis) takes over without
+// a jump or a change of pitch.
 #include "didiro/deck/tests/DeckAudioFixture.h"
 
+#include "didiro/events/BeatGridEvents.h"
+#include "didiro/events/BeatGridModifier.h"
 #include "didiro/events/JumpEvents.h"
 #include "didiro/events/PlaybackEvents.h"
+#include "didiro/events/PlaybackModifier.h"
 #include "didiro/events/PositionModifierStack.h"
 #include "didiro/events/TimeStretchingEvents.h"
 #include "didiro/stream/BeatAudioReader.h"
@@ -269,4 +273,96 @@ TEST(TrackDeckPlayback, CorruptGridPlaysSilence)
         ASSERT_LT(std::fabs(f.right[i]), 1e-4f) << i;
     }
     EXPECT_TRUE(std::isfinite(f.deck->lastSamplePosition()));
+}
+
+namespace {
+
+// A constant-tempo grid at a tempo and with beat 0 at a frame that no whole-number rate gives.
+zul::refptr<BeatGrid> analysedGrid(double bpm, double firstBeat, double rate, int beats)
+{
+    const double framesPerBeat = rate * 60.0 / bpm;
+    BeatAnchorCollection::Anchors anchors(2);
+    anchors[0].samplePosition = firstBeat - 4.0 * framesPerBeat;
+    anchors[0].beatIndex = -4;
+    anchors[0].beatsToNextAnchor = uint32_t(beats + 4);
+    anchors[1].samplePosition = firstBeat + beats * framesPerBeat;
+    anchors[1].beatIndex = beats;
+    return zul::refptr<BeatGrid>(
+        new BeatGrid(BeatAnchorCollection(anchors), rate, beats * framesPerBeat, true));
+}
+
+} // namespace
+
+TEST(TrackDeckPlayback, GridArrivingWhilePlayingKeepsTheFramesTheirOrderAndThePitch)
+{
+    const double rate = 48000.0;
+    DeckAudioFixture f(rate);
+    const qbtest::WavData noise = makeNoise(6.0, int(rate));
+    ASSERT_TRUE(f.load(f.writeWav("noise.wav", noise)));
+    ASSERT_TRUE(f.waitDecoded(0, noise.frames() - 1));
+    f.post(new TimeStretchingEvents::KeyLockActive(false));
+    f.post(new PlaybackEvents::Play);
+    const size_t start = f.render(int(rate));
+    const double before = f.frame();
+    const double tempoBefore = f.deck->stack().playbackModifier()->bpm();
+
+    // The analysis's grid, announced as the beat-grid control does when the analysis finishes.
+    const zul::refptr<BeatGrid> grid = analysedGrid(141.24, 1234.37, rate, 40);
+    auto* update = new BeatGridEvents::BeatGridUpdated;
+    update->newGrid = grid;
+    update->averageBpm = grid->averageBpm();
+    update->options = BeatGridModifier::KeepTempoRatio;
+    update->deckIndex = 0;
+    f.post(update);
+    f.render(1, 1);
+    // The next frame plays: no jump, and the stack plays through the new grid.
+    EXPECT_NEAR(f.frame(), before + 1.0, 1e-6);
+    EXPECT_EQ(f.deck->stack().beatGrid(), grid);
+    // The deck keeps its pitch: its tempo is the new grid's, times the same speed.
+    EXPECT_NEAR(f.deck->stack().playbackModifier()->bpm(), tempoBefore / 120.0 * grid->averageBpm(),
+                1e-9);
+
+    // The speed slider then asks for the grid's tempo at speed 1 (as it does when moved back to
+    // its centre): still speed 1.
+    f.post(new PlaybackEvents::TempoChange(grid->averageBpm()));
+    f.render(int(2.0 * rate));
+    const std::vector<double> left = undoDcFilter(f.left, f.deck->dcPole(), f.deck->dcGain());
+    const size_t from = start + size_t(0.05 * rate);
+    int offset = 99;
+    EXPECT_LT(
+        matchFrames(left, from, f.left.size() - from, noise, 0, int64_t(from - start), offset),
+        1e-4)
+        << "every frame after the grid change is the file's next frame";
+
+    // A jump to a beat of the new grid lands on that beat's frame (the controls convert cue
+    // points and jumps with the same grid).
+    f.post(new JumpEvents::Jump(4.0));
+    f.render(1, 1);
+    EXPECT_NEAR(f.frame(), grid->getSamplePositionForBeatPosition(4.0), 1e-6);
+}
+
+TEST(TrackDeckPlayback, KeyLockAfterAGridChangeKeepsThePitch)
+{
+    DeckAudioFixture f(48000.0);
+    const qbtest::WavData sine = makeSine(440.0, 10.0, 44100);
+    ASSERT_TRUE(f.load(f.writeWav("sine.wav", sine)));
+    ASSERT_TRUE(f.waitDecoded(0, sine.frames() - 1));
+    f.post(new TimeStretchingEvents::KeyLockActive(false));
+    f.post(new PlaybackEvents::Play);
+    f.render(24000);
+
+    const zul::refptr<BeatGrid> grid = analysedGrid(120.0, 1234.37, 44100.0, 40);
+    auto* update = new BeatGridEvents::BeatGridUpdated;
+    update->newGrid = grid;
+    update->options = BeatGridModifier::KeepTempoRatio;
+    update->deckIndex = 0;
+    f.post(update);
+    f.post(new PlaybackEvents::TempoChange(120.0 * 1.08));
+    const std::vector<float> faster = f.tail(f.render(48000));
+    EXPECT_NEAR(zeroCrossingFrequency(faster, 48000.0), 440.0 * 1.08, 4.4);
+
+    f.post(new TimeStretchingEvents::KeyLockActive(true));
+    f.render(48000); // the stretcher's start-up
+    const std::vector<float> locked = f.tail(f.render(2 * 48000));
+    EXPECT_NEAR(zeroCrossingFrequency(locked, 48000.0), 440.0, 4.4);
 }
