@@ -6,7 +6,7 @@
 #include "library/analysis/AnalysisHelper.h"
 #include "library/analysis/AnalysisQueue.h"
 #include "library/analysis/AnalyzeUnanalyzedFilesJob.h"
-#include "library/analysis/GetUnanalyzedFilesOfDeviceJob.h"
+#include "library/GetUnanalyzedFilesOfDeviceJob.h"
 
 #include "library/trackdata/tests/LibraryTrackFixture.h"
 #include "librarian/Device.h"
