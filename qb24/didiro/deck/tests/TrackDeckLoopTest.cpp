@@ -6,6 +6,8 @@
 #include "didiro/deck/tests/TrackDeckControlFixture.h"
 #include "didiro/events/LoopModifier.h"
 #include "didiro/events/LoopRollModifier.h"
+#include "didiro/events/RampDownModifier.h"
+#include "didiro/mixer/PreferenceStates.h"
 #include "didiro/events/PositionModifierStack.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +140,46 @@ TEST_F(LoopThroughProperties, RollWithSlipLandsWhereTheTrackWouldBe)
     f.setOn(pad, false);
     f.pump();
     EXPECT_NEAR(f.trackDeck().stack().position(), pressedAt + 88200 * 2.0 / 44100.0, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+// A brake time of one second in the preferences: the deck stopped from play at 2 beats per
+// second moves on by about a beat and stands still, audible down to the stop.
+TEST_F(LoopThroughProperties, BrakeStopsTheDeckOverTheBrakeTime)
+{
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    f.at("/Client/Preferences/RampDownTime")
+        ->setState(PreferenceStates::normalized(1.0f / 7.0f, 0.0f, 7.0f, 0.1f, "%.1fs"));
+    f.setOn("PlayPause", true);
+    f.setOn("PlayPause", false);
+    f.pump();
+    ASSERT_TRUE(f.waitFor([&] {
+        play(4096);
+        return tdc::peak(out) > 0.05;
+    }));
+    play(4096);
+    const auto* ramp = dynamic_cast<RampDownModifier*>(
+        f.trackDeck().stack().modifier(PositionModifierStack::RampDownPlace));
+    ASSERT_NE(ramp, nullptr);
+    EXPECT_NEAR(ramp->rampTime(), 1.0, 1e-5); // stored normalized over 0..7 s
+
+    f.setOn("PlayPause", true);
+    f.setOn("PlayPause", false);
+    f.pump();
+    const double stoppedAt = f.trackDeck().stack().position();
+    play(44100 / 2);
+    // Half way through the brake: three quarters of the distance, still audible.
+    EXPECT_NEAR(f.trackDeck().stack().position() - stoppedAt, 0.75, 0.01);
+    EXPECT_GT(tdc::peak(std::vector<float>(out.end() - 2048, out.end())), 0.01);
+    play(44100 / 2 + 2048);
+    const double stood = f.trackDeck().stack().position();
+    EXPECT_NEAR(stood - stoppedAt, 1.0, 0.01);
+    play(4096);
+    EXPECT_DOUBLE_EQ(f.trackDeck().stack().position(), stood);
 }
 
 } // namespace
