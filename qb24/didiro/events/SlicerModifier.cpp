@@ -151,10 +151,8 @@ bool SlicerModifier::advanceWindow(zulDj::LoopRegion& window)
 void SlicerModifier::checkNextWindow()
 {
     const double n = direction() == 0 ? m_followWindow.start + 8.0 : m_followWindow.start - 8.0;
-    if (!inPlayableRange(n) || !inPlayableRange(n + 8.0)) {
-        SlicerEvents::ForceToFixed force;
-        m_stack->eventManager().dispatchEvent(force);
-    }
+    if (!inPlayableRange(n) || !inPlayableRange(n + 8.0))
+        m_forceToFixedPending.store(true, std::memory_order_relaxed);
 }
 
 void SlicerModifier::sendSliceLoop()
@@ -196,6 +194,11 @@ void SlicerModifier::idle()
         std::atomic_thread_fence(std::memory_order_acquire);
         if (m_windowSequence.load(std::memory_order_relaxed) == before)
             break;
+    }
+    // The slicer control hears of a window running off the track on its own thread.
+    if (m_forceToFixedPending.exchange(false, std::memory_order_relaxed)) {
+        SlicerEvents::ForceToFixed force;
+        m_stack->eventManager().sendEvent(force, EventManager::Registry::Completion);
     }
     const zulDj::LoopRegion& known = m_announcedSlicerLoop;
     const bool differs = window.startSet != known.startSet || window.endSet != known.endSet ||

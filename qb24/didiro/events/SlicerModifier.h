@@ -59,6 +59,7 @@ private:
     uint32_t direction() const { return m_directionObserver->effectiveDirection(); }
     void publishWindow(const zulDj::LoopRegion& window);
     bool advanceWindow(zulDj::LoopRegion& window);
+    // Raises the request to fix the window when the next one would leave the track.
     void checkNextWindow();
     bool inPlayableRange(double beat) const;
     void sendSliceLoop();
@@ -96,4 +97,6 @@ private:
     std::atomic<double> m_windowEnd{0.0};
     std::atomic<uint32_t> m_windowFlags{0};
     std::atomic<bool> m_playingForIdle{false};
+    // The windows are about to run off the track: the idle step asks the slicer control to fix.
+    std::atomic<bool> m_forceToFixedPending{false};
 };

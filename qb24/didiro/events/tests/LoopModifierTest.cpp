@@ -447,3 +447,45 @@ TEST(LoopModifier, StopOrScratchDropsThePendingJumpAndTheLoop)
 }
 
 } // namespace
+
+namespace {
+
+struct LengthChangeCase
+{
+    uint32_t direction;
+    bool fromStart;
+    double position; // playing, outside the changed loop
+    double start, end, landing;
+};
+
+class AutoLoopLengthChange : public ::testing::TestWithParam<LengthChangeCase>
+{
+};
+
+// A loop [8, 12] made one beat long while playing outside the new loop: the position moves into it
+// with the phase it had, measured from the kept boundary (reverse: from the end).
+TEST_P(AutoLoopLengthChange, KeepsThePhase)
+{
+    const LengthChangeCase c = GetParam();
+    LoopDeck deck;
+    deck.goTo(10.0);
+    deck.setLoop(8.0, 12.0);
+    deck.reverse(c.direction == 1);
+    deck.post(new PlaybackEvents::Play);
+    deck.block(0);
+    deck.goTo(c.position);
+    LoopEvents::ChangeAutoLoopLength change;
+    change.index() = 5;
+    change.fromStart() = c.fromStart;
+    EXPECT_TRUE(deck.request(change).accepted);
+    EXPECT_DOUBLE_EQ(deck.loopStart(), c.start);
+    EXPECT_DOUBLE_EQ(deck.loopEnd(), c.end);
+    EXPECT_NEAR(deck.stack->position(), c.landing, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AutoLoopLengthChange,
+                         ::testing::Values(LengthChangeCase{0, true, 11.5, 8.0, 9.0, 8.5},
+                                           LengthChangeCase{1, true, 9.3, 11.0, 12.0, 11.3},
+                                           LengthChangeCase{1, false, 8.7, 8.0, 9.0, 8.7}));
+
+} // namespace

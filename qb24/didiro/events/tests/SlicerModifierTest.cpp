@@ -27,12 +27,12 @@ struct SlicerDeck : DeckFixture
         PlaybackEvents::TempoChange tempo(SlicerExactTempo);
         events().dispatchEvent(tempo);
         events().addCompletionHandler(this, &SlicerDeck::onSlice);
-        events().addHandler(this, &SlicerDeck::onForce);
+        events().addCompletionHandler(this, &SlicerDeck::onForce);
     }
     ~SlicerDeck()
     {
         events().removeCompletionHandler(this, &SlicerDeck::onSlice);
-        events().removeHandler(this, &SlicerDeck::onForce);
+        events().removeCompletionHandler(this, &SlicerDeck::onForce);
     }
     SlicerModifier& slicer()
     {
@@ -173,6 +173,14 @@ TEST(SlicerModifier, IdleAnnouncesTheSliceAndTheEndOfTheTrackForcesFixed)
     deck.block(0);
     deck.stack->idle();
     EXPECT_EQ(deck.slices, (std::vector<unsigned>{6, 8, 0}));
+    // An immediate stop ends the announcement as well.
+    deck.post(new PlaybackEvents::Play);
+    deck.block(0);
+    deck.stack->idle();
+    deck.post(new PlaybackEvents::StopImmediately);
+    deck.block(0);
+    deck.stack->idle();
+    EXPECT_EQ(deck.slices, (std::vector<unsigned>{6, 8, 0, 8, 0}));
 
     // A track whose playable range ends at beat 26: the next window [20, 28] does not fit.
     DeckFixture shortDeck(26.0 * 22050.0);
@@ -183,13 +191,17 @@ TEST(SlicerModifier, IdleAnnouncesTheSliceAndTheEndOfTheTrackForcesFixed)
         int* count;
         void onForce(SlicerEvents::ForceToFixed&) { ++*count; }
     } counter{&forced};
-    shortDeck.events().addHandler(&counter, &Counter::onForce);
+    shortDeck.events().addCompletionHandler(&counter, &Counter::onForce);
     shortDeck.stack->relativeJump(13.0, *shortDeck.stack->modifier(SlicerPlaces::SeekPlace));
     SlicerEvents::Activate activate;
     shortDeck.events().dispatchEvent(activate);
     EXPECT_TRUE(activate.accepted);
+    EXPECT_EQ(forced, 0); // never from the audio thread
+    shortDeck.stack->idle();
     EXPECT_EQ(forced, 1);
-    shortDeck.events().removeHandler(&counter, &Counter::onForce);
+    shortDeck.stack->idle();
+    EXPECT_EQ(forced, 1);
+    shortDeck.events().removeCompletionHandler(&counter, &Counter::onForce);
 }
 
 } // namespace
