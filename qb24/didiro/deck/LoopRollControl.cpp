@@ -2,8 +2,12 @@
 
 #include "didiro/deck/DeckProperties.h"
 #include "didiro/deck/TrackDeck.h"
+#include "didiro/events/EventManager.h"
+#include "didiro/events/LoopRollEvents.h"
+#include "statemap/translators/ExternalControllerTranslator.h"
 #include "statemap/tree/State.h"
 
+#include <algorithm>
 #include <string>
 
 const int LoopRollControl::Dividers[ButtonCount] = {32, 24, 16, 12, 8, 6, 4, 2};
@@ -31,7 +35,38 @@ LoopRollControl::~LoopRollControl() = default;
 
 void LoopRollControl::stateChanged(Property* property)
 {
-    (void)property;
+    // During construction a button reports itself before it is in the list.
+    for (int i = 0; i < int(m_pads.size()); ++i) {
+        const zul::refptr<Property>& pad = m_pads[size_t(i)];
+        if (pad.get() != property)
+            continue;
+        // Presentation changes (editable, labels) are no presses.
+        if (deckprops::external(pad) && deckprops::external(pad)->lastChangeType() > 4)
+            return;
+        const bool down = deckprops::isOn(pad);
+        const auto held = std::find(m_held.begin(), m_held.end(), i);
+        if (down && held == m_held.end()) {
+            m_held.push_back(i);
+            requestDivider(Dividers[i]);
+        } else if (!down && held != m_held.end()) {
+            const bool wasRolling = held + 1 == m_held.end();
+            m_held.erase(held);
+            if (m_held.empty())
+                requestDivider(0);
+            else if (wasRolling)
+                requestDivider(Dividers[m_held.back()]);
+        }
+        return;
+    }
+}
+
+void LoopRollControl::requestDivider(int divider)
+{
+    if (!m_trackDeck)
+        return;
+    auto* change = new LoopRollEvents::DividerChange;
+    change->divider = uint32_t(divider);
+    m_trackDeck->eventManager().postEvent(change);
 }
 
 void LoopRollControl::setPadsEditable(bool editable)

@@ -1,8 +1,10 @@
 // LoopRollControl: the loop-roll buttons of a track deck, the node "Loop" under the deck's "Track"
 // node with "QuickLoop1" ... "QuickLoop8" (held buttons, not editable until a track is loaded) and
-// their labels. This is the least form the track deck control needs (the buttons, their
-// editability and their refresh after a grid change); the rolls themselves come later. Built on
-// the idle thread; reactions run on the thread that changed the property.
+// their labels. A held button rolls the deck (LoopRollEvents::DividerChange with its divider to the
+// deck's stack; another button held meanwhile resizes the roll), letting go of the last held one
+// ends the roll (divider 0). The button lamps and the quantised start of the rolls' controller
+// feedback come later. Built on the idle thread; reactions run on the thread that changed the
+// property.
 #pragma once
 
 #include "statemap/base/refptr.h"
@@ -34,7 +36,12 @@ public:
     void refreshPads();
 
 private:
+    // Posts the divider to the deck's stack (0 ends the roll).
+    void requestDivider(int divider);
+
     std::vector<zul::refptr<Property>> m_pads;
+    // The buttons held, in the order they were pressed (the last one rolls).
+    std::vector<int> m_held;
     zul::refptr<TrackDeck> m_trackDeck;
     const int m_deckIndex;
 };

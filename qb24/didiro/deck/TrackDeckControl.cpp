@@ -901,7 +901,7 @@ void TrackDeckControl::updateRampTime()
     const double seconds = isPlatterDriving() ? 0.0 : double(unnormalized(m_rampDownTime));
     RampDownEvents::ChangeRampTime event(seconds);
     if (m_trackDeck)
-        m_trackDeck->eventManager().sendEvent(event, EventManager::Registry::Dispatch);
+        m_trackDeck->eventManager().sendEvent(event, EventManager::Registry::Completion);
 }
 
 void TrackDeckControl::onKeyLockChanged()

@@ -8,6 +8,7 @@
 #include "didiro/transport/PlayCueControl.h"
 #include "didiro/transport/TrackDeckControlInterface.h"
 #include "statemap/translators/ExternalControllerTranslator.h"
+#include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/State.h"
 #include "statemap/tree/StateMap.h"
@@ -22,14 +23,27 @@ LoopControl::LoopControl(StateNode* parent, StateMap* map, int deckIndex, EventM
 {
     incrementRefCount();
     const int force = Force;
-    m_loopIn = createProperty("LoopIn", State::makeActionTrigger("Off", "On"), force);
-    m_loopOut = createProperty("LoopOut", State::makeActionTrigger("Off", "On"), force);
+    const int button = Observe | Force;
+    m_loopEnable = createProperty("LoopEnable", State::makeActionTrigger("Off", "On"), button);
+    m_reloop = createProperty("Reloop", State::makeActionTrigger("Off", "On"), button);
+    m_loopIn = createProperty("LoopIn", State::makeActionTrigger("Off", "On"), button);
     m_loopInState =
         createProperty("LoopInState", State::makeTwoState(false, false, "Off", "On", false), force);
-    m_loopEnable = createProperty("LoopEnable", State::makeActionTrigger("Off", "On"), force);
-    if (map)
+    m_loopOut = createProperty("LoopOut", State::makeActionTrigger("Off", "On"), button);
+    m_deleteLoopIn =
+        createProperty("DeleteLoopIn", State::makeActionTrigger("Idle", "Action"), button);
+    m_halveLoop = createProperty("HalveLoop", State::makeActionTrigger("Idle", "Action"), button);
+    m_doubleLoop = createProperty("DoubleLoop", State::makeActionTrigger("Idle", "Action"), button);
+    m_shiftLeft =
+        createProperty("ShiftLoopLeft", State::makeActionTrigger("Idle", "Action"), button);
+    m_shiftRight =
+        createProperty("ShiftLoopRight", State::makeActionTrigger("Idle", "Action"), button);
+    if (map) {
         m_cueToLoopIn = zul::refptr<Property>(
             map->getProperty("/Client/Preferences/Profile/Application/CueToLoopIn"));
+        m_loopOutMode = zul::refptr<Property>(
+            map->getProperty("/Client/Preferences/Profile/Application/LoopOutMode"));
+    }
 
     m_loopRegions = zul::make_ref<LoopRegionsControl>(parent, map, deckIndex);
     m_autoLoop = zul::make_ref<AutoLoopControl>(parent, map, deckIndex);
@@ -43,6 +57,13 @@ LoopControl::LoopControl(StateNode* parent, StateMap* map, int deckIndex, EventM
     m_events.addCompletionHandler(this, &LoopControl::onDisableDone);
     m_events.addCompletionHandler(this, &LoopControl::onEnableClosestDone);
     m_events.addCompletionHandler(this, &LoopControl::onEnableDone);
+    m_events.addCompletionHandler(this, &LoopControl::onSetLoopOutDone);
+    m_events.addCompletionHandler(this, &LoopControl::onHalveLoopDone);
+    m_events.addCompletionHandler(this, &LoopControl::onDoubleLoopDone);
+    m_events.addCompletionHandler(this, &LoopControl::onShiftLeftDone);
+    m_events.addCompletionHandler(this, &LoopControl::onShiftRightDone);
+    m_events.addCompletionHandler(this, &LoopControl::onCreateLoopAtDone);
+    m_events.addCompletionHandler(this, &LoopControl::onHalveLoopDeferredDone);
     decrementRefCount();
 }
 
@@ -57,6 +78,13 @@ LoopControl::~LoopControl()
     m_events.removeCompletionHandler(this, &LoopControl::onDisableDone);
     m_events.removeCompletionHandler(this, &LoopControl::onEnableClosestDone);
     m_events.removeCompletionHandler(this, &LoopControl::onEnableDone);
+    m_events.removeCompletionHandler(this, &LoopControl::onSetLoopOutDone);
+    m_events.removeCompletionHandler(this, &LoopControl::onHalveLoopDone);
+    m_events.removeCompletionHandler(this, &LoopControl::onDoubleLoopDone);
+    m_events.removeCompletionHandler(this, &LoopControl::onShiftLeftDone);
+    m_events.removeCompletionHandler(this, &LoopControl::onShiftRightDone);
+    m_events.removeCompletionHandler(this, &LoopControl::onCreateLoopAtDone);
+    m_events.removeCompletionHandler(this, &LoopControl::onHalveLoopDeferredDone);
 }
 
 void LoopControl::setPlayCueControl(const zul::refptr<PlayCueControl>& playCueControl)
@@ -123,27 +151,34 @@ void LoopControl::setActiveLoop(const zulDj::LoopRegion& region)
     }
 }
 
+std::vector<zulDj::LoopRegion> LoopControl::collectStoredLoops() const
+{
+    std::vector<zulDj::LoopRegion> loops;
+    if (!m_trackData)
+        return loops;
+    zul::refptr<LoopData> stored = m_trackData->loopData();
+    zul::refptr<BeatGrid> grid = m_trackData->beatGrid();
+    if (!stored || !grid)
+        return loops;
+    for (uint32_t i = 0; i < stored->count(); ++i) {
+        if (!stored->isValidLoopRegion(i))
+            continue;
+        zulDj::LoopRegion r;
+        r.start = grid->getBeatPositionForSamplePosition(stored->loopIn(i));
+        r.end = grid->getBeatPositionForSamplePosition(stored->loopOut(i));
+        r.startSet = r.endSet = true;
+        if (r.validate())
+            loops.push_back(r);
+    }
+    return loops;
+}
+
 void LoopControl::updateLoopEnable()
 {
     // The loops that could be engaged: the active one and the stored ones of the track.
-    std::vector<zulDj::LoopRegion> loops;
+    std::vector<zulDj::LoopRegion> loops = collectStoredLoops();
     if (m_activeLoop.isComplete())
-        loops.push_back(m_activeLoop);
-    if (m_trackData) {
-        zul::refptr<LoopData> stored = m_trackData->loopData();
-        zul::refptr<BeatGrid> grid = m_trackData->beatGrid();
-        if (stored && grid) {
-            for (uint32_t i = 0; i < stored->count(); ++i) {
-                if (!stored->isValidLoopRegion(i))
-                    continue;
-                zulDj::LoopRegion r;
-                r.start = grid->getBeatPositionForSamplePosition(stored->loopIn(i));
-                r.end = grid->getBeatPositionForSamplePosition(stored->loopOut(i));
-                r.startSet = r.endSet = true;
-                loops.push_back(r);
-            }
-        }
-    }
+        loops.insert(loops.begin(), m_activeLoop);
     const double x = m_lastPosition;
     bool available = false;
     for (const zulDj::LoopRegion& r : loops) {
@@ -288,4 +323,190 @@ void LoopControl::onEnableDone(LoopEvents::Enable& event)
     setEditable(m_loopOut, true);
     setActiveLoop(r);
     m_loopRegions->updateForActiveLoop(r);
+}
+
+void LoopControl::onSetLoopOutDone(LoopEvents::SetLoopOut& event)
+{
+    adoptEditedLoop(event.region);
+    cueToLoopIn();
+}
+
+void LoopControl::onHalveLoopDone(LoopEvents::HalveLoop& event)
+{
+    if (event.accepted)
+        adoptEditedLoop(event.region);
+}
+
+void LoopControl::onDoubleLoopDone(LoopEvents::DoubleLoop& event)
+{
+    if (event.accepted)
+        adoptEditedLoop(event.region);
+}
+
+void LoopControl::onShiftLeftDone(LoopEvents::ShiftLeft& event)
+{
+    if (event.accepted)
+        adoptEditedLoop(event.region);
+}
+
+void LoopControl::onShiftRightDone(LoopEvents::ShiftRight& event)
+{
+    if (event.accepted)
+        adoptEditedLoop(event.region);
+}
+
+void LoopControl::onCreateLoopAtDone(LoopEvents::CreateLoopAt& event)
+{
+    adoptEditedLoop(event.region);
+}
+
+void LoopControl::onHalveLoopDeferredDone(LoopEvents::HalveLoopDeferred&)
+{
+    // The reader had one pass of the queue to buffer where the halved loop continues.
+    m_events.postEvent(new LoopEvents::HalveLoop);
+}
+
+void LoopControl::adoptEditedLoop(const zulDj::LoopRegion& region)
+{
+    setActiveLoop(region);
+    m_loopRegions->updateForActiveLoop(region);
+    m_autoLoop->updateAutoLoopLeds(region);
+    updateLoopEnable();
+}
+
+// ---- Buttons ------------------------------------------------------------------------------------
+
+void LoopControl::release(const zul::refptr<Property>& property)
+{
+    if (zul::refptr<TwoStateTranslator> t = property ? property->translatorAs<TwoStateTranslator>()
+                                                     : zul::refptr<TwoStateTranslator>())
+        t->setState(false);
+}
+
+void LoopControl::stateChanged(Property* property)
+{
+    if (!property)
+        return;
+    zul::refptr<Translator> translator = property->translator();
+    if (auto* external = dynamic_cast<ExternalControllerTranslator*>(translator.get())) {
+        // Presentation only (editable, labels, flashing): never a press.
+        if (external->lastChangeType() > 4)
+            return;
+    }
+    auto pressed = [&](const zul::refptr<Property>& button) {
+        return button.get() == property && isOn(button);
+    };
+    if (pressed(m_deleteLoopIn)) {
+        if (m_loopInPending)
+            m_events.postEvent(new LoopEvents::Delete);
+        release(m_deleteLoopIn);
+    } else if (pressed(m_loopEnable)) {
+        if (m_activeLoop.active) {
+            m_events.postEvent(new LoopEvents::Disable);
+        } else {
+            auto* closest = new LoopEvents::EnableClosest;
+            closest->loops = collectStoredLoops();
+            m_events.postEvent(closest);
+        }
+        release(m_loopEnable);
+    } else if (pressed(m_reloop)) {
+        m_events.postEvent(new LoopEvents::Reloop);
+        release(m_reloop);
+    } else if (pressed(m_halveLoop)) {
+        m_events.postEvent(new LoopEvents::HalveLoopDeferred);
+        release(m_halveLoop);
+    } else if (pressed(m_doubleLoop)) {
+        m_events.postEvent(new LoopEvents::DoubleLoop);
+        release(m_doubleLoop);
+    } else if (pressed(m_shiftLeft)) {
+        m_events.postEvent(new LoopEvents::ShiftLeft);
+        release(m_shiftLeft);
+    } else if (pressed(m_shiftRight)) {
+        m_events.postEvent(new LoopEvents::ShiftRight);
+        release(m_shiftRight);
+    } else if (pressed(m_loopIn)) {
+        if (m_activeLoop.active) {
+            const bool before = m_playsBackwards == 0 ? m_lastPosition < m_activeLoop.start
+                                                      : m_lastPosition > m_activeLoop.end;
+            if (before)
+                restartLoopIn();
+            else
+                m_events.postEvent(new LoopEvents::SetLoopIn);
+        } else {
+            restartLoopIn();
+        }
+        release(m_loopIn);
+    } else if (pressed(m_loopOut)) {
+        if (m_activeLoop.active)
+            m_events.postEvent(new LoopEvents::Disable);
+        else
+            closeLoopAtPlayPosition();
+        release(m_loopOut);
+    }
+}
+
+void LoopControl::closeLoopAtPlayPosition()
+{
+    if (!m_loopInPending && m_playsBackwards == 0) {
+        auto* in = new LoopEvents::SetLoopIn;
+        in->region.start = m_cueBeatPosition;
+        in->region.startSet = true;
+        in->region.validate();
+        m_events.postEvent(in);
+    }
+    bool smart = false;
+    if (zul::refptr<StringListTranslator> mode =
+            m_loopOutMode ? m_loopOutMode->translatorAs<StringListTranslator>()
+                          : zul::refptr<StringListTranslator>())
+        smart = mode->index() == 1;
+    auto* out = new LoopEvents::SetLoopOut;
+    out->smartMode() = smart;
+    m_events.postEvent(out);
+}
+
+void LoopControl::restartLoopIn()
+{
+    m_events.postEvent(new LoopEvents::Delete);
+    m_events.postEvent(new LoopEvents::SetLoopIn);
+}
+
+void LoopControl::disableLoop()
+{
+    m_events.postEvent(new LoopEvents::Disable);
+}
+
+void LoopControl::deleteLoop()
+{
+    m_events.postEvent(new LoopEvents::Delete);
+}
+
+bool LoopControl::createLoop(double in, double out, bool jump)
+{
+    if (!std::isfinite(in) || !std::isfinite(out) || !(in < out))
+        return false;
+    auto* at = new LoopEvents::CreateLoopAt;
+    at->region.start = in;
+    at->region.end = out;
+    at->region.startSet = at->region.endSet = true;
+    at->jump() = jump;
+    m_events.postEvent(at);
+    return true;
+}
+
+double LoopControl::halvedPlayPosition() const
+{
+    zulDj::LoopRegion copy = m_activeLoop;
+    const double half = copy.startSet && copy.endSet ? (copy.end - copy.start) * 0.5 : 0.0;
+    if (m_playsBackwards == 0) {
+        copy.end = copy.start + half;
+        copy.endSet = true;
+    } else {
+        copy.start = copy.end - half;
+        copy.startSet = true;
+    }
+    copy.validate();
+    if (copy.startSet && copy.endSet && copy.containsPosition(m_lastPosition, m_playsBackwards))
+        return m_lastPosition;
+    return m_playsBackwards == 0 ? m_lastPosition - copy.end + copy.start
+                                 : copy.end - (copy.start - m_lastPosition);
 }

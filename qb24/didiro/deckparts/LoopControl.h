@@ -3,9 +3,11 @@
 // manager and, when the audio side has carried them out, takes the loop each event carries back
 // into its active loop and brings the loop properties, the stored-loop pads (LoopRegionsControl)
 // and the auto-loop lamps (AutoLoopControl, both created here) up to date. This class holds the
-// completions and the operations they use; the loop buttons' reactions and the position handling
-// come later. Built on the idle thread; completions run on the idle thread inside the event
-// manager's completion step.
+// completions and the operations they use and the loop buttons' reactions ("LoopIn", "LoopOut",
+// "LoopEnable", "Reloop", "DeleteLoopIn", "HalveLoop", "DoubleLoop", "ShiftLoopLeft",
+// "ShiftLoopRight"); the position and progress views come later. Built on the idle thread;
+// completions run on the idle thread inside the event manager's completion step; a button's
+// reaction runs on the thread that pressed it (posting is safe from any thread).
 #pragma once
 
 #include "didiro/deckparts/AutoLoopControl.h"
@@ -17,6 +19,7 @@
 #include "statemap/tree/RefcountedStateNode.h"
 
 #include <cstdint>
+#include <vector>
 
 class BeatGrid;
 class EventManager;
@@ -32,6 +35,13 @@ struct Delete;
 struct Disable;
 struct EnableClosest;
 struct Enable;
+struct SetLoopOut;
+struct HalveLoop;
+struct DoubleLoop;
+struct ShiftLeft;
+struct ShiftRight;
+struct CreateLoopAt;
+struct HalveLoopDeferred;
 } // namespace LoopEvents
 
 class LoopControl : public RefcountedStateNode
@@ -53,12 +63,31 @@ public:
     // pre-buffer the loop start when a new loop-in was set or the start moved.
     void setActiveLoop(const zulDj::LoopRegion& region);
     const zulDj::LoopRegion& activeLoop() const { return m_activeLoop; }
+    // The track's stored loops in beats (the loop-regions' in and out points on its grid).
+    std::vector<zulDj::LoopRegion> collectStoredLoops() const;
     // "LoopEnable" editable := a loop (active or stored) lies at or ahead of the play position.
     void updateLoopEnable();
     // "LoopInState" and "LoopOut" for the position and the active loop (direction-aware).
     void updateLoopStateAtPosition(double position);
     // Puts the main cue on the active loop's in point when "CueToLoopIn" is on.
     void cueToLoopIn();
+
+    // ---- Requests
+    // --------------------------------------------------------------------------------- A loop-out
+    // with no engaged loop: in forward play without a pending loop-in the loop starts at the cue
+    // point; smart when "LoopOutMode" selects "On".
+    void closeLoopAtPlayPosition();
+    // Drops the loop and sets a fresh loop-in at the (quantised) play position.
+    void restartLoopIn();
+    void disableLoop();
+    void deleteLoop();
+    // Installs [in, out] (beats) as the engaged loop, jumping into it when asked; false when the
+    // loop is empty or reversed (nothing is posted).
+    bool createLoop(double in, double out, bool jump);
+    // Where playback continues once the active loop is halved.
+    double halvedPlayPosition() const;
+    // The deck's cue point in beats (0 without an analysed grid).
+    void setCueBeatPosition(double beat) { m_cueBeatPosition = beat; }
 
     // The play position (beats) and direction (0 forward, 1 reverse) the control works with.
     double playbackPosition() const { return m_lastPosition; }
@@ -79,14 +108,31 @@ public:
     void onDisableDone(LoopEvents::Disable& event);
     void onEnableClosestDone(LoopEvents::EnableClosest& event);
     void onEnableDone(LoopEvents::Enable& event);
+    void onSetLoopOutDone(LoopEvents::SetLoopOut& event);
+    void onHalveLoopDone(LoopEvents::HalveLoop& event);
+    void onDoubleLoopDone(LoopEvents::DoubleLoop& event);
+    void onShiftLeftDone(LoopEvents::ShiftLeft& event);
+    void onShiftRightDone(LoopEvents::ShiftRight& event);
+    void onCreateLoopAtDone(LoopEvents::CreateLoopAt& event);
+    void onHalveLoopDeferredDone(LoopEvents::HalveLoopDeferred& event);
+
+protected:
+    // The buttons' reactions.
+    void stateChanged(Property* property) override;
 
 private:
     void setEditable(const zul::refptr<Property>& property, bool editable);
+    // Sets a pressed button off again.
+    void release(const zul::refptr<Property>& property);
+    // A change of the loop that the completions take over.
+    void adoptEditedLoop(const zulDj::LoopRegion& region);
     bool isOn(const zul::refptr<Property>& property) const;
     zul::refptr<BeatGrid> beatGrid() const;
 
     EventManager& m_events;
     zul::refptr<Property> m_loopIn, m_loopOut, m_loopInState, m_loopEnable, m_cueToLoopIn;
+    zul::refptr<Property> m_reloop, m_deleteLoopIn, m_halveLoop, m_doubleLoop, m_shiftLeft,
+        m_shiftRight, m_loopOutMode;
     zul::refptr<LoopRegionsControl> m_loopRegions;
     zul::refptr<AutoLoopControl> m_autoLoop;
     zul::weakptr<PlayCueControl> m_playCueControl;
@@ -96,6 +142,7 @@ private:
     bool m_loopInPending = false;
     uint32_t m_playsBackwards = 0;
     double m_lastPosition = 0.0;
+    double m_cueBeatPosition = 0.0;
     double m_outRevealPosition = 0.0;
     bool m_outRevealEnabled = false;
     const int m_deckIndex;

@@ -95,6 +95,17 @@ protected:
     std::atomic<bool> m_motorEngaged{false};
     std::atomic<bool> m_rampTimeSet{false};
 
+    // Keeps m_frameNeedsChecks in step with the three states it stands for; called after each
+    // change of one of them.
+    void updateFrameChecks()
+    {
+        m_frameNeedsChecks = m_playPending || m_skipNextAdvance || m_tempoCorrection != 1.0;
+    }
+
+    double m_tempoCorrection = 1.0;
+    bool m_skipNextAdvance = false;
+    bool m_playPending = false;
+
 private:
     // The frame's step: the position moves on by the increment, within the playable range.
     void advance(const double& position);
@@ -102,12 +113,6 @@ private:
     // is there), after a jump (the target frame is played before the position moves on) or
     // with a tempo correction (the increment follows it). Rare, so out of line.
     [[gnu::noinline]] void processWithChecks(const double& position);
-    // Keeps m_frameNeedsChecks in step with the three states it stands for; called after each
-    // change of one of them.
-    void updateFrameChecks()
-    {
-        m_frameNeedsChecks = m_playPending || m_skipNextAdvance || m_tempoCorrection != 1.0;
-    }
 
     void onStop(PlaybackEvents::Stop& event);
     void onStopImmediately(PlaybackEvents::StopImmediately& event);
@@ -126,9 +131,6 @@ private:
     void onNudgeStop(NudgeEvents::Stop& event);
     void onNudge(NudgeEvents::Nudge& event);
 
-    double m_tempoCorrection = 1.0;
-    bool m_skipNextAdvance = false;
-    bool m_playPending = false;
     // A play is pending, the next advance is skipped or a tempo correction applies: the frame
     // takes the checked path. One test per frame instead of three.
     bool m_frameNeedsChecks = false;

@@ -1,14 +1,38 @@
 #include "didiro/events/PositionModifierSet.h"
 
+#include "didiro/events/LoopModifier.h"
+#include "didiro/events/LoopRollModifier.h"
 #include "didiro/events/PlaybackModifier.h"
 #include "didiro/events/PositionModifierStack.h"
+#include "didiro/events/RampDownModifier.h"
+#include "didiro/events/ScratchModifier.h"
+#include "didiro/events/SlipModeModifier.h"
 #include "didiro/events/SeekModifier.h"
+#include "didiro/events/SlicerModifier.h"
 
 PositionModifierSet PositionModifierSet::standard()
 {
     PositionModifierSet set;
     set.set(PositionModifierStack::PlaybackPlace, [](PositionModifierStack& stack, int) {
         return std::unique_ptr<PositionModifierBase>(new PlaybackModifier(&stack));
+    });
+    set.set(PositionModifierStack::SlicerPlace, [](PositionModifierStack& stack, int) {
+        return std::unique_ptr<PositionModifierBase>(new SlicerModifier(&stack));
+    });
+    set.set(PositionModifierStack::SlipModePlace, [](PositionModifierStack& stack, int) {
+        return std::unique_ptr<PositionModifierBase>(new SlipModeModifier(&stack));
+    });
+    set.set(PositionModifierStack::LoopRollPlace, [](PositionModifierStack& stack, int) {
+        return std::unique_ptr<PositionModifierBase>(new LoopRollModifier(&stack));
+    });
+    set.set(PositionModifierStack::LoopPlace, [](PositionModifierStack& stack, int) {
+        return std::unique_ptr<PositionModifierBase>(new LoopModifier(&stack));
+    });
+    set.set(PositionModifierStack::ScratchPlace, [](PositionModifierStack& stack, int) {
+        return std::unique_ptr<PositionModifierBase>(new ScratchModifier(&stack));
+    });
+    set.set(PositionModifierStack::RampDownPlace, [](PositionModifierStack& stack, int) {
+        return std::unique_ptr<PositionModifierBase>(new RampDownModifier(&stack));
     });
     set.set(PositionModifierStack::SeekPlace, [](PositionModifierStack& stack, int) {
         return std::unique_ptr<PositionModifierBase>(new SeekModifier(&stack));

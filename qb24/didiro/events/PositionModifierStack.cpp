@@ -1,5 +1,6 @@
 #include "didiro/events/PositionModifierStack.h"
 
+#include "didiro/events/DeckValueRefusals.h"
 #include "didiro/events/MuteGuard.h"
 #include "didiro/events/OtherStackListener.h"
 #include "didiro/events/PlayStateGuard.h"
@@ -136,6 +137,8 @@ void PositionModifierStack::idle()
     m_eventManager->processEvents();
     for (const auto& modifier : m_modifiers)
         modifier->idle();
+    // What the audio thread refused since the last tick.
+    DeckValueRefusals::logPending();
 
     if (m_endAnswersValid.load()) {
         const bool shadowAtEnd = m_shadowAtEnd.load();

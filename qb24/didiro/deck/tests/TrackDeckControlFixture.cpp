@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <type_traits>
 
 namespace tdc {
 
@@ -159,6 +160,12 @@ void EventLog::add(const char* name)
 {
     m_manager.addHandler(this, &EventLog::record<E>);
     m_removers.push_back([this]() { m_manager.removeHandler(this, &EventLog::record<E>); });
+    // The brake time goes to the completion handlers (the idle side hands it to the audio side).
+    if (std::is_same<E, RampDownEvents::ChangeRampTime>::value) {
+        m_manager.addCompletionHandler(this, &EventLog::record<E>);
+        m_removers.push_back(
+            [this]() { m_manager.removeCompletionHandler(this, &EventLog::record<E>); });
+    }
     m_labels[typeid(E).name()] = name;
 }
 
@@ -336,9 +343,8 @@ bool ControlFixture::load(const QString& path, int deck)
         // Loaded as the transport sees it too: its machine has left "Unloaded" (a press before
         // that would find no track).
         const zul::refptr<PlayCueControl> transport = control(deck).playCueControl();
-        const bool transportLoaded =
-            !transport ||
-            transport->currentMachineState() != PlayPauseCueStutterMachine::UnloadedId;
+        const bool transportLoaded = !transport || transport->currentMachineState() !=
+                                                       PlayPauseCueStutterMachine::UnloadedId;
         return (isOn("SongLoaded", deck) && !isOn("SongLoading", deck) &&
                 control(deck).pendingTaskCount() == 0 && transportLoaded) ||
                isOn("SongLoadingFailed", deck);

@@ -417,6 +417,8 @@ TEST(SeekModifier, ReleaseStopsJumpsAndMovementAtOnce)
 TEST(PlayDirectionObserver, FollowsPlaybackAndScratchDirections)
 {
     DeckFixture deck;
+    // The stack's own observers (the loop modifier's) stay registered.
+    const size_t stackObservers = deck.events().handlerCount<ScratchEvents::DirectionChange>();
     zul::refptr<PlayDirectionObserver> observer =
         zul::make_ref<PlayDirectionObserver>(deck.events());
     send(deck, PlaybackEvents::DirectionChange(1, false));
@@ -427,7 +429,7 @@ TEST(PlayDirectionObserver, FollowsPlaybackAndScratchDirections)
     send(deck, ScratchEvents::Stop());
     EXPECT_EQ(observer->effectiveDirection(), 1u);
     observer.reset();
-    EXPECT_EQ(deck.events().handlerCount<ScratchEvents::DirectionChange>(), 0u);
+    EXPECT_EQ(deck.events().handlerCount<ScratchEvents::DirectionChange>(), stackObservers);
 }
 
 } // namespace

@@ -1,0 +1,185 @@
+// A track deck driven through its properties alone, as the property console drives it: a loop set
+// with "LoopIn" and "LoopOut" four beats apart repeats the file's audio with a period of exactly
+// four beats, "HalveLoop" halves the period, and "LoopOut" on the engaged loop lets playback run
+// on. Real WAV file, real load worker, reader chain and stack; the blocks run by hand.
+#include "didiro/deck/tests/DeckAudioFixture.h"
+#include "didiro/deck/tests/TrackDeckControlFixture.h"
+#include "didiro/events/LoopModifier.h"
+#include "didiro/events/LoopRollModifier.h"
+#include "didiro/events/RampDownModifier.h"
+#include "didiro/mixer/PreferenceStates.h"
+#include "didiro/events/PositionModifierStack.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tdc;
+
+namespace {
+
+class LoopThroughProperties : public ::testing::Test
+{
+protected:
+    // Presses a loop button and lets the deck take the request and complete it.
+    void press(const std::string& name)
+    {
+        f.setOn(name, true);
+        f.pump();
+        f.pump();
+    }
+    void play(size_t frames)
+    {
+        const std::vector<float> block = f.render(int(frames));
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    LoopModifier& loop()
+    {
+        return *dynamic_cast<LoopModifier*>(
+            f.trackDeck().stack().modifier(PositionModifierStack::LoopPlace));
+    }
+    // The largest difference between the deck's input (the DC filter undone) at frames
+    // [from, from + count) and one period later.
+    double periodMismatch(size_t from, size_t count, size_t period) const
+    {
+        const TrackDeck& deck = f.trackDeck();
+        const std::vector<double> input =
+            deckaudio::undoDcFilter(out, deck.dcPole(), deck.dcGain());
+        double worst = 0.0;
+        for (size_t i = from; i < from + count && i + period < input.size(); ++i)
+            worst = std::max(worst, std::fabs(input[i] - input[i + period]));
+        return worst;
+    }
+
+    ControlFixture f;
+    std::vector<float> out;
+};
+
+TEST_F(LoopThroughProperties, FourBeatLoopAndItsHalfRepeatToTheSample)
+{
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    f.setOn("PlayPause", true);
+    f.setOn("PlayPause", false);
+    f.pump();
+    ASSERT_TRUE(f.waitFor([&] { return f.control().isRunning(); }));
+    // Until the decoded audio reaches the output.
+    ASSERT_TRUE(f.waitFor([&] {
+        play(4096);
+        return tdc::peak(out) > 0.05;
+    }));
+    play(4096);
+
+    // The default grid of an unanalysed track: 120 BPM, 22050 frames per beat.
+    const BeatGrid& grid = *f.trackDeck().stack().beatGrid();
+    const double framesPerBeat =
+        grid.getSamplePositionForBeatPosition(1.0) - grid.getSamplePositionForBeatPosition(0.0);
+    ASSERT_NEAR(framesPerBeat, 22050.0, 1e-6);
+
+    press("LoopIn");
+    play(88200);
+    press("LoopOut");
+    const zulDj::LoopRegion four = loop().region();
+    ASSERT_TRUE(four.active);
+    EXPECT_NEAR(four.length() * framesPerBeat, 88200.0, 1e-6);
+    // The first pass after the jump back may still wait for the loop start's audio; from the
+    // second pass on the loop repeats sample for sample.
+    const size_t looped = out.size() + 88200;
+    play(88200 * 3 + 1000);
+    EXPECT_LT(periodMismatch(looped, 88200 + 1000, 88200), 1e-4);
+    // Not a period of the noise itself: one beat apart differs.
+    EXPECT_GT(periodMismatch(looped, 22050, 22050), 0.1);
+
+    press("HalveLoop");
+    EXPECT_NEAR(loop().region().length() * framesPerBeat, 44100.0, 1e-6);
+    EXPECT_DOUBLE_EQ(loop().region().start, four.start);
+    const size_t halved = out.size();
+    play(44100 * 2 + 1000);
+    EXPECT_LT(periodMismatch(halved, 44100 + 1000, 44100), 1e-4);
+
+    // "LoopOut" on the engaged loop disengages it: playback runs on past the loop's end.
+    press("LoopOut");
+    EXPECT_FALSE(loop().region().active);
+    play(44100 * 2);
+    EXPECT_GT(f.trackDeck().stack().position(), loop().region().end);
+}
+
+} // namespace
+
+namespace {
+
+// A one-beat roll held for two seconds with slip on: the deck repeats that beat, and on release
+// it lands where the track would have been, to the frame.
+TEST_F(LoopThroughProperties, RollWithSlipLandsWhereTheTrackWouldBe)
+{
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    f.setOn("SlipMode", true);
+    f.setOn("PlayPause", true);
+    f.setOn("PlayPause", false);
+    f.pump();
+    ASSERT_TRUE(f.waitFor([&] {
+        play(4096);
+        return tdc::peak(out) > 0.05;
+    }));
+    play(4096);
+
+    const std::string pad = "Loop/QuickLoop7"; // divider 4: one beat
+    f.setOn(pad, true);
+    f.pump();
+    const auto* roll = dynamic_cast<LoopRollModifier*>(
+        f.trackDeck().stack().modifier(PositionModifierStack::LoopRollPlace));
+    ASSERT_NE(roll, nullptr);
+    ASSERT_TRUE(roll->region().active);
+    const double pressedAt = f.trackDeck().stack().position();
+    const size_t rolled = out.size();
+    play(88200);
+    // Each pass after a wrap starts the same way: passes two and three match.
+    EXPECT_LT(periodMismatch(rolled + 22050, 22050, 22050), 1e-4);
+    EXPECT_GT(periodMismatch(rolled + 22050, 22050, 11025), 0.1);
+    f.setOn(pad, false);
+    f.pump();
+    EXPECT_NEAR(f.trackDeck().stack().position(), pressedAt + 88200 * 2.0 / 44100.0, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+// A brake time of one second in the preferences: the deck stopped from play at 2 beats per
+// second moves on by about a beat and stands still, audible down to the stop.
+TEST_F(LoopThroughProperties, BrakeStopsTheDeckOverTheBrakeTime)
+{
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    f.at("/Client/Preferences/RampDownTime")
+        ->setState(PreferenceStates::normalized(1.0f / 7.0f, 0.0f, 7.0f, 0.1f, "%.1fs"));
+    f.setOn("PlayPause", true);
+    f.setOn("PlayPause", false);
+    f.pump();
+    ASSERT_TRUE(f.waitFor([&] {
+        play(4096);
+        return tdc::peak(out) > 0.05;
+    }));
+    play(4096);
+    const auto* ramp = dynamic_cast<RampDownModifier*>(
+        f.trackDeck().stack().modifier(PositionModifierStack::RampDownPlace));
+    ASSERT_NE(ramp, nullptr);
+    EXPECT_NEAR(ramp->rampTime(), 1.0, 1e-5); // stored normalized over 0..7 s
+
+    f.setOn("PlayPause", true);
+    f.setOn("PlayPause", false);
+    f.pump();
+    const double stoppedAt = f.trackDeck().stack().position();
+    play(44100 / 2);
+    // Half way through the brake: three quarters of the distance, still audible.
+    EXPECT_NEAR(f.trackDeck().stack().position() - stoppedAt, 0.75, 0.01);
+    EXPECT_GT(tdc::peak(std::vector<float>(out.end() - 2048, out.end())), 0.01);
+    play(44100 / 2 + 2048);
+    const double stood = f.trackDeck().stack().position();
+    EXPECT_NEAR(stood - stoppedAt, 1.0, 0.01);
+    play(4096);
+    EXPECT_DOUBLE_EQ(f.trackDeck().stack().position(), stood);
+}
+
+} // namespace
