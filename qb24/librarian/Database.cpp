@@ -112,6 +112,14 @@ std::string Database::toDatabaseRelativePath(const std::string& path, const Data
         .generic_string();
 }
 
+std::string Database::getFilePath(int schemaType) const
+{
+    const char* name = databaseFileName(m_type, schemaType);
+    if (!name || m_inMemory)
+        return std::string();
+    return m_rootPath + "/" + m_fileNamePrefix + name;
+}
+
 std::string Database::toStoredPath(const std::string& path) const
 {
     if (m_usesAbsolutePaths)
@@ -156,6 +164,15 @@ bool Database::matchesTypeAndRootPath(const std::shared_ptr<Database>& database,
 long long Database::getUniversalTrackId(long long localId)
 {
     return m_trackIds.universalIdOf(localId, [this] {
+        const std::shared_ptr<Librarian> librarian = m_librarian.lock();
+        return librarian ? librarian->takeUniversalTrackId() : -1LL;
+    });
+}
+
+void Database::getUniversalTrackIds(const std::vector<long long>& localIds,
+                                    std::vector<long long>& out)
+{
+    m_trackIds.universalIdsOf(localIds, out, [this] {
         const std::shared_ptr<Librarian> librarian = m_librarian.lock();
         return librarian ? librarian->takeUniversalTrackId() : -1LL;
     });

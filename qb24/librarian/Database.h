@@ -71,6 +71,19 @@ public:
     bool isInMemory() const { return m_inMemory; }
     std::shared_ptr<Librarian> getLibrarian() const { return m_librarian.lock(); }
 
+    // A prefix of the database's file names ("migrating-" makes "migrating-m.db"): a migration
+    // works on copies of the files beside them under such names. Set before the first lease.
+    void setFileNamePrefix(std::string prefix) { m_fileNamePrefix = std::move(prefix); }
+    const std::string& getFileNamePrefix() const { return m_fileNamePrefix; }
+    // The path of the database's meta-data (0) or performance-data (1) file.
+    std::string getFilePath(int schemaType) const;
+
+    // A database opened read-only (a library that could not be brought to the current schema):
+    // its connections open the files without write access and change nothing in them. Set
+    // before the first lease.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
+
     // Whether the database stores absolute track paths (else paths relative to its drive).
     bool usesAbsolutePaths() const { return m_usesAbsolutePaths; }
     void setUsesAbsolutePaths(bool absolute) { m_usesAbsolutePaths = absolute; }
@@ -103,6 +116,8 @@ public:
     // gone); getLocalTrackId is the reverse (-1 when this database never handed the id out).
     // Lists the same with their (id, type) key and the librarian's list counter.
     long long getUniversalTrackId(long long localId);
+    // getUniversalTrackId for many local ids under one lock: out[i] answers localIds[i].
+    void getUniversalTrackIds(const std::vector<long long>& localIds, std::vector<long long>& out);
     long long getLocalTrackId(long long universalId) const;
     bool holdsTrackUniversalId(long long universalId) const;
     long long getUniversalListId(long long localId, int listType);
@@ -335,6 +350,8 @@ private:
     const int m_backendType;
     const bool m_inMemory;
     bool m_usesAbsolutePaths = false;
+    std::string m_fileNamePrefix;
+    bool m_readOnly = false;
     UniversalIdMap<long long> m_trackIds;
     UniversalIdMap<ListKey> m_listIds;
     std::shared_ptr<DatabaseConnectionPool> m_metaDataPool;

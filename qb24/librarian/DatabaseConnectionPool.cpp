@@ -29,7 +29,7 @@ std::string DatabaseConnectionPool::databaseFilePath() const
     fileName = databaseFileName(m_database->getType(), m_schemaType);
     if (!fileName)
         throw exception(UnsupportedSchemaType, "Unsupported schema type");
-    return m_database->getRootPath() + "/" + fileName;
+    return m_database->getRootPath() + "/" + m_database->getFileNamePrefix() + fileName;
 }
 
 DatabaseConnectionPool::ConnectionPointer DatabaseConnectionPool::createConnection()

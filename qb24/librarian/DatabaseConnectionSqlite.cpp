@@ -92,6 +92,9 @@ bool DatabaseConnectionSqlite::openHandle(bool inMemory)
     std::string vfsName;
     const std::shared_ptr<Database> database = m_database.lock();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    // A library that could not be brought to the current schema is read as it is, never written.
+    if (database && database->isReadOnly())
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
     std::string name;
     if (inMemory || m_path == ":memory:") {
         // A shared in-memory database: opened as a URI, so no file is made for it.
@@ -157,6 +160,29 @@ void DatabaseConnectionSqlite::configureOpenedConnection()
     // while this one reads its journal mode and schema.
     if (sqlite3_busy_handler(m_handle, &sqliteBusyHandler, this) != SQLITE_OK)
         log<Critical>() << "Unable to set busy handler to database";
+
+    const std::shared_ptr<Database> owner = getDatabase();
+    const bool readOnly = owner && owner->isReadOnly();
+    if (readOnly) {
+        // Nothing is written into a library opened read-only: no journal change, no schema, no
+        // uuid, no index.
+        if (sqlite3_create_function_v2(m_handle, "REGEXP", 2, SQLITE_ANY, nullptr,
+                                       &sqliteRegexpFunction, nullptr, nullptr,
+                                       nullptr) != SQLITE_OK)
+            log<Critical>() << "Database unable to inject REGEXP function. "
+                            << sqlite3_errmsg(m_handle);
+        execute("PRAGMA foreign_keys = ON", {});
+        // A file of a newer major schema is not used, read-only or not.
+        if (tableOrViewExists("Information") &&
+            getDatabaseVersion().major > kSupportedSchemaMajor) {
+            log<Critical>() << "The schema of database " << m_path
+                            << " is newer than this program reads; the database is not used";
+            releaseDatabaseConnection();
+            return;
+        }
+        readUuidOfInformationRow();
+        return;
+    }
 
     // Journal mode PERSIST while open.
     std::string mode;
@@ -234,6 +260,13 @@ void DatabaseConnectionSqlite::configureOpenedConnection()
             log<Info>() << "The sort index of database " << m_path
                         << " could not be made (error code: " << indexed << ")";
     }
+    readUuidOfInformationRow();
+}
+
+void DatabaseConnectionSqlite::readUuidOfInformationRow()
+{
+    if (!tableOrViewExists("Information"))
+        return;
     std::shared_ptr<StatementInterface> uuid = getCachedStatement("Information", kUuidSelectId);
     if (!uuid) {
         if (createStatement("SELECT uuid FROM Information WHERE id = ?", uuid) != Success)

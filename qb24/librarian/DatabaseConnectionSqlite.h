@@ -164,6 +164,8 @@ private:
     void openDatabaseConnection(bool inMemory);
     bool openHandle(bool inMemory);
     void configureOpenedConnection();
+    // Reads the uuid of the Information row into the connection.
+    void readUuidOfInformationRow();
     bool hasEmptySchema();
     int createSchema();
     int runCachedStatement(const std::string& key, int id, const std::string& sql);

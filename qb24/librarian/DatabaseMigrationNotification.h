@@ -1,10 +1,9 @@
-// The notification of a library database being brought to the current schema version: which
-// database and how far its migration has come (0 to 1). The migration posts it through the
-// librarian's zul::Notifier on the migrating thread after each pass; the drive's migration and
-// the start-up progress display listen. A plain record, delivered synchronously.
+// The notifications of a schema migration, posted through the librarian's zul::Notifier and
+// delivered at once on the migrating thread: the progress of one database pair, and the
+// progress of a drive whose databases are being prepared. Plain records.
 #pragma once
 
-#include <memory>
+#include <string>
 
 namespace librarian {
 
@@ -14,9 +13,19 @@ namespace DatabaseMigrationNotification {
 
 struct Progress
 {
-    std::shared_ptr<Database> database;
-    float progress = 0.0f;
+    Database* database = nullptr; // valid during delivery
+    float progress = 0.0f;        // 0..1: step operations done / operations of this run
 };
 
 } // namespace DatabaseMigrationNotification
+
+namespace DeviceMigrationNotification {
+
+struct Progress
+{
+    std::string devicePath; // the drive's root path
+    float progress = 0.0f;  // 0..1 over the drive's databases
+};
+
+} // namespace DeviceMigrationNotification
 } // namespace librarian

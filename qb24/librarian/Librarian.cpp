@@ -1,6 +1,7 @@
 #include "librarian/Librarian.h"
 
 #include "librarian/Database.h"
+#include "librarian/DatabaseFileMigration.h"
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/DatabaseConnectionPool.h"
 #include "librarian/DatabaseConnectionSqliteVFS.h"
@@ -702,7 +703,8 @@ bool Librarian::openDatabaseFiles(const std::shared_ptr<Database>& database, boo
 std::shared_ptr<Database> Librarian::openDeviceDatabase(const std::shared_ptr<Device>& device,
                                                         const std::string& folder, int kind,
                                                         const DatabaseInterruptor& interruptor,
-                                                        bool create)
+                                                        bool create, bool readOnly,
+                                                        bool* migrationFailed)
 {
     if (!device || !databaseFileName(kind, MetaDataSchema))
         return nullptr;
@@ -722,7 +724,15 @@ std::shared_ptr<Database> Librarian::openDeviceDatabase(const std::shared_ptr<De
             }
         }
         if (!database) {
+            if (!readOnly && !locations::isNetworkPath(folderPath) &&
+                folderPath.find(locations::kInMemoryRoot) == std::string::npos &&
+                !migrateDatabaseFiles(folderPath, kind, interruptor)) {
+                readOnly = true;
+                if (migrationFailed)
+                    *migrationFailed = true;
+            }
             auto candidate = Database::create(logCallback(), shared_from_this(), kind, folderPath);
+            candidate->setReadOnly(readOnly);
             if (openDatabaseFiles(candidate, create, interruptor, &damagedFile))
                 database = device->addDatabase(candidate);
             else if (!damagedFile.empty())
@@ -756,6 +766,40 @@ std::shared_ptr<Database> Librarian::openDeviceDatabase(const std::shared_ptr<De
     }
     registerWithMultipleConnection(database);
     return database;
+}
+
+bool Librarian::migrateDatabaseFiles(const std::string& folderPath, int kind,
+                                     const DatabaseInterruptor& interruptor)
+{
+    DatabaseFileMigration migration(shared_from_this(), folderPath, kind);
+    switch (migration.run(interruptor)) {
+    case DatabaseFileMigration::Outcome::NoLibrary:
+    case DatabaseFileMigration::Outcome::Current: return true;
+    case DatabaseFileMigration::Outcome::Migrated:
+        log<Info>() << "Migrated database " << migration.originalPath(MetaDataSchema) << " from "
+                    << migration.storedVersion().toString();
+        return true;
+    case DatabaseFileMigration::Outcome::Failed:
+        log<Warning>() << "Incompatible database version. Failed to migrate database: "
+                       << migration.code() << " (" << migration.message()
+                       << "); the library opens read-only";
+        return false;
+    default: log<Warning>() << migration.message() << "; the library opens read-only"; return false;
+    }
+}
+
+void Librarian::addMigration(const std::shared_ptr<DatabaseMigrationBase>& step)
+{
+    if (!step)
+        return;
+    std::lock_guard<std::mutex> lock(m_migrationsMutex);
+    m_migrations.push_back(step);
+}
+
+std::vector<std::shared_ptr<DatabaseMigrationBase>> Librarian::getMigrations() const
+{
+    std::lock_guard<std::mutex> lock(m_migrationsMutex);
+    return m_migrations;
 }
 
 std::shared_ptr<Database> Librarian::createDatabaseForDevice(const std::shared_ptr<Device>& device,

@@ -38,6 +38,7 @@ class DatabaseConnectionBase;
 class DatabaseConnectionInterface;
 class DatabaseConnectionSqliteVFS;
 class DatabaseInterruptor;
+class DatabaseMigrationBase;
 class Device;
 class List;
 class ListStructureNode;
@@ -343,11 +344,20 @@ public:
     // Opens the database of `kind` in the device's root + folder (creating the files when
     // `create` is set or they exist) and registers it with the device, the librarian's maps and
     // the multi-database pool. An opened database of that kind and folder is reused. Empty, with
-    // the failure logged, when the files cannot be opened or the device left the library.
+    // the failure logged, when the files cannot be opened or the device left the library. A
+    // database newly opened with `readOnly` set is read without write access. Files of an older
+    // schema are first brought to the current one (DatabaseFileMigration, under the device's
+    // opening lock); a library that cannot be (failed migration, newer schema, too little free
+    // space) opens read-only with the reason logged, and *migrationFailed is set.
     std::shared_ptr<Database> openDeviceDatabase(const std::shared_ptr<Device>& device,
                                                  const std::string& folder, int kind,
                                                  const DatabaseInterruptor& interruptor,
-                                                 bool create = true);
+                                                 bool create = true, bool readOnly = false,
+                                                 bool* migrationFailed = nullptr);
+    // Schema migration steps every migration manager gets beside the built-in ones (the early
+    // steps the library controller registers at its construction), in registration order.
+    void addMigration(const std::shared_ptr<DatabaseMigrationBase>& step);
+    std::vector<std::shared_ptr<DatabaseMigrationBase>> getMigrations() const;
     // The main database of a device in folder (see openDeviceDatabase).
     std::shared_ptr<Database> createDatabaseForDevice(const std::shared_ptr<Device>& device,
                                                       const std::string& folder, bool create,
@@ -474,6 +484,10 @@ public:
     void setCorruptedDeviceCallback(std::function<void(const std::shared_ptr<Device>&)> callback);
 
 private:
+    // Brings the files of a database to the current schema (see openDeviceDatabase); false when
+    // the library must open read-only.
+    bool migrateDatabaseFiles(const std::string& folderPath, int kind,
+                              const DatabaseInterruptor& interruptor);
     using RegistryReadLock = std::shared_lock<std::shared_mutex>;
     // The registry lock taken exclusively, with the removals deferred by the corruption handling
     // applied; what the registry lets go of is released only after the lock (a last reference
@@ -523,6 +537,8 @@ private:
     std::string m_dateTimeFormat;
     std::string m_mountRoot;
     SchemaCreator m_schemaCreator;
+    mutable std::mutex m_migrationsMutex;
+    std::vector<std::shared_ptr<DatabaseMigrationBase>> m_migrations;
     unsigned m_bpmDecimals = 2;
     std::function<int()> m_keyNotationFunction;
     std::vector<int> m_filterColumns;

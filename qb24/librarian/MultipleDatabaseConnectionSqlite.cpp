@@ -143,6 +143,12 @@ int MultipleDatabaseConnectionSqlite::attach(
             m_mainConnection.reset();
             return MainConnectionFailed;
         }
+        // The browser's queries sort whole libraries: a page cache (and so a sorter budget) of
+        // kQueryCacheKiB keeps such a sort in memory instead of spilling it to temporary files,
+        // and keeps the pages of the tracks read between queries.
+        if (m_mainConnection->execute("PRAGMA cache_size = -" + std::to_string(kQueryCacheKiB),
+                                      {}) != Success)
+            log<Warning>() << "Unable to set the page cache of a multi-database connection";
         registerLocked(connection);
         return Success;
     }

@@ -20,6 +20,8 @@ class MultipleDatabaseConnectionSqlite : public MultipleDatabaseConnectionInterf
 public:
     static constexpr int kDetachAttempts = 10;
     static constexpr int kDetachPauseMs = 100;
+    // The page cache of the main database (KiB), which is also the budget of in-memory sorting.
+    static constexpr int kQueryCacheKiB = 16384;
 
     // schemaType: 0 the databases' meta-data files, 1 their performance-data files.
     MultipleDatabaseConnectionSqlite(LogCallback callback, std::string prefix, int schemaType);

@@ -597,24 +597,47 @@ int buildStatement(MultipleDatabaseConnectionInterface& connection, Librarian& l
     return Success;
 }
 
-// Reads the rows of the prepared statement into the result collection in batches.
+// Reads the rows of the prepared statement into the result collection in batches; the local
+// ids of a batch are turned into universal ids per database under one lock.
 int readRows(MultipleDatabaseConnectionInterface& connection, StatementInterface& statement,
              TrackCollection& result)
 {
     std::vector<std::shared_ptr<Database>> databases(
         static_cast<std::size_t>(std::max(0, connection.getDatabaseCount())));
+    std::vector<long long> localIds;
+    std::vector<int> indexes;
     std::vector<long long> buffer;
-    buffer.reserve(TrackQueryBuilder::kLaterBatch);
-    int sinceFlush = 0;
+    std::vector<long long> ofDatabase;
+    std::vector<long long> translated;
+    localIds.reserve(TrackQueryBuilder::kLaterBatch);
+    indexes.reserve(TrackQueryBuilder::kLaterBatch);
     int threshold = TrackQueryBuilder::kFirstBatch;
     auto flush = [&]() {
+        buffer.assign(localIds.size(), -1);
+        for (std::size_t d = 0; d < databases.size(); ++d) {
+            if (!databases[d])
+                continue;
+            ofDatabase.clear();
+            for (std::size_t i = 0; i < localIds.size(); ++i) {
+                if (indexes[i] == static_cast<int>(d))
+                    ofDatabase.push_back(localIds[i]);
+            }
+            if (ofDatabase.empty())
+                continue;
+            databases[d]->getUniversalTrackIds(ofDatabase, translated);
+            std::size_t next = 0;
+            for (std::size_t i = 0; i < localIds.size(); ++i) {
+                if (indexes[i] == static_cast<int>(d))
+                    buffer[i] = translated[next++];
+            }
+        }
         const int rc = result.addTracks(buffer, true);
-        buffer.clear();
-        sinceFlush = 0;
+        localIds.clear();
+        indexes.clear();
         return rc;
     };
     for (;;) {
-        if (sinceFlush >= threshold) {
+        if (static_cast<int>(localIds.size()) >= threshold) {
             const int rc = flush();
             if (rc != Success)
                 return rc;
@@ -648,8 +671,8 @@ int readRows(MultipleDatabaseConnectionInterface& connection, StatementInterface
             if (!database)
                 return TrackQueryBuilder::kNoDatabaseObject;
         }
-        buffer.push_back(database->getUniversalTrackId(localId));
-        ++sinceFlush;
+        localIds.push_back(localId);
+        indexes.push_back(index);
     }
     return flush();
 }

@@ -4,12 +4,15 @@
 // Any thread: lookups take its reader-writer lock shared, assignments exclusively.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace librarian {
 
@@ -37,28 +40,41 @@ public:
     {
         {
             std::shared_lock<std::shared_mutex> lock(m_lock);
-            auto it = m_toUniversal.find(local);
-            if (it != m_toUniversal.end())
-                return it->second;
+            const long long found = lookUp(local);
+            if (found != -1)
+                return found;
         }
         std::unique_lock<std::shared_mutex> lock(m_lock);
-        auto it = m_toUniversal.find(local);
-        if (it != m_toUniversal.end())
-            return it->second;
-        const long long universalId = next ? next() : -1;
-        if (universalId == -1)
-            return -1;
-        m_toUniversal.emplace(local, universalId);
-        m_toLocal.emplace(universalId, local);
-        return universalId;
+        return assign(local, next);
+    }
+
+    // universalIdOf for many keys under one lock (the rows of a query): out[i] answers locals[i].
+    void universalIdsOf(const std::vector<Local>& locals, std::vector<long long>& out,
+                        const std::function<long long()>& next)
+    {
+        out.resize(locals.size());
+        bool missing = false;
+        {
+            std::shared_lock<std::shared_mutex> lock(m_lock);
+            for (std::size_t i = 0; i < locals.size(); ++i) {
+                out[i] = lookUp(locals[i]);
+                missing = missing || out[i] == -1;
+            }
+        }
+        if (!missing)
+            return;
+        std::unique_lock<std::shared_mutex> lock(m_lock);
+        for (std::size_t i = 0; i < locals.size(); ++i) {
+            if (out[i] == -1)
+                out[i] = assign(locals[i], next);
+        }
     }
 
     // The universal id recorded for local, -1 when none; never assigns.
     long long findUniversalId(const Local& local) const
     {
         std::shared_lock<std::shared_mutex> lock(m_lock);
-        auto it = m_toUniversal.find(local);
-        return it == m_toUniversal.end() ? -1 : it->second;
+        return lookUp(local);
     }
 
     // The local key recorded for the universal id; empty when this map never handed it out.
@@ -86,6 +102,10 @@ public:
             return false;
         m_toLocal.erase(it->second);
         m_toUniversal.erase(it);
+        if constexpr (std::is_same_v<Local, long long>) {
+            if (local >= 0 && static_cast<std::size_t>(local) < m_dense.size())
+                m_dense[static_cast<std::size_t>(local)] = -1;
+        }
         return true;
     }
 
@@ -95,6 +115,8 @@ public:
         std::unique_lock<std::shared_mutex> lock(m_lock);
         m_toUniversal.clear();
         m_toLocal.clear();
+        m_dense.clear();
+        m_denseRebuildAt = 64;
     }
 
     std::size_t size() const
@@ -104,10 +126,65 @@ public:
     }
 
 private:
+    // Under the lock (either kind): the recorded id, -1 when none.
+    long long lookUp(const Local& local) const
+    {
+        if constexpr (std::is_same_v<Local, long long>) {
+            if (local >= 0 && static_cast<std::size_t>(local) < m_dense.size())
+                return m_dense[static_cast<std::size_t>(local)];
+        }
+        auto it = m_toUniversal.find(local);
+        return it == m_toUniversal.end() ? -1 : it->second;
+    }
+    // Under the exclusive lock: the recorded id, or a new one from next() recorded both ways.
+    long long assign(const Local& local, const std::function<long long()>& next)
+    {
+        auto it = m_toUniversal.find(local);
+        if (it != m_toUniversal.end())
+            return it->second;
+        const long long universalId = next ? next() : -1;
+        if (universalId == -1)
+            return -1;
+        m_toUniversal.emplace(local, universalId);
+        m_toLocal.emplace(universalId, local);
+        if constexpr (std::is_same_v<Local, long long>) {
+            // Row ids of a table are mostly dense: they are also kept in a vector indexed by the
+            // id, as long as it stays within a few times the number of ids held. Ids may come in
+            // any order (a query's sort), so the vector is rebuilt whenever the map doubled.
+            const auto index = static_cast<std::size_t>(local);
+            if (local >= 0 && index < m_dense.size())
+                m_dense[index] = universalId;
+            else if (m_toUniversal.size() >= m_denseRebuildAt)
+                rebuildDense();
+        }
+        return universalId;
+    }
+
+    void rebuildDense()
+    {
+        const std::size_t limit = 4 * m_toUniversal.size() + 4096;
+        std::size_t size = 0;
+        for (const auto& entry : m_toUniversal) {
+            const auto index = static_cast<std::size_t>(entry.first);
+            if (entry.first >= 0 && index < limit)
+                size = std::max(size, index + 1);
+        }
+        m_dense.assign(size, -1);
+        for (const auto& entry : m_toUniversal) {
+            const auto index = static_cast<std::size_t>(entry.first);
+            if (entry.first >= 0 && index < size)
+                m_dense[index] = entry.second;
+        }
+        m_denseRebuildAt = 2 * m_toUniversal.size();
+    }
+
     mutable std::shared_mutex m_lock;
     // Hashed both ways: a query's rows look up every local id they read.
     std::unordered_map<Local, long long, LocalKeyHash> m_toUniversal;
     std::unordered_map<long long, Local> m_toLocal;
+    // Local track ids -> universal ids for ids below its size (-1: none); empty for list keys.
+    std::vector<long long> m_dense;
+    std::size_t m_denseRebuildAt = 64;
 };
 
 } // namespace librarian

@@ -2,7 +2,10 @@
 
 #include "librarian/Database.h"
 #include "librarian/DatabaseInterruptor.h"
+#include "librarian/DatabaseMigrationNotification.h"
 #include "librarian/Device.h"
+#include "librarian/DeviceMigrationManager.h"
+#include "librarian/DeviceNotification.h"
 #include "librarian/EDatabaseType.h"
 #include "librarian/Librarian.h"
 #include "librarian/LibraryLocations.h"
@@ -10,6 +13,43 @@
 
 #include <QElapsedTimer>
 #include <QString>
+
+namespace {
+
+// Logs the progress of a drive's migration in whole percents.
+class MigrationProgressLog : public zul::Notifier::Observer
+{
+public:
+    explicit MigrationProgressLog(librarian::Librarian& librarian)
+    {
+        if (const std::shared_ptr<zul::Notifier>& notifier = librarian.getNotifier())
+            notifier->subscribe(this, &MigrationProgressLog::onProgress);
+    }
+    ~MigrationProgressLog() override { unsubscribeFromAll(); }
+
+    void onProgress(const librarian::DeviceMigrationNotification::Progress& progress)
+    {
+        const int percent = static_cast<int>(progress.progress * 100.0f + 0.5f);
+        if (percent == m_percent)
+            return;
+        m_percent = percent;
+        qCInfo(lcBrellixDatabase).nospace()
+            << "Migrating the library of " << QString::fromStdString(progress.devicePath) << ": "
+            << percent << "%";
+    }
+
+private:
+    int m_percent = -1;
+};
+
+template <class Notification>
+void announce(librarian::Librarian& librarian, const Notification& notification)
+{
+    if (const std::shared_ptr<zul::Notifier>& notifier = librarian.getNotifier())
+        notifier->notify(notification);
+}
+
+} // namespace
 
 std::shared_ptr<librarian::Database>
 openDeviceDatabases(librarian::Librarian& librarian,
@@ -20,15 +60,26 @@ openDeviceDatabases(librarian::Librarian& librarian,
         return nullptr;
     QElapsedTimer clock;
     clock.start();
-    std::shared_ptr<librarian::Database> main =
-        librarian.openDeviceDatabase(device, folder, librarian::MainDatabase, interruptor, create);
-    if (main) {
-        for (int kind : {int(librarian::SeratoDatabase), int(librarian::StreamingDatabase)}) {
-            if (!librarian.openDeviceDatabase(device, folder, kind, interruptor, create))
-                qCWarning(lcBrellixDatabase) << "Failed to open the database of kind" << kind
-                                             << "for" << QString::fromStdString(device->rootPath());
+    announce(librarian, librarian::DeviceNotification::AboutToMigrate{device});
+    std::shared_ptr<librarian::Database> main;
+    bool migrationFailed = false;
+    {
+        // Database progress becomes drive progress while the three databases open.
+        librarian::DeviceMigrationManager progress(librarian);
+        MigrationProgressLog progressLog(librarian);
+        main = librarian.openDeviceDatabase(device, folder, librarian::MainDatabase, interruptor,
+                                            create, false, &migrationFailed);
+        if (main) {
+            for (int kind : {int(librarian::SeratoDatabase), int(librarian::StreamingDatabase)}) {
+                if (!librarian.openDeviceDatabase(device, folder, kind, interruptor, create, false,
+                                                  &migrationFailed))
+                    qCWarning(lcBrellixDatabase)
+                        << "Failed to open the database of kind" << kind << "for"
+                        << QString::fromStdString(device->rootPath());
+            }
         }
     }
+    announce(librarian, librarian::DeviceNotification::Migrated{device, main && !migrationFailed});
     qCInfo(lcBrellixDatabase).nospace()
         << "Took " << double(clock.nsecsElapsed()) / 1e9 << " seconds to create the database for "
         << QString::fromStdString(device->rootPath());

@@ -3,8 +3,8 @@
 // streaming databases, each registered with the librarian; and the registration of a mounted
 // drive with the librarian that never leaves a drive registered without its main database.
 // Any thread (the device search worker, the librarian controller); the librarian locks itself.
-// The migration announcements (AboutToMigrate, Migrated and the progress of a device) and the
-// played indicator come later with the librarian's migration manager.
+// Databases of an older schema are migrated as they open (progress in the log, AboutToMigrate
+// and Migrated announced around the drive); the played indicator comes later.
 #pragma once
 
 #include <memory>

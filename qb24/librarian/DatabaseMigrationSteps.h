@@ -1,0 +1,16 @@
+// The migration steps of the library schema that every migration manager gets (the factory's
+// steps) and the two early steps the library controller registers with the librarian. Plain
+// factories; the steps they make are stateless and may be shared between managers.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace librarian {
+
+class DatabaseMigrationBase;
+
+// The built-in steps in ascending order of their from-versions.
+std::vector<std::shared_ptr<DatabaseMigrationBase>> createBuiltInMigrationSteps();
+
+} // namespace librarian

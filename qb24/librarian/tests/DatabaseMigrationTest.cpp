@@ -1,0 +1,697 @@
+// The schema migration: the manager's chain over steps of the test's own (order, progress,
+// failures, versions it cannot read or has no step for, a commit refused by a reader), the
+// alteration helper's statements, the last steps of the chain on libraries of each old version
+// made by the fixture builder (every row kept, the schema of a fresh library, integrity), and
+// the migration on copies: a failing step, a marker left by an interrupted run, too little
+// space, and a child process killed after any progress report or between the two renames.
+#include "DriveFixture.h"
+#include "OldLibraryBuilder.h"
+
+#include "librarian/DatabaseAlterationHelperSqlite.h"
+#include "librarian/DatabaseConnectionInterface.h"
+#include "librarian/DatabaseFileMigration.h"
+#include "librarian/DatabaseMigrationBase.h"
+#include "librarian/DatabaseMigrationManagerSqlite.h"
+#include "librarian/DatabaseMigrationNotification.h"
+#include "librarian/Device.h"
+#include "librarian/DeviceMigrationManager.h"
+#include "librarian/EDatabaseType.h"
+#include "librarian/EErrorCode.h"
+#include "librarian/LibraryLocations.h"
+#include "librarian/LibrarySchema.h"
+#include "librarian/SqliteFunctions.h"
+#include "statemap/base/Notifier.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <functional>
+
+namespace {
+
+using namespace librarian;
+using migrationtest::OldLibraryBuilder;
+
+const DatabaseVersion kCurrent{1, 15, 0};
+
+// A snapshot without the version columns of the Information row (which a migration changes).
+migrationtest::Snapshot withoutVersion(migrationtest::Snapshot snapshot)
+{
+    auto found = snapshot.find("Information");
+    if (found != snapshot.end()) {
+        const auto& columns = found->second.columns;
+        std::vector<std::string> rows;
+        for (const std::string& row : found->second.rows) {
+            std::vector<std::string> fields;
+            std::size_t start = 0;
+            for (std::size_t bar; (bar = row.find('|', start)) != std::string::npos;
+                 start = bar + 1)
+                fields.push_back(row.substr(start, bar - start));
+            fields.push_back(row.substr(start));
+            std::string kept;
+            for (std::size_t i = 0; i < fields.size() && i < columns.size(); ++i) {
+                if (columns[i].rfind("schemaVersion", 0) != 0)
+                    kept += fields[i] + "|";
+            }
+            rows.push_back(kept);
+        }
+        found->second.rows = rows;
+    }
+    return snapshot;
+}
+
+// Two sorted line lists are equal; the lines only one side has are shown.
+void expectSameLines(const std::vector<std::string>& actual,
+                     const std::vector<std::string>& expected)
+{
+    std::vector<std::string> onlyActual;
+    std::vector<std::string> onlyExpected;
+    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(),
+                        std::back_inserter(onlyActual));
+    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(),
+                        std::back_inserter(onlyExpected));
+    EXPECT_TRUE(onlyActual.empty() && onlyExpected.empty())
+        << "only migrated:\n  " << ::testing::PrintToString(onlyActual) << "\nonly fresh:\n  "
+        << ::testing::PrintToString(onlyExpected);
+}
+
+// Records the database progress values in arrival order.
+class ProgressRecorder : public zul::Notifier::Observer
+{
+public:
+    explicit ProgressRecorder(const std::shared_ptr<zul::Notifier>& notifier)
+    {
+        notifier->subscribe(this, &ProgressRecorder::onProgress);
+    }
+    ~ProgressRecorder() override { unsubscribeFromAll(); }
+    void onProgress(const DatabaseMigrationNotification::Progress& progress)
+    {
+        values.push_back(progress.progress);
+    }
+    std::vector<float> values;
+};
+
+// Records the drive progress values.
+class DriveProgressRecorder : public zul::Notifier::Observer
+{
+public:
+    explicit DriveProgressRecorder(const std::shared_ptr<zul::Notifier>& notifier)
+    {
+        notifier->subscribe(this, &DriveProgressRecorder::onProgress);
+    }
+    ~DriveProgressRecorder() override { unsubscribeFromAll(); }
+    void onProgress(const DeviceMigrationNotification::Progress& progress)
+    {
+        paths.push_back(progress.devicePath);
+        values.push_back(progress.progress);
+    }
+    std::vector<std::string> paths;
+    std::vector<float> values;
+};
+
+// A step of the test's own: each pass makes a table named after the step and pass, and may fail.
+class TestStep : public DatabaseMigrationBase
+{
+public:
+    TestStep(const DatabaseVersion& from, const DatabaseVersion& to, int failFirst = 0,
+             int failSecond = 0)
+        : DatabaseMigrationBase(from, to), m_failFirst(failFirst), m_failSecond(failSecond)
+    {}
+    int runFirstPass(Database& database, DatabaseInterruptor,
+                     DatabaseMigrationManagerInterface& manager) override
+    {
+        manager.addStepProgress(0.5f);
+        return pass(database, "a", m_failFirst);
+    }
+    int runSecondPass(Database& database, DatabaseInterruptor,
+                      DatabaseMigrationManagerInterface&) override
+    {
+        return pass(database, "b", m_failSecond);
+    }
+    std::string table(const char* pass) const
+    {
+        return "step_" + std::to_string(fromVersion().minor) + "_" + pass;
+    }
+
+private:
+    int pass(Database& database, const char* name, int fail)
+    {
+        const auto meta = database.getMetaDataConnection();
+        const int rc = meta->execute("CREATE TABLE " + table(name) + " (x)", {});
+        return rc != Success ? rc : fail;
+    }
+    int m_failFirst;
+    int m_failSecond;
+};
+
+class MigrationFixture : public ::testing::Test
+{
+protected:
+    MigrationFixture() { drives.librarian().setMountRoot(drives.mountRoot()); }
+
+    std::string libraryFolder(const std::string& drive)
+    {
+        return drives.drive(drive) + locations::kLibraryFolder;
+    }
+    std::string metaFile(const std::string& drive)
+    {
+        return locations::databaseFilePath(libraryFolder(drive), MainDatabase, MetaDataSchema);
+    }
+    std::string performanceFile(const std::string& drive)
+    {
+        return locations::databaseFilePath(libraryFolder(drive), MainDatabase,
+                                           PerformanceDataSchema);
+    }
+    std::shared_ptr<Librarian> librarian() { return drives.fixture.librarian; }
+    // A current library of a drive, opened through a database of its own (not registered).
+    std::shared_ptr<Database> freshDatabase(const std::string& drive)
+    {
+        auto database = Database::create(librarian()->logCallback(), librarian(), MainDatabase,
+                                         libraryFolder(drive));
+        database->getMetaDataConnection();
+        database->getPerformanceDataConnection();
+        return database;
+    }
+    void setVersions(Database& database, const DatabaseVersion& meta,
+                     const DatabaseVersion& performance)
+    {
+        ASSERT_EQ(database.getMetaDataConnection()->setDatabaseVersion(meta), Success);
+        ASSERT_EQ(database.getPerformanceDataConnection()->setDatabaseVersion(performance),
+                  Success);
+    }
+    std::shared_ptr<Database> openDrive(const std::string& drive, bool* failed = nullptr)
+    {
+        const std::string root = drives.drive(drive);
+        auto device = librarian()->getDeviceForPath(root);
+        if (!device)
+            device = librarian()->createDeviceForPath(root, Device::Drive);
+        return librarian()->openDeviceDatabase(device, locations::kLibraryFolder, MainDatabase,
+                                               DatabaseInterruptor(), false, false, failed);
+    }
+    static QByteArray digest(const std::string& file)
+    {
+        QFile f(QString::fromStdString(file));
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+    std::string buildOld(const std::string& drive, const DatabaseVersion& version, int tracks = 30)
+    {
+        std::string failure;
+        EXPECT_TRUE(
+            OldLibraryBuilder::build(librarian(), libraryFolder(drive), version, tracks, &failure))
+            << failure;
+        return failure;
+    }
+
+    drivetest::DriveFixture drives;
+};
+
+// ---- The manager's chain over steps of the test's own
+
+TEST_F(MigrationFixture, ChainRunsInVersionOrderWithProgressAndStopsAtAFailure)
+{
+    EXPECT_TRUE(DatabaseVersion(1, 9, 2) < DatabaseVersion(1, 10, 0));
+    struct Case
+    {
+        const char* name;
+        DatabaseVersion meta;
+        DatabaseVersion performance;
+        int failingStep; // index of the step whose second pass fails, -1 none
+        int result;
+        DatabaseVersion reached;
+    };
+    const Case cases[] = {
+        {"whole chain", {1, 0, 0}, {1, 0, 0}, -1, 0, {1, 3, 0}},
+        {"from the middle", {1, 1, 0}, {1, 1, 0}, -1, 0, {1, 3, 0}},
+        {"meta older than performance", {1, 2, 0}, {1, 3, 0}, -1, 0, {1, 3, 0}},
+        {"failing third step", {1, 0, 0}, {1, 0, 0}, 2, 92, {1, 2, 0}},
+        {"no step for a newer major", {2, 0, 0}, {2, 0, 0}, -1, 68, {2, 0, 0}},
+        {"no step for a version between", {1, 1, 5}, {1, 1, 5}, -1, 68, {1, 1, 5}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string drive = "CHAIN" + std::to_string(n++);
+        auto database = freshDatabase(drive);
+        setVersions(*database, c.meta, c.performance);
+        auto manager = std::make_shared<DatabaseMigrationManagerSqlite>(database);
+        std::vector<std::shared_ptr<TestStep>> steps;
+        // Registered out of order; the later one of two for the same version replaces the first.
+        steps.push_back(std::make_shared<TestStep>(
+            DatabaseVersion(1, 2, 0), DatabaseVersion(1, 3, 0), 0, c.failingStep == 2 ? 92 : 0));
+        steps.push_back(
+            std::make_shared<TestStep>(DatabaseVersion(1, 0, 0), DatabaseVersion(1, 1, 0), 5));
+        steps.push_back(
+            std::make_shared<TestStep>(DatabaseVersion(1, 0, 0), DatabaseVersion(1, 1, 0)));
+        steps.push_back(
+            std::make_shared<TestStep>(DatabaseVersion(1, 1, 0), DatabaseVersion(1, 2, 0)));
+        EXPECT_TRUE(manager->addMigration(steps[0]));
+        for (std::size_t i = 1; i < steps.size(); ++i)
+            EXPECT_FALSE(manager->addMigration(steps[i]));
+        EXPECT_EQ(manager->targetVersion(), DatabaseVersion(1, 3, 0));
+        EXPECT_FALSE(manager->isDatabaseUpToDate(DatabaseInterruptor()));
+        EXPECT_EQ(manager->isDatabaseCompatible(DatabaseInterruptor()), c.meta.major == 1);
+
+        ProgressRecorder progress(librarian()->getNotifier());
+        EXPECT_EQ(manager->migrateDatabase(DatabaseInterruptor()), c.result);
+        EXPECT_EQ(database->getMetaDataConnection()->getDatabaseVersion(), c.reached);
+        if (c.result == 0) {
+            EXPECT_EQ(database->getPerformanceDataConnection()->getDatabaseVersion(), c.reached);
+            EXPECT_TRUE(manager->isDatabaseUpToDate(DatabaseInterruptor()));
+            ASSERT_FALSE(progress.values.empty());
+            EXPECT_FLOAT_EQ(progress.values.back(), 1.0f);
+            for (std::size_t i = 1; i < progress.values.size(); ++i)
+                EXPECT_GE(progress.values[i], progress.values[i - 1]);
+        }
+        // Each step's tables exist exactly when its step committed.
+        const auto meta = database->getMetaDataConnection();
+        for (int minor = 0; minor < 3; ++minor) {
+            const bool ran = DatabaseVersion(1, minor, 0) < c.reached &&
+                             !(DatabaseVersion(1, minor, 0) < c.meta);
+            const std::string table = "step_" + std::to_string(minor) + "_a";
+            EXPECT_EQ(meta->tableExists(table), ran) << table;
+        }
+    }
+}
+
+TEST_F(MigrationFixture, WholeChainProgressFractions)
+{
+    auto database = freshDatabase("PROGRESS");
+    setVersions(*database, {1, 0, 0}, {1, 0, 0});
+    DatabaseMigrationManagerSqlite manager(database);
+    for (int minor = 0; minor < 3; ++minor)
+        manager.addMigration(std::make_shared<TestStep>(DatabaseVersion(1, minor, 0),
+                                                        DatabaseVersion(1, minor + 1, 0)));
+    ProgressRecorder progress(librarian()->getNotifier());
+    ASSERT_EQ(manager.migrateDatabase(DatabaseInterruptor()), Success);
+    // Per step: the half operation its first pass adds, then the end of each pass.
+    const std::vector<float> expected{0.5f / 6, 1.0f / 6, 2.0f / 6, 2.5f / 6, 3.0f / 6,
+                                      4.0f / 6, 4.5f / 6, 5.0f / 6, 6.0f / 6};
+    ASSERT_EQ(progress.values.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(progress.values[i], expected[i], 1e-6) << i;
+}
+
+TEST_F(MigrationFixture, NoStepsUnreadableVersionAndRefusedCommit)
+{
+    auto database = freshDatabase("EDGES");
+    setVersions(*database, {1, 0, 0}, {1, 0, 0});
+    {
+        DatabaseMigrationManagerSqlite empty(database);
+        EXPECT_TRUE(empty.isDatabaseUpToDate(DatabaseInterruptor()));
+        EXPECT_TRUE(empty.isDatabaseCompatible(DatabaseInterruptor()));
+        EXPECT_EQ(empty.migrateDatabase(DatabaseInterruptor()), Success);
+        EXPECT_EQ(database->getMetaDataConnection()->getDatabaseVersion(),
+                  DatabaseVersion(1, 0, 0));
+    }
+    DatabaseMigrationManagerSqlite manager(database);
+    manager.addMigration(
+        std::make_shared<TestStep>(DatabaseVersion(1, 0, 0), DatabaseVersion(1, 1, 0)));
+    const int busyLimit = busyHandlerCallLimit();
+    setBusyHandlerCallLimit(10);
+
+    // A reader holding the performance file: the commit cannot take its lock, the step fails and
+    // nothing of it stays.
+    {
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(locations::databaseFilePath(libraryFolder("EDGES"), MainDatabase,
+                                                              PerformanceDataSchema)
+                                      .c_str(),
+                                  &reader, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM Information;", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        const int rc = manager.migrateDatabase(DatabaseInterruptor());
+        EXPECT_NE(rc, Success);
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(reader);
+        EXPECT_EQ(database->getMetaDataConnection()->getDatabaseVersion(),
+                  DatabaseVersion(1, 0, 0));
+        EXPECT_FALSE(database->getMetaDataConnection()->tableExists("step_0_a"));
+    }
+    setBusyHandlerCallLimit(busyLimit);
+    // Then it runs.
+    EXPECT_EQ(manager.migrateDatabase(DatabaseInterruptor()), Success);
+    EXPECT_EQ(database->getPerformanceDataConnection()->getDatabaseVersion(),
+              DatabaseVersion(1, 1, 0));
+
+    // A version that cannot be read.
+    ASSERT_EQ(database->getMetaDataConnection()->execute(
+                  "UPDATE Information SET schemaVersionMajor = -1", {}),
+              Success);
+    DatabaseMigrationManagerSqlite unreadable(database);
+    unreadable.addMigration(
+        std::make_shared<TestStep>(DatabaseVersion(1, 1, 0), DatabaseVersion(1, 2, 0)));
+    EXPECT_EQ(unreadable.migrateDatabase(DatabaseInterruptor()),
+              DatabaseMigrationManagerSqlite::kUnreadableVersion);
+    EXPECT_EQ(DatabaseMigrationManagerSqlite(nullptr).migrateFrom(0, DatabaseInterruptor()),
+              Success);
+}
+
+// ---- The alteration helper
+
+TEST_F(MigrationFixture, AlterationHelperStatements)
+{
+    auto database = freshDatabase("ALTER");
+    auto meta = database->getMetaDataConnection();
+    ASSERT_EQ(meta->execute("CREATE TABLE T (id INTEGER PRIMARY KEY)", {}), Success);
+    auto helper = createAlterationHelper(*meta);
+    const auto sqlOf = [&](const std::string& name) {
+        const auto rows = OldLibraryBuilder::query(
+            locations::databaseFilePath(libraryFolder("ALTER"), MainDatabase, MetaDataSchema),
+            "SELECT sql FROM sqlite_master WHERE name = '" + name + "'");
+        return rows.empty() ? std::string() : rows.front();
+    };
+    EXPECT_EQ(helper->addColumn("T", "a", ValueVariant(0), true), Success);
+    EXPECT_EQ(helper->addColumn("T", "b", ValueVariant(std::string("abc")), false), Success);
+    EXPECT_EQ(helper->addColumn("T", "c", ValueVariant(0.5), false), Success);
+    EXPECT_EQ(helper->addColumn("T", "d", ValueVariant(Blob{1, 2, 255}), false), Success);
+    EXPECT_EQ(helper->addColumn("T", "e", ValueVariant(true), int(KindBool)), Success);
+    EXPECT_EQ(helper->addColumn("T", "f", ValueVariant(std::string("x")), int(KindInt)), Success);
+    EXPECT_EQ(helper->addColumn("T", "g", ValueVariant(NullValue()), false), Success);
+    EXPECT_EQ(helper->addColumn("T", "h", int(KindText)), Success);
+    EXPECT_EQ(sqlOf("T"), "CREATE TABLE T (id INTEGER PRIMARY KEY, [a] DEFAULT 0, [b] DEFAULT "
+                          "[abc], [c] DEFAULT 0.500000, [d] DEFAULT [12255], [e] NUMERIC DEFAULT "
+                          "1, [f] INTEGER, [g], [h] TEXT)");
+    EXPECT_EQ(sqlOf("index_T_a"), "CREATE INDEX index_T_a ON T ( a )");
+    // A numeric default reads as a number.
+    ASSERT_EQ(meta->execute("INSERT INTO T (id) VALUES (1)", {}), Success);
+    EXPECT_EQ(OldLibraryBuilder::query(
+                  locations::databaseFilePath(libraryFolder("ALTER"), MainDatabase, MetaDataSchema),
+                  "SELECT typeof(a) || typeof(e) FROM T"),
+              std::vector<std::string>{"integerinteger"});
+    // An existing column: nothing runs, no index either.
+    EXPECT_EQ(helper->addColumn("T", "h", ValueVariant(1), true), Success);
+    EXPECT_TRUE(sqlOf("index_T_h").empty());
+    EXPECT_EQ(helper->addColumn("T", "", int(KindInt)),
+              DatabaseAlterationHelperInterface::kEmptyName);
+    EXPECT_EQ(helper->addColumn("Missing", "", true),
+              DatabaseAlterationHelperInterface::kEmptyName);
+    EXPECT_THROW(helper->addColumn("T", "i", int(KindDouble)), std::logic_error);
+    EXPECT_THROW(helper->addColumn("T", "i", ValueVariant(1), int(KindText)), std::logic_error);
+    EXPECT_EQ(helper->reservedOperation1(), 67);
+    EXPECT_EQ(helper->reservedOperation2(), 67);
+    EXPECT_EQ(helper->dropTable("NoSuchTable"), Success);
+    EXPECT_EQ(helper->renameTable("T", "T_old"), Success);
+    ASSERT_EQ(meta->execute("CREATE TABLE T (id INTEGER PRIMARY KEY, h TEXT)", {}), Success);
+    EXPECT_EQ(helper->copyRows("T_old", "T", {"id", "h"}, {"id", "h"}, false, ""), Success);
+    EXPECT_EQ(helper->copyRows("T_old", "T", {"id", "h"}, {}, true, "WHERE id > 5"), Success);
+    EXPECT_EQ(helper->dropTable("T_old"), Success);
+    EXPECT_EQ(helper->createTable("T", {}), DatabaseAlterationHelperInterface::kTableExists);
+    EXPECT_EQ(meta->execute("SELECT COUNT(*) FROM T", {}), Success);
+}
+
+// ---- The last steps on libraries of each old version, through the opening
+
+TEST_F(MigrationFixture, EachOldVersionOpensAtTheCurrentSchemaWithEveryRow)
+{
+    // The schema of a fresh library.
+    freshDatabase("FRESH").reset();
+    const std::vector<std::string> freshSchema = OldLibraryBuilder::schema(metaFile("FRESH"));
+    const std::vector<std::string> freshPerformance =
+        OldLibraryBuilder::schema(performanceFile("FRESH"));
+
+    for (const DatabaseVersion& version : OldLibraryBuilder::versions()) {
+        SCOPED_TRACE(version.toString());
+        const std::string drive = "OLD" + version.toString();
+        if (!buildOld(drive, version).empty())
+            continue;
+        const auto oracle = OldLibraryBuilder::snapshot(metaFile(drive));
+        const auto performanceOracle = OldLibraryBuilder::snapshot(performanceFile(drive));
+        ASSERT_EQ(
+            OldLibraryBuilder::query(metaFile(drive), "SELECT schemaVersionMinor FROM Information"),
+            std::vector<std::string>{std::to_string(version.minor)});
+
+        bool failed = false;
+        ProgressRecorder progress(librarian()->getNotifier());
+        auto database = openDrive(drive, &failed);
+        ASSERT_TRUE(database);
+        EXPECT_FALSE(failed);
+        EXPECT_FALSE(database->isReadOnly());
+        EXPECT_EQ(database->getMetaDataConnection()->getDatabaseVersion(), kCurrent);
+        EXPECT_EQ(database->getPerformanceDataConnection()->getDatabaseVersion(), kCurrent);
+        ASSERT_FALSE(progress.values.empty());
+        EXPECT_FLOAT_EQ(progress.values.back(), 1.0f);
+
+        EXPECT_EQ(withoutVersion(OldLibraryBuilder::snapshotLike(metaFile(drive), oracle)),
+                  withoutVersion(oracle));
+        EXPECT_EQ(withoutVersion(
+                      OldLibraryBuilder::snapshotLike(performanceFile(drive), performanceOracle)),
+                  withoutVersion(performanceOracle));
+        expectSameLines(OldLibraryBuilder::schema(metaFile(drive)), freshSchema);
+        expectSameLines(OldLibraryBuilder::schema(performanceFile(drive)), freshPerformance);
+        EXPECT_EQ(drivetest::DriveFixture::integrity(database), QStringLiteral("ok"));
+        EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive), "PRAGMA foreign_key_check"),
+                  std::vector<std::string>());
+        // What the steps filled: crates exported, the other lists not; file sizes of the files
+        // that exist (every tenth is missing) when the library was older than 1.14.0.
+        EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive),
+                                           "SELECT DISTINCT type || ':' || isExplicitlyExported "
+                                           "FROM List ORDER BY type"),
+                  (std::vector<std::string>{"1:0", "2:0", "4:1"}));
+        if (version < DatabaseVersion(1, 14, 0)) {
+            EXPECT_EQ(
+                OldLibraryBuilder::query(
+                    metaFile(drive),
+                    "SELECT COUNT(*) FROM Track WHERE fileBytes = 1000 + id AND id % 10 != 0"),
+                std::vector<std::string>{"27"});
+            EXPECT_EQ(OldLibraryBuilder::query(
+                          metaFile(drive),
+                          "SELECT COUNT(*) FROM Track WHERE fileBytes IS NULL AND id % 10 = 0"),
+                      std::vector<std::string>{"3"});
+        }
+        EXPECT_FALSE(
+            QFile::exists(QString::fromStdString(libraryFolder(drive) + "/migrating-m.db")));
+    }
+}
+
+// The file-size pass adds progress per whole percent of the tracks whose files it measured.
+TEST_F(MigrationFixture, FileSizePassProgressCountsMeasuredTracks)
+{
+    if (!buildOld("SIZES", {1, 13, 2}, 200).empty())
+        return;
+    ProgressRecorder progress(librarian()->getNotifier());
+    DriveProgressRecorder drive(librarian()->getNotifier());
+    {
+        DeviceMigrationManager deviceProgress(*librarian());
+        ASSERT_TRUE(openDrive("SIZES"));
+        // Only the main database migrated: the drive ends at a third, counted as finished once.
+        EXPECT_EQ(deviceProgress.finishedDatabases(), 1u);
+    }
+    ASSERT_FALSE(drive.values.empty());
+    EXPECT_FLOAT_EQ(drive.values.back(), 1.0f / 3);
+    EXPECT_EQ(drive.paths.back(), drives.drive("SIZES"));
+    EXPECT_EQ(drive.values.size(), progress.values.size());
+    // Steps 1.13.2 -> 1.14.0 -> 1.14.1 -> 1.15.0: six operations; the file-size pass runs
+    // between the first pass's end (1/6) and its own end (2/6), adding 0.9 for 180 of 200.
+    float before = 0.0f;
+    for (float value : progress.values) {
+        if (value < 2.0f / 6 - 1e-6f)
+            before = value;
+    }
+    EXPECT_NEAR(before, (1.0f + 0.9f) / 6, 1e-5);
+}
+
+// ---- The migration on copies
+
+TEST_F(MigrationFixture, FailingStepLeavesTheOriginalsAndOpensReadOnly)
+{
+    if (!buildOld("FAIL", {1, 14, 1}).empty())
+        return;
+    {
+        // The last step's update of the lists fails.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(metaFile("FAIL").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER refuse BEFORE UPDATE ON List BEGIN SELECT "
+                               "RAISE(ABORT, 'refused'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QByteArray meta = digest(metaFile("FAIL"));
+    const QByteArray performance = digest(performanceFile("FAIL"));
+    bool failed = false;
+    auto database = openDrive("FAIL", &failed);
+    EXPECT_TRUE(failed);
+    ASSERT_TRUE(database);
+    EXPECT_TRUE(database->isReadOnly());
+    EXPECT_EQ(digest(metaFile("FAIL")), meta);
+    EXPECT_EQ(digest(performanceFile("FAIL")), performance);
+    EXPECT_TRUE(drives.fixture.log.contains("Failed to migrate database"));
+    // Read as it is, never written.
+    EXPECT_EQ(database->getMetaDataConnection()->getDatabaseVersion(), DatabaseVersion(1, 14, 1));
+    EXPECT_EQ(database->getMetaDataConnection()->execute("DELETE FROM Track", {}),
+              ReadOnlyDatabase);
+    database.reset();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(libraryFolder("FAIL") + "/migrating-m.db")));
+}
+
+TEST_F(MigrationFixture, MarkerCompletesAnInterruptedRunAndCopiesWithoutItGo)
+{
+    const std::string folder = libraryFolder("MARK");
+    DatabaseFileMigration migration(librarian(), folder, MainDatabase);
+    // A finished copy with its marker: the next opening puts it in place.
+    if (!buildOld("MARK", {1, 14, 1}).empty())
+        return;
+    freshDatabase("DONE").reset();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(metaFile("DONE")),
+                            QString::fromStdString(migration.copyPath(MetaDataSchema))));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(performanceFile("DONE")),
+                            QString::fromStdString(migration.copyPath(PerformanceDataSchema))));
+    {
+        QFile marker(QString::fromStdString(migration.markerPath()));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray done = digest(metaFile("DONE"));
+    migration.recover();
+    EXPECT_EQ(digest(metaFile("MARK")), done);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(migration.markerPath())));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(migration.copyPath(MetaDataSchema))));
+
+    // Copies without a marker are an unfinished run: removed, the originals stay.
+    if (!buildOld("LEFT", {1, 14, 1}).empty())
+        return;
+    DatabaseFileMigration left(librarian(), libraryFolder("LEFT"), MainDatabase);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(metaFile("DONE")),
+                            QString::fromStdString(left.copyPath(MetaDataSchema))));
+    const QByteArray original = digest(metaFile("LEFT"));
+    left.recover();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(left.copyPath(MetaDataSchema))));
+    EXPECT_EQ(digest(metaFile("LEFT")), original);
+}
+
+TEST_F(MigrationFixture, TooLittleSpaceLeavesTheLibraryUntouched)
+{
+    if (!buildOld("FULL", {1, 13, 2}).empty())
+        return;
+    const QByteArray meta = digest(metaFile("FULL"));
+    DatabaseFileMigration migration(librarian(), libraryFolder("FULL"), MainDatabase);
+    migration.setFreeSpaceProbe([](const std::string&) { return std::uint64_t(4096); });
+    EXPECT_EQ(migration.run(DatabaseInterruptor()), DatabaseFileMigration::Outcome::TooLittleSpace);
+    EXPECT_NE(migration.message().find("Not enough free space"), std::string::npos);
+    EXPECT_EQ(digest(metaFile("FULL")), meta);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(migration.copyPath(MetaDataSchema))));
+
+    // A library with no step for its version (here 1.0.0) and one of a newer schema are left as
+    // they are.
+    ASSERT_TRUE(OldLibraryBuilder::query(metaFile("FULL"), "SELECT 1").size() == 1);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(metaFile("FULL").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "UPDATE Information SET schemaVersionMinor = 16", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    DatabaseFileMigration newer(librarian(), libraryFolder("FULL"), MainDatabase);
+    EXPECT_EQ(newer.run(DatabaseInterruptor()), DatabaseFileMigration::Outcome::Newer);
+    ASSERT_EQ(sqlite3_open(metaFile("FULL").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "UPDATE Information SET schemaVersionMinor = 0, schemaVersionPatch = 0",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const QByteArray old = digest(metaFile("FULL"));
+    DatabaseFileMigration early(librarian(), libraryFolder("FULL"), MainDatabase);
+    EXPECT_EQ(early.run(DatabaseInterruptor()), DatabaseFileMigration::Outcome::Failed);
+    EXPECT_EQ(early.code(), DatabaseMigrationManagerSqlite::kNoStepForVersion);
+    EXPECT_EQ(digest(metaFile("FULL")), old);
+}
+
+// ---- Kills of a migrating child process
+
+class HelperProcess
+{
+public:
+    HelperProcess(const std::string& folder, const std::string& temporary)
+    {
+        m_process.start(QStringLiteral(QB_MIGRATION_HELPER),
+                        {QString::fromStdString(folder), QString::fromStdString(temporary)});
+        m_process.waitForStarted(10000);
+    }
+    ~HelperProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    // The next line the child printed, empty when it ended or stayed silent too long.
+    QString nextLine()
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(60000))
+                return m_process.canReadLine() ? QString::fromUtf8(m_process.readLine()).trimmed()
+                                               : QString();
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    void go() { m_process.write("go\n"); }
+    void killHard()
+    {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+TEST_F(MigrationFixture, KilledChildLeavesOriginalsOrAMarkerThatTheNextOpeningCompletes)
+{
+    // Six operations give six progress reports, the file-size pass fractions in between.
+    for (int killAfter : {1, 3, 6, 100}) {
+        SCOPED_TRACE(killAfter);
+        const std::string drive = "KILL" + std::to_string(killAfter);
+        if (!buildOld(drive, {1, 13, 2}).empty())
+            return;
+        const auto oracle = OldLibraryBuilder::snapshot(metaFile(drive));
+        const QByteArray meta = digest(metaFile(drive));
+        const QByteArray performance = digest(performanceFile(drive));
+        DatabaseFileMigration paths(librarian(), libraryFolder(drive), MainDatabase);
+        bool betweenRenames = false;
+        {
+            HelperProcess helper(libraryFolder(drive), drives.fixture.path("helper-tmp"));
+            int reports = 0;
+            for (;;) {
+                const QString line = helper.nextLine();
+                ASSERT_FALSE(line.isEmpty()) << "the helper ended early";
+                if (line.startsWith(QLatin1String("progress")) && ++reports == killAfter) {
+                    helper.killHard();
+                    break;
+                }
+                if (line == QLatin1String("rename 1")) {
+                    // The meta file is in place, the performance file not yet.
+                    betweenRenames = true;
+                    helper.killHard();
+                    break;
+                }
+                ASSERT_FALSE(line.startsWith(QLatin1String("outcome")));
+                helper.go();
+            }
+        }
+        if (betweenRenames) {
+            EXPECT_TRUE(QFile::exists(QString::fromStdString(paths.markerPath())));
+            EXPECT_NE(digest(metaFile(drive)), meta);
+        } else {
+            EXPECT_EQ(digest(metaFile(drive)), meta);
+            EXPECT_EQ(digest(performanceFile(drive)), performance);
+        }
+        auto database = openDrive(drive);
+        ASSERT_TRUE(database);
+        EXPECT_EQ(database->getMetaDataConnection()->getDatabaseVersion(), kCurrent);
+        EXPECT_EQ(database->getPerformanceDataConnection()->getDatabaseVersion(), kCurrent);
+        EXPECT_EQ(withoutVersion(OldLibraryBuilder::snapshotLike(metaFile(drive), oracle)),
+                  withoutVersion(oracle));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(paths.markerPath())));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(paths.copyPath(MetaDataSchema))));
+    }
+}
+
+} // namespace

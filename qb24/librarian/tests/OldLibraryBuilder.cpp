@@ -1,0 +1,282 @@
+#include "OldLibraryBuilder.h"
+
+#include "TableFixture.h"
+
+#include "librarian/Database.h"
+#include "librarian/DatabaseConnectionInterface.h"
+#include "librarian/DatabaseInterruptor.h"
+#include "librarian/EDatabaseType.h"
+#include "librarian/EErrorCode.h"
+#include "librarian/EListType.h"
+#include "librarian/LibraryLocations.h"
+#include "librarian/LibrarySchema.h"
+#include "librarian/List.h"
+#include "librarian/PerformanceData.h"
+#include "librarian/Track.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <regex>
+
+namespace migrationtest {
+
+using namespace librarian;
+
+namespace {
+
+// What each later step adds, taken away again for a library older than the step's to-version
+// (statements run on the meta database, in this order, newest step first).
+struct LaterAddition
+{
+    DatabaseVersion addedIn;
+    const char* sql;
+    const char* step;
+};
+const LaterAddition kLaterAdditions[] = {
+    {{1, 15, 0}, "ALTER TABLE List DROP COLUMN isExplicitlyExported", "1.14.1 -> 1.15.0"},
+    {{1, 14, 1}, "DROP INDEX IF EXISTS index_Track_uri", "1.14.0 -> 1.14.1"},
+    {{1, 14, 1}, "ALTER TABLE Track DROP COLUMN uri", "1.14.0 -> 1.14.1"},
+    {{1, 14, 0}, "ALTER TABLE Track DROP COLUMN fileBytes", "1.13.2 -> 1.14.0"},
+};
+
+std::string rowText(sqlite3_stmt* statement)
+{
+    std::string text;
+    for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+        if (column)
+            text += "|";
+        switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_NULL: text += "NULL"; break;
+        case SQLITE_BLOB: {
+            const auto* bytes =
+                static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+            const int size = sqlite3_column_bytes(statement, column);
+            text += "x";
+            for (int i = 0; i < size; ++i) {
+                static const char kHex[] = "0123456789abcdef";
+                text += kHex[bytes[i] >> 4];
+                text += kHex[bytes[i] & 15];
+            }
+            break;
+        }
+        default: text += reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> rowsOf(sqlite3* db, const std::string& sql)
+{
+    std::vector<std::string> rows;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return {"error: " + std::string(sqlite3_errmsg(db)) + " in " + sql};
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        rows.push_back(rowText(statement));
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+sqlite3* openReadOnly(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    return db;
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i ? ", " : "") + std::string("\"") + names[i] + "\"";
+    return text;
+}
+
+bool fail(std::string* failure, const std::string& text)
+{
+    if (failure)
+        *failure = text;
+    return false;
+}
+
+} // namespace
+
+void PrintTo(const TableRows& rows, std::ostream* out)
+{
+    for (const std::string& column : rows.columns)
+        *out << column << " ";
+    *out << "\n";
+    for (const std::string& row : rows.rows)
+        *out << "  " << row << "\n";
+}
+
+std::vector<DatabaseVersion> OldLibraryBuilder::versions()
+{
+    return {{1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
+}
+
+bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
+                              const std::string& folder, const DatabaseVersion& version,
+                              int trackCount, std::string* failure)
+{
+    QDir().mkpath(QString::fromStdString(folder));
+    // The track files beside the library folder.
+    const QString music = QString::fromStdString(folder) + QStringLiteral("/../Music");
+    QDir().mkpath(music);
+    auto tracks = tabletest::seedTracks(trackCount, 11);
+    for (int i = 0; i < trackCount; ++i) {
+        const int number = i + 1;
+        tracks[static_cast<std::size_t>(i)]->path.setValue("../Music/" + std::to_string(number) +
+                                                           ".mp3");
+        if (number % 10 == 0)
+            continue;
+        QFile file(music + QStringLiteral("/%1.mp3").arg(number));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(QByteArray(1000 + number, 'a')) != 1000 + number)
+            return fail(failure, "cannot write the track files");
+    }
+    {
+        std::shared_ptr<Database> database =
+            Database::create(librarian->logCallback(), librarian, MainDatabase, folder);
+        if (!database)
+            return fail(failure, "no database");
+        std::vector<std::pair<std::shared_ptr<Track>, std::shared_ptr<PerformanceData>>> batch;
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            auto performance = PerformanceData::create();
+            performance->isAnalyzed.setValue(i % 2 == 0);
+            performance->quickCues.setValue(Blob{1, 2, static_cast<unsigned char>(i)});
+            batch.emplace_back(tracks[i], performance);
+        }
+        int rc = database->insertTracksWithPerformanceData(batch, DatabaseInterruptor(), false);
+        if (rc != Success)
+            return fail(failure, "tracks not inserted: " + std::to_string(rc));
+        const struct
+        {
+            int type;
+            std::vector<std::string> path;
+            std::size_t first;
+            std::size_t count;
+        } lists[] = {
+            {Playlist, {"Warm up"}, 0, 5},     {Playlist, {"Peak"}, 3, 6},
+            {HistoryList, {"Saturday"}, 1, 4}, {Crate, {"House"}, 0, 7},
+            {Crate, {"House", "Deep"}, 2, 3},  {Crate, {"Techno"}, 5, 4},
+        };
+        for (const auto& entry : lists) {
+            auto list = List::create();
+            rc = librarian->getOrCreateList(entry.type, database, entry.path, true, -1, list);
+            if (rc != Success)
+                return fail(failure, "list not made: " + std::to_string(rc));
+            std::vector<std::shared_ptr<Track>> members;
+            for (std::size_t i = entry.first; i < entry.first + entry.count && i < tracks.size();
+                 ++i)
+                members.push_back(tracks[i]);
+            rc = list->addTracks(members, -1, false, false);
+            if (rc != Success)
+                return fail(failure, "entries not written: " + std::to_string(rc));
+        }
+        const auto meta = database->getMetaDataConnection();
+        const auto performance = database->getPerformanceDataConnection();
+        if (!meta || !performance)
+            return fail(failure, "no connection");
+        for (const LaterAddition& addition : kLaterAdditions) {
+            if (version < addition.addedIn && meta->execute(addition.sql, {}) != Success)
+                return fail(failure, std::string("cannot undo step ") + addition.step);
+        }
+        if (meta->setDatabaseVersion(version) != Success ||
+            performance->setDatabaseVersion(version) != Success)
+            return fail(failure, "version not written");
+    }
+    // Nothing of the library's own stays in the old files.
+    sqlite3* db = nullptr;
+    const std::string meta = locations::databaseFilePath(folder, MainDatabase, MetaDataSchema);
+    if (sqlite3_open_v2(meta.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(
+            db, (std::string("DROP INDEX IF EXISTS ") + kOwnIndexPrefix + "MetaData_sort").c_str(),
+            nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    return true;
+}
+
+Snapshot OldLibraryBuilder::snapshot(const std::string& file)
+{
+    Snapshot result;
+    sqlite3* db = openReadOnly(file);
+    for (const std::string& table :
+         rowsOf(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                    "'sqlite_%' ORDER BY name")) {
+        TableRows& rows = result[table];
+        rows.columns =
+            rowsOf(db, "SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid");
+        rows.rows =
+            rowsOf(db, "SELECT " + joined(rows.columns) + " FROM \"" + table + "\" ORDER BY rowid");
+    }
+    sqlite3_close_v2(db);
+    return result;
+}
+
+Snapshot OldLibraryBuilder::snapshotLike(const std::string& file, const Snapshot& like)
+{
+    Snapshot result;
+    sqlite3* db = openReadOnly(file);
+    for (const auto& [table, old] : like) {
+        TableRows& rows = result[table];
+        rows.columns = old.columns;
+        rows.rows =
+            rowsOf(db, "SELECT " + joined(old.columns) + " FROM \"" + table + "\" ORDER BY rowid");
+    }
+    sqlite3_close_v2(db);
+    return result;
+}
+
+std::vector<std::string> OldLibraryBuilder::schema(const std::string& file)
+{
+    sqlite3* db = openReadOnly(file);
+    std::vector<std::string> lines;
+    for (const std::string& row :
+         rowsOf(db, "SELECT type || ' ' || name || ' ' || tbl_name || ' ' || IFNULL(sql, '') "
+                    "FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'")) {
+        const std::string type = row.substr(0, row.find(' '));
+        const std::string rest = row.substr(row.find(' ') + 1);
+        const std::string name = rest.substr(0, rest.find(' '));
+        if (name.rfind(kOwnIndexPrefix, 0) == 0)
+            continue;
+        if (type != "table") {
+            lines.push_back(std::regex_replace(row, std::regex("\\s+"), " "));
+            continue;
+        }
+        // A table by its columns (name, type, key, not null), in name order: a column added by a
+        // step comes last and may carry the step's default, where a new table lists it in its
+        // class's order.
+        std::vector<std::string> columns =
+            rowsOf(db, "SELECT name || ' ' || type || ' pk' || pk || ' nn' || \"notnull\" FROM "
+                       "pragma_table_info('" +
+                           name + "')");
+        std::sort(columns.begin(), columns.end());
+        std::string line = "table " + name + ":";
+        for (const std::string& column : columns)
+            line += " [" + column + "]";
+        lines.push_back(line);
+        for (const std::string& key :
+             rowsOf(db, "SELECT \"table\" || '.' || \"to\" || ' <- ' || \"from\" || ' ' || "
+                        "on_delete FROM pragma_foreign_key_list('" +
+                            name + "')"))
+            lines.push_back("foreign key " + name + ": " + key);
+    }
+    sqlite3_close_v2(db);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::vector<std::string> OldLibraryBuilder::query(const std::string& file, const std::string& sql)
+{
+    sqlite3* db = openReadOnly(file);
+    std::vector<std::string> rows = rowsOf(db, sql);
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+} // namespace migrationtest

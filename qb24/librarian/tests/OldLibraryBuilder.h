@@ -1,0 +1,60 @@
+// Libraries of older schema versions for the migration tests, made by the library's own code:
+// the current tables from the mapping classes, filled through the library's inserts and list
+// operations, then stripped of what the later migration steps add (one table in the source, one
+// line per step) and stamped with the old version. What the builder wrote is the oracle: every
+// row of every table, read back in the columns the old version has.
+#pragma once
+
+#include "librarian/DatabaseVersion.h"
+#include "librarian/Librarian.h"
+
+#include <map>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace migrationtest {
+
+// The rows of one table as text (one line per row, in rowid order) in the given columns.
+struct TableRows
+{
+    std::vector<std::string> columns;
+    std::vector<std::string> rows;
+
+    bool operator==(const TableRows& other) const
+    {
+        return columns == other.columns && rows == other.rows;
+    }
+};
+// Gtest prints a table as its columns and rows.
+void PrintTo(const TableRows& rows, std::ostream* out);
+using Snapshot = std::map<std::string, TableRows>;
+
+class OldLibraryBuilder
+{
+public:
+    // The old versions the builder makes.
+    static std::vector<librarian::DatabaseVersion> versions();
+
+    // Makes the main database files (m.db, p.db) of the library folder `folder` at `version`
+    // with `tracks` tracks (paths "../Music/<n>.mp3"; the files exist, with 1000 + n bytes,
+    // except every tenth), two playlists, a history list and a crate tree with entries. False
+    // with the reason in *failure. The files are closed when it returns.
+    static bool build(const std::shared_ptr<librarian::Librarian>& librarian,
+                      const std::string& folder, const librarian::DatabaseVersion& version,
+                      int tracks, std::string* failure);
+
+    // Every row of every table of a database file, in its own columns.
+    static Snapshot snapshot(const std::string& file);
+    // The rows of the tables of `like` read from `file` in the columns of `like`.
+    static Snapshot snapshotLike(const std::string& file, const Snapshot& like);
+    // The schema of a file as sorted lines: each table by its columns (name, type, key, not
+    // null) and foreign keys, each index, view and trigger by its SQL with blanks collapsed;
+    // without the library's own indexes and SQLite's own objects.
+    static std::vector<std::string> schema(const std::string& file);
+    // Runs one statement on a file through its own connection: the first column of every row.
+    static std::vector<std::string> query(const std::string& file, const std::string& sql);
+};
+
+} // namespace migrationtest
