@@ -15,6 +15,8 @@
 #include <QMetaMethod>
 #include <QSignalSpy>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <threadweaver/qobjectdecorator.h>
@@ -26,8 +28,11 @@ namespace {
 class TestImporter : public IntegrationController
 {
 public:
-    TestImporter(zul::INode* parent, StateMap* map, JobController* jobs)
-        : IntegrationController(parent, "Test", map), m_jobs(jobs)
+    // `made` keeps every job alive until the job controller is gone: a worker thread may still
+    // be in the tail of a job's run after its end was reported.
+    TestImporter(zul::INode* parent, StateMap* map, JobController* jobs,
+                 std::vector<QSharedPointer<librarytest::TestJob>>* made)
+        : IntegrationController(parent, "Test", map), m_jobs(jobs), m_made(made)
     {}
 
     void updateDatabase() override
@@ -36,6 +41,7 @@ public:
         interruptDatabaseUpdate();
         job = QSharedPointer<librarytest::TestJob>::create(
             librarytest::TestJob::HoldUntilAbortOrRelease);
+        m_made->push_back(job);
         auto* decorator = new ThreadWeaver::QObjectDecorator(job.data(), false);
         ThreadWeaver::JobPointer wrapped(decorator);
         connect(decorator, &ThreadWeaver::QObjectDecorator::started, this,
@@ -62,6 +68,7 @@ public:
 
 private:
     JobController* m_jobs;
+    std::vector<QSharedPointer<librarytest::TestJob>>* m_made;
     ThreadWeaver::JobPointer m_decorated;
 };
 
@@ -74,7 +81,8 @@ protected:
         map->setIdleThread(QThread::currentThreadId());
         librarianNode = zul::make_ref<RefcountedStateNode>(nullptr, "Librarian", map.get());
         jobs = zul::make_ref<JobController>(map.get());
-        importer = zul::make_ref<TestImporter>(librarianNode.get(), map.get(), jobs.get());
+        importer =
+            zul::make_ref<TestImporter>(librarianNode.get(), map.get(), jobs.get(), &madeJobs);
     }
     ~IntegrationControllerTest() override
     {
@@ -88,6 +96,9 @@ protected:
     zul::refptr<RefcountedStateNode> librarianNode;
     zul::refptr<JobController> jobs;
     zul::refptr<TestImporter> importer;
+    // Released after the job controller (reset in the destructor's body) has waited for its
+    // workers.
+    std::vector<QSharedPointer<librarytest::TestJob>> madeJobs;
 };
 
 TEST_F(IntegrationControllerTest, TheMetaObjectOffersTheFlagAndTheTwoSlots)
