@@ -14,16 +14,19 @@ awk -v failedList="$dir/LastTestsFailed.log" '
       failed[line] = 1
     }
   }
-  /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); n = 0; after = 0; next }
+  /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); n = 0; after = 0; total = 0; next }
   /^<end of output>$/ {
     if (name in failed) {
       print "== " name
       for (i = 1; i <= n && i <= 60; ++i) print "   " kept[i]
       if (n > 60) print "   (" n - 60 " more lines)"
+      # A crash says nothing of its own: the last lines show where the test was.
+      if (n == 0) for (i = total - 11; i <= total; ++i) if (i > 0) print "   " last[i % 12]
     }
     name = ""; next
   }
   name != "" {
+    last[++total % 12] = $0
     if ($0 ~ /Failure|terminate called|what\(\):|ERROR: AddressSanitizer|runtime error:|LeakSanitizer|Segmentation|Aborted|Timeout|FAILED TEST|SKIPPED/) after = 8
     if (after > 0) { kept[++n] = $0; --after }
   }
