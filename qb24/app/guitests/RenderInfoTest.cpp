@@ -59,11 +59,16 @@ TEST(RenderInfo, RenderedFramesFillTheBatches)
     view.resize(200, 100);
     view.show();
     int frames = 0;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, [&frames, &view] {
-        ++frames;
-        view.update();
-    });
+    const QMetaObject::Connection again =
+        QObject::connect(&view, &QQuickWindow::frameSwapped, [&frames, &view] {
+            ++frames;
+            view.update();
+        });
     ASSERT_TRUE(processUntil([&frames] { return frames >= 12; }, 30000));
+    // The batches are the render thread's: stop rendering before they are looked at, or a batch
+    // may be seen full in the moment before it is reported.
+    QObject::disconnect(again);
+    view.hide();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_GE(log.count(QtInfoMsg, QStringLiteral(" minimum: ")), 4);
