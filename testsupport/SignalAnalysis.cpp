@@ -1,5 +1,6 @@
 #include "testsupport/SignalAnalysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -113,6 +114,23 @@ double dominantFrequency(const std::vector<float>& samples, double sampleRate, d
     const double denominator = l - 2 * c + r;
     const double offset = std::abs(denominator) > 1e-12 ? 0.5 * (l - r) / denominator : 0.0;
     return (double(peak) + offset) * binHz;
+}
+
+double dominantExcerptFrequency(const std::vector<float>& samples, double sampleRate, double lowHz,
+                                double highHz, size_t excerptLength)
+{
+    if (excerptLength < 16 || samples.size() < excerptLength)
+        return dominantFrequency(samples, sampleRate, lowHz, highHz);
+    std::vector<double> frequencies;
+    for (size_t start = 0; start + excerptLength <= samples.size(); start += excerptLength) {
+        const std::vector<float> excerpt(samples.begin() + std::ptrdiff_t(start),
+                                         samples.begin() + std::ptrdiff_t(start + excerptLength));
+        frequencies.push_back(dominantFrequency(excerpt, sampleRate, lowHz, highHz));
+    }
+    std::sort(frequencies.begin(), frequencies.end());
+    const size_t middle = frequencies.size() / 2;
+    return frequencies.size() % 2 ? frequencies[middle]
+                                  : 0.5 * (frequencies[middle - 1] + frequencies[middle]);
 }
 
 double rms(const std::vector<float>& samples)

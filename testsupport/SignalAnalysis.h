@@ -27,6 +27,11 @@ CorrelationMatch bestExcerptMatch(const std::vector<float>& signal,
 double dominantFrequency(const std::vector<float>& samples, double sampleRate, double lowHz,
                          double highHz);
 
+// The median of the strongest frequencies of the excerpts of `excerptLength` samples each: a
+// block that a loaded test machine dropped (an xrun) bends only the excerpts around it.
+double dominantExcerptFrequency(const std::vector<float>& samples, double sampleRate, double lowHz,
+                                double highHz, size_t excerptLength);
+
 double rms(const std::vector<float>& samples);
 
 // `samples` played `speed` times as fast and converted from `fromRate` to `toRate`.

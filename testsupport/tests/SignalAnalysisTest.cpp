@@ -63,6 +63,21 @@ TEST(SignalAnalysis, MeasuresFrequencyLevelAndSpeed)
     EXPECT_TRUE(channelOf(interleaved, 2, 2).empty());
 }
 
+TEST(SignalAnalysis, ExcerptFrequencyIgnoresDroppedBlocks)
+{
+    // Two seconds of 1 kHz at 96 kHz with three 256-frame blocks lost, as a loaded machine's
+    // xruns lose them.
+    std::vector<float> samples = makeSine(1000.0, 2.0, 96000, 1, 0.5).samples;
+    for (size_t at : {30011u, 90001u, 150017u})
+        samples.erase(samples.begin() + std::ptrdiff_t(at),
+                      samples.begin() + std::ptrdiff_t(at + 256 + 37));
+    EXPECT_NEAR(dominantExcerptFrequency(samples, 96000, 200, 10000, 96000 / 4), 1000.0, 0.5);
+    // Too short for one excerpt: the whole.
+    const WavData shortSine = makeSine(440.0, 0.1, 48000, 1, 0.5);
+    EXPECT_NEAR(dominantExcerptFrequency(shortSine.samples, 48000, 100, 2000, 48000),
+                dominantFrequency(shortSine.samples, 48000, 100, 2000), 1e-9);
+}
+
 namespace {
 
 // A JACK client playing a sine on one output port.

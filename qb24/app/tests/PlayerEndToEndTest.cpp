@@ -182,7 +182,8 @@ TEST_F(PlayerEndToEnd, DemoTracksAreAddedToTheDrivesLibraryPlayedOnDeckOneAndRem
         const qbtest::CorrelationMatch atSpeedOne = qbtest::bestExcerptMatch(
             qbtest::resample(file, kFileRate, kRate, 1.0), recorded, kRate / 4);
         EXPECT_GT(atSpeedOne.correlation, 0.9) << "lag " << atSpeedOne.lag;
-        EXPECT_NEAR(qbtest::dominantFrequency(recorded, kRate, 300.0, 700.0), 440.0, 4.4);
+        EXPECT_NEAR(qbtest::dominantExcerptFrequency(recorded, kRate, 300.0, 700.0, kRate / 4),
+                    440.0, 4.4);
         EXPECT_NE(player.get(kDeck1 + QStringLiteral("/Track/ElapsedTime")), positionBefore)
             << "the position moves while the deck plays";
 
@@ -196,14 +197,16 @@ TEST_F(PlayerEndToEnd, DemoTracksAreAddedToTheDrivesLibraryPlayedOnDeckOneAndRem
         const qbtest::CorrelationMatch faster = qbtest::bestExcerptMatch(
             qbtest::resample(file, kFileRate, kRate, 1.08), recorded, kRate / 4);
         EXPECT_GT(faster.correlation, 0.9) << "lag " << faster.lag;
-        EXPECT_NEAR(qbtest::dominantFrequency(recorded, kRate, 300.0, 700.0), 440.0 * 1.08, 4.4);
+        EXPECT_NEAR(qbtest::dominantExcerptFrequency(recorded, kRate, 300.0, 700.0, kRate / 4),
+                    440.0 * 1.08, 4.4);
 
         // Key lock on at +8 %: the tone keeps its pitch.
         ASSERT_TRUE(player.set(kDeck1 + QStringLiteral("/Track/KeyLock"),
                                QStringLiteral("{\"state\":true}")));
         recorded = recordSeconds(capture);
         ASSERT_FALSE(recorded.empty());
-        EXPECT_NEAR(qbtest::dominantFrequency(recorded, kRate, 300.0, 700.0), 440.0, 4.4);
+        EXPECT_NEAR(qbtest::dominantExcerptFrequency(recorded, kRate, 300.0, 700.0, kRate / 4),
+                    440.0, 4.4);
 
         // Pause: silence.
         ASSERT_TRUE(

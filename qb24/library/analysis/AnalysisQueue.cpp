@@ -533,6 +533,7 @@ void AnalysisQueue::onRemoveUnavailableTracks()
         removed = before - m_waiting.size();
     }
     QList<zul::refptr<ITrackData>> kept;
+    bool freed = false;
     {
         std::lock_guard<std::mutex> lock(m_progressLock);
         for (int i = m_progress.size() - 1; i >= 0; --i) {
@@ -541,6 +542,7 @@ void AnalysisQueue::onRemoveUnavailableTracks()
             if (m_progress.at(i).mapper)
                 kept.append(m_progress.at(i).mapper->trackData());
             m_progress.removeAt(i);
+            freed = true;
         }
     }
     for (const zul::refptr<ITrackData>& trackData : kept) {
@@ -552,6 +554,8 @@ void AnalysisQueue::onRemoveUnavailableTracks()
     checkFinished();
     if (removed > 0)
         emit tracksToAnalyzeChanged();
+    else if (freed)
+        processNextTrack(); // the waiting tracks take the places of those dropped
 }
 
 void AnalysisQueue::onStopAnalysis()

@@ -116,13 +116,19 @@ TEST_F(AnalysisQueueTest, SevenTracksNeverMoreThanFiveInProgressAllAnalysed)
 
 TEST_F(AnalysisQueueTest, DrivePulledMidBatchDropsItsTracksAndTheBatchEnds)
 {
-    const QVector<int64_t> pulled = addTracks(7, QStringLiteral("PULLED"));
+    // Five tracks of the pulled drive fill the places in progress, the two of the other drive
+    // wait behind them: when the drive goes, nothing of it waits any more, and the tracks that
+    // stayed must still take the places that were freed.
+    const QVector<int64_t> pulled =
+        addTracks(AnalysisQueue::MaximumInProgress, QStringLiteral("PULLED"));
     const QVector<int64_t> kept = addTracks(2, QStringLiteral("KEPT"));
     emit queue->addTracks(pulled + kept, AnalysisQueue::AnalyzeIfNeeded);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() >= 3; }, kWaitMs));
     librarian->removeDeviceForPath(fixture.drive(QStringLiteral("PULLED")).toStdString());
     emit queue->removeUnavailableTracks();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return batchesFinished > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batchesFinished > 0; }, kWaitMs))
+        << queue->inProgressCount() << " in progress, " << queue->waitingCount() << " waiting, "
+        << finished.size() << " finished";
     EXPECT_EQ(queue->inProgressCount(), 0);
     EXPECT_EQ(queue->waitingCount(), 0);
     // The tracks of the drive that stayed were analysed.
