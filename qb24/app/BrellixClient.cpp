@@ -29,6 +29,7 @@
 #include "librarian/LibrarySchema.h"
 #include "library/trackdata/LibrarianTrackDataFactory.h"
 #include "library/LibrarianController.h"
+#include "library/analysis/AnalysisController.h"
 #include "app/ShellLogSinks.h"
 #include "network/files/zulFileFactory.h"
 #include "platform/PlatformPaths.h"
@@ -300,11 +301,20 @@ void BrellixClient::init(IProgressInterface* progress)
     m_trackDataFactory = trackDataFactory;
 
     // The library's facade, "/Client/Librarian"; it hears the hot plugger from now on. Its
-    // database clean-up runs on the serial pool.
+    // database clean-up runs on the serial pool. Its analysis controller analyses the library's
+    // tracks with the track data factory's analyzers, whether or not they are on a deck.
     LibrarianController::setCleanupStarter(&librarytasks::startCleanUpDatabases);
+    zul::refptr<BrellixTimer> timer = m_timer;
+    LibrarianController::SubControllerMaker analysisController =
+        [map, trackDataFactory, timer](LibrarianController& librarian) {
+            return zul::refptr<StateNode>(zul::make_ref<AnalysisController>(
+                &librarian, map, zul::refptr<ITrackDataFactory>(trackDataFactory),
+                librarian.librarian(), timer.get(), librarian.jobControllerReference()));
+        };
     m_librarianController = zul::make_ref<LibrarianController>(
         this, map, m_librarian, m_hotPlugger, m_jobController, m_locationControl.get(),
-        m_host ? m_host->pathTableEntry(kLibraryDirectoryKey) : std::string());
+        m_host ? m_host->pathTableEntry(kLibraryDirectoryKey) : std::string(),
+        std::move(analysisController));
     trackDataFactory->setLibrarianController(m_librarianController);
     feedDrives();
 

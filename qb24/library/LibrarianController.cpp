@@ -127,7 +127,8 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
                                          std::shared_ptr<librarian::Librarian> librarian,
                                          zul::refptr<zulDeviceHotPlugger> hotPlugger,
                                          zul::weakptr<JobController> jobController,
-                                         LocationControl* locationControl, std::string libraryPath)
+                                         LocationControl* locationControl, std::string libraryPath,
+                                         SubControllerMaker analysisControllerMaker)
     : QObject(nullptr), StateNode(parent, "Librarian", stateMap, StateNode::AddToParent),
       m_stateMap(stateMap), m_hotPlugger(std::move(hotPlugger)),
       m_jobController(std::move(jobController)), m_librarian(std::move(librarian)),
@@ -162,12 +163,26 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
         m_librarian->getNotifier()->subscribe(this,
                                               &LibrarianController::onDeviceRemovedNotification);
 
+    // The analysis controller ("Analyzer"), before every controller that queues tracks with it.
+    if (analysisControllerMaker)
+        m_analysisController = analysisControllerMaker(*this);
+
     // One "add to the library and load" property per deck; the URL written to it is taken by
     // the add-and-load controller.
     for (int deck = 1; deck <= m_numberOfDecks; ++deck) {
         m_addToDatabaseAndLoadToDeck.push_back(createProperty(
             "AddToDatabaseAndLoadToDeck" + std::to_string(deck), State::makeUrl(QUrl()), 0));
     }
+    m_analyzeUnanalyzed = zul::refptr<Property>(
+        stateMap->getProperty("/Client/Librarian/Analyzer/AnalyzeUnanalyzed"));
+    m_stopAnalysis =
+        zul::refptr<Property>(stateMap->getProperty("/Client/Librarian/Analyzer/StopAnalysis"));
+    m_importKeys =
+        zul::refptr<Property>(stateMap->getProperty("/Client/Librarian/Analyzer/ImportKeys"));
+    m_autoAnalysis =
+        zul::refptr<Property>(stateMap->getProperty("/Client/Preferences/AutoAnalysis"));
+    m_addTrackToAnalysisQueue = zul::refptr<Property>(
+        stateMap->getProperty("/Client/Librarian/Analyzer/AddTrackToAnalysisQueue"));
     m_addAndLoadToDeck = zul::make_ref<AddAndLoadToDeckController>(
         stateMap, m_librarian, m_jobController, m_numberOfDecks);
     qRegisterMetaType<Vtr6100Controller*>("Vtr6100Controller*");
@@ -193,6 +208,8 @@ LibrarianController::~LibrarianController()
     if (m_librarian)
         m_librarian->setCorruptedDeviceCallback(nullptr);
     unsubscribeFromAll();
+    // The analysis ends (its queue's thread with it) before the drives and the library go.
+    m_analysisController.reset();
     m_deviceSearchWorker->requestStop();
     m_deviceSearchThread->quit();
     if (zul::ShutdownWaits::waitForThread(*m_deviceSearchThread, "The library's drive search")) {

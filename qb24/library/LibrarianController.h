@@ -11,9 +11,10 @@
 // operations (addDevice, releaseDevice, isDeviceRegistered, getDeviceList) may be called from
 // any thread. It also takes the metadata updates of the tracks on the decks (library rows and,
 // when asked for, the files' tags) and the re-import of tracks' tags, run one at a time on its
-// own worker in the order they were asked for. The collection, list, file-browser, devices,
-// analysis, streaming and integration controllers, the internal library drive, the history list
-// and the network sharing come later.
+// own worker in the order they were asked for. Its node "Analyzer" (the analysis controller,
+// built in a library above this one) is made by the maker the client hands in. The collection,
+// list, file-browser, devices, streaming and integration controllers, the internal library
+// drive, the history list and the network sharing come later.
 #pragma once
 
 #include "devices/zulDeviceHotPluggerObserver.h"
@@ -91,13 +92,18 @@ public:
         CommentField = 10,
     };
 
+    // Makes a sub-controller node under this controller (called once, from the constructor, on
+    // the idle thread); an empty maker makes none.
+    using SubControllerMaker = std::function<zul::refptr<StateNode>(LibrarianController&)>;
+
     // parent: the client's node; hotPlugger: the device host's drive hot plugger (may be null);
-    // libraryPath: the unit's own library folder (opened later, with the internal drive).
+    // libraryPath: the unit's own library folder (opened later, with the internal drive);
+    // analysisControllerMaker: makes the node "Analyzer" (the analysis controller).
     LibrarianController(zul::INode* parent, StateMap* stateMap,
                         std::shared_ptr<librarian::Librarian> librarian,
                         zul::refptr<zulDeviceHotPlugger> hotPlugger,
                         zul::weakptr<JobController> jobController, LocationControl* locationControl,
-                        std::string libraryPath);
+                        std::string libraryPath, SubControllerMaker analysisControllerMaker = {});
     // Stops the device search worker's thread, leaves the hot plugger and the library's
     // notifications.
     ~LibrarianController() override;
@@ -105,6 +111,9 @@ public:
     const std::shared_ptr<librarian::Librarian>& librarian() const { return m_librarian; }
     zulDeviceHotPlugger* hotPlugger() const { return m_hotPlugger.get(); }
     zul::refptr<JobController> jobController() const;
+    zul::weakptr<JobController> jobControllerReference() const { return m_jobController; }
+    // The analysis controller's node "/Client/Librarian/Analyzer"; null when none was made.
+    StateNode* analysisControllerNode() const { return m_analysisController.get(); }
     int numberOfDecks() const { return m_numberOfDecks; }
     AddAndLoadToDeckController* addAndLoadToDeckController() const
     {
@@ -235,6 +244,13 @@ private:
     bool m_corruptedNotificationsStarted = false;
     bool m_deviceEjectedImproperly = false;
 
+    zul::refptr<StateNode> m_analysisController;
+    // Properties of the analysis controller and the preferences kept for the library's views.
+    zul::refptr<Property> m_analyzeUnanalyzed;
+    zul::refptr<Property> m_stopAnalysis;
+    zul::refptr<Property> m_importKeys;
+    zul::refptr<Property> m_autoAnalysis;
+    zul::refptr<Property> m_addTrackToAnalysisQueue;
     std::vector<zul::refptr<Property>> m_addToDatabaseAndLoadToDeck;
     zul::refptr<AddAndLoadToDeckController> m_addAndLoadToDeck;
     zul::refptr<Vtr6100Controller> m_vtr6100Controller;

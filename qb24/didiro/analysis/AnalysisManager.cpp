@@ -194,6 +194,40 @@ int AnalysisManager::liveProcessCount() const
     return n;
 }
 
+QList<qint64> AnalysisManager::liveProcessIds() const
+{
+    QList<qint64> ids;
+    for (const QPointer<QProcess>& process : m_processes) {
+        if (process && process->state() == QProcess::Running)
+            ids << process->processId();
+    }
+    return ids;
+}
+
+int AnalysisManager::nextReplacementDelayMs() const
+{
+    if (m_failuresInARow < 1)
+        return 0;
+    qint64 delay = qMax(0, m_options.replacementBackoffMs);
+    for (int i = 1; i < m_failuresInARow && delay < MaximumReplacementDelayMs; ++i)
+        delay *= 2;
+    return int(qMin<qint64>(delay, MaximumReplacementDelayMs));
+}
+
+void AnalysisManager::replaceAnalyzer()
+{
+    const int delay = nextReplacementDelayMs();
+    ++m_failuresInARow;
+    if (delay <= 0) {
+        startAnalyzer();
+        return;
+    }
+    qCWarning(lcBrellixAnalysis) << "AnalysisManager:" << m_failuresInARow
+                                 << "analyzers failed in a row; the next one starts in" << delay
+                                 << "ms";
+    QTimer::singleShot(delay, this, &AnalysisManager::startAnalyzer);
+}
+
 void AnalysisManager::enqueue(AnalysisJob* job)
 {
     if (!job)
@@ -318,7 +352,7 @@ void AnalysisManager::onSocketDisconnectOrError()
         if (process->state() != QProcess::NotRunning)
             process->kill();
     }
-    startAnalyzer();
+    replaceAnalyzer();
 }
 
 void AnalysisManager::onJobError(AnalysisJob::Error error)
@@ -330,22 +364,26 @@ void AnalysisManager::onJobError(AnalysisJob::Error error)
         QPointer<QLocalSocket> socket = m_running[i].socket;
         m_running.removeAt(i);
         if (error == AnalysisJob::AnalyzerError) {
+            // The analyzer works: it refused this file and serves the next.
+            m_failuresInARow = 0;
             if (socket)
                 m_idleConnections.append(socket.data());
-        } else if (socket) {
+        } else {
             // The analyzer crashed, hung or broke the protocol: it gets no further job.
-            QPointer<QProcess> process = m_processOfSocket.value(socket.data());
-            socket->abort();
+            QPointer<QProcess> process = socket ? m_processOfSocket.value(socket.data()) : nullptr;
+            if (socket)
+                socket->abort();
             if (process && process->state() != QProcess::NotRunning) {
                 qCWarning(lcBrellixAnalysis) << "AnalysisManager: stopping an analyzer that failed"
                                              << (job ? job->path() : QString());
                 process->kill();
+            } else {
+                qCWarning(lcBrellixAnalysis) << "AnalysisManager: an analyzer ended during"
+                                             << (job ? job->path() : QString());
             }
-            // A hung analyzer is still a slot of the pool: a fresh one takes its place (one that
-            // crashed or broke the protocol is not replaced, so a failing program is not
-            // restarted over and over).
-            if (job && job->hasTimedOut())
-                startAnalyzer();
+            // Whether it crashed, hung or broke the protocol, its slot of the pool gets a fresh
+            // analyzer.
+            replaceAnalyzer();
         }
         break;
     }
@@ -361,6 +399,7 @@ void AnalysisManager::onJobStoppedOrFinished()
             continue;
         QPointer<QLocalSocket> socket = m_running[i].socket;
         m_running.removeAt(i);
+        m_failuresInARow = 0;
         if (socket && socket->state() == QLocalSocket::ConnectedState)
             m_idleConnections.append(socket.data());
         break;

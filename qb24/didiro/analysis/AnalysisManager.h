@@ -1,10 +1,13 @@
 // AnalysisManager: runs a small pool of offline analyzer processes and hands queued analysis jobs
 // to idle analyzers one at a time. It listens on a local socket that only the current user may
 // open; each analyzer it starts gets the socket's name and a one-time token on its command line
-// and must send that token as its first message, otherwise the connection is closed. Requests
-// from other threads arrive through addJobToQueue (queued) and stopAnalysisDeferred. The manager,
-// its server, sockets, processes and jobs live on the thread that created it; every slot runs
-// there.
+// and must send that token as its first message, otherwise the connection is closed. An analyzer
+// that crashes, hangs, breaks the protocol or goes away while idle is replaced, so the pool keeps
+// its size; when analyzers fail one after another without a working analysis in between, each
+// further replacement waits longer (a program that always fails is not restarted in a tight loop).
+// Requests from other threads arrive through addJobToQueue (queued) and stopAnalysisDeferred. The
+// manager, its server, sockets, processes and jobs live on the thread that created it; every slot
+// runs there.
 #pragma once
 
 #include "didiro/analysis/AnalysisJob.h"
@@ -49,7 +52,12 @@ public:
         int handshakeTimeoutMs = 5000;
         // Pin each analyzer to one CPU and lower its priority.
         bool pinProcesses = true;
+        // Wait before replacing the second analyzer that fails in a row (ms); it doubles with
+        // every further failure in a row, up to MaximumReplacementDelayMs. The first failure
+        // after a working analysis is replaced at once.
+        int replacementBackoffMs = 500;
     };
+    static constexpr int MaximumReplacementDelayMs = 30000;
 
     explicit AnalysisManager(const Options& options, QObject* parent = nullptr);
     // Sends Quit to every connected analyzer, waits up to 3000 ms for each process and kills
@@ -69,6 +77,12 @@ public:
     int startedProcessCount() const { return m_processes.size(); }
     // Processes started that are still running.
     int liveProcessCount() const;
+    // The process ids of the analyzers still running.
+    QList<qint64> liveProcessIds() const;
+    // Analyzers that failed since the last working analysis, and how long the replacement of
+    // the next one to fail would wait (ms).
+    int failuresInARow() const { return m_failuresInARow; }
+    int nextReplacementDelayMs() const;
     // Connections refused for a missing or wrong token.
     int refusedConnectionCount() const { return m_refusedConnections; }
     // CPU an analyzer started after `started` others is pinned to.
@@ -96,6 +110,8 @@ private:
     };
 
     void startAnalyzer();
+    // Starts a replacement for an analyzer that failed, at once or after the back-off.
+    void replaceAnalyzer();
     void onPendingReadyRead(QLocalSocket* socket);
     void refuse(QLocalSocket* socket, const char* reason);
     void sendQuit(QLocalSocket* socket);
@@ -120,4 +136,5 @@ private:
     // The process behind each accepted connection.
     QHash<QLocalSocket*, QPointer<QProcess>> m_processOfSocket;
     int m_refusedConnections = 0;
+    int m_failuresInARow = 0;
 };

@@ -95,7 +95,7 @@ AnalysisQueue::~AnalysisQueue()
 
 int AnalysisQueue::analysedCount() const
 {
-    std::lock_guard<std::mutex> lock(m_waitingLock);
+    std::lock_guard<std::mutex> lock(m_progressLock);
     return m_analysedCount;
 }
 
@@ -123,11 +123,19 @@ int AnalysisQueue::largestInProgressCount() const
     return m_largestInProgress;
 }
 
+int AnalysisQueue::queuedCount() const
+{
+    std::scoped_lock locks(m_waitingLock, m_progressLock);
+    return int(m_waiting.size() + m_progress.size());
+}
+
 int AnalysisQueue::updateTotal()
 {
-    const int inProgress = inProgressCount();
-    std::lock_guard<std::mutex> lock(m_waitingLock);
-    m_batchTotal = inProgress + m_waiting.size() + m_analysedCount;
+    // One snapshot of the three: a track leaving the progress list is counted as analysed in
+    // the same step, so it is never counted twice or not at all. Both locks at once (the queue's
+    // own thread takes them in either order).
+    std::scoped_lock locks(m_waitingLock, m_progressLock);
+    m_batchTotal = int(m_progress.size()) + m_waiting.size() + m_analysedCount;
     return m_batchTotal;
 }
 
@@ -162,8 +170,10 @@ int AnalysisQueue::progressIndexOf(int64_t universalId) const
     return -1;
 }
 
-void AnalysisQueue::removeProgressEntry(int64_t universalId)
+void AnalysisQueue::removeProgressEntry(int64_t universalId, bool analysed)
 {
+    if (analysed)
+        ++m_analysedCount;
     const int index = progressIndexOf(universalId);
     if (index < 0) {
         qCWarning(lcBrellixAnalysis)
@@ -298,9 +308,9 @@ void AnalysisQueue::onTrackAvailabilityChecked(LibrarianTrackPointer track)
         const auto performance =
             m_librarian ? m_librarian->getPerformanceDataByUniversalId(id) : nullptr;
         if (track->analyzed.getValue() && performance && performance->isAnalyzed.getValue()) {
-            removeProgressEntry(id);
+            removeProgressEntry(id, true);
             lock.unlock();
-            finishTrack(trackData->universalId(), trackData->path(), true, false);
+            finishTrack(trackData->universalId(), trackData->path(), false);
             return;
         }
     } else {
@@ -371,9 +381,9 @@ void AnalysisQueue::startDetection(const zul::refptr<ITrackData>& trackData,
     const bool started = trackData->startDetection(options);
     if (!started && !trackData->isDetecting()) {
         // Nothing will report for this track: it ends here.
-        removeProgressEntry(trackData->universalId());
+        removeProgressEntry(trackData->universalId(), true);
         lock.unlock();
-        finishTrack(trackData->universalId(), trackData->path(), true, false);
+        finishTrack(trackData->universalId(), trackData->path(), false);
         return;
     }
     const bool room = m_progress.size() < MaximumInProgress;
@@ -382,13 +392,8 @@ void AnalysisQueue::startDetection(const zul::refptr<ITrackData>& trackData,
         processNextTrack();
 }
 
-void AnalysisQueue::finishTrack(int64_t trackId, const QString& trackPath, bool analysed,
-                                bool stopped)
+void AnalysisQueue::finishTrack(int64_t trackId, const QString& trackPath, bool stopped)
 {
-    if (analysed) {
-        std::lock_guard<std::mutex> lock(m_waitingLock);
-        ++m_analysedCount;
-    }
     if (stopped)
         emit trackAnalysisStopped(trackPath);
     else
@@ -398,9 +403,11 @@ void AnalysisQueue::finishTrack(int64_t trackId, const QString& trackPath, bool 
     processNextTrack();
 }
 
-void AnalysisQueue::finishProgressEntry(int64_t trackId, QObject* sender)
+void AnalysisQueue::finishProgressEntry(int64_t trackId, QObject* sender, bool analysed)
 {
     std::lock_guard<std::mutex> lock(m_progressLock);
+    if (analysed)
+        ++m_analysedCount;
     if (trackId != -1) {
         const int index = progressIndexOf(trackId);
         if (index >= 0)
@@ -426,20 +433,20 @@ void AnalysisQueue::onDetectionStarted(QString trackPath)
 void AnalysisQueue::onDetectionFinished(int64_t trackId, QString trackPath, double bpm)
 {
     Q_UNUSED(bpm);
-    finishProgressEntry(trackId, sender());
-    finishTrack(trackId, trackPath, true, false);
+    finishProgressEntry(trackId, sender(), true);
+    finishTrack(trackId, trackPath, false);
 }
 
 void AnalysisQueue::onDetectionStopped(int64_t trackId, QString trackPath)
 {
-    finishProgressEntry(trackId, sender());
-    finishTrack(trackId, trackPath, false, true);
+    finishProgressEntry(trackId, sender(), false);
+    finishTrack(trackId, trackPath, true);
 }
 
 void AnalysisQueue::onDetectionError(int64_t trackId, QString trackPath)
 {
-    finishProgressEntry(trackId, sender());
-    finishTrack(trackId, trackPath, true, false);
+    finishProgressEntry(trackId, sender(), true);
+    finishTrack(trackId, trackPath, false);
 }
 
 void AnalysisQueue::onDetectionProgress(int64_t trackId, QString trackPath, double progress)
@@ -561,7 +568,8 @@ void AnalysisQueue::onRemoveUnavailableTracks()
 void AnalysisQueue::onStopAnalysis()
 {
     {
-        std::lock_guard<std::mutex> lock(m_waitingLock);
+        std::lock_guard<std::mutex> waiting(m_waitingLock);
+        std::lock_guard<std::mutex> progress(m_progressLock);
         m_analysedCount = 0;
         m_batchTotal = 0;
         m_waiting.clear();

@@ -70,6 +70,9 @@ public:
     int inProgressCount() const;
     // The largest number of tracks that were in progress at once since the queue was made.
     int largestInProgressCount() const;
+    // The tracks waiting and in progress, in one snapshot (a track moving from one list to the
+    // other is counted once).
+    int queuedCount() const;
     // Recomputes the batch total (in progress + waiting + analysed) and returns it.
     int updateTotal();
 
@@ -116,14 +119,15 @@ private:
     void processNextTrack();
     // With the progress lock held.
     int progressIndexOf(int64_t universalId) const;
-    void removeProgressEntry(int64_t universalId);
+    // analysed: the track counts as analysed (in the same step as it leaves the list).
+    void removeProgressEntry(int64_t universalId, bool analysed = false);
     void setUpDetection(const zul::refptr<ITrackData>& trackData, int64_t entryId);
     // Starts detection of the track data (progress lock held by `lock`, released here). False
     // when the entry was dropped because nothing will report for it.
     void startDetection(const zul::refptr<ITrackData>& trackData,
                         std::unique_lock<std::mutex>& lock);
-    void finishTrack(int64_t trackId, const QString& trackPath, bool analysed, bool stopped);
-    void finishProgressEntry(int64_t trackId, QObject* sender);
+    void finishTrack(int64_t trackId, const QString& trackPath, bool stopped);
+    void finishProgressEntry(int64_t trackId, QObject* sender, bool analysed);
     void checkFinished();
     void noteInProgressSize();
 
@@ -135,6 +139,7 @@ private:
     QList<WaitingEntry> m_waiting;
     QList<ProgressEntry> m_progress;
     QList<zul::refptr<ITrackData>> m_stopping;
+    // Guarded by the progress lock (with the progress list it is counted from).
     int m_analysedCount = 0;
     int m_batchTotal = 0;
     int m_largestInProgress = 0;

@@ -1265,12 +1265,10 @@ void LibrarianTrackData::stopDetection()
 {
     if (m_analysisState != Running || !m_analysisManager)
         return;
-    if (m_analysisManager->thread() == QThread::currentThread())
-        QMetaObject::invokeMethod(m_analysisManager, "onStopAnalysisDeferred", Qt::DirectConnection,
-                                  Q_ARG(QString, path()));
-    else
-        QMetaObject::invokeMethod(m_analysisManager, "stopAnalysisDeferred", Qt::DirectConnection,
-                                  Q_ARG(QString, path()));
+    // Queued also on the manager's own thread: the job was handed to the manager through its
+    // queue, and a stop that overtook it would find no job and be lost.
+    QMetaObject::invokeMethod(m_analysisManager, "onStopAnalysisDeferred", Qt::QueuedConnection,
+                              Q_ARG(QString, path()));
     m_analysisState = NotDone;
 }
 

@@ -11,18 +11,6 @@
 
 namespace {
 
-QVector<int64_t> valuesOf(const State& state)
-{
-    QVector<int64_t> values;
-    if (!state.data() || state.size() < 8)
-        return values;
-    const int n = state.size() / 8;
-    values.resize(n);
-    for (int i = 0; i < n; ++i)
-        values[i] = state.read<int64_t>(8 * i);
-    return values;
-}
-
 // A JSON number as a 64-bit integer, truncated toward zero and held inside the int64 range.
 int64_t toInt64(double d)
 {
@@ -48,6 +36,18 @@ Int64ArrayTranslator::Int64ArrayTranslator(Property* owner) : Translator(owner)
 }
 
 Int64ArrayTranslator::~Int64ArrayTranslator() = default;
+
+QVector<int64_t> Int64ArrayTranslator::valuesOf(const State& state)
+{
+    QVector<int64_t> values;
+    if (!state.data() || state.size() < 8)
+        return values;
+    const int n = state.size() / 8;
+    values.resize(n);
+    for (int i = 0; i < n; ++i)
+        values[i] = state.read<int64_t>(8 * i);
+    return values;
+}
 
 State Int64ArrayTranslator::makeState(const QVector<int64_t>& values)
 {

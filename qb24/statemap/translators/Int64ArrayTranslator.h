@@ -22,6 +22,9 @@ public:
 
     // A type 17 State with 8 little-endian bytes per value (invalid when too large for a payload).
     static State makeState(const QVector<int64_t>& values);
+    // The values of a state (size / 8 of them; none for a state without payload), whatever its
+    // type: a receiver may keep the state of a change and read it later.
+    static QVector<int64_t> valuesOf(const State& state);
 
     // Emits arrayChanged, then the base hook.
     void onStateChanged() override;

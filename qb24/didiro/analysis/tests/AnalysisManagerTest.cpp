@@ -193,20 +193,32 @@ TEST_F(AnalysisFixture, ValuesThatAreNotNumbersAreNotPassedOn)
     EXPECT_DOUBLE_EQ(spies.finished.at(0).at(0).toDouble(), 0.0);
 }
 
-TEST_F(AnalysisFixture, AnalyzerCrashingDuringAJobFailsItAndIsNotReplaced)
+TEST_F(AnalysisFixture, AnalyzerCrashingDuringAJobFailsItAndIsReplacedWaitingLongerEachTime)
 {
-    auto manager = start(QStringLiteral("crash"));
-    ASSERT_TRUE(waitForIdle(*manager, 1));
-    QueuedJob queuedJob = queue(*manager, QStringLiteral("a.mp3"));
-    AnalysisJob* job = queuedJob.job;
-    JobSpies& spies = *queuedJob.spies;
-    ASSERT_TRUE(arrived(spies.error));
-    EXPECT_EQ(spies.error.at(0).at(0).value<AnalysisJob::Error>(), AnalysisJob::ConnectionError);
-    EXPECT_EQ(spies.finished.count(), 0);
-    EXPECT_EQ(manager->runningJobCount(), 0);
-    EXPECT_EQ(manager->idleConnectionCount(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return manager->liveProcessCount() == 0; }, kWaitMs));
-    EXPECT_EQ(manager->startedProcessCount(), 1);
+    AnalysisManager::Options o = options(QStringLiteral("crash"));
+    o.replacementBackoffMs = 50;
+    AnalysisManager manager(o);
+    ASSERT_TRUE(waitForIdle(manager, 1));
+    // Every analyzer of this script crashes in its first job: the first crash is replaced at
+    // once, each further one in a row after twice the wait of the one before.
+    for (int crash = 1; crash <= 3; ++crash) {
+        QueuedJob queuedJob = queue(manager, QStringLiteral("a%1.mp3").arg(crash));
+        JobSpies& spies = *queuedJob.spies;
+        ASSERT_TRUE(arrived(spies.error)) << crash;
+        EXPECT_EQ(spies.error.at(0).at(0).value<AnalysisJob::Error>(),
+                  AnalysisJob::ConnectionError);
+        EXPECT_EQ(spies.finished.count(), 0);
+        EXPECT_EQ(manager.runningJobCount(), 0);
+        EXPECT_EQ(manager.failuresInARow(), crash);
+        EXPECT_EQ(manager.nextReplacementDelayMs(), 50 << (crash - 1));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return manager.startedProcessCount() == crash + 1 &&
+                       manager.idleConnectionCount() == 1 && manager.liveProcessCount() == 1;
+            },
+            kWaitMs))
+            << "a replacement is started and ready after crash " << crash;
+    }
 }
 
 TEST_F(AnalysisFixture, AnalyzerErrorFailsTheJobAndTheAnalyzerServesTheNext)

@@ -1,7 +1,7 @@
 // The analysis queue on its own thread over a real drive library, the real track data factory
 // and the real analyzer program: a batch of seven tracks (never more than five in progress, all
-// analysed and stored), tracks that need no analysis, and a drive pulled in the middle of a
-// batch.
+// analysed and stored), tracks that need no analysis, a drive pulled in the middle of a batch,
+// and an analyzer process killed in the middle of a track (replaced; the next track is analysed).
 #include "library/analysis/AnalysisQueue.h"
 
 #include "didiro/analysis/AnalysisManager.h"
@@ -12,6 +12,10 @@
 
 #include <QTest>
 #include <QThread>
+
+#include <csignal>
+
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
@@ -26,12 +30,12 @@ protected:
     {
         librarian = fixture.makeLibrarian();
         AnalysisManager::Options options;
-        options.analyzerCount = 3;
+        options.analyzerCount = analyzers;
         options.analyzerPath = QStringLiteral(QB_OFFLINE_ANALYZER);
         options.pinProcesses = false;
-        factory = zul::make_ref<LibrarianTrackDataFactory>(
-            librarian, fixture.fileFactory, std::make_shared<AnalysisManager>(options), 58.0, 195.0,
-            0);
+        manager = std::make_shared<AnalysisManager>(options);
+        factory = zul::make_ref<LibrarianTrackDataFactory>(librarian, fixture.fileFactory, manager,
+                                                           58.0, 195.0, 0);
         queue = zul::make_ref<AnalysisQueue>(zul::refptr<ITrackDataFactory>(factory), librarian);
         thread.setObjectName(QStringLiteral("Analysis Queue Thread"));
         queue->moveToThread(&thread);
@@ -54,26 +58,21 @@ protected:
         thread.wait();
     }
 
-    // Seven click tracks of 12 seconds on the drive, added to its library; their universal ids.
-    QVector<int64_t> addTracks(int count, const QString& drive = QStringLiteral("DRIVE"))
+    // Click tracks (12 seconds unless said) on the drive, added to its library; their ids.
+    QVector<int64_t> addTracks(int count, const QString& drive = QStringLiteral("DRIVE"),
+                               double seconds = 12.0)
     {
-        QVector<int64_t> ids;
-        for (int i = 0; i < count; ++i) {
-            const QString path = fixture.drive(drive) + QStringLiteral("/clicks%1.wav").arg(i);
-            EXPECT_TRUE(
-                qbtest::WavFile::write(path, qbtest::makeClicks(100.0 + 5.0 * i, 12.0, 44100)));
-            ids << fixture.addTrack(*librarian, drive, path)->getUniversalId();
-        }
-        return ids;
+        return fixture.addClickTracks(*librarian, count, drive, seconds);
     }
     bool analysed(int64_t id)
     {
-        const auto performance = librarian->getPerformanceDataByUniversalId(id);
-        return performance && performance->isAnalyzed.getValue();
+        return librarytest::LibraryTrackFixture::isAnalysed(*librarian, id);
     }
 
+    int analyzers = 3;
     librarytest::LibraryTrackFixture fixture;
     std::shared_ptr<librarian::Librarian> librarian;
+    std::shared_ptr<AnalysisManager> manager;
     zul::refptr<LibrarianTrackDataFactory> factory;
     zul::refptr<AnalysisQueue> queue;
     QThread thread;
@@ -135,6 +134,40 @@ TEST_F(AnalysisQueueTest, DrivePulledMidBatchDropsItsTracksAndTheBatchEnds)
     factory->writeAllPerformanceData();
     for (int64_t id : kept)
         EXPECT_TRUE(analysed(id)) << id;
+}
+
+class OneAnalyzerQueueTest : public AnalysisQueueTest
+{
+protected:
+    OneAnalyzerQueueTest() { analyzers = 1; }
+};
+
+TEST_F(OneAnalyzerQueueTest, AnalyzerKilledMidTrackIsReplacedAndTheNextTrackIsAnalysed)
+{
+    // Two long tracks, one analyzer: the first track's analyzer dies under it.
+    const QVector<int64_t> ids = addTracks(2, QStringLiteral("DRIVE"), 90.0);
+    QList<double> firstProgress;
+    QObject::connect(queue.get(), &AnalysisQueue::trackAnalysisProgress, &receiver,
+                     [&firstProgress, this](const QString&, double p) {
+                         if (finished.isEmpty())
+                             firstProgress << p;
+                     });
+    emit queue->addTracks(ids, AnalysisQueue::AnalyzeIfNeeded);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstProgress.isEmpty(); }, kWaitMs));
+    const QList<qint64> pids = manager->liveProcessIds();
+    ASSERT_EQ(pids.size(), 1);
+    ASSERT_EQ(::kill(pid_t(pids.front()), SIGKILL), 0);
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return batchesFinished > 0 && finished.size() >= 2; }, kWaitMs))
+        << finished.size() << " finished, " << manager->startedProcessCount() << " started";
+    EXPECT_EQ(manager->startedProcessCount(), 2);
+    EXPECT_EQ(manager->liveProcessCount(), 1);
+    EXPECT_EQ(manager->failuresInARow(), 0) << "the replacement analysed the second track";
+    EXPECT_FALSE(manager->liveProcessIds().contains(pids.front()));
+    ASSERT_TRUE(factory->writeAllPerformanceData());
+    EXPECT_FALSE(analysed(ids[0]));
+    EXPECT_TRUE(analysed(ids[1]));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/LibrarySchema.h"
 #include "devices/zulDeviceHotPlugger.h"
+#include "librarian/PerformanceData.h"
 #include "librarian/Track.h"
 #include "library/JobController.h"
 #include "network/files/zulFileFactory.h"
@@ -131,6 +132,25 @@ LibraryTrackFixture::addTrack(librarian::Librarian& library, const QString& driv
     if (!connection || track->insert(*connection) != 0)
         return nullptr;
     return track;
+}
+
+QVector<int64_t> LibraryTrackFixture::addClickTracks(librarian::Librarian& library, int count,
+                                                     const QString& driveName, double seconds) const
+{
+    QVector<int64_t> ids;
+    for (int i = 0; i < count; ++i) {
+        const QString path = drive(driveName) + QStringLiteral("/clicks%1.wav").arg(i);
+        if (!qbtest::WavFile::write(path, qbtest::makeClicks(100.0 + 5.0 * i, seconds, 44100)))
+            return {};
+        ids << addTrack(library, driveName, path)->getUniversalId();
+    }
+    return ids;
+}
+
+bool LibraryTrackFixture::isAnalysed(librarian::Librarian& library, int64_t universalId)
+{
+    const auto performance = library.getPerformanceDataByUniversalId(universalId);
+    return performance && performance->isAnalyzed.getValue();
 }
 
 zul::refptr<LibrarianTrackDataFactory>

@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -67,6 +68,12 @@ public:
     std::shared_ptr<librarian::Track>
     addTrack(librarian::Librarian& library, const QString& driveName, const QString& path,
              const std::function<void(librarian::Track&)>& customize = {}) const;
+    // Click tracks "clicks<i>.wav" on the drive (100 BPM, 5 BPM faster each, 44.1 kHz) added to
+    // its library, not analysed; their universal ids.
+    QVector<int64_t> addClickTracks(librarian::Librarian& library, int count,
+                                    const QString& driveName, double seconds) const;
+    // Whether the library holds the track's performance data marked analysed.
+    static bool isAnalysed(librarian::Librarian& library, int64_t universalId);
     // A factory over the librarian (no analysis manager).
     zul::refptr<LibrarianTrackDataFactory>
     makeFactory(const std::shared_ptr<librarian::Librarian>& library) const;
