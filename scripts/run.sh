@@ -66,6 +66,10 @@ exec 3<&0
   add_and_load 2 "Demo Pulse 128.mp3"
   add_and_load 2 "Demo Tone 124.flac"
   add_and_load 1 "Demo Beat 120.wav"
+  # Once they are in the library, every track not analysed yet (one whose analysis a deck
+  # stopped when the next track replaced it) is analysed by the library's analysis controller.
+  sleep 5
+  echo 'set /Client/Librarian/Analyzer/AnalyzeUnanalyzed {"state":true}'
   [ -t 3 ] && exec cat <&3
 } >"$console" &
 pids+=($!)

@@ -163,6 +163,14 @@ TEST_F(PlayerEndToEnd, DemoTracksAreAddedToTheDrivesLibraryPlayedOnDeckOneAndRem
         };
         EXPECT_TRUE(waitWhileRunning(player, [&] { return shownBpm(kDeck2) == 128.0; }))
             << player.get(kDeck2 + QStringLiteral("/CurrentBPM")).toStdString();
+        // The library's analysis controller takes the command to analyse every unanalysed track
+        // (a track whose analysis its deck stopped by loading the next one is analysed there).
+        const QString analyzer = QStringLiteral("/Client/Librarian/Analyzer/");
+        ASSERT_TRUE(player.set(analyzer + QStringLiteral("AnalyzeUnanalyzed"),
+                               QStringLiteral("{\"state\":true}")));
+        EXPECT_TRUE(player.waitForValue(analyzer + QStringLiteral("AnalyzeUnanalyzed"),
+                                        QStringLiteral("\"state\":false")))
+            << player.get(analyzer + QStringLiteral("AnalyzeUnanalyzed")).toStdString();
 
         // Deck 1 plays, key lock off: the output carries the file's samples at speed 1.
         qbtest::JackCapture capture(2, 30.0);
@@ -223,6 +231,11 @@ TEST_F(PlayerEndToEnd, DemoTracksAreAddedToTheDrivesLibraryPlayedOnDeckOneAndRem
         // A client setting that the state file keeps.
         ASSERT_TRUE(player.set(QStringLiteral("/Client/EnablePageCacheStatistics"),
                                QStringLiteral("{\"state\":true}")));
+
+        // No analysis is left running.
+        EXPECT_TRUE(player.waitForValue(analyzer + QStringLiteral("TracksInProgress"),
+                                        QStringLiteral("\"value\":0")))
+            << player.get(analyzer + QStringLiteral("TracksInProgress")).toStdString();
 
         // Quit: the program ends in order with the quit reason's code (power off).
         ASSERT_TRUE(player.quit()) << player.log().toStdString();
