@@ -5,6 +5,7 @@
 #include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
 #include "librarian/EDatabaseType.h"
+#include "librarian/List.h"
 #include "librarian/StatementInterface.h"
 #include "librarian/TrackCollection.h"
 
@@ -89,6 +90,33 @@ int Device::renameList(int databaseMask, int listType, const std::vector<std::st
             return rc;
     }
     return Success;
+}
+
+std::vector<std::shared_ptr<DatabaseConnectionInterface>> Device::getMainMetaDataConnections() const
+{
+    std::vector<std::shared_ptr<DatabaseConnectionInterface>> connections;
+    for (const std::shared_ptr<Database>& database : getDatabasePointers()) {
+        if (!database || database->getType() != MainDatabase)
+            continue;
+        if (std::shared_ptr<DatabaseConnectionInterface> connection =
+                database->getMetaDataConnection())
+            connections.push_back(std::move(connection));
+    }
+    return connections;
+}
+
+std::vector<std::shared_ptr<List>> Device::getListsOfTypeInMainDatabases(int listType) const
+{
+    std::vector<std::shared_ptr<List>> lists;
+    for (const std::weak_ptr<Database>& weak : getDatabases()) {
+        const std::shared_ptr<Database> database = weak.lock();
+        if (!database)
+            continue;
+        std::vector<std::shared_ptr<List>> found = database->getListsOfType(listType, MainDatabase);
+        lists.insert(lists.end(), std::make_move_iterator(found.begin()),
+                     std::make_move_iterator(found.end()));
+    }
+    return lists;
 }
 
 std::shared_ptr<TrackCollection> Device::getAllTracks(unsigned databaseMask) const

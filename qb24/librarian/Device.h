@@ -17,6 +17,7 @@
 namespace librarian {
 
 class Database;
+class DatabaseConnectionInterface;
 class Librarian;
 class List;
 class TrackCollection;
@@ -63,6 +64,13 @@ public:
     // first failure (the databases after it are not touched).
     int renameList(int databaseMask, int listType, const std::vector<std::string>& path,
                    const std::string& newTitle) const;
+
+    // A meta-data connection lease of each main database of the device (EDatabaseType 1), in
+    // list order; databases that give no lease are left out.
+    std::vector<std::shared_ptr<DatabaseConnectionInterface>> getMainMetaDataConnections() const;
+    // Every list of listType in the device's main databases (Database::getListsOfType with the
+    // main kind only), database by database; databases that are gone are skipped.
+    std::vector<std::shared_ptr<List>> getListsOfTypeInMainDatabases(int listType) const;
 
     // Whether any database of the device holds a track ("SELECT id FROM Track" finds a row).
     bool hasTracks() const;

@@ -156,6 +156,14 @@ public:
 
     // ---- Track queries through one leased multi-database connection (each query takes one
     // lease and waits for the pool with no librarian lock held).
+    // The tracks of the device whose packed copies changed (Track::findModifiedTracks), searched
+    // in the device's first main database with its lease registered with the interruptor: a
+    // collection with the source flags 0x200 and 0x001 and the device set. With no main database
+    // the collection stays empty and the failure is written to the standard error, as is a
+    // failed search (the collection then holds what was found).
+    std::shared_ptr<TrackCollection>
+    getAllModifiedTracksOfDevice(const std::shared_ptr<Device>& device,
+                                 const DatabaseInterruptor& interruptor);
     // Every track of the databases of the kind (4, 8, 16 or 64) in a new collection; null for
     // any other kind. Failures are logged; the collection is returned as far as it was filled.
     std::shared_ptr<TrackCollection> getAllTracksOfDatabaseType(int databaseType,

@@ -22,6 +22,8 @@
 #include "librarian/Track.h"
 #include "librarian/TrackCollection.h"
 #include "librarian/TrackQueryBuilder.h"
+
+#include <iostream>
 #include "librarian/ValueVariantAccess.h"
 #include "librarian/exception.h"
 #include "statemap/base/Notifier.h"
@@ -158,6 +160,31 @@ int selectRootListsOfConnection(DatabaseConnectionInterface& connection, int lis
 } // namespace
 
 // ---- Track queries -----------------------------------------------------------------------
+
+std::shared_ptr<TrackCollection>
+Librarian::getAllModifiedTracksOfDevice(const std::shared_ptr<Device>& device,
+                                        const DatabaseInterruptor& interruptor)
+{
+    std::shared_ptr<TrackCollection> collection = TrackCollection::create(
+        shared_from_this(),
+        TrackCollection::ModifiedTracksSource | TrackCollection::MainDatabaseTracks, true);
+    collection->setDevice(device);
+    const std::vector<std::shared_ptr<DatabaseConnectionInterface>> connections =
+        device ? device->getMainMetaDataConnections()
+               : std::vector<std::shared_ptr<DatabaseConnectionInterface>>();
+    if (connections.empty()) {
+        std::cerr << "Failure in Librarian::getAllModifiedTracksOfDevice: no metadata db "
+                     "connections found"
+                  << std::endl;
+        return collection;
+    }
+    // Only the first main database is searched.
+    DatabaseInterruptorGuard guard(interruptor, connections.front());
+    const int rc = Track::findModifiedTracks(*connections.front(), *collection);
+    if (rc != Success)
+        std::cerr << "Failure in Track::findModifiedTracks. Error code: " << rc << std::endl;
+    return collection;
+}
 
 std::shared_ptr<TrackCollection> Librarian::getAllTracksOfDatabaseType(int databaseType,
                                                                        const TrackOrdering& sorting)
