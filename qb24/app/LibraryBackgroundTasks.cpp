@@ -72,6 +72,18 @@ QMutex& cleanUpMutex()
     return mutex;
 }
 
+QMutex& clearListMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QMutex& moveTracksMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 bool compact(const std::shared_ptr<librarian::DatabaseConnectionInterface>& connection)
 {
     return connection && connection->compactDatabase() == 0;
@@ -282,6 +294,49 @@ startSaveTrack(std::weak_ptr<librarian::Librarian> library, std::shared_ptr<libr
 QFuture<bool> startCleanUpDatabases(std::weak_ptr<librarian::Librarian> library)
 {
     return QtConcurrent::run(serialThreadPool(), &cleanUpDatabases, std::move(library));
+}
+
+bool clearList(std::shared_ptr<librarian::List> list)
+{
+    QMutexLocker lock(&clearListMutex());
+    if (!list)
+        return false;
+    const int rc = list->removeAllTracks();
+    if (rc != 0)
+        qCWarning(lcBrellixDatabase)
+            << "Failed to empty the list" << list->id.getValue() << "- error code" << rc;
+    return rc == 0;
+}
+
+int moveTracksByIndex(std::shared_ptr<librarian::List> list, QVector<QPair<int, int>> ranges,
+                      int destination)
+{
+    QMutexLocker lock(&moveTracksMutex());
+    if (!list || destination < 0)
+        return -1;
+    std::vector<librarian::List::IndexRange> indexRanges;
+    indexRanges.reserve(std::size_t(ranges.size()));
+    for (const QPair<int, int>& range : ranges)
+        indexRanges.emplace_back(range.first, range.second);
+    const int rc = list->moveTracks(indexRanges, unsigned(destination));
+    if (rc != 0) {
+        qCWarning(lcBrellixDatabase)
+            << "Failed to move entries of the list" << list->id.getValue() << "- error code" << rc;
+        return -1;
+    }
+    return destination;
+}
+
+QFuture<bool> startClearList(std::shared_ptr<librarian::List> list)
+{
+    return QtConcurrent::run(serialThreadPool(), &clearList, std::move(list));
+}
+
+QFuture<int> startMoveTracksByIndex(std::shared_ptr<librarian::List> list,
+                                    QVector<QPair<int, int>> ranges, int destination)
+{
+    return QtConcurrent::run(serialThreadPool(), &moveTracksByIndex, std::move(list),
+                             std::move(ranges), destination);
 }
 
 QFuture<bool> startAddHistoryEntry(std::weak_ptr<librarian::Librarian> library,

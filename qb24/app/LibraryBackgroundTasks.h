@@ -1,7 +1,8 @@
 // Bodies of the library tasks the player runs off the main thread on the serial thread pool (one
 // worker, so they run strictly one after the other): the track look-up, saving a track, recording
 // a play in a history list, storing a track's analysis results, renaming a list on one drive or on
-// all of them, and the database clean-up. Each gets a weak reference to the librarian and its
+// all of them, emptying the list a collection view shows, moving entries inside a list, and the
+// database clean-up. Each gets a weak reference to the librarian and its
 // arguments by value, and answers its empty result at once when the librarian is gone. Each task
 // holds a lock of its own kind for its whole body (the track tasks share one), so that two tasks of
 // a kind never overlap even when started on other pools; the library's own locks nest inside. Any
@@ -12,14 +13,17 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
 namespace librarian {
 class Librarian;
+class List;
 class Track;
 } // namespace librarian
 
@@ -78,6 +82,15 @@ ListInformation renameListOnDevice(std::weak_ptr<librarian::Librarian> library, 
 ListInformation renameListOnAllDevices(std::weak_ptr<librarian::Librarian> library, int listType,
                                        QStringList listPath, QString newTitle, int databaseMask);
 
+// Deletes every entry of the list a collection view shows. True when the list was emptied; false
+// with no list and when the library refused (its code is logged).
+bool clearList(std::shared_ptr<librarian::List> list);
+// Moves the entries of the index ranges (first and last index into the list's collection, both
+// included) behind the destination index. The destination, or -1 with no list, a negative
+// destination or when the library refused (its code is logged).
+int moveTracksByIndex(std::shared_ptr<librarian::List> list, QVector<QPair<int, int>> ranges,
+                      int destination);
+
 // Rebuilds every database file of every live device into the least space (meta-data file, then
 // performance-data file, device by device). False at the first database that cannot be had or
 // compacted (the rest are not compacted in that run) and when the librarian is gone; true when
@@ -91,6 +104,9 @@ QFuture<std::shared_ptr<librarian::Track>>
 startSaveTrack(std::weak_ptr<librarian::Librarian> library, std::shared_ptr<librarian::Track> track,
                unsigned flags);
 QFuture<bool> startCleanUpDatabases(std::weak_ptr<librarian::Librarian> library);
+QFuture<bool> startClearList(std::shared_ptr<librarian::List> list);
+QFuture<int> startMoveTracksByIndex(std::shared_ptr<librarian::List> list,
+                                    QVector<QPair<int, int>> ranges, int destination);
 QFuture<bool> startAddHistoryEntry(std::weak_ptr<librarian::Librarian> library,
                                    std::shared_ptr<librarian::Track> track, long long played);
 QFuture<bool> startAddToHistoryList(std::weak_ptr<librarian::Librarian> library,

@@ -18,8 +18,10 @@
 #include "testsupport/LogCapture.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
@@ -148,6 +150,39 @@ TEST_F(LibraryBackgroundTasksTest, CleanUpCompactsEveryDatabaseFile)
     EXPECT_EQ(DriveLibraryFixture::shell(metaFile(), QStringLiteral("PRAGMA freelist_count;")),
               QStringLiteral("0"));
     EXPECT_EQ(DriveLibraryFixture::integrity(metaFile()), QStringLiteral("ok"));
+}
+
+TEST_F(LibraryBackgroundTasksTest, CleanUpThenEmptyingAListRunOneAfterTheOtherAndBothAnswer)
+{
+    makePlaylists(database, {QStringLiteral("Set")});
+    const std::vector<std::shared_ptr<librarian::List>> lists =
+        database->getListsOfType(librarian::Playlist, 1);
+    ASSERT_EQ(lists.size(), 1u);
+    for (long long id : ids)
+        ASSERT_EQ(lists.front()->appendTrackByUniversalId(id, 0), 0);
+    const QString entries = QStringLiteral("SELECT COUNT(*) AS x FROM ListTrackList");
+    ASSERT_EQ(query(QStringLiteral("USB"), entries), QStringLiteral("3"));
+
+    // Started in quick succession: the pool's one worker runs them in that order.
+    QList<QString> order;
+    QFutureWatcher<bool> cleanUp;
+    QFutureWatcher<bool> clear;
+    QObject::connect(&cleanUp, &QFutureWatcher<bool>::finished, [&] { order << "clean-up"; });
+    QObject::connect(&clear, &QFutureWatcher<bool>::finished, [&] { order << "clear"; });
+    cleanUp.setFuture(librarytasks::startCleanUpDatabases(weak()));
+    clear.setFuture(librarytasks::startClearList(lists.front()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 30000));
+    EXPECT_EQ(order, (QList<QString>{"clean-up", "clear"}));
+    EXPECT_TRUE(cleanUp.result());
+    EXPECT_TRUE(clear.result());
+    EXPECT_EQ(query(QStringLiteral("USB"), entries), QStringLiteral("0"));
+
+    // No list shown: nothing to empty. A move the list refuses (it has no collection), and one
+    // with no list or a negative destination: -1.
+    EXPECT_FALSE(librarytasks::startClearList(nullptr).result());
+    EXPECT_EQ(librarytasks::startMoveTracksByIndex(lists.front(), {{0, 1}}, 2).result(), -1);
+    EXPECT_EQ(librarytasks::startMoveTracksByIndex(nullptr, {{0, 1}}, 2).result(), -1);
+    EXPECT_EQ(librarytasks::startMoveTracksByIndex(lists.front(), {{0, 1}}, -1).result(), -1);
 }
 
 TEST_F(LibraryBackgroundTasksTest, PlaysGoIntoTheHistoryListOfTheTracksDatabase)
