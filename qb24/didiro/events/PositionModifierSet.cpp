@@ -9,6 +9,7 @@
 #include "didiro/events/SlipModeModifier.h"
 #include "didiro/events/SeekModifier.h"
 #include "didiro/events/SlicerModifier.h"
+#include "didiro/events/SyncModifier.h"
 
 PositionModifierSet PositionModifierSet::standard()
 {
@@ -28,6 +29,7 @@ PositionModifierSet PositionModifierSet::standard()
     set.set(PositionModifierStack::LoopPlace, [](PositionModifierStack& stack, int) {
         return std::unique_ptr<PositionModifierBase>(new LoopModifier(&stack));
     });
+    set.set(PositionModifierStack::SyncPlace, SyncModifier::factory());
     set.set(PositionModifierStack::ScratchPlace, [](PositionModifierStack& stack, int) {
         return std::unique_ptr<PositionModifierBase>(new ScratchModifier(&stack));
     });
