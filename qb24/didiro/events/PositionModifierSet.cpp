@@ -1,9 +1,11 @@
 #include "didiro/events/PositionModifierSet.h"
 
+#include "didiro/events/CueModifier.h"
 #include "didiro/events/LoopModifier.h"
 #include "didiro/events/LoopRollModifier.h"
 #include "didiro/events/PlaybackModifier.h"
 #include "didiro/events/PositionModifierStack.h"
+#include "didiro/events/QuickCueModifier.h"
 #include "didiro/events/RampDownModifier.h"
 #include "didiro/events/ScratchModifier.h"
 #include "didiro/events/SlipModeModifier.h"
@@ -29,6 +31,8 @@ PositionModifierSet PositionModifierSet::standard()
     set.set(PositionModifierStack::LoopPlace, [](PositionModifierStack& stack, int) {
         return std::unique_ptr<PositionModifierBase>(new LoopModifier(&stack));
     });
+    set.set(PositionModifierStack::QuickCuePlace, QuickCueModifier::factory());
+    set.set(PositionModifierStack::CuePlace, CueModifier::factory());
     set.set(PositionModifierStack::SyncPlace, SyncModifier::factory());
     set.set(PositionModifierStack::ScratchPlace, [](PositionModifierStack& stack, int) {
         return std::unique_ptr<PositionModifierBase>(new ScratchModifier(&stack));
