@@ -496,15 +496,28 @@ void QuickCueControl::move()
         toProperties[k]->setState(saved[k]);
     m_applySchemeColour = true;
 
-    auto store = [&](int slot, const Cue& cue) {
-        const double samples = exists(slot) ? double(integerOf(cue.position)) : -1.0;
-        cues->setPosition(uint32_t(slot), samples);
-        cues->setName(uint32_t(slot), textOf(cue.name).toStdString());
-        cues->setColor(uint32_t(slot), colorOf(cue.color));
+    // Both slots are read before the data is written: each write makes the data's signals bring
+    // every slot in line with the data.
+    struct Stored
+    {
+        double samples;
+        std::string name;
+        QColor colour;
     };
-    store(dst, to);
+    auto read = [&](int slot, const Cue& cue) {
+        return Stored{exists(slot) ? double(integerOf(cue.position)) : -1.0,
+                      textOf(cue.name).toStdString(), colorOf(cue.color)};
+    };
+    auto store = [&](int slot, const Stored& values) {
+        cues->setPosition(uint32_t(slot), values.samples);
+        cues->setName(uint32_t(slot), values.name);
+        cues->setColor(uint32_t(slot), values.colour);
+    };
+    const Stored toValues = read(dst, to);
+    const Stored fromValues = read(src, from);
+    store(dst, toValues);
     if (destinationExisted)
-        store(src, from);
+        store(src, fromValues);
     else
         setOn(from.remove, true);
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "didiro/trackdata/ITrackData.h"
+#include "didiro/transport/PlayCueControl.h"
 #include "statemap/base/refptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 
@@ -24,7 +25,6 @@
 #include <functional>
 
 class BeatGrid;
-class PlayCueControl;
 class PositionModifierStack;
 namespace CueEvents {
 struct RequestQuickCue;
