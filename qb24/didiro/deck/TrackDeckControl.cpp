@@ -184,15 +184,17 @@ TrackDeckControl::TrackDeckControl(zul::refptr<ITrackDataFactory> trackDataFacto
     m_beatGridControl = zul::make_ref<BeatGridControl>(this, stateMap, deckIndex, didiroTimer);
     // Every grid the control takes reaches the deck's beat-grid modifier, so the audio is played
     // through the same grid the controls convert positions with.
-    m_beatGridControl->setDeck(BeatGridControl::Deck{
-        [this](Event* event) { post(event); },
-        [this] { return m_speedSlider ? m_speedSlider->speed() : 1.0; },
-        [this] { return trackData(); }});
+    m_beatGridControl->setDeck(
+        BeatGridControl::Deck{[this](Event* event) { post(event); },
+                              [this] { return m_speedSlider ? m_speedSlider->speed() : 1.0; },
+                              [this] { return trackData(); }});
     m_playCueControl = zul::make_ref<PlayCueControl>(
         this, stateMap, deckIndex, zul::refptr<TrackDeckInterface>(m_trackDeck), autoPlay);
     setAutoPlayControl(autoPlay);
     m_trackWasPlayed = held(getPath() + "/TrackWasPlayed", true);
     m_quickCueControl = zul::make_ref<QuickCueControl>(this, stateMap, deckIndex);
+    m_quickCueControl->setDeck(QuickCueControl::Deck{m_trackDeck->stackRef(), m_playCueControl,
+                                                     [this] { return beatGridControlGrid(); }});
     m_loopControl =
         zul::make_ref<LoopControl>(this, stateMap, deckIndex, m_trackDeck->eventManager());
     m_loopControl->setPlayCueControl(m_playCueControl);
@@ -351,8 +353,10 @@ TrackDeckControl::~TrackDeckControl()
         if (!zul::ShutdownWaits::waitForThread(*m_loadWorker, "A deck's track load worker"))
             (void)m_loadWorker.release();
     }
-    // 2. Handlers off the deck's manager.
+    // 2. Handlers off the deck's manager (the hot-cue control lets go of the deck too).
     removeEventHandlers();
+    if (m_quickCueControl)
+        m_quickCueControl->setDeck(QuickCueControl::Deck{});
     // 4. Waiting tasks are destroyed without running; a running one is waited for.
     m_taskQueue.reset();
     m_deviceHost = nullptr;

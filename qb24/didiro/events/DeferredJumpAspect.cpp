@@ -5,6 +5,8 @@
 #include "didiro/events/ScratchEvents.h"
 #include "didiro/events/SlipModeEvents.h"
 
+#include <cmath>
+
 DeferredJumpAspect::DeferredJumpAspect(PositionModifierStack* stack) : m_aspectStack(stack)
 {
     EventManager& e = m_aspectStack->eventManager();
@@ -27,6 +29,12 @@ DeferredJumpAspect::~DeferredJumpAspect()
     e.removeHandler(this, &DeferredJumpAspect::onScratchStop);
     e.removeHandler(this, &DeferredJumpAspect::onSlipModePause);
     e.removeHandler(this, &DeferredJumpAspect::onDirectionChange);
+}
+
+double DeferredJumpAspect::divisorForQuantizeValue(double value)
+{
+    const double eighths = std::isfinite(value) ? std::trunc(value / 8.0) : 0.0;
+    return eighths > 2.0 ? eighths : 2.0;
 }
 
 void DeferredJumpAspect::schedule(double destination, double trigger)

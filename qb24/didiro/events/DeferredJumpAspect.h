@@ -41,6 +41,10 @@ public:
     // Drops an armed jump (cancelDeferredJump first).
     void dropDeferredJump();
 
+    // The tolerance divisor for the deck's quantise value (1, 2, 4, 8 or 32 eighths of a beat):
+    // the value / 8 in whole numbers, at least 2 (2 up to one beat, 4 for one bar).
+    static double divisorForQuantizeValue(double value);
+
     bool isPending() const { return m_pending; }
     double trigger() const { return m_trigger; }
     double destination() const { return m_destination; }

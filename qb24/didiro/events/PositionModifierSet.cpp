@@ -1,14 +1,17 @@
 #include "didiro/events/PositionModifierSet.h"
 
+#include "didiro/events/CueModifier.h"
 #include "didiro/events/LoopModifier.h"
 #include "didiro/events/LoopRollModifier.h"
 #include "didiro/events/PlaybackModifier.h"
 #include "didiro/events/PositionModifierStack.h"
+#include "didiro/events/QuickCueModifier.h"
 #include "didiro/events/RampDownModifier.h"
 #include "didiro/events/ScratchModifier.h"
 #include "didiro/events/SlipModeModifier.h"
 #include "didiro/events/SeekModifier.h"
 #include "didiro/events/SlicerModifier.h"
+#include "didiro/events/SyncModifier.h"
 
 PositionModifierSet PositionModifierSet::standard()
 {
@@ -28,6 +31,9 @@ PositionModifierSet PositionModifierSet::standard()
     set.set(PositionModifierStack::LoopPlace, [](PositionModifierStack& stack, int) {
         return std::unique_ptr<PositionModifierBase>(new LoopModifier(&stack));
     });
+    set.set(PositionModifierStack::QuickCuePlace, QuickCueModifier::factory());
+    set.set(PositionModifierStack::CuePlace, CueModifier::factory());
+    set.set(PositionModifierStack::SyncPlace, SyncModifier::factory());
     set.set(PositionModifierStack::ScratchPlace, [](PositionModifierStack& stack, int) {
         return std::unique_ptr<PositionModifierBase>(new ScratchModifier(&stack));
     });

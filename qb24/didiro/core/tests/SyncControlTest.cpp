@@ -25,7 +25,9 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/TestSignals.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <stdexcept>
 
 namespace {
@@ -355,6 +357,74 @@ TEST_F(SyncControlTest, MasterTempoStepsByWholeBeatsAndEqualTemposChangeNothing)
     sync().setGlobalBeat(2.5);
     idle();
     EXPECT_EQ(listIndex("/Didiro/Master/MasterPhase"), 3);
+}
+
+// The beat offset of deck b against deck a, folded into the bar: [-2, 2).
+double syncBarOffset(double a, double b)
+{
+    double d = std::fmod(b - a, 4.0);
+    if (d >= 2.0)
+        d -= 4.0;
+    else if (d < -2.0)
+        d += 4.0;
+    return d;
+}
+
+// The frames at which a click starts: a sample above half the loudest after at least 1000 quiet
+// frames.
+std::vector<size_t> syncClickOnsets(const std::vector<float>& mix)
+{
+    float loudest = 0.0f;
+    for (float v : mix)
+        loudest = std::max(loudest, std::fabs(v));
+    std::vector<size_t> onsets;
+    size_t quiet = 0;
+    for (size_t i = 0; i < mix.size(); ++i) {
+        const float v = std::fabs(mix[i]);
+        if (v > 0.5f * loudest && quiet >= 1000)
+            onsets.push_back(i);
+        quiet = v < 0.02f * loudest ? quiet + 1 : 0;
+    }
+    return onsets;
+}
+
+TEST_F(SyncControlTest, AFollowingDeckLinesUpItsBeatsWithTheMasters)
+{
+    build();
+    loadClicks(0);
+    loadClicks(1);
+    play(0);
+    press(deckPath(0, "Sync"));
+    ASSERT_TRUE(deckSync(0)->isMaster());
+    // The master runs on 0.6 beats and more; the follower waits at its start.
+    render(13230);
+    press(deckPath(1, "Sync"));
+    ASSERT_FALSE(deckSync(1)->isMaster());
+    ASSERT_EQ(listIndex(deckPath(1, "SyncMode")), 2); // phase sync
+    const double masterBefore = trackDeck(0)->lastBeatPosition();
+    ASSERT_GT(std::fabs(syncBarOffset(masterBefore, trackDeck(1)->lastBeatPosition())), 0.5);
+    play(1);
+    render(44100);
+    EXPECT_NEAR(syncBarOffset(trackDeck(0)->lastBeatPosition(), trackDeck(1)->lastBeatPosition()),
+                0.0, 1e-4);
+
+    // In the mix every beat is one click: the two decks' clicks fall together.
+    waitForDecodedAudio(4 * 22050);
+    const std::vector<float> mix = render(4 * 22050);
+    const std::vector<size_t> onsets = syncClickOnsets(mix);
+    ASSERT_GE(onsets.size(), 3u);
+    for (size_t i = 1; i < onsets.size(); ++i)
+        EXPECT_NEAR(double(onsets[i] - onsets[i - 1]), 22050.0, 2.0) << "click " << i;
+
+    // The master speeds up by 8 %: the follower's audio side takes the tempo from the group's
+    // clock and stays on the beat.
+    setUnnormalized(deckPath(0, "Speed"), 54.0f);
+    ASSERT_TRUE(waitFor([&] { return std::fabs(deckTempo(0) - 129.6) < 0.05; }));
+    render(2 * 44100);
+    EXPECT_NEAR(trackDeck(1)->currentTempo(), trackDeck(0)->currentTempo(), 1e-9);
+    EXPECT_NEAR(trackDeck(1)->currentTempo(), 129.6, 0.05);
+    EXPECT_NEAR(syncBarOffset(trackDeck(0)->lastBeatPosition(), trackDeck(1)->lastBeatPosition()),
+                0.0, 1e-3);
 }
 
 // ---- The global master clock and the sync sources on their numbers ----------------------------

@@ -8,6 +8,7 @@
 #include "didiro/events/LoopRollModifier.h"
 #include "didiro/events/RampDownModifier.h"
 #include "didiro/mixer/PreferenceStates.h"
+#include "didiro/trackdata/CueData.h"
 #include "didiro/events/PositionModifierStack.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,20 @@ protected:
         return worst;
     }
 
+    // Presses play on the loaded deck and renders until its decoded audio reaches the output.
+    void playUntilAudible()
+    {
+        f.setOn("PlayPause", true);
+        f.setOn("PlayPause", false);
+        f.pump();
+        ASSERT_TRUE(f.waitFor([&] { return f.control().isRunning(); }));
+        ASSERT_TRUE(f.waitFor([&] {
+            play(4096);
+            return tdc::peak(out) > 0.05;
+        }));
+        play(4096);
+    }
+
     ControlFixture f;
     std::vector<float> out;
 };
@@ -59,16 +74,9 @@ TEST_F(LoopThroughProperties, FourBeatLoopAndItsHalfRepeatToTheSample)
 {
     const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
     ASSERT_TRUE(f.load(wav));
-    f.setOn("PlayPause", true);
-    f.setOn("PlayPause", false);
-    f.pump();
-    ASSERT_TRUE(f.waitFor([&] { return f.control().isRunning(); }));
-    // Until the decoded audio reaches the output.
-    ASSERT_TRUE(f.waitFor([&] {
-        play(4096);
-        return tdc::peak(out) > 0.05;
-    }));
-    play(4096);
+    playUntilAudible();
+    if (HasFatalFailure())
+        return;
 
     // The default grid of an unanalysed track: 120 BPM, 22050 frames per beat.
     const BeatGrid& grid = *f.trackDeck().stack().beatGrid();
@@ -180,6 +188,86 @@ TEST_F(LoopThroughProperties, BrakeStopsTheDeckOverTheBrakeTime)
     EXPECT_NEAR(stood - stoppedAt, 1.0, 0.01);
     play(4096);
     EXPECT_DOUBLE_EQ(f.trackDeck().stack().position(), stood);
+}
+
+} // namespace
+
+namespace {
+
+// A hot cue through the deck's properties alone: pressing an empty "QuickCue3" stores the play
+// position as "Cue 3" in the track's cue data; pressing it again while playing jumps back there,
+// so the audio that followed the press plays again to the sample; "DeleteQuickCue3" empties it.
+class HotCueThroughProperties : public LoopThroughProperties
+{
+protected:
+    // The smallest mismatch of the deck's input at [a, a + count) against [b + s, b + s + count)
+    // for the shifts s in [-2, 2].
+    double bestMatch(size_t a, size_t b, size_t count) const
+    {
+        const TrackDeck& deck = f.trackDeck();
+        const std::vector<double> input =
+            deckaudio::undoDcFilter(out, deck.dcPole(), deck.dcGain());
+        double best = 1e9;
+        for (int shift = -2; shift <= 2; ++shift) {
+            double worst = 0.0;
+            for (size_t i = 0; i < count; ++i) {
+                const size_t j = size_t(int64_t(b + i) + shift);
+                if (a + i >= input.size() || j >= input.size())
+                    return best;
+                worst = std::max(worst, std::fabs(input[a + i] - input[j]));
+            }
+            best = std::min(best, worst);
+        }
+        return best;
+    }
+};
+
+TEST_F(HotCueThroughProperties, SetTriggerAndDeleteAHotCue)
+{
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    EXPECT_TRUE(f.editable("QuickCue3"));
+    EXPECT_FALSE(f.isOn("QuickCue3Exists"));
+    playUntilAudible();
+    if (HasFatalFailure())
+        return;
+
+    // Set: the quick-cue modifier answers the play position; the slot and the data take it.
+    const double setAt = f.trackDeck().stack().position();
+    f.setOn("QuickCue3", true);
+    ASSERT_TRUE(f.waitFor([&] { return f.isOn("QuickCue3Exists"); }));
+    const size_t afterSet = out.size();
+    f.setOn("QuickCue3", false);
+    EXPECT_EQ(f.text("QuickCue3Name"), QStringLiteral("Cue 3"));
+    EXPECT_EQ(f.text("QuickCue3Icon"), QString());
+    zul::refptr<CueData> cues = f.control().trackData()->cueData();
+    const BeatGrid& grid = *f.trackDeck().stack().beatGrid();
+    EXPECT_NEAR(cues->position(2), grid.getSamplePositionForBeatPosition(setAt), 1e-6);
+    EXPECT_EQ(cues->name(2), "Cue 3");
+    EXPECT_EQ(f.integer("QuickCue3Position"), int(cues->position(2) + 0.5));
+    EXPECT_FALSE(f.isOn("QuickCue2Exists"));
+
+    // Trigger while playing: the deck jumps back and plays the same audio again.
+    play(88200);
+    f.setOn("QuickCue3", true);
+    f.pump();
+    f.pump();
+    const size_t afterJump = out.size();
+    EXPECT_NEAR(f.trackDeck().stack().position(), setAt, 1e-9);
+    f.setOn("QuickCue3", false);
+    f.pump();
+    ASSERT_TRUE(f.control().isRunning()) << "a playing deck plays on from the hot cue";
+    play(44100);
+    EXPECT_LT(bestMatch(afterSet + 2048, afterJump + 2048, 22050), 1e-4);
+
+    // Delete: the slot empties and the data forgets the cue.
+    f.setOn("DeleteQuickCue3", true);
+    f.pump();
+    EXPECT_FALSE(f.isOn("QuickCue3Exists"));
+    EXPECT_FALSE(f.isOn("DeleteQuickCue3"));
+    EXPECT_EQ(cues->position(2), -1.0);
+    EXPECT_EQ(f.text("QuickCue3Icon"), QStringLiteral("quickcue"));
+    EXPECT_EQ(f.text("QuickCue3Name"), QString());
 }
 
 } // namespace

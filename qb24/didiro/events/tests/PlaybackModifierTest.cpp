@@ -162,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaybackStop,
 
 TEST(PlaybackModifier, QuickCueEndsTheRunOnAndIdleStopDoesNotStartOne)
 {
-    DeckFixture deck;
+    // The playback modifier alone: without the quick-cue modifier the trigger does not jump.
+    PositionModifierSet set = PositionModifierSet::standard();
+    set.set(PositionModifierStack::QuickCuePlace, nullptr);
+    DeckFixture deck(60.0 * DeckFixture::Rate, set);
     deck.start();
     deck.post(new PlaybackEvents::Stop); // not playing: no run-on
     deck.block(10);

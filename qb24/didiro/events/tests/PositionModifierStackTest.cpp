@@ -436,7 +436,11 @@ TEST(OtherStackListener, FollowsTheDecksItIsToldOf)
     EXPECT_TRUE(listener.concerns(2));
     EXPECT_TRUE(listener.isListeningTo(3));
     EXPECT_FALSE(listener.isListeningTo(2));
-    EXPECT_TRUE(deck.stack->otherStackListeners().empty());
+    // Of the standard modifiers only the sync modifier follows other decks (their grid updates).
+    const std::vector<OtherStackListener*> listeners = deck.stack->otherStackListeners();
+    ASSERT_EQ(listeners.size(), 1u);
+    EXPECT_EQ(dynamic_cast<PositionModifierBase*>(listeners[0]),
+              deck.stack->modifier(PositionModifierStack::SyncPlace));
 }
 
 } // namespace

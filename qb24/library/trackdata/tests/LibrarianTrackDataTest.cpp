@@ -48,19 +48,6 @@ zul::refptr<BeatGrid> gridAt(double bpm, double length = 88200.0)
     return grid;
 }
 
-// Waits for every queued save and library update, then delivers their completions.
-void settle()
-{
-    SavePerformanceDataJob::waitForAll();
-    AsynchronousLibrarianRunner::waitForAll();
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
-    SavePerformanceDataJob::waitForAll();
-    AsynchronousLibrarianRunner::waitForAll();
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
-}
-
 class LibrarianTrackDataTest : public ::testing::Test
 {
 protected:

@@ -28,6 +28,18 @@
 
 namespace librarytest {
 
+void settle()
+{
+    SavePerformanceDataJob::waitForAll();
+    AsynchronousLibrarianRunner::waitForAll();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    SavePerformanceDataJob::waitForAll();
+    AsynchronousLibrarianRunner::waitForAll();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+}
+
 SaveWatcher::SaveWatcher(const std::shared_ptr<librarian::Librarian>& librarian)
 {
     librarian->getNotifier()->subscribe(this, &SaveWatcher::onChanged);

@@ -43,6 +43,9 @@ signals:
     void saved(qint64 universalId, bool remote);
 };
 
+// Waits for every queued save and library update, then delivers their completions.
+void settle();
+
 class LibraryTrackFixture
 {
 public:
