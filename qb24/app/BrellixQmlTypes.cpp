@@ -31,8 +31,8 @@
 #include "library/JobController.h"
 #include "library/Vtr6100Controller.h"
 #include "library/LibrarianController.h"
-#include "statemap/io/NetworkExchangeHost.h"
-#include "statemap/io/NetworkExchangeService.h"
+#include "network/exchange/NetworkExchangeHost.h"
+#include "network/exchange/NetworkExchangeService.h"
 #include "statemap/qml/StateMapQmlTypes.h"
 #include "statemap/translators/Step.h"
 

@@ -9,7 +9,7 @@
 #include <atomic>
 
 namespace zulNetworkExchange {
-class Network;
+class AbstractNetwork;
 }
 
 namespace networkService {
@@ -17,17 +17,17 @@ namespace networkService {
 class NetworkTimeController : public zul::refcounted
 {
 public:
-    explicit NetworkTimeController(zulNetworkExchange::Network* network) : m_network(network) {}
+    explicit NetworkTimeController(zulNetworkExchange::AbstractNetwork* network) : m_network(network) {}
     ~NetworkTimeController() override = default;
 
-    zulNetworkExchange::Network* network() const { return m_network; }
+    zulNetworkExchange::AbstractNetwork* network() const { return m_network; }
 
     // The stream time of the current audio block (nanoseconds).
     void setCurrentTime(double nanoseconds) { m_currentTime.store(nanoseconds); }
     double currentTime() const { return m_currentTime.load(); }
 
 private:
-    zulNetworkExchange::Network* m_network;
+    zulNetworkExchange::AbstractNetwork* m_network;
     std::atomic<double> m_currentTime{0.0};
 };
 

@@ -107,7 +107,7 @@ void SyncControl::setUp(zul::SyncUpdater* syncUpdater, BrellixTimer* timer, Mixe
     m_unSyncAll = createProperty("UnSyncAll", State::makeActionTrigger("Off", "On"), Observe);
 }
 
-void SyncControl::setUpNetworkSync(zulNetworkExchange::Network* network,
+void SyncControl::setUpNetworkSync(zulNetworkExchange::AbstractNetwork* network,
                                    networkService::NetworkTimeController*)
 {
     // The network sync control proper speaks over the exchange; until it is installed the

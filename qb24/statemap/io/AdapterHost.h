@@ -6,8 +6,8 @@
 
 #include "statemap/base/refptr.h"
 #include "statemap/io/AdapterMessage.h"
-#include "statemap/io/NetworkExchangeHost.h"
-#include "statemap/io/NetworkExchangeService.h"
+#include "network/exchange/NetworkExchangeHost.h"
+#include "network/exchange/NetworkExchangeService.h"
 #include "statemap/tree/StateNode.h"
 
 #include <QMap>

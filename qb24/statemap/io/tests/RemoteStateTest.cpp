@@ -2,7 +2,8 @@
 // in-memory network exchange: mirroring, setting, unregistering, peers leaving, and the limits a
 // peer is held to.
 #include "statemap/io/AdapterMessage.h"
-#include "statemap/io/MemoryLink.h"
+#include "network/exchange/MemoryLink.h"
+#include "network/exchange/NetworkHolder.h"
 #include "statemap/io/StateMapNetworkAdapter.h"
 
 #include "IoTestSupport.h"
@@ -22,7 +23,7 @@ const QString kBpm = QStringLiteral("/Didiro/Deck1/CurrentBPM");
 struct Unit
 {
     zul::refptr<StateMap> map = makeStateMap();
-    zul::refptr<Network> network = zul::make_ref<Network>();
+    zul::refptr<MemoryNetwork> network = zul::make_ref<MemoryNetwork>();
     QUuid id = QUuid::createUuid();
     zul::refptr<StateMapNetworkAdapter> adapter;
 
@@ -155,15 +156,19 @@ TEST_F(RemoteState, RegisteringIsSentOncePerPath)
     EXPECT_EQ(b.hostFor(a)->watchedPaths(), QStringList({kBpm, "/Didiro/Other"}));
 }
 
-TEST_F(RemoteState, RegistrationsMadeBeforeTheServiceIsBoundAreSentOnceItIs)
+TEST_F(RemoteState, APeerIsListedOnlyOnceItsServiceIsBoundAndRegistrationsThenGoOut)
 {
-    connectUnits(false);
-    registerAtA(kBpm);
+    // The host enumerator reports a unit only while it offers a ready "StateMap" service.
+    link.link(false);
     drainEvents();
+    EXPECT_FALSE(a.hostFor(b));
+    EXPECT_FALSE(b.hostFor(a));
     EXPECT_TRUE(link.serviceInA()->writtenPackets().isEmpty());
-    EXPECT_EQ(mirrorText(kBpm), "");
 
     link.bindServices();
+    ASSERT_TRUE(waitUntil([&] { return a.hostFor(b) && b.hostFor(a); }));
+    drainEvents();
+    registerAtA(kBpm);
     ASSERT_TRUE(mirrorShows(kBpm, R"({"type":10,"value":120})"));
     EXPECT_EQ(messagesOf(link.serviceInA(), AdapterMessage::eRegister).size(), 1);
 }
