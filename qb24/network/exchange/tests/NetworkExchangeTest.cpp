@@ -4,6 +4,8 @@
 // streams, pings, host enumerators) is the real exchange on its own network thread. Hostile
 // connections come from 127.0.0.2, an address the units were not discovered at.
 #include "network/exchange/DirectoryServer.h"
+#include "network/exchange/HostModel.h"
+#include "network/exchange/ServiceFilteredHostModel.h"
 #include "network/exchange/Network.h"
 #include "network/exchange/NetworkExchange.h"
 #include "network/exchange/NetworkExchangeHostEnumerator.h"
@@ -378,6 +380,54 @@ TEST_F(NetworkExchangeTest, AServiceConnectionWithAnInvalidLengthIsDroppedAndThe
     EXPECT_TRUE(inA->write("still here", true));
     ASSERT_TRUE(qbtest::processEventsUntil([&] { return inB->packetsAvailable(); }));
     EXPECT_EQ(inB->readPacket(), "still here");
+}
+
+TEST_F(NetworkExchangeTest, TheHostModelListsUnitsByNameWithWhatTheExchangeKnows)
+{
+    HostModel model(a->network);
+    ServiceFilteredHostModel filtered;
+    filtered.setSourceModel(&model);
+    EXPECT_EQ(model.rowCount(), 0);
+    discoverEachOther();
+    ASSERT_TRUE(bothReported());
+    // Two further units only discovery knows: rows sorted by name, code unit by code unit.
+    const zul::refptr<zulDiscoverer::Host> alpha = discovered(QUuid::createUuid(), 1, "alpha");
+    const zul::refptr<zulDiscoverer::Host> upper = discovered(QUuid::createUuid(), 1, "Alpha");
+    upper->addAddress(QHostAddress(QStringLiteral("192.0.2.9")));
+    a->discoverer->report(alpha);
+    a->discoverer->report(upper);
+    ASSERT_TRUE(qbtest::processEventsUntil([&] { return model.rowCount() == 3; }));
+    QStringList names;
+    for (int row = 0; row < model.rowCount(); ++row)
+        names.append(model.index(row, 0).data(HostModel::NameRole).toString());
+    EXPECT_EQ(names, QStringList({"Alpha", "alpha", "unit-b"}));
+    EXPECT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.index(0, 1).data(HostModel::AddressStringRole).toString(), "192.0.2.9");
+    EXPECT_EQ(model.index(1, 1).data(HostModel::AddressStringRole).toString(), "");
+
+    const QModelIndex unitB = model.index(2, 0);
+    ASSERT_TRUE(
+        qbtest::processEventsUntil([&] { return unitB.data(HostModel::ConnectedRole).toBool(); }));
+    EXPECT_EQ(unitB.data(HostModel::UuidRole).toString(), idB.toString());
+    EXPECT_EQ(unitB.data(HostModel::IsServerRole).toBool(), true);
+    EXPECT_EQ(unitB.data(HostModel::NumberOfDirectorySocketsRole).toInt(), 1);
+    EXPECT_EQ(unitB.data(HostModel::HostServicesRole).toString(), "Syncing");
+    EXPECT_EQ(unitB.data(HostModel::PingRole).toString(), "-0.00");
+    // Units without an exchange host have no exchange roles.
+    EXPECT_FALSE(model.index(0, 0).data(HostModel::ConnectedRole).isValid());
+    EXPECT_EQ(model.roleNames().value(HostModel::PingRole), "ping");
+    EXPECT_EQ(model.roleNames().size(), 14);
+
+    // The proxy shows only units the exchange knows that offer every required service.
+    EXPECT_EQ(filtered.rowCount(), 1);
+    filtered.setRequiredServices({"Syncing"});
+    EXPECT_EQ(filtered.rowCount(), 1);
+    filtered.setRequiredServices({"Syncing", "FileTransfer"});
+    EXPECT_EQ(filtered.rowCount(), 0);
+
+    // A measured ping shows in milliseconds with two decimals.
+    bSeenByA->addressHelpers().first()->setPing(1234567);
+    EXPECT_EQ(unitB.data(HostModel::PingRole).toString(), "1.23");
 }
 
 TEST(NetworkExchangeLifecycle, PortAndDiscovererFollowStartAndShutdown)
