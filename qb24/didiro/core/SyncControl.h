@@ -70,8 +70,8 @@ public:
     // Seconds the deck has been audible without interruption.
     double audibleSeconds(int deckIndex) const;
     // Among the other playing synced decks, the best by the election's score gets beat sync with
-    // phase re-anchoring.
-    void chooseDeckForNetwork(int skipDeck);
+    // phase re-anchoring; false when there was none.
+    bool chooseDeckForNetwork(int skipDeck);
 
     // ---- Decks
     // ------------------------------------------------------------------------------------

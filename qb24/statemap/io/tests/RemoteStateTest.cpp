@@ -213,6 +213,28 @@ TEST_F(RemoteState, PeersMaySetOnlySharedProperties)
     EXPECT_EQ(intOf(b.map.get(), "/Client/Secret"), 5);
 }
 
+TEST_F(RemoteState, SyncAndDoublingPropertiesAreNeverSetByAPeerEvenUnderASharedPath)
+{
+    connectUnits();
+    for (const QString path : {QStringLiteral("/Didiro/Sync/Network/RequestMaster"),
+                               QStringLiteral("/Didiro/DeckDouble/Source"),
+                               QStringLiteral("/Didiro/Deck1/InstantDouble/Request")}) {
+        SCOPED_TRACE(path.toStdString());
+        setInt(b.map.get(), path, 0);
+        registerAtA(path);
+        ASSERT_TRUE(mirrorShows(path, R"({"type":10,"value":0})"));
+        WarningCatcher catcher;
+        setText(a.map.get(), a.mirror(b, path), R"({"type":10,"value":1})");
+        ASSERT_TRUE(waitUntil([&] { return catcher.contains("not shared"); }));
+        EXPECT_EQ(intOf(b.map.get(), path), 0);
+    }
+    // Other properties under the shared "/Didiro/" stay settable.
+    registerAtA(kBpm);
+    ASSERT_TRUE(mirrorShows(kBpm, R"({"type":10,"value":120})"));
+    setText(a.map.get(), a.mirror(b, kBpm), R"({"type":10,"value":121})");
+    ASSERT_TRUE(waitUntil([&] { return intOf(b.map.get(), kBpm) == 121; }));
+}
+
 struct SetStateCase
 {
     const char* name;
