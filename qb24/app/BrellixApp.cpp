@@ -20,7 +20,7 @@
 #include "statemap/base/weakptr.h"
 #include "statemap/bridges/FreezeDetectorController.h"
 #include "statemap/io/ConfigurationText.h"
-#include "statemap/io/NetworkExchangeNetwork.h"
+#include "network/exchange/AbstractNetwork.h"
 #include "statemap/tree/BrellixStateMap.h"
 #include "statemap/tree/Property.h"
 #include "statemap/tree/State.h"
@@ -345,7 +345,7 @@ BrellixApp::~BrellixApp()
     m_mixerSimulator.reset();
     // 14: wait for the last holders of the network object.
     if (m_network) {
-        zul::weakptr<zulNetworkExchange::Network> network(m_network);
+        zul::weakptr<zulNetworkExchange::AbstractNetwork> network(m_network);
         m_network.reset();
         for (int round = 0; round < kNetworkWaitRounds && !network.expired(); ++round) {
             qCDebug(lcNetwork) << "Waiting for end of network operations ...";

@@ -26,7 +26,7 @@ namespace zulFreezeDetector {
 class Probe;
 }
 namespace zulNetworkExchange {
-class Network;
+class AbstractNetwork;
 }
 
 class BrellixApp : public QObject
@@ -88,7 +88,7 @@ private:
     bool m_setUpComplete = false;
     IProgressInterface* m_progress = nullptr;
     zul::refptr<BrellixStateMap> m_stateMap;
-    zul::refptr<zulNetworkExchange::Network> m_network;
+    zul::refptr<zulNetworkExchange::AbstractNetwork> m_network;
     zul::refptr<JobController> m_jobController;
     zul::refptr<DebugController> m_debugController;
     zul::refptr<MixerSimulator> m_mixerSimulator;

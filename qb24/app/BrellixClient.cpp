@@ -37,7 +37,8 @@
 #include "didiro/mixer/PreferencesControl.h"
 #include "app/SerialThreadPool.h"
 #include "statemap/bridges/FreezeDetectorProbe.h"
-#include "statemap/io/NetworkExchangeNetwork.h"
+#include "network/exchange/AbstractNetwork.h"
+#include "network/exchange/NetworkHolder.h"
 #include "statemap/io/StateDeSerializer.h"
 #include "statemap/io/StateMapNetworkAdapter.h"
 #include "statemap/io/StateSerializer.h"
@@ -137,7 +138,7 @@ bool twoStateValue(const zul::refptr<Property>& property)
 // ----------------------------------------------------------------------------------
 
 BrellixClient::BrellixClient(HostInterface* host, StateMap* stateMap,
-                             zulNetworkExchange::Network* network, JobController* jobController)
+                             zulNetworkExchange::AbstractNetwork* network, JobController* jobController)
     : QObject(nullptr), RefcountedStateNode(nullptr, "Client", stateMap), m_host(host),
       m_stateMap(stateMap), m_audioInfo(new BrellixAudioInfo{44100, 1024}),
       m_jobController(jobController)
@@ -172,10 +173,10 @@ BrellixClient::BrellixClient(HostInterface* host, StateMap* stateMap,
     });
     if (network)
         m_networkHolder = new zulNetworkExchange::NetworkHolder(
-            zul::refptr<zulNetworkExchange::Network>(network));
+            zul::refptr<zulNetworkExchange::AbstractNetwork>(network));
 }
 
-zulNetworkExchange::Network* BrellixClient::network() const
+zulNetworkExchange::AbstractNetwork* BrellixClient::network() const
 {
     return m_networkHolder ? m_networkHolder->network().get() : nullptr;
 }

@@ -39,7 +39,7 @@ namespace zulFreezeDetector {
 class Probe;
 }
 namespace zulNetworkExchange {
-class Network;
+class AbstractNetwork;
 class NetworkHolder;
 } // namespace zulNetworkExchange
 
@@ -56,7 +56,7 @@ public:
     static constexpr int kIdleCallsPerPass = 100;
 
     // host may be null (no device host), network null (networking off).
-    BrellixClient(HostInterface* host, StateMap* stateMap, zulNetworkExchange::Network* network,
+    BrellixClient(HostInterface* host, StateMap* stateMap, zulNetworkExchange::AbstractNetwork* network,
                   JobController* jobController);
     // Waits for the thread pools (the serial pool's queued library tasks run to the end), saves
     // "/Client/" into the state file and releases everything.
@@ -151,7 +151,7 @@ public:
     int idleCount() const { return m_idleCount; }
     int memoryThreshold() const { return m_memoryThreshold; }
     int numberOfDecks() const { return m_numberOfDecks; }
-    zulNetworkExchange::Network* network() const;
+    zulNetworkExchange::AbstractNetwork* network() const;
     zul::refptr<ITrackDataFactory> trackDataFactory() const { return m_trackDataFactory; }
     const std::shared_ptr<librarian::Librarian>& librarian() const { return m_librarian; }
     LibrarianController* librarianController() const { return m_librarianController.get(); }

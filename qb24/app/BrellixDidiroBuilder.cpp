@@ -30,7 +30,7 @@
 #include "didiro/trackdata/ITrackDataFactory.h"
 #include "didiro/transport/AutoPlayControlInterface.h"
 #include "statemap/bridges/FreezeDetectorController.h"
-#include "statemap/io/NetworkExchangeHostEnumerator.h"
+#include "network/exchange/NetworkExchangeHostEnumerator.h"
 #include "statemap/translators/ActionTriggerTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"

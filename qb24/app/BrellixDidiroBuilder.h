@@ -27,7 +27,7 @@ namespace zulFreezeDetector {
 class Probe;
 }
 namespace zulNetworkExchange {
-class Network;
+class AbstractNetwork;
 }
 
 class BrellixDidiroBuilder
@@ -54,7 +54,7 @@ public:
         ZonePlayerController* zonePlayerController = nullptr;
         PreviewPlayerController* previewPlayerController = nullptr;
         // The application's network exchange; null when networking is off.
-        zulNetworkExchange::Network* network = nullptr;
+        zulNetworkExchange::AbstractNetwork* network = nullptr;
     };
 
     struct Result

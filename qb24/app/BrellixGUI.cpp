@@ -129,7 +129,7 @@ int entriesOf(Property* property)
 BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianController,
                        JobController* jobController, QObject* versionObserver,
                        BrellixDidiro* didiro, std::shared_ptr<librarian::Librarian> library,
-                       zul::refptr<zulNetworkExchange::Network>* network)
+                       zul::refptr<zulNetworkExchange::AbstractNetwork>* network)
     : BrellixQuickView(), StateNode(nullptr, "GUI", stateMap, 0), m_powerStatusControl(this)
 {
     registerAppResources();

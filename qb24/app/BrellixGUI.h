@@ -39,7 +39,7 @@ class Librarian;
 }
 namespace zulNetworkExchange {
 class HostModel;
-class Network;
+class AbstractNetwork;
 } // namespace zulNetworkExchange
 
 class BrellixGUI : public BrellixQuickView, public StateNode
@@ -56,7 +56,7 @@ public:
     BrellixGUI(StateMap* stateMap, LibrarianController* librarianController,
                JobController* jobController, QObject* versionObserver, BrellixDidiro* didiro,
                std::shared_ptr<librarian::Librarian> library,
-               zul::refptr<zulNetworkExchange::Network>* network);
+               zul::refptr<zulNetworkExchange::AbstractNetwork>* network);
     // Writes "BrellixGuiState.json", empties the view and releases the child nodes.
     ~BrellixGUI() override;
 

@@ -31,8 +31,10 @@
 #include "library/JobController.h"
 #include "library/Vtr6100Controller.h"
 #include "library/LibrarianController.h"
-#include "statemap/io/NetworkExchangeHost.h"
-#include "statemap/io/NetworkExchangeService.h"
+#include "network/exchange/NetworkExchangeHost.h"
+#include "network/exchange/HostModel.h"
+#include "network/exchange/NetworkExchangeService.h"
+#include "network/exchange/ServiceFilteredHostModel.h"
 #include "statemap/qml/StateMapQmlTypes.h"
 #include "statemap/translators/Step.h"
 
@@ -147,6 +149,11 @@ void registerNetworkExchangeTypes()
     qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
     // As the service's isReadyChanged spells it.
     qRegisterMetaType<zul::refptr<zulNetworkExchange::Service>>("zul::refptr<Service>");
+    qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
+    // The unit list: creatable in QML (without a network such a model stays empty).
+    creatable<zulNetworkExchange::HostModel>("HostModel");
+    qmlRegisterType<zulNetworkExchange::ServiceFilteredHostModel>("Network", 1, 0,
+                                                                  "ServiceFilteredHostModel");
 }
 
 // Values of the controllers, models and library handles between the network registration and the

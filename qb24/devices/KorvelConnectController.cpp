@@ -1,7 +1,7 @@
 #include "devices/KorvelConnectController.h"
 
-#include "statemap/io/NetworkExchangeHost.h"
-#include "statemap/io/NetworkExchangeHostEnumerator.h"
+#include "network/exchange/NetworkExchangeHost.h"
+#include "network/exchange/NetworkExchangeHostEnumerator.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/tree/Property.h"
 #include "statemap/tree/State.h"

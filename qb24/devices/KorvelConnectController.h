@@ -7,7 +7,7 @@
 #pragma once
 
 #include "statemap/base/refptr.h"
-#include "statemap/io/NetworkExchangeHost.h"
+#include "network/exchange/NetworkExchangeHost.h"
 #include "statemap/tree/StateNode.h"
 
 #include <QObject>

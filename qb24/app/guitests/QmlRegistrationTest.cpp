@@ -9,7 +9,7 @@
 #include "app/QmlMidiDeviceObject.h"
 #include "app/QuitReasons.h"
 #include "librarian/List.h"
-#include "statemap/io/NetworkExchangeHost.h"
+#include "network/exchange/NetworkExchangeHost.h"
 #include "testsupport/QmlFixture.h"
 
 #include <QDataStream>

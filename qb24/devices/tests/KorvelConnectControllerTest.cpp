@@ -1,9 +1,9 @@
 // The mixer link "/Client/KorvelConnect": mixers announced by the network exchange's host
 // enumerator set and clear "MixerUuid"; other units leave it alone.
 #include "devices/KorvelConnectController.h"
-#include "statemap/io/NetworkExchangeHost.h"
-#include "statemap/io/NetworkExchangeHostEnumerator.h"
-#include "statemap/io/NetworkExchangeNetwork.h"
+#include "network/exchange/NetworkExchangeHost.h"
+#include "network/exchange/NetworkExchangeHostEnumerator.h"
+#include "network/exchange/MemoryNetwork.h"
 #include "statemap/tree/StateNode.h"
 
 #include "HostTestSupport.h"
@@ -62,7 +62,7 @@ TEST_F(KorvelConnectTest, OtherUnitsAreIgnored)
 
 TEST_F(KorvelConnectTest, AMixerKnownBeforeTheControllerIsReportedByTheEnumerator)
 {
-    zul::refptr<zulNetworkExchange::Network> network(new zulNetworkExchange::Network());
+    zul::refptr<zulNetworkExchange::MemoryNetwork> network(new zulNetworkExchange::MemoryNetwork());
     const auto mixer = makeHost(QStringLiteral("VX-T4400Kestra"));
     network->addHost(mixer);
     zulNetworkExchange::HostEnumerator hosts(network, QStringList(), 0);

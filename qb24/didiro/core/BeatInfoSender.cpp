@@ -1,17 +1,17 @@
 #include "didiro/core/BeatInfoSender.h"
 
-#include "statemap/io/NetworkExchangeHostEnumerator.h"
-#include "statemap/io/NetworkExchangeNetwork.h"
+#include "network/exchange/NetworkExchangeHostEnumerator.h"
+#include "network/exchange/AbstractNetwork.h"
 
 #include <algorithm>
 
 namespace networkService {
 
-BeatInfoSender::BeatInfoSender(zulNetworkExchange::Network* network)
+BeatInfoSender::BeatInfoSender(zulNetworkExchange::AbstractNetwork* network)
 {
     if (network) {
         m_hostEnumerator = new zulNetworkExchange::HostEnumerator(
-            zul::refptr<zulNetworkExchange::Network>(network), {QStringLiteral("BeatInfo")}, 0);
+            zul::refptr<zulNetworkExchange::AbstractNetwork>(network), {QStringLiteral("BeatInfo")}, 0);
     }
 }
 

@@ -18,7 +18,7 @@
 
 namespace zulNetworkExchange {
 class HostEnumerator;
-class Network;
+class AbstractNetwork;
 } // namespace zulNetworkExchange
 
 namespace networkService {
@@ -27,7 +27,7 @@ class BeatInfoSender : public zul::refcounted
 {
 public:
     // network may be null (no enumerator then).
-    explicit BeatInfoSender(zulNetworkExchange::Network* network);
+    explicit BeatInfoSender(zulNetworkExchange::AbstractNetwork* network);
     ~BeatInfoSender() override;
 
     // Idle thread, at set-up: the sources in deck order.

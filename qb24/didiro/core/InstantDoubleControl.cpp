@@ -25,7 +25,7 @@ bool instantDoubleFlagOn(const zul::refptr<Property>& property)
 
 InstantDoubleControl::InstantDoubleControl(StateNode* deckNode, StateMap* stateMap, int deckIndex,
                                            BrellixTimer* timer,
-                                           zulNetworkExchange::Network* network, zulDeviceManager*,
+                                           zulNetworkExchange::AbstractNetwork* network, zulDeviceManager*,
                                            BeatInfoSenderControl*)
     : RefcountedStateNode(deckNode, "InstantDouble", stateMap), BrellixTimer::TimeReceiver(timer),
       m_deckIndex(deckIndex), m_network(network), m_timer(timer)

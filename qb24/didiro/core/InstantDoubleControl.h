@@ -40,7 +40,7 @@ struct BeatGridUpdated;
 }
 class zulDeviceManager;
 namespace zulNetworkExchange {
-class Network;
+class AbstractNetwork;
 }
 
 class InstantDoubleControl : public RefcountedStateNode,
@@ -75,13 +75,13 @@ public:
     using RemoteRecord = networkService::BeatInfoRecord;
 
     InstantDoubleControl(StateNode* deckNode, StateMap* stateMap, int deckIndex,
-                         BrellixTimer* timer, zulNetworkExchange::Network* network,
+                         BrellixTimer* timer, zulNetworkExchange::AbstractNetwork* network,
                          zulDeviceManager* deviceManager,
                          BeatInfoSenderControl* beatInfoSenderControl);
     ~InstantDoubleControl() override;
 
     int deckIndex() const { return m_deckIndex; }
-    zulNetworkExchange::Network* network() const { return m_network; }
+    zulNetworkExchange::AbstractNetwork* network() const { return m_network; }
 
     // ---- Sources (idle thread) ------------------------------------------------------------------
     void
@@ -148,7 +148,7 @@ private:
     };
 
     const int m_deckIndex;
-    zulNetworkExchange::Network* m_network;
+    zulNetworkExchange::AbstractNetwork* m_network;
     zul::refptr<BrellixTimer> m_timer;
     // The deck's track deck, whose event queue carries the beat-grid updates.
     zul::refptr<TrackDeck> m_trackDeck;

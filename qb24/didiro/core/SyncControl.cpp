@@ -3,6 +3,7 @@
 #include "didiro/Configuration.h"
 #include "didiro/core/DeckSyncControl.h"
 #include "didiro/core/GlobalSyncControl.h"
+#include "didiro/core/NetworkSyncControl.h"
 #include "didiro/core/NetworkSyncControlBase.h"
 #include "didiro/core/SyncTempo.h"
 #include "didiro/core/SyncUpdater.h"
@@ -107,14 +108,16 @@ void SyncControl::setUp(zul::SyncUpdater* syncUpdater, BrellixTimer* timer, Mixe
     m_unSyncAll = createProperty("UnSyncAll", State::makeActionTrigger("Off", "On"), Observe);
 }
 
-void SyncControl::setUpNetworkSync(zulNetworkExchange::Network* network,
-                                   networkService::NetworkTimeController*)
+void SyncControl::setUpNetworkSync(zulNetworkExchange::AbstractNetwork* network,
+                                   networkService::NetworkTimeController* timeController)
 {
-    // The network sync control proper speaks over the exchange; until it is installed the
-    // stand-in answers for it.
-    (void)network;
-    installNetworkSyncControl(new NetworkSyncControlDummy(this, m_stateMap.get()));
-    m_networkSync = false;
+    // Without a network exchange the stand-in answers for network sync.
+    if (network)
+        installNetworkSyncControl(
+            new NetworkSyncControl(zul::refptr<zulNetworkExchange::AbstractNetwork>(network), this,
+                                   m_stateMap.get(), timeController));
+    else
+        installNetworkSyncControl(new NetworkSyncControlDummy(this, m_stateMap.get()));
 }
 
 void SyncControl::installNetworkSyncControl(NetworkSyncControlBase* control)
@@ -381,12 +384,14 @@ int SyncControl::bestScoredDeck(const std::function<bool(int, DeckSyncControl&)>
     return chosen;
 }
 
-void SyncControl::chooseDeckForNetwork(int skipDeck)
+bool SyncControl::chooseDeckForNetwork(int skipDeck)
 {
     const int chosen = bestScoredDeck(
         [&](int i, DeckSyncControl& control) { return i != skipDeck && control.isSyncOn(); });
-    if (chosen >= 0)
-        m_deckSyncControls[size_t(chosen)]->enableSync(1, true);
+    if (chosen < 0)
+        return false;
+    m_deckSyncControls[size_t(chosen)]->enableSync(1, true);
+    return true;
 }
 
 // ---- Global clock

@@ -34,7 +34,7 @@ namespace zul {
 class SyncUpdater;
 }
 namespace zulNetworkExchange {
-class Network;
+class AbstractNetwork;
 }
 
 class SyncControl : public RefcountedStateNode
@@ -51,7 +51,7 @@ public:
     void setUp(zul::SyncUpdater* syncUpdater, BrellixTimer* timer, MixerControl* mixerControl);
     // With a network exchange the network sync control, without one the stand-in; registered
     // with the global sync and added as the child "Network".
-    void setUpNetworkSync(zulNetworkExchange::Network* network,
+    void setUpNetworkSync(zulNetworkExchange::AbstractNetwork* network,
                           networkService::NetworkTimeController* timeController);
     // Installs a network sync control made elsewhere (the network sync part and tests).
     void installNetworkSyncControl(NetworkSyncControlBase* control);
@@ -70,8 +70,8 @@ public:
     // Seconds the deck has been audible without interruption.
     double audibleSeconds(int deckIndex) const;
     // Among the other playing synced decks, the best by the election's score gets beat sync with
-    // phase re-anchoring.
-    void chooseDeckForNetwork(int skipDeck);
+    // phase re-anchoring; false when there was none.
+    bool chooseDeckForNetwork(int skipDeck);
 
     // ---- Decks
     // ------------------------------------------------------------------------------------

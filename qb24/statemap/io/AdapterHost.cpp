@@ -29,8 +29,20 @@ QString textOf(Property* property)
 
 } // namespace
 
+bool RemoteStatePolicy::isNeverShared(const QString& path)
+{
+    // Sync and doubling speak their own protocols between units; no peer sets them directly.
+    if (path.startsWith(QLatin1String("/Didiro/Sync/")) ||
+        path.startsWith(QLatin1String("/Didiro/DeckDouble/")))
+        return true;
+    return path.startsWith(QLatin1String("/Didiro/Deck")) &&
+           path.contains(QLatin1String("/InstantDouble/"));
+}
+
 bool RemoteStatePolicy::isShared(const QString& path) const
 {
+    if (isNeverShared(path))
+        return false;
     for (const QString& entry : sharedPaths) {
         if (entry.isEmpty())
             continue;

@@ -6,8 +6,8 @@
 
 #include "statemap/base/refptr.h"
 #include "statemap/io/AdapterMessage.h"
-#include "statemap/io/NetworkExchangeHost.h"
-#include "statemap/io/NetworkExchangeService.h"
+#include "network/exchange/NetworkExchangeHost.h"
+#include "network/exchange/NetworkExchangeService.h"
 #include "statemap/tree/StateNode.h"
 
 #include <QMap>
@@ -31,7 +31,9 @@ struct RemoteStatePolicy
     // Mirrors of one peer's properties that the peer's own messages may create.
     int maxMirrors = 1024;
 
+    // A shared path, and none of those that are never shared (sync and doubling).
     bool isShared(const QString& path) const;
+    static bool isNeverShared(const QString& path);
 };
 
 class AdapterHost : public QObject, public StateNode

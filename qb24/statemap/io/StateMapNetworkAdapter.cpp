@@ -1,7 +1,7 @@
 #include "statemap/io/StateMapNetworkAdapter.h"
 
 #include "statemap/base/StateMapLogging.h"
-#include "statemap/io/NetworkExchangeHostEnumerator.h"
+#include "network/exchange/NetworkExchangeHostEnumerator.h"
 #include "statemap/tree/StateMap.h"
 
 #include <QMetaObject>
@@ -15,8 +15,9 @@ StateMapNetworkAdapter::StateMapNetworkAdapter(
       m_policy(policy)
 {
     qCInfo(lcNetworkAdapter) << "StateMap Network Adapter starting up...";
-    const zul::refptr<zulNetworkExchange::Network> network =
-        m_networkHolder ? m_networkHolder->network() : zul::refptr<zulNetworkExchange::Network>();
+    const zul::refptr<zulNetworkExchange::AbstractNetwork> network =
+        m_networkHolder ? m_networkHolder->network()
+                        : zul::refptr<zulNetworkExchange::AbstractNetwork>();
     m_enumerator =
         new zulNetworkExchange::HostEnumerator(network, QStringList{QStringLiteral("StateMap")}, 0);
     connect(m_enumerator, &zulNetworkExchange::HostEnumerator::hostAdded, this,

@@ -7,8 +7,9 @@
 
 #include "statemap/base/refptr.h"
 #include "statemap/io/AdapterHost.h"
-#include "statemap/io/NetworkExchangeHost.h"
-#include "statemap/io/NetworkExchangeNetwork.h"
+#include "network/exchange/NetworkExchangeHost.h"
+#include "network/exchange/AbstractNetwork.h"
+#include "network/exchange/NetworkHolder.h"
 #include "statemap/tree/StateNode.h"
 
 #include <QMap>

@@ -2,7 +2,8 @@
 // in-memory network exchange: mirroring, setting, unregistering, peers leaving, and the limits a
 // peer is held to.
 #include "statemap/io/AdapterMessage.h"
-#include "statemap/io/MemoryLink.h"
+#include "network/exchange/MemoryLink.h"
+#include "network/exchange/NetworkHolder.h"
 #include "statemap/io/StateMapNetworkAdapter.h"
 
 #include "IoTestSupport.h"
@@ -22,7 +23,7 @@ const QString kBpm = QStringLiteral("/Didiro/Deck1/CurrentBPM");
 struct Unit
 {
     zul::refptr<StateMap> map = makeStateMap();
-    zul::refptr<Network> network = zul::make_ref<Network>();
+    zul::refptr<MemoryNetwork> network = zul::make_ref<MemoryNetwork>();
     QUuid id = QUuid::createUuid();
     zul::refptr<StateMapNetworkAdapter> adapter;
 
@@ -155,15 +156,19 @@ TEST_F(RemoteState, RegisteringIsSentOncePerPath)
     EXPECT_EQ(b.hostFor(a)->watchedPaths(), QStringList({kBpm, "/Didiro/Other"}));
 }
 
-TEST_F(RemoteState, RegistrationsMadeBeforeTheServiceIsBoundAreSentOnceItIs)
+TEST_F(RemoteState, APeerIsListedOnlyOnceItsServiceIsBoundAndRegistrationsThenGoOut)
 {
-    connectUnits(false);
-    registerAtA(kBpm);
+    // The host enumerator reports a unit only while it offers a ready "StateMap" service.
+    link.link(false);
     drainEvents();
+    EXPECT_FALSE(a.hostFor(b));
+    EXPECT_FALSE(b.hostFor(a));
     EXPECT_TRUE(link.serviceInA()->writtenPackets().isEmpty());
-    EXPECT_EQ(mirrorText(kBpm), "");
 
     link.bindServices();
+    ASSERT_TRUE(waitUntil([&] { return a.hostFor(b) && b.hostFor(a); }));
+    drainEvents();
+    registerAtA(kBpm);
     ASSERT_TRUE(mirrorShows(kBpm, R"({"type":10,"value":120})"));
     EXPECT_EQ(messagesOf(link.serviceInA(), AdapterMessage::eRegister).size(), 1);
 }
@@ -206,6 +211,28 @@ TEST_F(RemoteState, PeersMaySetOnlySharedProperties)
     setText(a.map.get(), a.mirror(b, "/Client/Secret"), R"({"type":10,"value":6})");
     ASSERT_TRUE(waitUntil([&] { return catcher.contains("not shared"); }));
     EXPECT_EQ(intOf(b.map.get(), "/Client/Secret"), 5);
+}
+
+TEST_F(RemoteState, SyncAndDoublingPropertiesAreNeverSetByAPeerEvenUnderASharedPath)
+{
+    connectUnits();
+    for (const QString path : {QStringLiteral("/Didiro/Sync/Network/RequestMaster"),
+                               QStringLiteral("/Didiro/DeckDouble/Source"),
+                               QStringLiteral("/Didiro/Deck1/InstantDouble/Request")}) {
+        SCOPED_TRACE(path.toStdString());
+        setInt(b.map.get(), path, 0);
+        registerAtA(path);
+        ASSERT_TRUE(mirrorShows(path, R"({"type":10,"value":0})"));
+        WarningCatcher catcher;
+        setText(a.map.get(), a.mirror(b, path), R"({"type":10,"value":1})");
+        ASSERT_TRUE(waitUntil([&] { return catcher.contains("not shared"); }));
+        EXPECT_EQ(intOf(b.map.get(), path), 0);
+    }
+    // Other properties under the shared "/Didiro/" stay settable.
+    registerAtA(kBpm);
+    ASSERT_TRUE(mirrorShows(kBpm, R"({"type":10,"value":120})"));
+    setText(a.map.get(), a.mirror(b, kBpm), R"({"type":10,"value":121})");
+    ASSERT_TRUE(waitUntil([&] { return intOf(b.map.get(), kBpm) == 121; }));
 }
 
 struct SetStateCase

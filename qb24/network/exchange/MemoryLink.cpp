@@ -1,9 +1,10 @@
-#include "statemap/io/MemoryLink.h"
+#include "network/exchange/MemoryLink.h"
 
 namespace zulNetworkExchange {
 
-MemoryLink::MemoryLink(const zul::refptr<Network>& a, const QUuid& idA,
-                       const zul::refptr<Network>& b, const QUuid& idB, const QString& serviceName)
+MemoryLink::MemoryLink(const zul::refptr<MemoryNetwork>& a, const QUuid& idA,
+                       const zul::refptr<MemoryNetwork>& b, const QUuid& idB,
+                       const QString& serviceName)
     : m_a(a), m_b(b), m_idA(idA), m_idB(idB), m_serviceName(serviceName)
 {}
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "statemap/base/weakptr.h"
-#include "statemap/io/NetworkExchangeService.h"
+#include "network/exchange/NetworkExchangeService.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,6 +23,8 @@ public:
     // The other end; held weakly, so two linked ends do not keep each other alive.
     void setPeer(const zul::refptr<MemoryService>& peer);
 
+    // Always ready: the stand-in has no connections to lose.
+    bool isReady() const override { return true; }
     bool packetsAvailable() const override;
     QByteArray readPacket() override;
     bool write(const QByteArray& packet, bool blocking) override;

@@ -1,4 +1,4 @@
-#include "statemap/io/MemoryService.h"
+#include "network/exchange/MemoryService.h"
 
 #include <QMetaObject>
 

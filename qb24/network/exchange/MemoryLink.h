@@ -4,9 +4,9 @@
 #pragma once
 
 #include "statemap/base/refptr.h"
-#include "statemap/io/MemoryService.h"
-#include "statemap/io/NetworkExchangeHost.h"
-#include "statemap/io/NetworkExchangeNetwork.h"
+#include "network/exchange/MemoryService.h"
+#include "network/exchange/NetworkExchangeHost.h"
+#include "network/exchange/MemoryNetwork.h"
 
 #include <QString>
 #include <QUuid>
@@ -17,8 +17,9 @@ class MemoryLink
 {
 public:
     // Unit A (network a, id idA) and unit B (network b, id idB). Nothing is visible until link().
-    MemoryLink(const zul::refptr<Network>& a, const QUuid& idA, const zul::refptr<Network>& b,
-               const QUuid& idB, const QString& serviceName = QStringLiteral("StateMap"));
+    MemoryLink(const zul::refptr<MemoryNetwork>& a, const QUuid& idA,
+               const zul::refptr<MemoryNetwork>& b, const QUuid& idB,
+               const QString& serviceName = QStringLiteral("StateMap"));
     ~MemoryLink();
 
     // Each network gets a fresh host for the other unit; with `withServices` the hosts offer the
@@ -36,7 +37,7 @@ public:
     zul::refptr<MemoryService> serviceInB() const { return m_serviceInB; }
 
 private:
-    zul::refptr<Network> m_a, m_b;
+    zul::refptr<MemoryNetwork> m_a, m_b;
     QUuid m_idA, m_idB;
     QString m_serviceName;
     zul::refptr<Host> m_hostOfBInA, m_hostOfAInB;
