@@ -1,10 +1,64 @@
 #include "librarian/DatabaseMigrationBase.h"
 
+#include "librarian/DatabaseConnectionInterface.h"
+#include "librarian/DatabaseMigrationManagerSqlite.h"
+#include "librarian/EErrorCode.h"
+#include "librarian/StatementInterface.h"
+
+#include <mutex>
+
 namespace librarian {
 
 std::shared_ptr<Database::Transaction> DatabaseMigrationBase::beginTransaction(Database& database)
 {
     return std::make_shared<Database::Transaction>(database.shared_from_this());
+}
+
+int DatabaseMigrationBase::forEachTrackPath(
+    Database& database, DatabaseInterruptor interruptor,
+    const std::function<int(long long id, const std::string& path)>& row)
+{
+    const auto metaData = database.getMetaDataConnection();
+    if (!metaData)
+        return kNoMetaDataConnection;
+    std::shared_ptr<StatementInterface> select;
+    int rc = metaData->createStatement("SELECT id, path FROM Track", select);
+    if (rc != Success)
+        return rc;
+    std::unique_lock<StatementInterface> lock(*select);
+    for (;;) {
+        if (interruptor.isInterrupted())
+            return Interrupted;
+        rc = select->executeForNextResult();
+        if (rc == NoMoreRows)
+            return setDatabaseVersion(database, toVersion());
+        if (rc != Success)
+            return rc;
+        long long id = 0;
+        std::string path;
+        rc = select->getColumnInt64(0, id);
+        if (rc == Success)
+            rc = select->getColumnString(1, path);
+        if (rc == Success)
+            rc = row(id, path);
+        if (rc != Success)
+            return rc;
+    }
+}
+
+int DatabaseMigrationBase::runTolerantUpdate(Database& database, DatabaseInterruptor interruptor,
+                                             const std::string& sql, const std::string& what)
+{
+    const auto metaData = database.getMetaDataConnection();
+    if (!metaData)
+        return kNoMetaDataConnection;
+    DatabaseInterruptorGuard guard(interruptor, metaData);
+    const int rc = metaData->execute(sql, {});
+    if (rc != Success)
+        database.log<LoggingObject::Warning>()
+            << "Migration to " << toVersion().toString() << " left " << what
+            << " as it was: error code " << rc;
+    return Success;
 }
 
 } // namespace librarian

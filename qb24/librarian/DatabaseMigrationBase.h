@@ -8,7 +8,9 @@
 #include "librarian/DatabaseInterruptor.h"
 #include "librarian/DatabaseVersion.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace librarian {
 
@@ -34,9 +36,22 @@ public:
     virtual int runSecondPass(Database& database, DatabaseInterruptor interruptor,
                               DatabaseMigrationManagerInterface& manager) = 0;
 
+    // The status of a pass that finds no meta-data connection.
+    static constexpr int kNoMetaDataConnection = 46;
+
 protected:
     // The pass a step does not need.
     static int noPass() { return 0; }
+    // Calls `row` with the id and stored path of every track of the meta database, in table
+    // order, until it answers non-zero; then writes the step's to-version into both databases.
+    // 0, 29 when the interruptor stops it, else the failing status (46 without connection).
+    int forEachTrackPath(Database& database, DatabaseInterruptor interruptor,
+                         const std::function<int(long long id, const std::string& path)>& row);
+    // Runs one statement on the meta database for a step that may leave its data as it was: a
+    // refused statement changes nothing (SQLite undoes a failed statement) and is logged with
+    // `what`, and the step goes on. 0, or 46 without connection.
+    int runTolerantUpdate(Database& database, DatabaseInterruptor interruptor,
+                          const std::string& sql, const std::string& what);
 
 private:
     const DatabaseVersion m_from;

@@ -1,5 +1,10 @@
 #include "librarian/DatabaseMigrationSteps.h"
 
+#include "librarian/DatabaseMigration1_11_1_to_1_11_2.h"
+#include "librarian/DatabaseMigration1_11_2_to_1_12_0.h"
+#include "librarian/DatabaseMigration1_12_0_to_1_13_0.h"
+#include "librarian/DatabaseMigration1_13_0_to_1_13_1.h"
+#include "librarian/DatabaseMigration1_13_1_to_1_13_2.h"
 #include "librarian/DatabaseMigration1_13_2_to_1_14_0.h"
 #include "librarian/DatabaseMigration1_14_0_to_1_14_1.h"
 #include "librarian/DatabaseMigration1_14_1_to_1_15_0.h"
@@ -9,6 +14,11 @@ namespace librarian {
 std::vector<std::shared_ptr<DatabaseMigrationBase>> createBuiltInMigrationSteps()
 {
     return {
+        std::make_shared<DatabaseMigration1_11_1_to_1_11_2>(),
+        std::make_shared<DatabaseMigration1_11_2_to_1_12_0>(),
+        std::make_shared<DatabaseMigration1_12_0_to_1_13_0>(),
+        std::make_shared<DatabaseMigration1_13_0_to_1_13_1>(),
+        std::make_shared<DatabaseMigration1_13_1_to_1_13_2>(),
         std::make_shared<DatabaseMigration1_13_2_to_1_14_0>(),
         std::make_shared<DatabaseMigration1_14_0_to_1_14_1>(),
         std::make_shared<DatabaseMigration1_14_1_to_1_15_0>(),

@@ -105,6 +105,13 @@ int ensureInformationRow(DatabaseConnectionInterface& connection)
                               {newUuid(), ValueVariant(std::in_place_type<long long>, 1LL)});
 }
 
+int createInternalDatabaseTable(DatabaseConnectionInterface& connection)
+{
+    return connection.execute("CREATE TABLE IF NOT EXISTS InternalDatabase([uuid] TEXT, [name] "
+                              "TEXT, PRIMARY KEY([uuid]))",
+                              {});
+}
+
 int createListTrackListTable(DatabaseConnectionInterface& connection)
 {
     const ListTrackList row;
@@ -159,6 +166,7 @@ int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType)
         [&] { return MappingClassBase::createTableIfMissing<MetaDataInteger>(connection); },
         [&] { return MappingClassBase::createTableIfMissing<AlbumArt>(connection); },
         [&] { return MappingClassBase::createTableIfMissing<CopiedTrack>(connection); },
+        [&] { return createInternalDatabaseTable(connection); },
         [&] { return MappingClassBase::createTableIfMissing<List>(connection); },
         [&] { return List::createOrderingTrigger(connection); },
         [&] { return List::createTrackCountTrigger(connection); },

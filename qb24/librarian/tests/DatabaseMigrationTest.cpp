@@ -427,7 +427,9 @@ TEST_F(MigrationFixture, EachOldVersionOpensAtTheCurrentSchemaWithEveryRow)
         const std::string drive = "OLD" + version.toString();
         if (!buildOld(drive, version).empty())
             continue;
-        const auto oracle = OldLibraryBuilder::snapshot(metaFile(drive));
+        // The old rows as the steps that rewrite data leave them.
+        const auto oracle = OldLibraryBuilder::expectedAfterMigration(metaFile(drive), version);
+        ASSERT_FALSE(oracle.empty());
         const auto performanceOracle = OldLibraryBuilder::snapshot(performanceFile(drive));
         ASSERT_EQ(
             OldLibraryBuilder::query(metaFile(drive), "SELECT schemaVersionMinor FROM Information"),
@@ -460,6 +462,14 @@ TEST_F(MigrationFixture, EachOldVersionOpensAtTheCurrentSchemaWithEveryRow)
                                            "SELECT DISTINCT type || ':' || isExplicitlyExported "
                                            "FROM List ORDER BY type"),
                   (std::vector<std::string>{"1:0", "2:0", "4:1"}));
+        // Lists numbered per kind in their table's order when the library had no ordering.
+        if (version < DatabaseVersion(1, 12, 0)) {
+            EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive),
+                                               "SELECT type || ':' || group_concat(ordering) FROM "
+                                               "(SELECT type, ordering FROM List ORDER BY type, "
+                                               "rowid) GROUP BY type"),
+                      (std::vector<std::string>{"1:0,1", "2:0", "4:0,1,2"}));
+        }
         if (version < DatabaseVersion(1, 14, 0)) {
             EXPECT_EQ(
                 OldLibraryBuilder::query(
@@ -536,6 +546,68 @@ TEST_F(MigrationFixture, FailingStepLeavesTheOriginalsAndOpensReadOnly)
               ReadOnlyDatabase);
     database.reset();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(libraryFolder("FAIL") + "/migrating-m.db")));
+}
+
+// Damaged old libraries: a step meets the damage, the migration stops with a logged error and
+// the files stay exactly as they were.
+TEST_F(MigrationFixture, DamagedOldLibraryStaysUntouched)
+{
+    struct Case
+    {
+        const char* name;
+        DatabaseVersion version;
+        std::function<void(const std::string& metaFile)> damage;
+    };
+    const Case cases[] = {
+        {"a page of Track overwritten",
+         {1, 11, 1},
+         [](const std::string& file) {
+             const auto root = OldLibraryBuilder::query(
+                 file, "SELECT rootpage FROM sqlite_master WHERE name = 'Track'");
+             const auto pageSize = OldLibraryBuilder::query(file, "PRAGMA page_size");
+             ASSERT_EQ(root.size(), 1u);
+             ASSERT_EQ(pageSize.size(), 1u);
+             QFile f(QString::fromStdString(file));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek((std::stoll(root[0]) - 1) * std::stoll(pageSize[0])));
+             f.write(QByteArray(std::stoi(pageSize[0]), '\x5a'));
+         }},
+        {"List missing in a library stamped 1.11.2",
+         {1, 11, 2},
+         [](const std::string& file) {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db,
+                                    "PRAGMA writable_schema = ON; DELETE FROM sqlite_master "
+                                    "WHERE tbl_name = 'List'; PRAGMA writable_schema = OFF;",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string drive = "DAMAGED" + std::to_string(n++);
+        if (!buildOld(drive, c.version).empty())
+            continue;
+        c.damage(metaFile(drive));
+        const QByteArray meta = digest(metaFile(drive));
+        const QByteArray performance = digest(performanceFile(drive));
+        drives.fixture.log.clear();
+        bool failed = false;
+        auto database = openDrive(drive, &failed);
+        EXPECT_TRUE(failed);
+        if (database) {
+            EXPECT_TRUE(database->isReadOnly());
+            database.reset();
+        }
+        EXPECT_EQ(digest(metaFile(drive)), meta);
+        EXPECT_EQ(digest(performanceFile(drive)), performance);
+        EXPECT_TRUE(drives.fixture.log.contains("Failed to migrate database"));
+        EXPECT_FALSE(
+            QFile::exists(QString::fromStdString(libraryFolder(drive) + "/migrating-m.db")));
+    }
 }
 
 TEST_F(MigrationFixture, MarkerCompletesAnInterruptedRunAndCopiesWithoutItGo)

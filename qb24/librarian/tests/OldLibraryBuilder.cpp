@@ -41,6 +41,38 @@ const LaterAddition kLaterAdditions[] = {
     {{1, 14, 1}, "DROP INDEX IF EXISTS index_Track_uri", "1.14.0 -> 1.14.1"},
     {{1, 14, 1}, "ALTER TABLE Track DROP COLUMN uri", "1.14.0 -> 1.14.1"},
     {{1, 14, 0}, "ALTER TABLE Track DROP COLUMN fileBytes", "1.13.2 -> 1.14.0"},
+    {{1, 13, 0}, "DROP TABLE IF EXISTS InternalDatabase", "1.12.0 -> 1.13.0"},
+    {{1, 12, 0}, "DROP TRIGGER IF EXISTS trigger_insert_order_update_List", "1.11.2 -> 1.12.0"},
+    {{1, 12, 0}, "DROP INDEX IF EXISTS index_List_ordering", "1.11.2 -> 1.12.0"},
+    {{1, 12, 0}, "ALTER TABLE List DROP COLUMN ordering", "1.11.2 -> 1.12.0"},
+};
+
+// Rows as an older player left them, for the steps that rewrite data: applied to a library
+// older than the step's to-version, after the schema above.
+const LaterAddition kOldRows[] = {
+    // The AAC track's file type as players before 1.13.1 stored it.
+    {{1, 13, 1},
+     "INSERT OR REPLACE INTO MetaDataInteger (id, type, value) VALUES (5, 12, 1)",
+     "1.13.0 -> 1.13.1"},
+    // A path with characters drive file systems cannot hold, as players before 1.11.2 stored it.
+    {{1, 11, 2},
+     "UPDATE Track SET path = '../Music/10:live?.mp3', filename = '10:live?.mp3' WHERE id = 10",
+     "1.11.1 -> 1.11.2"},
+};
+
+// What the steps that rewrite data make of those rows (and of the builder's other rows): run on
+// a copy of an old meta database, they give the rows a migration must leave.
+const LaterAddition kRewrittenRows[] = {
+    {{1, 13, 2},
+     "UPDATE Track SET bpmAnalyzed = bpm WHERE bpmAnalyzed IS NULL AND bpm IS NOT NULL",
+     "1.13.1 -> 1.13.2"},
+    {{1, 13, 1},
+     "UPDATE MetaDataInteger SET value = 2 WHERE type = 12 AND id = 5",
+     "1.13.0 -> 1.13.1"},
+    {{1, 11, 2},
+     "UPDATE Track SET path = '../Music/10\xEF\x80\xA2live\xEF\x80\xA5.mp3', filename = "
+     "'10\xEF\x80\xA2live\xEF\x80\xA5.mp3' WHERE id = 10",
+     "1.11.1 -> 1.11.2"},
 };
 
 std::string rowText(sqlite3_stmt* statement)
@@ -116,7 +148,8 @@ void PrintTo(const TableRows& rows, std::ostream* out)
 
 std::vector<DatabaseVersion> OldLibraryBuilder::versions()
 {
-    return {{1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
+    return {{1, 11, 1}, {1, 11, 2}, {1, 12, 0}, {1, 13, 0},
+            {1, 13, 1}, {1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
 }
 
 bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
@@ -130,11 +163,13 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
     auto tracks = tabletest::seedTracks(trackCount, 11);
     for (int i = 0; i < trackCount; ++i) {
         const int number = i + 1;
-        tracks[static_cast<std::size_t>(i)]->path.setValue("../Music/" + std::to_string(number) +
-                                                           ".mp3");
+        // Track 5 is an AAC file (named in capitals).
+        const std::string name = std::to_string(number) + (number == 5 ? ".AAC" : ".mp3");
+        tracks[static_cast<std::size_t>(i)]->path.setValue("../Music/" + name);
+        tracks[static_cast<std::size_t>(i)]->filename.setValue(name);
         if (number % 10 == 0)
             continue;
-        QFile file(music + QStringLiteral("/%1.mp3").arg(number));
+        QFile file(music + QString::fromStdString("/" + name));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write(QByteArray(1000 + number, 'a')) != 1000 + number)
             return fail(failure, "cannot write the track files");
@@ -186,6 +221,10 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
             if (version < addition.addedIn && meta->execute(addition.sql, {}) != Success)
                 return fail(failure, std::string("cannot undo step ") + addition.step);
         }
+        for (const LaterAddition& old : kOldRows) {
+            if (version < old.addedIn && meta->execute(old.sql, {}) != Success)
+                return fail(failure, std::string("cannot write the old rows of step ") + old.step);
+        }
         if (meta->setDatabaseVersion(version) != Success ||
             performance->setDatabaseVersion(version) != Success)
             return fail(failure, "version not written");
@@ -215,6 +254,26 @@ Snapshot OldLibraryBuilder::snapshot(const std::string& file)
             rowsOf(db, "SELECT " + joined(rows.columns) + " FROM \"" + table + "\" ORDER BY rowid");
     }
     sqlite3_close_v2(db);
+    return result;
+}
+
+Snapshot OldLibraryBuilder::expectedAfterMigration(const std::string& file,
+                                                   const DatabaseVersion& version)
+{
+    const std::string copy = file + ".expected";
+    QFile::remove(QString::fromStdString(copy));
+    if (!QFile::copy(QString::fromStdString(file), QString::fromStdString(copy)))
+        return {};
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        for (const LaterAddition& rewrite : kRewrittenRows) {
+            if (version < rewrite.addedIn)
+                sqlite3_exec(db, rewrite.sql, nullptr, nullptr, nullptr);
+        }
+    }
+    sqlite3_close_v2(db);
+    Snapshot result = snapshot(copy);
+    QFile::remove(QString::fromStdString(copy));
     return result;
 }
 
