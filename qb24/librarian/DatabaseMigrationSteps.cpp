@@ -1,5 +1,7 @@
 #include "librarian/DatabaseMigrationSteps.h"
 
+#include "librarian/DatabaseMigration1_10_3_to_1_11_0.h"
+#include "librarian/DatabaseMigration1_11_0_to_1_11_1.h"
 #include "librarian/DatabaseMigration1_11_1_to_1_11_2.h"
 #include "librarian/DatabaseMigration1_11_2_to_1_12_0.h"
 #include "librarian/DatabaseMigration1_12_0_to_1_13_0.h"
@@ -14,6 +16,8 @@ namespace librarian {
 std::vector<std::shared_ptr<DatabaseMigrationBase>> createBuiltInMigrationSteps()
 {
     return {
+        std::make_shared<DatabaseMigration1_10_3_to_1_11_0>(),
+        std::make_shared<DatabaseMigration1_11_0_to_1_11_1>(),
         std::make_shared<DatabaseMigration1_11_1_to_1_11_2>(),
         std::make_shared<DatabaseMigration1_11_2_to_1_12_0>(),
         std::make_shared<DatabaseMigration1_12_0_to_1_13_0>(),

@@ -430,14 +430,21 @@ TEST_F(MigrationFixture, EachOldVersionOpensAtTheCurrentSchemaWithEveryRow)
         // The old rows as the steps that rewrite data leave them.
         const auto oracle = OldLibraryBuilder::expectedAfterMigration(metaFile(drive), version);
         ASSERT_FALSE(oracle.empty());
-        const auto performanceOracle = OldLibraryBuilder::snapshot(performanceFile(drive));
+        const auto performanceOracle =
+            OldLibraryBuilder::expectedAfterMigration(performanceFile(drive), version, true);
         ASSERT_EQ(
             OldLibraryBuilder::query(metaFile(drive), "SELECT schemaVersionMinor FROM Information"),
             std::vector<std::string>{std::to_string(version.minor)});
 
         bool failed = false;
         ProgressRecorder progress(librarian()->getNotifier());
+        drives.fixture.log.clear();
         auto database = openDrive(drive, &failed);
+        // The rows of vanished tracks are counted in the log, not dropped silently.
+        EXPECT_EQ(drives.fixture.log.contains("left out 1 rows of MetaDataInteger"),
+                  version < DatabaseVersion(1, 11, 0));
+        EXPECT_EQ(drives.fixture.log.contains("removed the performance data of 1 tracks"),
+                  version < DatabaseVersion(1, 11, 0));
         ASSERT_TRUE(database);
         EXPECT_FALSE(failed);
         EXPECT_FALSE(database->isReadOnly());

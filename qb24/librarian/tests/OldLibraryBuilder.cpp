@@ -35,6 +35,8 @@ struct LaterAddition
     DatabaseVersion addedIn;
     const char* sql;
     const char* step;
+    // Run on the performance database instead of the meta database.
+    bool performance = false;
 };
 const LaterAddition kLaterAdditions[] = {
     {{1, 15, 0}, "ALTER TABLE List DROP COLUMN isExplicitlyExported", "1.14.1 -> 1.15.0"},
@@ -42,6 +44,10 @@ const LaterAddition kLaterAdditions[] = {
     {{1, 14, 1}, "ALTER TABLE Track DROP COLUMN uri", "1.14.0 -> 1.14.1"},
     {{1, 14, 0}, "ALTER TABLE Track DROP COLUMN fileBytes", "1.13.2 -> 1.14.0"},
     {{1, 13, 0}, "DROP TABLE IF EXISTS InternalDatabase", "1.12.0 -> 1.13.0"},
+    {{1, 11, 1},
+     "ALTER TABLE PerformanceData DROP COLUMN hasTraktorValues",
+     "1.11.0 -> 1.11.1",
+     true},
     {{1, 12, 0}, "DROP TRIGGER IF EXISTS trigger_insert_order_update_List", "1.11.2 -> 1.12.0"},
     {{1, 12, 0}, "DROP INDEX IF EXISTS index_List_ordering", "1.11.2 -> 1.12.0"},
     {{1, 12, 0}, "ALTER TABLE List DROP COLUMN ordering", "1.11.2 -> 1.12.0"},
@@ -54,6 +60,25 @@ const LaterAddition kOldRows[] = {
     {{1, 13, 1},
      "INSERT OR REPLACE INTO MetaDataInteger (id, type, value) VALUES (5, 12, 1)",
      "1.13.0 -> 1.13.1"},
+    // Rows of a track that no longer exists, which players before 1.11.0 left behind.
+    {{1, 11, 0},
+     "INSERT INTO MetaData (id, type, text) VALUES (999, 1, 'gone')",
+     "1.10.3 -> 1.11.0"},
+    {{1, 11, 0},
+     "INSERT INTO MetaDataInteger (id, type, value) VALUES (999, 1, 7)",
+     "1.10.3 -> 1.11.0"},
+    {{1, 11, 0},
+     "INSERT INTO CopiedTrack (trackId, uuidOfSourceDatabase, idOfTrackInSourceDatabase) VALUES "
+     "(999, 'gone', 1)",
+     "1.10.3 -> 1.11.0"},
+    {{1, 11, 0},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackNumber) SELECT id, type, 999, 99 "
+     "FROM List WHERE title = 'Warm up'",
+     "1.10.3 -> 1.11.0"},
+    {{1, 11, 0},
+     "INSERT INTO PerformanceData (id, isAnalyzed) VALUES (999, 1)",
+     "1.10.3 -> 1.11.0",
+     true},
     // A path with characters drive file systems cannot hold, as players before 1.11.2 stored it.
     {{1, 11, 2},
      "UPDATE Track SET path = '../Music/10:live?.mp3', filename = '10:live?.mp3' WHERE id = 10",
@@ -73,6 +98,15 @@ const LaterAddition kRewrittenRows[] = {
      "UPDATE Track SET path = '../Music/10\xEF\x80\xA2live\xEF\x80\xA5.mp3', filename = "
      "'10\xEF\x80\xA2live\xEF\x80\xA5.mp3' WHERE id = 10",
      "1.11.1 -> 1.11.2"},
+    {{1, 11, 0}, "DELETE FROM MetaData WHERE id = 999", "1.10.3 -> 1.11.0"},
+    {{1, 11, 0}, "DELETE FROM MetaDataInteger WHERE id = 999", "1.10.3 -> 1.11.0"},
+    {{1, 11, 0}, "DELETE FROM CopiedTrack WHERE trackId = 999", "1.10.3 -> 1.11.0"},
+    {{1, 11, 0}, "DELETE FROM ListTrackList WHERE trackId = 999", "1.10.3 -> 1.11.0"},
+    {{1, 11, 0},
+     "UPDATE List SET trackCount = (SELECT count(trackId) FROM ListTrackList WHERE "
+     "ListTrackList.listId = List.id AND ListTrackList.listType = List.type)",
+     "1.10.3 -> 1.11.0"},
+    {{1, 11, 0}, "DELETE FROM PerformanceData WHERE id = 999", "1.10.3 -> 1.11.0", true},
 };
 
 std::string rowText(sqlite3_stmt* statement)
@@ -148,8 +182,8 @@ void PrintTo(const TableRows& rows, std::ostream* out)
 
 std::vector<DatabaseVersion> OldLibraryBuilder::versions()
 {
-    return {{1, 11, 1}, {1, 11, 2}, {1, 12, 0}, {1, 13, 0},
-            {1, 13, 1}, {1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
+    return {{1, 10, 3}, {1, 11, 0}, {1, 11, 1}, {1, 11, 2}, {1, 12, 0},
+            {1, 13, 0}, {1, 13, 1}, {1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
 }
 
 bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
@@ -218,25 +252,37 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
         if (!meta || !performance)
             return fail(failure, "no connection");
         for (const LaterAddition& addition : kLaterAdditions) {
-            if (version < addition.addedIn && meta->execute(addition.sql, {}) != Success)
+            if (version < addition.addedIn &&
+                (addition.performance ? performance : meta)->execute(addition.sql, {}) != Success)
                 return fail(failure, std::string("cannot undo step ") + addition.step);
-        }
-        for (const LaterAddition& old : kOldRows) {
-            if (version < old.addedIn && meta->execute(old.sql, {}) != Success)
-                return fail(failure, std::string("cannot write the old rows of step ") + old.step);
         }
         if (meta->setDatabaseVersion(version) != Success ||
             performance->setDatabaseVersion(version) != Success)
             return fail(failure, "version not written");
     }
-    // Nothing of the library's own stays in the old files.
-    sqlite3* db = nullptr;
-    const std::string meta = locations::databaseFilePath(folder, MainDatabase, MetaDataSchema);
-    if (sqlite3_open_v2(meta.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-        sqlite3_exec(
-            db, (std::string("DROP INDEX IF EXISTS ") + kOwnIndexPrefix + "MetaData_sort").c_str(),
-            nullptr, nullptr, nullptr);
-    sqlite3_close_v2(db);
+    // The old rows go in through plain connections (no foreign keys enforced, as older players
+    // wrote), and nothing of the library's own stays in the old files.
+    for (const bool performance : {false, true}) {
+        sqlite3* db = nullptr;
+        const std::string file = locations::databaseFilePath(
+            folder, MainDatabase, performance ? PerformanceDataSchema : MetaDataSchema);
+        bool written =
+            sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        for (const LaterAddition& old : kOldRows) {
+            if (written && old.performance == performance && version < old.addedIn)
+                written = sqlite3_exec(db, old.sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        if (written && !performance)
+            written = sqlite3_exec(
+                          db,
+                          (std::string("DROP INDEX IF EXISTS ") + kOwnIndexPrefix + "MetaData_sort")
+                              .c_str(),
+                          nullptr, nullptr, nullptr) == SQLITE_OK;
+        const std::string error = written ? std::string() : sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
+        if (!written)
+            return fail(failure, "cannot write the old rows: " + error);
+    }
     return true;
 }
 
@@ -258,7 +304,7 @@ Snapshot OldLibraryBuilder::snapshot(const std::string& file)
 }
 
 Snapshot OldLibraryBuilder::expectedAfterMigration(const std::string& file,
-                                                   const DatabaseVersion& version)
+                                                   const DatabaseVersion& version, bool performance)
 {
     const std::string copy = file + ".expected";
     QFile::remove(QString::fromStdString(copy));
@@ -267,7 +313,7 @@ Snapshot OldLibraryBuilder::expectedAfterMigration(const std::string& file,
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         for (const LaterAddition& rewrite : kRewrittenRows) {
-            if (version < rewrite.addedIn)
+            if (version < rewrite.addedIn && rewrite.performance == performance)
                 sqlite3_exec(db, rewrite.sql, nullptr, nullptr, nullptr);
         }
     }
