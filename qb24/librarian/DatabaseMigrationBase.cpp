@@ -46,6 +46,21 @@ int DatabaseMigrationBase::forEachTrackPath(
     }
 }
 
+int DatabaseMigrationBase::runStatements(Database& database, DatabaseInterruptor interruptor,
+                                         const std::vector<std::string>& statements)
+{
+    const auto metaData = database.getMetaDataConnection();
+    if (!metaData)
+        return kNoMetaDataConnection;
+    DatabaseInterruptorGuard guard(interruptor, metaData);
+    for (const std::string& sql : statements) {
+        const int rc = metaData->execute(sql, {});
+        if (rc != Success)
+            return rc;
+    }
+    return Success;
+}
+
 int DatabaseMigrationBase::runTolerantUpdate(Database& database, DatabaseInterruptor interruptor,
                                              const std::string& sql, const std::string& what)
 {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace librarian {
 
@@ -47,6 +48,10 @@ protected:
     // 0, 29 when the interruptor stops it, else the failing status (46 without connection).
     int forEachTrackPath(Database& database, DatabaseInterruptor interruptor,
                          const std::function<int(long long id, const std::string& path)>& row);
+    // Runs statements on the meta database in order, with the connection registered with the
+    // interruptor: 0, or the first failing status (46 without connection).
+    int runStatements(Database& database, DatabaseInterruptor interruptor,
+                      const std::vector<std::string>& statements);
     // Runs one statement on the meta database for a step that may leave its data as it was: a
     // refused statement changes nothing (SQLite undoes a failed statement) and is logged with
     // `what`, and the step goes on. 0, or 46 without connection.

@@ -1,5 +1,11 @@
 #include "librarian/DatabaseMigrationSteps.h"
 
+#include "librarian/DatabaseMigration1_9_0_to_1_9_1.h"
+#include "librarian/DatabaseMigration1_9_1_to_1_9_2.h"
+#include "librarian/DatabaseMigration1_9_2_to_1_10_0.h"
+#include "librarian/DatabaseMigration1_10_0_to_1_10_1.h"
+#include "librarian/DatabaseMigration1_10_1_to_1_10_2.h"
+#include "librarian/DatabaseMigration1_10_2_to_1_10_3.h"
 #include "librarian/DatabaseMigration1_10_3_to_1_11_0.h"
 #include "librarian/DatabaseMigration1_11_0_to_1_11_1.h"
 #include "librarian/DatabaseMigration1_11_1_to_1_11_2.h"
@@ -16,6 +22,12 @@ namespace librarian {
 std::vector<std::shared_ptr<DatabaseMigrationBase>> createBuiltInMigrationSteps()
 {
     return {
+        std::make_shared<DatabaseMigration1_9_0_to_1_9_1>(),
+        std::make_shared<DatabaseMigration1_9_1_to_1_9_2>(),
+        std::make_shared<DatabaseMigration1_9_2_to_1_10_0>(),
+        std::make_shared<DatabaseMigration1_10_0_to_1_10_1>(),
+        std::make_shared<DatabaseMigration1_10_1_to_1_10_2>(),
+        std::make_shared<DatabaseMigration1_10_2_to_1_10_3>(),
         std::make_shared<DatabaseMigration1_10_3_to_1_11_0>(),
         std::make_shared<DatabaseMigration1_11_0_to_1_11_1>(),
         std::make_shared<DatabaseMigration1_11_1_to_1_11_2>(),

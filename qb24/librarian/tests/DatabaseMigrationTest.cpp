@@ -471,11 +471,13 @@ TEST_F(MigrationFixture, EachOldVersionOpensAtTheCurrentSchemaWithEveryRow)
                   (std::vector<std::string>{"1:0", "2:0", "4:1"}));
         // Lists numbered per kind in their table's order when the library had no ordering.
         if (version < DatabaseVersion(1, 12, 0)) {
-            EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive),
-                                               "SELECT type || ':' || group_concat(ordering) FROM "
-                                               "(SELECT type, ordering FROM List ORDER BY type, "
-                                               "rowid) GROUP BY type"),
-                      (std::vector<std::string>{"1:0,1", "2:0", "4:0,1,2"}));
+            EXPECT_EQ(
+                OldLibraryBuilder::query(metaFile(drive),
+                                         "SELECT type || ':' || group_concat(ordering) FROM "
+                                         "(SELECT type, ordering FROM List ORDER BY type, "
+                                         "rowid) GROUP BY type"),
+                (std::vector<std::string>{version < DatabaseVersion(1, 9, 2) ? "1:0,1,2" : "1:0,1",
+                                          "2:0", "4:0,1,2"}));
         }
         if (version < DatabaseVersion(1, 14, 0)) {
             EXPECT_EQ(

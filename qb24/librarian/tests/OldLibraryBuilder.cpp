@@ -37,6 +37,8 @@ struct LaterAddition
     const char* step;
     // Run on the performance database instead of the meta database.
     bool performance = false;
+    // Only for a library of this version or later.
+    DatabaseVersion since{0, 0, 0};
 };
 const LaterAddition kLaterAdditions[] = {
     {{1, 15, 0}, "ALTER TABLE List DROP COLUMN isExplicitlyExported", "1.14.1 -> 1.15.0"},
@@ -51,6 +53,9 @@ const LaterAddition kLaterAdditions[] = {
     {{1, 12, 0}, "DROP TRIGGER IF EXISTS trigger_insert_order_update_List", "1.11.2 -> 1.12.0"},
     {{1, 12, 0}, "DROP INDEX IF EXISTS index_List_ordering", "1.11.2 -> 1.12.0"},
     {{1, 12, 0}, "ALTER TABLE List DROP COLUMN ordering", "1.11.2 -> 1.12.0"},
+    {{1, 10, 2}, "DELETE FROM MetaDataInteger WHERE type = 12", "1.10.1 -> 1.10.2"},
+    {{1, 10, 1}, "DROP TRIGGER IF EXISTS trigger_after_insert_List", "1.10.0 -> 1.10.1"},
+    {{1, 10, 0}, "ALTER TABLE List DROP COLUMN trackCount", "1.9.2 -> 1.10.0"},
 };
 
 // Rows as an older player left them, for the steps that rewrite data: applied to a library
@@ -83,6 +88,41 @@ const LaterAddition kOldRows[] = {
     {{1, 11, 2},
      "UPDATE Track SET path = '../Music/10:live?.mp3', filename = '10:live?.mp3' WHERE id = 10",
      "1.11.1 -> 1.11.2"},
+    // The track-count triggers of ListTrackList that libraries had from 1.10.0 until the
+    // rebuild of 1.11.0.
+    {{1, 11, 0},
+     "CREATE TRIGGER IF NOT EXISTS trigger_track_added_to_ListTrackList AFTER INSERT ON "
+     "ListTrackList FOR EACH ROW BEGIN UPDATE List SET trackCount = trackCount + 1 WHERE id = "
+     "NEW.listId AND type = NEW.listType; END",
+     "1.9.2 -> 1.10.0",
+     false,
+     {1, 10, 0}},
+    {{1, 11, 0},
+     "CREATE TRIGGER IF NOT EXISTS trigger_track_removed_from_ListTrackList AFTER DELETE ON "
+     "ListTrackList FOR EACH ROW BEGIN UPDATE List SET trackCount = trackCount - 1 WHERE id = "
+     "OLD.listId AND type = OLD.listType; END",
+     "1.9.2 -> 1.10.0",
+     false,
+     {1, 10, 0}},
+    // A playlist folder with an entry, which players before 1.9.2 allowed.
+    {{1, 9, 2},
+     "INSERT INTO List (id, type, title, path, isFolder) VALUES (50, 1, 'Folder', 'Folder;', 1)",
+     "1.9.1 -> 1.9.2"},
+    {{1, 9, 2},
+     "INSERT INTO ListParentList (listOriginId, listOriginType, listParentId, listParentType) "
+     "VALUES (50, 1, 50, 1)",
+     "1.9.1 -> 1.9.2"},
+    {{1, 9, 2},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackNumber) VALUES (50, 1, 3, 1)",
+     "1.9.1 -> 1.9.2"},
+    // The first entry of every playlist and crate twice (a crate kept both before 1.10.3).
+    {{1, 10, 3},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackIdInOriginDatabase, "
+     "databaseUuid, trackNumber) SELECT listId, listType, trackId, trackIdInOriginDatabase, "
+     "databaseUuid, trackNumber + 100 FROM ListTrackList AS e WHERE listType IN (1, 4) AND "
+     "trackNumber = (SELECT MIN(trackNumber) FROM ListTrackList AS f WHERE f.listId = e.listId "
+     "AND f.listType = e.listType)",
+     "1.10.2 -> 1.10.3"},
 };
 
 // What the steps that rewrite data make of those rows (and of the builder's other rows): run on
@@ -98,6 +138,13 @@ const LaterAddition kRewrittenRows[] = {
      "UPDATE Track SET path = '../Music/10\xEF\x80\xA2live\xEF\x80\xA5.mp3', filename = "
      "'10\xEF\x80\xA2live\xEF\x80\xA5.mp3' WHERE id = 10",
      "1.11.1 -> 1.11.2"},
+    {{1, 10, 3},
+     "DELETE FROM ListTrackList WHERE listType = 4 AND trackNumber >= 100",
+     "1.10.2 -> 1.10.3"},
+    {{1, 10, 2},
+     "INSERT INTO MetaDataInteger (id, type, value) SELECT id, 12, 2 FROM Track WHERE id != 5",
+     "1.10.1 -> 1.10.2"},
+    {{1, 9, 2}, "DELETE FROM ListTrackList WHERE listId = 50 AND listType = 1", "1.9.1 -> 1.9.2"},
     {{1, 11, 0}, "DELETE FROM MetaData WHERE id = 999", "1.10.3 -> 1.11.0"},
     {{1, 11, 0}, "DELETE FROM MetaDataInteger WHERE id = 999", "1.10.3 -> 1.11.0"},
     {{1, 11, 0}, "DELETE FROM CopiedTrack WHERE trackId = 999", "1.10.3 -> 1.11.0"},
@@ -182,8 +229,9 @@ void PrintTo(const TableRows& rows, std::ostream* out)
 
 std::vector<DatabaseVersion> OldLibraryBuilder::versions()
 {
-    return {{1, 10, 3}, {1, 11, 0}, {1, 11, 1}, {1, 11, 2}, {1, 12, 0},
-            {1, 13, 0}, {1, 13, 1}, {1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
+    return {{1, 9, 0},  {1, 9, 1},  {1, 9, 2},  {1, 10, 0}, {1, 10, 1}, {1, 10, 2},
+            {1, 10, 3}, {1, 11, 0}, {1, 11, 1}, {1, 11, 2}, {1, 12, 0}, {1, 13, 0},
+            {1, 13, 1}, {1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
 }
 
 bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
@@ -235,8 +283,9 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
             {Crate, {"House", "Deep"}, 2, 3},  {Crate, {"Techno"}, 5, 4},
         };
         for (const auto& entry : lists) {
+            // Lists that hold tracks, none a folder.
             auto list = List::create();
-            rc = librarian->getOrCreateList(entry.type, database, entry.path, true, -1, list);
+            rc = librarian->getOrCreateList(entry.type, database, entry.path, false, -1, list);
             if (rc != Success)
                 return fail(failure, "list not made: " + std::to_string(rc));
             std::vector<std::shared_ptr<Track>> members;
@@ -269,7 +318,8 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
         bool written =
             sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
         for (const LaterAddition& old : kOldRows) {
-            if (written && old.performance == performance && version < old.addedIn)
+            if (written && old.performance == performance && version < old.addedIn &&
+                !(version < old.since))
                 written = sqlite3_exec(db, old.sql, nullptr, nullptr, nullptr) == SQLITE_OK;
         }
         if (written && !performance)
