@@ -15,36 +15,12 @@
 
 #include <functional>
 #include <mutex>
-#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
 namespace librarian {
 
 namespace {
-
-// The first column of every row of a query, as text or as numbers.
-template <typename T>
-int readFirstColumn(DatabaseConnectionInterface& connection, const std::string& sql,
-                    std::vector<T>& values)
-{
-    std::shared_ptr<StatementInterface> statement;
-    int rc = connection.createStatement(sql, statement);
-    if (rc != Success)
-        return rc;
-    std::unique_lock<StatementInterface> lock(*statement);
-    while ((rc = statement->executeForNextResult()) == Success) {
-        T value{};
-        if constexpr (std::is_same_v<T, std::string>)
-            rc = statement->getColumnString(0, value);
-        else
-            rc = statement->getColumnInt64(0, value);
-        if (rc != Success)
-            return rc;
-        values.push_back(value);
-    }
-    return rc == NoMoreRows ? int(Success) : rc;
-}
 
 // One rebuilt table: its name, how it is made and indexed, which rows are kept.
 struct RebuiltTable

@@ -6,11 +6,16 @@
 
 #include "librarian/Database.h"
 #include "librarian/DatabaseInterruptor.h"
+#include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/DatabaseVersion.h"
+#include "librarian/EErrorCode.h"
+#include "librarian/StatementInterface.h"
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace librarian {
@@ -48,6 +53,11 @@ protected:
     // 0, 29 when the interruptor stops it, else the failing status (46 without connection).
     int forEachTrackPath(Database& database, DatabaseInterruptor interruptor,
                          const std::function<int(long long id, const std::string& path)>& row);
+    // The first column of every row of a query (text or 64-bit numbers), appended to `values`:
+    // 0, or the failing status.
+    template <typename T>
+    static int readFirstColumn(DatabaseConnectionInterface& connection, const std::string& sql,
+                               std::vector<T>& values);
     // Runs statements on the meta database in order, with the connection registered with the
     // interruptor: 0, or the first failing status (46 without connection).
     int runStatements(Database& database, DatabaseInterruptor interruptor,
@@ -62,5 +72,27 @@ private:
     const DatabaseVersion m_from;
     const DatabaseVersion m_to;
 };
+
+template <typename T>
+int DatabaseMigrationBase::readFirstColumn(DatabaseConnectionInterface& connection,
+                                           const std::string& sql, std::vector<T>& values)
+{
+    std::shared_ptr<StatementInterface> statement;
+    int rc = connection.createStatement(sql, statement);
+    if (rc != Success)
+        return rc;
+    std::unique_lock<StatementInterface> lock(*statement);
+    while ((rc = statement->executeForNextResult()) == Success) {
+        T value{};
+        if constexpr (std::is_same_v<T, std::string>)
+            rc = statement->getColumnString(0, value);
+        else
+            rc = statement->getColumnInt64(0, value);
+        if (rc != Success)
+            return rc;
+        values.push_back(value);
+    }
+    return rc == NoMoreRows ? int(Success) : rc;
+}
 
 } // namespace librarian

@@ -1,5 +1,6 @@
 #include "librarian/DatabaseMigrationSteps.h"
 
+#include "librarian/DatabaseMigration1_8_1_to_1_9_0.h"
 #include "librarian/DatabaseMigration1_9_0_to_1_9_1.h"
 #include "librarian/DatabaseMigration1_9_1_to_1_9_2.h"
 #include "librarian/DatabaseMigration1_9_2_to_1_10_0.h"
@@ -22,6 +23,7 @@ namespace librarian {
 std::vector<std::shared_ptr<DatabaseMigrationBase>> createBuiltInMigrationSteps()
 {
     return {
+        std::make_shared<DatabaseMigration1_8_1_to_1_9_0>(),
         std::make_shared<DatabaseMigration1_9_0_to_1_9_1>(),
         std::make_shared<DatabaseMigration1_9_1_to_1_9_2>(),
         std::make_shared<DatabaseMigration1_9_2_to_1_10_0>(),

@@ -469,15 +469,36 @@ TEST_F(MigrationFixture, EachOldVersionOpensAtTheCurrentSchemaWithEveryRow)
                                            "SELECT DISTINCT type || ':' || isExplicitlyExported "
                                            "FROM List ORDER BY type"),
                   (std::vector<std::string>{"1:0", "2:0", "4:1"}));
-        // Lists numbered per kind in their table's order when the library had no ordering.
+        // The crate tree (crates came from their own tables before 1.9.0): paths from the
+        // titles, parents, hierarchy, one self row per top-level list.
+        EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive),
+                                           "SELECT id || ':' || path || ':' || isFolder FROM List "
+                                           "WHERE type = 4 ORDER BY id"),
+                  (std::vector<std::string>{"4:House;:0", "5:House;Deep;:0", "6:Techno;:0"}));
+        EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive),
+                                           "SELECT listOriginId || '>' || listParentId FROM "
+                                           "ListParentList WHERE listOriginType = 4 ORDER BY 1"),
+                  (std::vector<std::string>{"4>4", "5>4", "6>6"}));
+        EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive),
+                                           "SELECT listId || '>' || listIdChild FROM "
+                                           "ListHierarchy WHERE listType = 4"),
+                  std::vector<std::string>{"4>5"});
+        EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive),
+                                           "SELECT COUNT(*) FROM ListParentList WHERE "
+                                           "listOriginType != 4 AND listOriginId != 50"),
+                  std::vector<std::string>{"3"});
+        // Lists numbered per kind in their table's order when the library had no ordering (the
+        // folder playlist of libraries 1.9.0 and 1.9.1 among them).
         if (version < DatabaseVersion(1, 12, 0)) {
-            EXPECT_EQ(
-                OldLibraryBuilder::query(metaFile(drive),
-                                         "SELECT type || ':' || group_concat(ordering) FROM "
-                                         "(SELECT type, ordering FROM List ORDER BY type, "
-                                         "rowid) GROUP BY type"),
-                (std::vector<std::string>{version < DatabaseVersion(1, 9, 2) ? "1:0,1,2" : "1:0,1",
-                                          "2:0", "4:0,1,2"}));
+            EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive),
+                                               "SELECT type || ':' || group_concat(ordering) FROM "
+                                               "(SELECT type, ordering FROM List ORDER BY type, "
+                                               "rowid) GROUP BY type"),
+                      (std::vector<std::string>{!(version < DatabaseVersion(1, 9, 0)) &&
+                                                        version < DatabaseVersion(1, 9, 2)
+                                                    ? "1:0,1,2"
+                                                    : "1:0,1",
+                                                "2:0", "4:0,1,2"}));
         }
         if (version < DatabaseVersion(1, 14, 0)) {
             EXPECT_EQ(
@@ -493,6 +514,56 @@ TEST_F(MigrationFixture, EachOldVersionOpensAtTheCurrentSchemaWithEveryRow)
         EXPECT_FALSE(
             QFile::exists(QString::fromStdString(libraryFolder(drive) + "/migrating-m.db")));
     }
+}
+
+// Crates and lists of a 1.8.1 library that the list paths cannot hold as they are: every row is
+// kept, named by the path rules, and each case is logged.
+TEST_F(MigrationFixture, OddCratesAndListsOf181KeepTheirRows)
+{
+    if (!buildOld("ODD", {1, 8, 1}).empty())
+        return;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(metaFile("ODD").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(
+                      db,
+                      "INSERT INTO Crate (id, title, path) VALUES (20, 'A;B', ''), (21, '', ''), "
+                      "(22, 'Orphan', ''), (23, 'Twice', ''), (24, 'Loop1', ''), (25, 'Loop2', "
+                      "'');"
+                      // 20 its own parent, 21 none, 22 a missing one, 23 two, 24 and 25 a circle.
+                      "INSERT INTO CrateParentList (crateOriginId, crateParentId) VALUES (20, "
+                      "20), (22, 99), (23, 4), (23, 6), (24, 25), (25, 24);"
+                      "INSERT INTO CrateTrackList (crateId, trackId) VALUES (20, 1), (77, 2);"
+                      "INSERT INTO List (id, type, title) VALUES (60, 1, 'Side;A'), (61, 2, '')",
+                      nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    drives.fixture.log.clear();
+    bool failed = false;
+    ASSERT_TRUE(openDrive("ODD", &failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(OldLibraryBuilder::query(metaFile("ODD"),
+                                       "SELECT id || ':' || title || ':' || path || ':' || "
+                                       "trackCount FROM List WHERE id >= 20 ORDER BY id"),
+              (std::vector<std::string>{"20:A\xCD\xBE"
+                                        "B:A\xCD\xBE"
+                                        "B;:1",
+                                        "21:Unnamed:Unnamed;:0", "22:Orphan:Orphan;:0",
+                                        "23:Twice:Twice;:0", "24:Loop1:Loop1;:0",
+                                        "25:Loop2:Loop1;Loop2;:0",
+                                        "60:Side\xCD\xBE"
+                                        "A:Side\xCD\xBE"
+                                        "A;:0",
+                                        "61:Unnamed:Unnamed;:0"}));
+    EXPECT_EQ(OldLibraryBuilder::query(metaFile("ODD"),
+                                       "SELECT listOriginId || '>' || listParentId FROM "
+                                       "ListParentList WHERE listOriginId >= 20 ORDER BY 1"),
+              (std::vector<std::string>{"20>20", "21>21", "22>22", "23>23", "24>24", "25>24",
+                                        "60>60", "61>61"}));
+    EXPECT_TRUE(drives.fixture.log.contains("put 4 crates without one valid parent"));
+    EXPECT_TRUE(drives.fixture.log.contains("left out 1 entries of crates that do not exist"));
+    EXPECT_TRUE(drives.fixture.log.contains("renamed 2 lists whose names"));
 }
 
 // The file-size pass adds progress per whole percent of the tracks whose files it measured.

@@ -56,6 +56,44 @@ const LaterAddition kLaterAdditions[] = {
     {{1, 10, 2}, "DELETE FROM MetaDataInteger WHERE type = 12", "1.10.1 -> 1.10.2"},
     {{1, 10, 1}, "DROP TRIGGER IF EXISTS trigger_after_insert_List", "1.10.0 -> 1.10.1"},
     {{1, 10, 0}, "ALTER TABLE List DROP COLUMN trackCount", "1.9.2 -> 1.10.0"},
+    // Crates in their own tables until 1.9.0. The builder decides their definitions here (the
+    // old players' exact column types are not known): integer ids, text titles and paths.
+    {{1, 9, 0}, "DROP VIEW Crate", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP VIEW CrateTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "CREATE TABLE Crate ([id] INTEGER, [title] TEXT, [path] TEXT, PRIMARY KEY ([id]))",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "INSERT INTO Crate (id, title, path) SELECT id, title, path FROM List WHERE type = 4",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "CREATE TABLE CrateTrackList ([crateId] INTEGER, [trackId] INTEGER)",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "INSERT INTO CrateTrackList (crateId, trackId) SELECT listId, trackId FROM ListTrackList "
+     "WHERE listType = 4 ORDER BY listId, trackNumber",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "CREATE TABLE CrateParentList ([crateOriginId] INTEGER, [crateParentId] INTEGER)",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "INSERT INTO CrateParentList (crateOriginId, crateParentId) SELECT listOriginId, "
+     "listParentId FROM ListParentList WHERE listOriginType = 4",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "CREATE TABLE CrateHierarchy ([crateId] INTEGER, [crateIdChild] INTEGER)",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "INSERT INTO CrateHierarchy (crateId, crateIdChild) SELECT listId, listIdChild FROM "
+     "ListHierarchy WHERE listType = 4",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DELETE FROM ListTrackList WHERE listType = 4", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DELETE FROM List WHERE type = 4", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TABLE ListParentList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TABLE ListHierarchy", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP INDEX index_List_path", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "ALTER TABLE List DROP COLUMN path", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "ALTER TABLE List DROP COLUMN isFolder", "1.8.1 -> 1.9.0"},
 };
 
 // Rows as an older player left them, for the steps that rewrite data: applied to a library
@@ -107,14 +145,20 @@ const LaterAddition kOldRows[] = {
     // A playlist folder with an entry, which players before 1.9.2 allowed.
     {{1, 9, 2},
      "INSERT INTO List (id, type, title, path, isFolder) VALUES (50, 1, 'Folder', 'Folder;', 1)",
-     "1.9.1 -> 1.9.2"},
+     "1.9.1 -> 1.9.2",
+     false,
+     {1, 9, 0}},
     {{1, 9, 2},
      "INSERT INTO ListParentList (listOriginId, listOriginType, listParentId, listParentType) "
      "VALUES (50, 1, 50, 1)",
-     "1.9.1 -> 1.9.2"},
+     "1.9.1 -> 1.9.2",
+     false,
+     {1, 9, 0}},
     {{1, 9, 2},
      "INSERT INTO ListTrackList (listId, listType, trackId, trackNumber) VALUES (50, 1, 3, 1)",
-     "1.9.1 -> 1.9.2"},
+     "1.9.1 -> 1.9.2",
+     false,
+     {1, 9, 0}},
     // The first entry of every playlist and crate twice (a crate kept both before 1.10.3).
     {{1, 10, 3},
      "INSERT INTO ListTrackList (listId, listType, trackId, trackIdInOriginDatabase, "
@@ -128,6 +172,21 @@ const LaterAddition kOldRows[] = {
 // What the steps that rewrite data make of those rows (and of the builder's other rows): run on
 // a copy of an old meta database, they give the rows a migration must leave.
 const LaterAddition kRewrittenRows[] = {
+    // The crates as lists of kind 4 with their entries numbered from 1, appended after the lists
+    // and entries there; the crate tables gone.
+    {{1, 9, 0},
+     "INSERT INTO List (id, type, title) SELECT id, 4, title FROM Crate ORDER BY rowid",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackIdInOriginDatabase, "
+     "databaseUuid, trackNumber) SELECT crateId, 4, trackId, trackId, (SELECT uuid FROM "
+     "Information), (SELECT COUNT(*) FROM CrateTrackList AS b WHERE b.crateId = a.crateId AND "
+     "b.rowid <= a.rowid) FROM CrateTrackList AS a ORDER BY crateId, rowid",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TABLE Crate", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TABLE CrateTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TABLE CrateParentList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TABLE CrateHierarchy", "1.8.1 -> 1.9.0"},
     {{1, 13, 2},
      "UPDATE Track SET bpmAnalyzed = bpm WHERE bpmAnalyzed IS NULL AND bpm IS NOT NULL",
      "1.13.1 -> 1.13.2"},
@@ -229,9 +288,9 @@ void PrintTo(const TableRows& rows, std::ostream* out)
 
 std::vector<DatabaseVersion> OldLibraryBuilder::versions()
 {
-    return {{1, 9, 0},  {1, 9, 1},  {1, 9, 2},  {1, 10, 0}, {1, 10, 1}, {1, 10, 2},
-            {1, 10, 3}, {1, 11, 0}, {1, 11, 1}, {1, 11, 2}, {1, 12, 0}, {1, 13, 0},
-            {1, 13, 1}, {1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
+    return {{1, 8, 1},  {1, 9, 0},  {1, 9, 1},  {1, 9, 2},  {1, 10, 0}, {1, 10, 1},
+            {1, 10, 2}, {1, 10, 3}, {1, 11, 0}, {1, 11, 1}, {1, 11, 2}, {1, 12, 0},
+            {1, 13, 0}, {1, 13, 1}, {1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
 }
 
 bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
@@ -303,7 +362,8 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
         for (const LaterAddition& addition : kLaterAdditions) {
             if (version < addition.addedIn &&
                 (addition.performance ? performance : meta)->execute(addition.sql, {}) != Success)
-                return fail(failure, std::string("cannot undo step ") + addition.step);
+                return fail(failure,
+                            std::string("cannot undo step ") + addition.step + ": " + addition.sql);
         }
         if (meta->setDatabaseVersion(version) != Success ||
             performance->setDatabaseVersion(version) != Success)
