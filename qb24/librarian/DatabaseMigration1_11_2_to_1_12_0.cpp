@@ -23,14 +23,7 @@ int DatabaseMigration1_11_2_to_1_12_0::runFirstPass(Database& database,
     DatabaseInterruptorGuard guard(interruptor, metaData);
     // Typed INTEGER and indexed, as a new library's column is; a column that is there stays as it
     // is.
-    const auto helper = std::make_shared<DatabaseAlterationHelperSqlite>(*metaData);
-    bool present = false;
-    int rc = helper->columnExists("List", "ordering", present);
-    if (rc == Success && !present) {
-        rc = helper->addColumn("List", "ordering", ValueVariant(0), int(KindInt));
-        if (rc == Success)
-            rc = metaData->execute("CREATE INDEX index_List_ordering ON List ( ordering )", {});
-    }
+    int rc = addIndexedColumn(*metaData, "List", "ordering", int(KindInt), ValueVariant(0));
     if (rc != Success)
         return rc;
     for (const int kind : {int(Playlist), int(HistoryList), int(PrepareList), int(Crate)}) {

@@ -60,13 +60,8 @@ int DatabaseMigration1_8_1_to_1_9_0::runFirstPass(Database& database,
     const std::function<int()> phases[] = {
         // Path (typed TEXT and indexed, as a new library's) and folder flag.
         [&] {
-            bool present = false;
-            int rc = helper->columnExists("List", "path", present);
-            if (rc == Success && !present) {
-                rc = helper->addColumn("List", "path", int(KindText));
-                if (rc == Success)
-                    rc = run("CREATE INDEX index_List_path ON List ( path )");
-            }
+            int rc = addIndexedColumn(*metaData, "List", "path", int(KindText),
+                                      ValueVariant(NullValue()));
             if (rc == Success)
                 rc = helper->addColumn("List", "isFolder", ValueVariant(false), int(KindBool));
             return rc == Success ? run("UPDATE List SET isFolder = 0") : rc;

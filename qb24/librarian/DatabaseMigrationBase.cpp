@@ -1,5 +1,6 @@
 #include "librarian/DatabaseMigrationBase.h"
 
+#include "librarian/DatabaseAlterationHelperSqlite.h"
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/DatabaseMigrationManagerSqlite.h"
 #include "librarian/EErrorCode.h"
@@ -44,6 +45,24 @@ int DatabaseMigrationBase::forEachTrackPath(
         if (rc != Success)
             return rc;
     }
+}
+
+int DatabaseMigrationBase::addIndexedColumn(DatabaseConnectionInterface& connection,
+                                            const std::string& table, const std::string& column,
+                                            int kind, const ValueVariant& defaultValue)
+{
+    DatabaseAlterationHelperSqlite helper(connection);
+    bool present = false;
+    int rc = helper.columnExists(table, column, present);
+    if (rc != Success || present)
+        return rc;
+    rc = std::holds_alternative<NullValue>(defaultValue)
+             ? helper.addColumn(table, column, kind)
+             : helper.addColumn(table, column, defaultValue, kind);
+    if (rc != Success)
+        return rc;
+    return connection.execute(
+        "CREATE INDEX index_" + table + "_" + column + " ON " + table + " ( " + column + " )", {});
 }
 
 int DatabaseMigrationBase::runStatements(Database& database, DatabaseInterruptor interruptor,

@@ -53,6 +53,12 @@ protected:
     // 0, 29 when the interruptor stops it, else the failing status (46 without connection).
     int forEachTrackPath(Database& database, DatabaseInterruptor interruptor,
                          const std::function<int(long long id, const std::string& path)>& row);
+    // Adds a column typed as a new library's is (kind as the alteration helper's typed form),
+    // with `defaultValue` unless it is null, and its index index_<table>_<column>; a column that
+    // is there stays as it is (no index made). 0, or the failing status.
+    static int addIndexedColumn(DatabaseConnectionInterface& connection, const std::string& table,
+                                const std::string& column, int kind,
+                                const ValueVariant& defaultValue);
     // The first column of every row of a query (text or 64-bit numbers), appended to `values`:
     // 0, or the failing status.
     template <typename T>
