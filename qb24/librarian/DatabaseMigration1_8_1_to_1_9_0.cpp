@@ -17,15 +17,13 @@ namespace {
 // U+037E GREEK QUESTION MARK, which stands for ";" in list names.
 constexpr char kEscapedSemicolon[] = "\xCD\xBE";
 
-// SQL of a list name made from the column `title` (the same rule as listName).
-std::string escapedTitleSql()
-{
-    return std::string("CASE WHEN title IS NULL OR title = '' THEN '") +
-           DatabaseMigration1_8_1_to_1_9_0::kUnnamedList + "' ELSE replace(title, ';', '" +
-           kEscapedSemicolon + "') END";
-}
-
 } // namespace
+
+std::string DatabaseMigration1_8_1_to_1_9_0::listNameSql(const std::string& column)
+{
+    return "CASE WHEN " + column + " IS NULL OR " + column + " = '' THEN '" + kUnnamedList +
+           "' ELSE replace(" + column + ", ';', '" + kEscapedSemicolon + "') END";
+}
 
 std::string DatabaseMigration1_8_1_to_1_9_0::listName(const std::string& title)
 {
@@ -57,7 +55,7 @@ int DatabaseMigration1_8_1_to_1_9_0::runFirstPass(Database& database,
         value = values.empty() ? 0 : values.front();
         return rc;
     };
-    const std::function<int()> phases[] = {
+    const std::vector<std::function<int()>> phases = {
         // Path (typed TEXT and indexed, as a new library's) and folder flag.
         [&] {
             int rc = addIndexedColumn(*metaData, "List", "path", int(KindText),
@@ -87,7 +85,7 @@ int DatabaseMigration1_8_1_to_1_9_0::runFirstPass(Database& database,
                            "title = '' OR instr(title, ';') > 0)",
                            renamed);
             if (rc == Success)
-                rc = run("UPDATE List SET title = " + escapedTitleSql() +
+                rc = run("UPDATE List SET title = " + listNameSql("title") +
                          " WHERE path IS NULL AND (title IS NULL OR title = '' OR instr(title, "
                          "';') > 0)");
             if (rc == Success && renamed)
@@ -118,14 +116,7 @@ int DatabaseMigration1_8_1_to_1_9_0::runFirstPass(Database& database,
             return rc == Success ? createListViews(*metaData) : rc;
         },
     };
-    const float part = 1.0f / static_cast<float>(std::size(phases));
-    int rc = Success;
-    for (const auto& phase : phases) {
-        if (rc == Success)
-            rc = phase();
-        manager.addProgress(part);
-    }
-    return rc;
+    return runInParts(manager, phases);
 }
 
 int DatabaseMigration1_8_1_to_1_9_0::runSecondPass(Database&, DatabaseInterruptor,

@@ -29,6 +29,8 @@ public:
 
     // A title as a list name: ";" replaced by U+037E, an empty title by kUnnamedList.
     static std::string listName(const std::string& title);
+    // The same rule as SQL over the text column `column`.
+    static std::string listNameSql(const std::string& column);
 
 private:
     int convertCratesToLists(Database& database, DatabaseConnectionInterface& connection);

@@ -24,7 +24,7 @@ int DatabaseMigration1_9_2_to_1_10_0::runSecondPass(Database& database,
         return kNoMetaDataConnection;
     DatabaseInterruptorGuard guard(interruptor, metaData);
     const auto run = [&](const std::string& sql) { return metaData->execute(sql, {}); };
-    const std::function<int()> parts[] = {
+    const std::vector<std::function<int()>> parts = {
         // Typed INTEGER, as a new library's column is.
         [&] {
             return createAlterationHelper(*metaData)->addColumn("List", "trackCount",
@@ -47,14 +47,7 @@ int DatabaseMigration1_9_2_to_1_10_0::runSecondPass(Database& database,
                        "OLD.listType; END");
         },
     };
-    // Equal parts of progress, reported also after a failure (the parts after it run nothing).
-    int rc = Success;
-    for (const auto& part : parts) {
-        if (rc == Success)
-            rc = part();
-        manager.addProgress(0.25f);
-    }
-    return rc;
+    return runInParts(manager, parts);
 }
 
 } // namespace librarian

@@ -2,6 +2,7 @@
 
 #include "librarian/DatabaseAlterationHelperSqlite.h"
 #include "librarian/DatabaseConnectionInterface.h"
+#include "librarian/DatabaseMigrationManagerInterface.h"
 #include "librarian/DatabaseMigrationManagerSqlite.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/StatementInterface.h"
@@ -63,6 +64,19 @@ int DatabaseMigrationBase::addIndexedColumn(DatabaseConnectionInterface& connect
         return rc;
     return connection.execute(
         "CREATE INDEX index_" + table + "_" + column + " ON " + table + " ( " + column + " )", {});
+}
+
+int DatabaseMigrationBase::runInParts(DatabaseMigrationManagerInterface& manager,
+                                      const std::vector<std::function<int()>>& parts)
+{
+    const float share = parts.empty() ? 0.0f : 1.0f / static_cast<float>(parts.size());
+    int rc = Success;
+    for (const auto& part : parts) {
+        if (rc == Success)
+            rc = part();
+        manager.addProgress(share);
+    }
+    return rc;
 }
 
 int DatabaseMigrationBase::runStatements(Database& database, DatabaseInterruptor interruptor,

@@ -64,6 +64,10 @@ protected:
     template <typename T>
     static int readFirstColumn(DatabaseConnectionInterface& connection, const std::string& sql,
                                std::vector<T>& values);
+    // Runs the parts of a pass in order until one fails, adding an equal share of the pass to
+    // the progress after each part (also after the parts a failure skips): 0, or the failure.
+    static int runInParts(DatabaseMigrationManagerInterface& manager,
+                          const std::vector<std::function<int()>>& parts);
     // Runs statements on the meta database in order, with the connection registered with the
     // interruptor: 0, or the first failing status (46 without connection).
     int runStatements(Database& database, DatabaseInterruptor interruptor,

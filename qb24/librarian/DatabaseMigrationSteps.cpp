@@ -1,5 +1,7 @@
 #include "librarian/DatabaseMigrationSteps.h"
 
+#include "librarian/DatabaseMigration1_7_1_to_1_8_0.h"
+#include "librarian/DatabaseMigration1_8_0_to_1_8_1.h"
 #include "librarian/DatabaseMigration1_8_1_to_1_9_0.h"
 #include "librarian/DatabaseMigration1_9_0_to_1_9_1.h"
 #include "librarian/DatabaseMigration1_9_1_to_1_9_2.h"
@@ -23,6 +25,8 @@ namespace librarian {
 std::vector<std::shared_ptr<DatabaseMigrationBase>> createBuiltInMigrationSteps()
 {
     return {
+        std::make_shared<DatabaseMigration1_7_1_to_1_8_0>(),
+        std::make_shared<DatabaseMigration1_8_0_to_1_8_1>(),
         std::make_shared<DatabaseMigration1_8_1_to_1_9_0>(),
         std::make_shared<DatabaseMigration1_9_0_to_1_9_1>(),
         std::make_shared<DatabaseMigration1_9_1_to_1_9_2>(),

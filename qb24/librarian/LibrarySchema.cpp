@@ -118,7 +118,7 @@ int createListTrackListTable(DatabaseConnectionInterface& connection)
     return connection.createTable(row.getTableName(), row.columnDescriptions(connection));
 }
 
-int createListViews(DatabaseConnectionInterface& connection)
+int createListViews(DatabaseConnectionInterface& connection, bool withCrates)
 {
     const std::string idAndTitle = List::kId + ", " + List::kTitle;
     const std::string crateColumns = List::kId + " AS " + List::kId + ", " + List::kTitle + " AS " +
@@ -135,6 +135,8 @@ int createListViews(DatabaseConnectionInterface& connection)
         {kCrateView, crateColumns, Crate},
     };
     for (const auto& view : views) {
+        if (view.type == Crate && !withCrates)
+            continue;
         const std::string sql = "CREATE VIEW IF NOT EXISTS " + view.name + " AS " + "SELECT " +
                                 view.columns + " FROM " + List::kTableName + " WHERE " +
                                 List::kType + " = " + std::to_string(view.type);
@@ -142,7 +144,7 @@ int createListViews(DatabaseConnectionInterface& connection)
         if (rc != Success)
             return rc;
     }
-    return createLegacyTrackListViews(connection, true);
+    return createLegacyTrackListViews(connection, withCrates);
 }
 
 int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType)

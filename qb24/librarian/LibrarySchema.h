@@ -44,7 +44,8 @@ int createListTrackListTable(DatabaseConnectionInterface& connection);
 // Creates the views "Playlist", "Historylist", "Preparelist" and "Crate" over List (one per
 // list type), then the track-list views of the four list types (createLegacyTrackListViews with
 // crates); stops at the first failure.
-int createListViews(DatabaseConnectionInterface& connection);
+// Without crates (libraries before crates were lists): only the views of the other three types.
+int createListViews(DatabaseConnectionInterface& connection, bool withCrates = true);
 // The schema of a new file, as the librarian's SchemaCreator: for the meta-data file (schema
 // type 0) the tables Track, Information (with its row), MetaData, MetaDataInteger, AlbumArt,
 // CopiedTrack, InternalDatabase and List with its two insert triggers, the list views, and the

@@ -445,6 +445,10 @@ TEST_F(MigrationFixture, EachOldVersionOpensAtTheCurrentSchemaWithEveryRow)
                   version < DatabaseVersion(1, 11, 0));
         EXPECT_EQ(drives.fixture.log.contains("removed the performance data of 1 tracks"),
                   version < DatabaseVersion(1, 11, 0));
+        // The entry of a vanished track that a 1.8.0 library holds cannot enter the rebuilt
+        // entry table of 1.8.1.
+        EXPECT_EQ(drives.fixture.log.contains("left out 1 list entries of tracks that no longer"),
+                  version == DatabaseVersion(1, 8, 0));
         ASSERT_TRUE(database);
         EXPECT_FALSE(failed);
         EXPECT_FALSE(database->isReadOnly());

@@ -94,6 +94,62 @@ const LaterAddition kLaterAdditions[] = {
     {{1, 9, 0}, "DROP INDEX index_List_path", "1.8.1 -> 1.9.0"},
     {{1, 9, 0}, "ALTER TABLE List DROP COLUMN path", "1.8.1 -> 1.9.0"},
     {{1, 9, 0}, "ALTER TABLE List DROP COLUMN isFolder", "1.8.1 -> 1.9.0"},
+    // Playlists, prepare lists and history lists in tables of their own until 1.8.0 (the
+    // builder decides their definitions here: integer ids and numbers, text titles; history
+    // entries carry the time they were played instead of a number).
+    {{1, 8, 0}, "DROP VIEW Playlist", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP VIEW Historylist", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP VIEW Preparelist", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP VIEW PlaylistTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP VIEW HistorylistTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP VIEW PreparelistTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE Playlist ([id] INTEGER, [title] TEXT, PRIMARY KEY ([id]))",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO Playlist (id, title) SELECT id, title FROM List WHERE type = 1 ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE PlaylistTrackList ([playlistId] INTEGER, [trackId] INTEGER, "
+     "[trackIdInOriginDatabase] INTEGER, [databaseUuid] TEXT, [trackNumber] INTEGER)",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO PlaylistTrackList (playlistId, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber) SELECT listId, trackId, trackIdInOriginDatabase, databaseUuid, trackNumber FROM "
+     "ListTrackList WHERE listType = 1 ORDER BY id",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE Preparelist ([id] INTEGER, [title] TEXT, PRIMARY KEY ([id]))",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO Preparelist (id, title) SELECT id, title FROM List WHERE type = 3 ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE PreparelistTrackList ([playlistId] INTEGER, [trackId] INTEGER, "
+     "[trackIdInOriginDatabase] INTEGER, [databaseUuid] TEXT, [trackNumber] INTEGER)",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO PreparelistTrackList (playlistId, trackId, trackIdInOriginDatabase, "
+     "databaseUuid, trackNumber) SELECT listId, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber FROM ListTrackList WHERE listType = 3 ORDER BY id",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE Historylist ([id] INTEGER, [title] TEXT, PRIMARY KEY ([id]))",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO Historylist (id, title) SELECT id, title FROM List WHERE type = 2 ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE HistorylistTrackList ([historylistId] INTEGER, [trackId] INTEGER, "
+     "[trackIdInOriginDatabase] INTEGER, [databaseUuid] TEXT, [date] INTEGER)",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO HistorylistTrackList (historylistId, trackId, trackIdInOriginDatabase, "
+     "databaseUuid, date) SELECT listId, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "1600000000 + trackNumber FROM ListTrackList WHERE listType = 2 ORDER BY id",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE ListTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE List", "1.7.1 -> 1.8.0"},
 };
 
 // Rows as an older player left them, for the steps that rewrite data: applied to a library
@@ -117,7 +173,9 @@ const LaterAddition kOldRows[] = {
     {{1, 11, 0},
      "INSERT INTO ListTrackList (listId, listType, trackId, trackNumber) SELECT id, type, 999, 99 "
      "FROM List WHERE title = 'Warm up'",
-     "1.10.3 -> 1.11.0"},
+     "1.10.3 -> 1.11.0",
+     false,
+     {1, 8, 0}},
     {{1, 11, 0},
      "INSERT INTO PerformanceData (id, isAnalyzed) VALUES (999, 1)",
      "1.10.3 -> 1.11.0",
@@ -166,12 +224,52 @@ const LaterAddition kOldRows[] = {
      "databaseUuid, trackNumber + 100 FROM ListTrackList AS e WHERE listType IN (1, 4) AND "
      "trackNumber = (SELECT MIN(trackNumber) FROM ListTrackList AS f WHERE f.listId = e.listId "
      "AND f.listType = e.listType)",
-     "1.10.2 -> 1.10.3"},
+     "1.10.2 -> 1.10.3",
+     false,
+     {1, 8, 0}},
 };
 
 // What the steps that rewrite data make of those rows (and of the builder's other rows): run on
 // a copy of an old meta database, they give the rows a migration must leave.
 const LaterAddition kRewrittenRows[] = {
+    // The lists and entries of the old tables in the list tables (history entries numbered in
+    // the order they were played), before the crates join them.
+    {{1, 8, 0}, "CREATE TABLE List (id, type, title)", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE ListTrackList (id INTEGER PRIMARY KEY, listId, listType, trackId, "
+     "trackIdInOriginDatabase, databaseUuid, trackNumber)",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO List (id, type, title) SELECT id, 1, title FROM Playlist ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber) SELECT playlistId, 1, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber FROM PlaylistTrackList ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE PlaylistTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE Playlist", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO List (id, type, title) SELECT id, 3, title FROM Preparelist ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber) SELECT playlistId, 3, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber FROM PreparelistTrackList ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE PreparelistTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE Preparelist", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO List (id, type, title) SELECT id, 2, title FROM Historylist ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber) SELECT historylistId, 2, trackId, trackIdInOriginDatabase, databaseUuid, date - "
+     "1600000000 FROM HistorylistTrackList ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE HistorylistTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE Historylist", "1.7.1 -> 1.8.0"},
+
     // The crates as lists of kind 4 with their entries numbered from 1, appended after the lists
     // and entries there; the crate tables gone.
     {{1, 9, 0},
@@ -288,8 +386,8 @@ void PrintTo(const TableRows& rows, std::ostream* out)
 
 std::vector<DatabaseVersion> OldLibraryBuilder::versions()
 {
-    return {{1, 8, 1},  {1, 9, 0},  {1, 9, 1},  {1, 9, 2},  {1, 10, 0}, {1, 10, 1},
-            {1, 10, 2}, {1, 10, 3}, {1, 11, 0}, {1, 11, 1}, {1, 11, 2}, {1, 12, 0},
+    return {{1, 7, 1},  {1, 8, 0},  {1, 8, 1},  {1, 9, 0},  {1, 9, 1},  {1, 9, 2},  {1, 10, 0},
+            {1, 10, 1}, {1, 10, 2}, {1, 10, 3}, {1, 11, 0}, {1, 11, 1}, {1, 11, 2}, {1, 12, 0},
             {1, 13, 0}, {1, 13, 1}, {1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
 }
 
