@@ -108,40 +108,18 @@ int DatabaseMigration1_10_3_to_1_11_0::runSecondPass(Database& database,
 
     for (const RebuiltTable& table : tables) {
         const std::string old = temporaryName(table.name);
-        std::vector<std::string> columns;
-        rc = readFirstColumn(*metaData, "SELECT name FROM pragma_table_info('" + old + "')",
-                             columns);
-        std::vector<long long> before;
-        std::vector<long long> after;
+        rc = table.create(*metaData);
         if (rc == Success)
-            rc = readFirstColumn(*metaData, "SELECT COUNT(*) FROM " + old, before);
-        if (rc == Success)
-            rc = table.create(*metaData);
-        if (rc == Success)
-            rc = helper->copyRows(old, table.name, columns, columns, true,
-                                  table.keep + " ORDER BY rowid");
-        if (rc == Success)
-            rc = readFirstColumn(*metaData, "SELECT COUNT(*) FROM " + table.name, after);
+            rc = copyKeptRows(database, *metaData, old, table.name, table.keep);
         if (rc != Success)
             return rc;
-        if (!before.empty() && !after.empty() && before.front() != after.front())
-            database.log<LoggingObject::Warning>()
-                << "Migration to " << toVersion().toString() << " left out "
-                << before.front() - after.front() << " rows of " << table.name
-                << " (of tracks that no longer exist, or refused by its constraints)";
         manager.addProgress(increment);
     }
     // The old tables go without their triggers: dropping a table deletes its rows first, and an
     // old delete trigger would act on the rebuilt tables.
     for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
         const std::string old = temporaryName(table->name);
-        std::vector<std::string> triggers;
-        rc = readFirstColumn(
-            *metaData,
-            "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '" + old + "'",
-            triggers);
-        for (std::size_t i = 0; rc == Success && i < triggers.size(); ++i)
-            rc = helper->dropTrigger(triggers[i]);
+        rc = dropIndexesAndTriggersOf(*metaData, old);
         if (rc == Success)
             rc = helper->dropTable(old);
         if (rc != Success)

@@ -34,17 +34,8 @@ int DatabaseMigration1_8_0_to_1_8_1::runFirstPass(Database& database,
     }
     manager.addProgress(0.25f);
     // The old table's indexes keep their names; they go before the new table makes its own.
-    std::vector<std::string> names;
     if (rc == Success)
-        rc = readFirstColumn(*metaData,
-                             "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') "
-                             "AND sql IS NOT NULL AND tbl_name = '" +
-                                 old + "'",
-                             names);
-    for (const std::string& name : names) {
-        if (rc == Success)
-            rc = name.rfind("index_", 0) == 0 ? helper->dropIndex(name) : helper->dropTrigger(name);
-    }
+        rc = dropIndexesAndTriggersOf(*metaData, old);
     if (rc == Success)
         rc = MappingClassBase::createTableIfMissing<ListTrackList>(*metaData);
     manager.addProgress(0.25f);

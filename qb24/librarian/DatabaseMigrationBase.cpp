@@ -66,6 +66,71 @@ int DatabaseMigrationBase::addIndexedColumn(DatabaseConnectionInterface& connect
         "CREATE INDEX index_" + table + "_" + column + " ON " + table + " ( " + column + " )", {});
 }
 
+int DatabaseMigrationBase::addColumns(Database& database, DatabaseInterruptor interruptor,
+                                      const std::vector<AddedColumn>& columns)
+{
+    for (const AddedColumn& added : columns) {
+        const auto connection = added.performance ? database.getPerformanceDataConnection()
+                                                  : database.getMetaDataConnection();
+        if (!connection)
+            return 83;
+        DatabaseInterruptorGuard guard(interruptor, connection);
+        const int rc = createAlterationHelper(*connection)
+                           ->addColumn(added.table, added.column, added.defaultValue, added.kind);
+        if (rc != Success)
+            return rc;
+    }
+    return Success;
+}
+
+int DatabaseMigrationBase::copyKeptRows(Database& database, DatabaseConnectionInterface& connection,
+                                        const std::string& source, const std::string& table,
+                                        const std::string& keep)
+{
+    std::vector<std::string> columns;
+    std::vector<long long> before;
+    std::vector<long long> after;
+    int rc = readFirstColumn(connection, "SELECT name FROM pragma_table_info('" + source + "')",
+                             columns);
+    if (rc == Success)
+        rc = readFirstColumn(connection, "SELECT COUNT(*) FROM " + source, before);
+    if (rc == Success)
+        rc = createAlterationHelper(connection)
+                 ->copyRows(source, table, columns, columns, true, keep + " ORDER BY rowid");
+    if (rc == Success)
+        rc = readFirstColumn(connection, "SELECT COUNT(*) FROM " + table, after);
+    if (rc == Success && !before.empty() && !after.empty() && before.front() != after.front())
+        database.log<LoggingObject::Warning>()
+            << "Migration to " << toVersion().toString() << " left out "
+            << before.front() - after.front() << " rows of " << table
+            << " (of tracks that no longer exist, or refused by its constraints)";
+    return rc;
+}
+
+int DatabaseMigrationBase::dropIndexesAndTriggersOf(DatabaseConnectionInterface& connection,
+                                                    const std::string& table)
+{
+    std::vector<std::string> indexes;
+    std::vector<std::string> triggers;
+    int rc = readFirstColumn(connection,
+                             "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
+                             "NULL AND tbl_name = '" +
+                                 table + "'",
+                             indexes);
+    if (rc == Success)
+        rc = readFirstColumn(connection,
+                             "SELECT name FROM sqlite_master WHERE type = 'trigger' AND "
+                             "tbl_name = '" +
+                                 table + "'",
+                             triggers);
+    const auto helper = createAlterationHelper(connection);
+    for (std::size_t i = 0; rc == Success && i < indexes.size(); ++i)
+        rc = helper->dropIndex(indexes[i]);
+    for (std::size_t i = 0; rc == Success && i < triggers.size(); ++i)
+        rc = helper->dropTrigger(triggers[i]);
+    return rc;
+}
+
 int DatabaseMigrationBase::runInParts(DatabaseMigrationManagerInterface& manager,
                                       const std::vector<std::function<int()>>& parts)
 {

@@ -64,6 +64,29 @@ protected:
     template <typename T>
     static int readFirstColumn(DatabaseConnectionInterface& connection, const std::string& sql,
                                std::vector<T>& values);
+    // One column a step adds: to the performance database or the meta database, typed by kind
+    // (the alteration helper's typed form) with its default.
+    struct AddedColumn
+    {
+        bool performance;
+        const char* table;
+        const char* column;
+        ValueVariant defaultValue;
+        int kind;
+    };
+    // Adds the columns in order (a column there stays as it is), each database's connection
+    // registered with the interruptor: 0, or the first failure (83 without the connection).
+    static int addColumns(Database& database, DatabaseInterruptor interruptor,
+                          const std::vector<AddedColumn>& columns);
+    // Copies every row of `source` into `table` (the columns `source` has; a row the table's
+    // constraints refuse, or one outside `keep`, a WHERE clause or empty, is left out), in the
+    // source's order, and logs how many rows were left out. 0, or the failing status.
+    int copyKeptRows(Database& database, DatabaseConnectionInterface& connection,
+                     const std::string& source, const std::string& table, const std::string& keep);
+    // Drops the indexes and triggers of a table (a renamed table keeps them under their names,
+    // and dropping it would run its delete triggers on its rows). 0, or the failing status.
+    static int dropIndexesAndTriggersOf(DatabaseConnectionInterface& connection,
+                                        const std::string& table);
     // Runs the parts of a pass in order until one fails, adding an equal share of the pass to
     // the progress after each part (also after the parts a failure skips): 0, or the failure.
     static int runInParts(DatabaseMigrationManagerInterface& manager,

@@ -1,5 +1,11 @@
 #include "librarian/DatabaseMigrationSteps.h"
 
+#include "librarian/DatabaseMigration1_2_0_to_1_3_0.h"
+#include "librarian/DatabaseMigration1_3_0_to_1_4_0.h"
+#include "librarian/DatabaseMigration1_4_0_to_1_5_0.h"
+#include "librarian/DatabaseMigration1_5_0_to_1_6_0.h"
+#include "librarian/DatabaseMigration1_6_0_to_1_7_0.h"
+#include "librarian/DatabaseMigration1_7_0_to_1_7_1.h"
 #include "librarian/DatabaseMigration1_7_1_to_1_8_0.h"
 #include "librarian/DatabaseMigration1_8_0_to_1_8_1.h"
 #include "librarian/DatabaseMigration1_8_1_to_1_9_0.h"
@@ -25,6 +31,12 @@ namespace librarian {
 std::vector<std::shared_ptr<DatabaseMigrationBase>> createBuiltInMigrationSteps()
 {
     return {
+        std::make_shared<DatabaseMigration1_2_0_to_1_3_0>(),
+        std::make_shared<DatabaseMigration1_3_0_to_1_4_0>(),
+        std::make_shared<DatabaseMigration1_4_0_to_1_5_0>(),
+        std::make_shared<DatabaseMigration1_5_0_to_1_6_0>(),
+        std::make_shared<DatabaseMigration1_6_0_to_1_7_0>(),
+        std::make_shared<DatabaseMigration1_7_0_to_1_7_1>(),
         std::make_shared<DatabaseMigration1_7_1_to_1_8_0>(),
         std::make_shared<DatabaseMigration1_8_0_to_1_8_1>(),
         std::make_shared<DatabaseMigration1_8_1_to_1_9_0>(),

@@ -150,6 +150,43 @@ const LaterAddition kLaterAdditions[] = {
      "1.7.1 -> 1.8.0"},
     {{1, 8, 0}, "DROP TABLE ListTrackList", "1.7.1 -> 1.8.0"},
     {{1, 8, 0}, "DROP TABLE List", "1.7.1 -> 1.8.0"},
+    {{1, 7, 0}, "ALTER TABLE Track DROP COLUMN pdbImportKey", "1.6.0 -> 1.7.0"},
+    {{1, 7, 0},
+     "ALTER TABLE Information DROP COLUMN lastRekordBoxLibraryImportReadCounter",
+     "1.6.0 -> 1.7.0"},
+    {{1, 7, 0},
+     "ALTER TABLE Information DROP COLUMN lastRekordBoxLibraryImportReadCounter",
+     "1.6.0 -> 1.7.0",
+     true},
+    {{1, 7, 0},
+     "ALTER TABLE PerformanceData DROP COLUMN hasRekordboxValues",
+     "1.6.0 -> 1.7.0",
+     true},
+    {{1, 6, 0}, "ALTER TABLE Information DROP COLUMN currentPlayedIndiciator", "1.5.0 -> 1.6.0"},
+    {{1, 6, 0},
+     "ALTER TABLE Information DROP COLUMN currentPlayedIndiciator",
+     "1.5.0 -> 1.6.0",
+     true},
+    {{1, 5, 0}, "ALTER TABLE PerformanceData DROP COLUMN hasSeratoValues", "1.4.0 -> 1.5.0", true},
+    // Until 1.3.0 no CopiedTrack, and MetaData and MetaDataInteger without keys (the builder
+    // decides these definitions here).
+    {{1, 3, 0}, "DROP TABLE CopiedTrack", "1.2.0 -> 1.3.0"},
+    {{1, 3, 0},
+     "CREATE TABLE MetaData120 ([id] INTEGER, [type] INTEGER, [text] TEXT)",
+     "1.2.0 -> 1.3.0"},
+    {{1, 3, 0},
+     "INSERT INTO MetaData120 SELECT id, type, text FROM MetaData ORDER BY rowid",
+     "1.2.0 -> 1.3.0"},
+    {{1, 3, 0}, "DROP TABLE MetaData", "1.2.0 -> 1.3.0"},
+    {{1, 3, 0}, "ALTER TABLE MetaData120 RENAME TO MetaData", "1.2.0 -> 1.3.0"},
+    {{1, 3, 0},
+     "CREATE TABLE MetaDataInteger120 ([id] INTEGER, [type] INTEGER, [value] INTEGER)",
+     "1.2.0 -> 1.3.0"},
+    {{1, 3, 0},
+     "INSERT INTO MetaDataInteger120 SELECT id, type, value FROM MetaDataInteger ORDER BY rowid",
+     "1.2.0 -> 1.3.0"},
+    {{1, 3, 0}, "DROP TABLE MetaDataInteger", "1.2.0 -> 1.3.0"},
+    {{1, 3, 0}, "ALTER TABLE MetaDataInteger120 RENAME TO MetaDataInteger", "1.2.0 -> 1.3.0"},
 };
 
 // Rows as an older player left them, for the steps that rewrite data: applied to a library
@@ -169,7 +206,9 @@ const LaterAddition kOldRows[] = {
     {{1, 11, 0},
      "INSERT INTO CopiedTrack (trackId, uuidOfSourceDatabase, idOfTrackInSourceDatabase) VALUES "
      "(999, 'gone', 1)",
-     "1.10.3 -> 1.11.0"},
+     "1.10.3 -> 1.11.0",
+     false,
+     {1, 3, 0}},
     {{1, 11, 0},
      "INSERT INTO ListTrackList (listId, listType, trackId, trackNumber) SELECT id, type, 999, 99 "
      "FROM List WHERE title = 'Warm up'",
@@ -386,9 +425,10 @@ void PrintTo(const TableRows& rows, std::ostream* out)
 
 std::vector<DatabaseVersion> OldLibraryBuilder::versions()
 {
-    return {{1, 7, 1},  {1, 8, 0},  {1, 8, 1},  {1, 9, 0},  {1, 9, 1},  {1, 9, 2},  {1, 10, 0},
-            {1, 10, 1}, {1, 10, 2}, {1, 10, 3}, {1, 11, 0}, {1, 11, 1}, {1, 11, 2}, {1, 12, 0},
-            {1, 13, 0}, {1, 13, 1}, {1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
+    return {{1, 2, 0},  {1, 3, 0},  {1, 4, 0},  {1, 5, 0},  {1, 6, 0},  {1, 7, 0},  {1, 7, 1},
+            {1, 8, 0},  {1, 8, 1},  {1, 9, 0},  {1, 9, 1},  {1, 9, 2},  {1, 10, 0}, {1, 10, 1},
+            {1, 10, 2}, {1, 10, 3}, {1, 11, 0}, {1, 11, 1}, {1, 11, 2}, {1, 12, 0}, {1, 13, 0},
+            {1, 13, 1}, {1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
 }
 
 bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
