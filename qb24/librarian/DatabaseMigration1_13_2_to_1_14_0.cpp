@@ -12,10 +12,6 @@
 
 namespace librarian {
 
-namespace {
-constexpr int kNoMetaDataConnection = 46;
-} // namespace
-
 int DatabaseMigration1_13_2_to_1_14_0::runFirstPass(Database& database, DatabaseInterruptor,
                                                     DatabaseMigrationManagerInterface&)
 {
@@ -46,11 +42,8 @@ int DatabaseMigration1_13_2_to_1_14_0::runSecondPass(Database& database,
         if (rc != Success)
             return rc;
     }
-    std::shared_ptr<StatementInterface> select;
     std::shared_ptr<StatementInterface> update;
-    int rc = metaData->createStatement("SELECT id, path FROM Track", select);
-    if (rc == Success)
-        rc = metaData->createStatement("UPDATE Track SET fileBytes = ? WHERE id = ?", update);
+    const int rc = metaData->createStatement("UPDATE Track SET fileBytes = ? WHERE id = ?", update);
     if (rc != Success)
         return rc;
 
@@ -62,42 +55,27 @@ int DatabaseMigration1_13_2_to_1_14_0::runSecondPass(Database& database,
 
     long long updated = 0;
     long long lastPercent = 0;
-    std::unique_lock<StatementInterface> selectLock(*select);
-    for (;;) {
-        if (interruptor.isInterrupted())
-            return Interrupted;
-        rc = select->executeForNextResult();
-        if (rc == NoMoreRows)
-            return setDatabaseVersion(database, toVersion());
-        if (rc != Success)
-            return rc;
-        long long id = 0;
-        std::string path;
-        rc = select->getColumnInt64(0, id);
-        if (rc == Success)
-            rc = select->getColumnString(1, path);
-        if (rc != Success)
-            return rc;
+    return forEachTrackPath(database, interruptor, [&](long long id, const std::string& path) {
         fs::path file(path);
         if (!file.has_root_directory())
             file = base / file;
         if (!fs::exists(fs::status(file)))
-            continue;
+            return int(Success);
         std::error_code error;
         if (!fs::is_regular_file(file, error) || error)
-            continue;
+            return int(Success);
         const std::uintmax_t size = fs::file_size(file, error);
         if (error)
-            continue;
+            return int(Success);
         {
             std::unique_lock<StatementInterface> updateLock(*update);
-            rc = update->bindValues(
+            int status = update->bindValues(
                 {ValueVariant(std::in_place_type<long long>, static_cast<long long>(size)),
                  ValueVariant(std::in_place_type<long long>, id)});
-            if (rc == Success)
-                rc = update->execute();
-            if (rc != Success)
-                return rc;
+            if (status == Success)
+                status = update->execute();
+            if (status != Success)
+                return status;
         }
         ++updated;
         const long long percent = updated * 100 / count;
@@ -105,7 +83,8 @@ int DatabaseMigration1_13_2_to_1_14_0::runSecondPass(Database& database,
             manager.addStepProgress(static_cast<float>(percent - lastPercent) * 0.01f);
             lastPercent = percent;
         }
-    }
+        return int(Success);
+    });
 }
 
 } // namespace librarian

@@ -15,15 +15,7 @@ int DatabaseMigration1_14_0_to_1_14_1::runFirstPass(Database& database,
         return 47;
     DatabaseInterruptorGuard guard(interruptor, metaData);
     // The column is typed TEXT, as a new library's is, and indexed when it was added here.
-    const auto helper = std::make_shared<DatabaseAlterationHelperSqlite>(*metaData);
-    bool present = false;
-    int rc = helper->columnExists("Track", "uri", present);
-    if (rc != Success || present)
-        return rc;
-    rc = helper->addColumn("Track", "uri", int(KindText));
-    if (rc != Success)
-        return rc;
-    return metaData->execute("CREATE INDEX index_Track_uri ON Track ( uri )", {});
+    return addIndexedColumn(*metaData, "Track", "uri", int(KindText), ValueVariant(NullValue()));
 }
 
 int DatabaseMigration1_14_0_to_1_14_1::runSecondPass(Database&, DatabaseInterruptor,

@@ -6,9 +6,17 @@
 
 #include "librarian/Database.h"
 #include "librarian/DatabaseInterruptor.h"
+#include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/DatabaseVersion.h"
+#include "librarian/EErrorCode.h"
+#include "librarian/StatementInterface.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 namespace librarian {
 
@@ -34,13 +42,90 @@ public:
     virtual int runSecondPass(Database& database, DatabaseInterruptor interruptor,
                               DatabaseMigrationManagerInterface& manager) = 0;
 
+    // The status of a pass that finds no meta-data connection.
+    static constexpr int kNoMetaDataConnection = 46;
+
 protected:
     // The pass a step does not need.
     static int noPass() { return 0; }
+    // Calls `row` with the id and stored path of every track of the meta database, in table
+    // order, until it answers non-zero; then writes the step's to-version into both databases.
+    // 0, 29 when the interruptor stops it, else the failing status (46 without connection).
+    int forEachTrackPath(Database& database, DatabaseInterruptor interruptor,
+                         const std::function<int(long long id, const std::string& path)>& row);
+    // Adds a column typed as a new library's is (kind as the alteration helper's typed form),
+    // with `defaultValue` unless it is null, and its index index_<table>_<column>; a column that
+    // is there stays as it is (no index made). 0, or the failing status.
+    static int addIndexedColumn(DatabaseConnectionInterface& connection, const std::string& table,
+                                const std::string& column, int kind,
+                                const ValueVariant& defaultValue);
+    // The first column of every row of a query (text or 64-bit numbers), appended to `values`:
+    // 0, or the failing status.
+    template <typename T>
+    static int readFirstColumn(DatabaseConnectionInterface& connection, const std::string& sql,
+                               std::vector<T>& values);
+    // One column a step adds: to the performance database or the meta database, typed by kind
+    // (the alteration helper's typed form) with its default.
+    struct AddedColumn
+    {
+        bool performance;
+        const char* table;
+        const char* column;
+        ValueVariant defaultValue;
+        int kind;
+    };
+    // Adds the columns in order (a column there stays as it is), each database's connection
+    // registered with the interruptor: 0, or the first failure (83 without the connection).
+    static int addColumns(Database& database, DatabaseInterruptor interruptor,
+                          const std::vector<AddedColumn>& columns);
+    // Copies every row of `source` into `table` (the columns `source` has; a row the table's
+    // constraints refuse, or one outside `keep`, a WHERE clause or empty, is left out), in the
+    // source's order, and logs how many rows were left out. 0, or the failing status.
+    int copyKeptRows(Database& database, DatabaseConnectionInterface& connection,
+                     const std::string& source, const std::string& table, const std::string& keep);
+    // Drops the indexes and triggers of a table (a renamed table keeps them under their names,
+    // and dropping it would run its delete triggers on its rows). 0, or the failing status.
+    static int dropIndexesAndTriggersOf(DatabaseConnectionInterface& connection,
+                                        const std::string& table);
+    // Runs the parts of a pass in order until one fails, adding an equal share of the pass to
+    // the progress after each part (also after the parts a failure skips): 0, or the failure.
+    static int runInParts(DatabaseMigrationManagerInterface& manager,
+                          const std::vector<std::function<int()>>& parts);
+    // Runs statements on the meta database in order, with the connection registered with the
+    // interruptor: 0, or the first failing status (46 without connection).
+    int runStatements(Database& database, DatabaseInterruptor interruptor,
+                      const std::vector<std::string>& statements);
+    // Runs one statement on the meta database for a step that may leave its data as it was: a
+    // refused statement changes nothing (SQLite undoes a failed statement) and is logged with
+    // `what`, and the step goes on. 0, or 46 without connection.
+    int runTolerantUpdate(Database& database, DatabaseInterruptor interruptor,
+                          const std::string& sql, const std::string& what);
 
 private:
     const DatabaseVersion m_from;
     const DatabaseVersion m_to;
 };
+
+template <typename T>
+int DatabaseMigrationBase::readFirstColumn(DatabaseConnectionInterface& connection,
+                                           const std::string& sql, std::vector<T>& values)
+{
+    std::shared_ptr<StatementInterface> statement;
+    int rc = connection.createStatement(sql, statement);
+    if (rc != Success)
+        return rc;
+    std::unique_lock<StatementInterface> lock(*statement);
+    while ((rc = statement->executeForNextResult()) == Success) {
+        T value{};
+        if constexpr (std::is_same_v<T, std::string>)
+            rc = statement->getColumnString(0, value);
+        else
+            rc = statement->getColumnInt64(0, value);
+        if (rc != Success)
+            return rc;
+        values.push_back(value);
+    }
+    return rc == NoMoreRows ? int(Success) : rc;
+}
 
 } // namespace librarian

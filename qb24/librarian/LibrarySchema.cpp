@@ -105,13 +105,20 @@ int ensureInformationRow(DatabaseConnectionInterface& connection)
                               {newUuid(), ValueVariant(std::in_place_type<long long>, 1LL)});
 }
 
+int createInternalDatabaseTable(DatabaseConnectionInterface& connection)
+{
+    return connection.execute("CREATE TABLE IF NOT EXISTS InternalDatabase([uuid] TEXT, [name] "
+                              "TEXT, PRIMARY KEY([uuid]))",
+                              {});
+}
+
 int createListTrackListTable(DatabaseConnectionInterface& connection)
 {
     const ListTrackList row;
     return connection.createTable(row.getTableName(), row.columnDescriptions(connection));
 }
 
-int createListViews(DatabaseConnectionInterface& connection)
+int createListViews(DatabaseConnectionInterface& connection, bool withCrates)
 {
     const std::string idAndTitle = List::kId + ", " + List::kTitle;
     const std::string crateColumns = List::kId + " AS " + List::kId + ", " + List::kTitle + " AS " +
@@ -128,6 +135,8 @@ int createListViews(DatabaseConnectionInterface& connection)
         {kCrateView, crateColumns, Crate},
     };
     for (const auto& view : views) {
+        if (view.type == Crate && !withCrates)
+            continue;
         const std::string sql = "CREATE VIEW IF NOT EXISTS " + view.name + " AS " + "SELECT " +
                                 view.columns + " FROM " + List::kTableName + " WHERE " +
                                 List::kType + " = " + std::to_string(view.type);
@@ -135,7 +144,7 @@ int createListViews(DatabaseConnectionInterface& connection)
         if (rc != Success)
             return rc;
     }
-    return createLegacyTrackListViews(connection, true);
+    return createLegacyTrackListViews(connection, withCrates);
 }
 
 int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType)
@@ -159,6 +168,7 @@ int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType)
         [&] { return MappingClassBase::createTableIfMissing<MetaDataInteger>(connection); },
         [&] { return MappingClassBase::createTableIfMissing<AlbumArt>(connection); },
         [&] { return MappingClassBase::createTableIfMissing<CopiedTrack>(connection); },
+        [&] { return createInternalDatabaseTable(connection); },
         [&] { return MappingClassBase::createTableIfMissing<List>(connection); },
         [&] { return List::createOrderingTrigger(connection); },
         [&] { return List::createTrackCountTrigger(connection); },

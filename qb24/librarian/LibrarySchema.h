@@ -36,16 +36,20 @@ int createOwnIndexes(DatabaseConnectionInterface& connection);
 // Whether an index name is one of the own indexes.
 bool isOwnIndex(const std::string& name);
 
+// Creates the table InternalDatabase (the other databases a library knows: uuid and name) unless
+// it exists.
+int createInternalDatabaseTable(DatabaseConnectionInterface& connection);
 // Creates table ListTrackList from its row class.
 int createListTrackListTable(DatabaseConnectionInterface& connection);
 // Creates the views "Playlist", "Historylist", "Preparelist" and "Crate" over List (one per
 // list type), then the track-list views of the four list types (createLegacyTrackListViews with
 // crates); stops at the first failure.
-int createListViews(DatabaseConnectionInterface& connection);
+// Without crates (libraries before crates were lists): only the views of the other three types.
+int createListViews(DatabaseConnectionInterface& connection, bool withCrates = true);
 // The schema of a new file, as the librarian's SchemaCreator: for the meta-data file (schema
 // type 0) the tables Track, Information (with its row), MetaData, MetaDataInteger, AlbumArt,
-// CopiedTrack and List with its two insert triggers, the list views, and the tables
-// ListTrackList, ListHierarchy and ListParentList; for the performance-data file (1) the
+// CopiedTrack, InternalDatabase and List with its two insert triggers, the list views, and the
+// tables ListTrackList, ListHierarchy and ListParentList; for the performance-data file (1) the
 // Information table and row and the table PerformanceData. Only what is missing is created; the
 // first failure is returned.
 int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType);

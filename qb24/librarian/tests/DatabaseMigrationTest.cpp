@@ -427,15 +427,28 @@ TEST_F(MigrationFixture, EachOldVersionOpensAtTheCurrentSchemaWithEveryRow)
         const std::string drive = "OLD" + version.toString();
         if (!buildOld(drive, version).empty())
             continue;
-        const auto oracle = OldLibraryBuilder::snapshot(metaFile(drive));
-        const auto performanceOracle = OldLibraryBuilder::snapshot(performanceFile(drive));
+        // The old rows as the steps that rewrite data leave them.
+        const auto oracle = OldLibraryBuilder::expectedAfterMigration(metaFile(drive), version);
+        ASSERT_FALSE(oracle.empty());
+        const auto performanceOracle =
+            OldLibraryBuilder::expectedAfterMigration(performanceFile(drive), version, true);
         ASSERT_EQ(
             OldLibraryBuilder::query(metaFile(drive), "SELECT schemaVersionMinor FROM Information"),
             std::vector<std::string>{std::to_string(version.minor)});
 
         bool failed = false;
         ProgressRecorder progress(librarian()->getNotifier());
+        drives.fixture.log.clear();
         auto database = openDrive(drive, &failed);
+        // The rows of vanished tracks are counted in the log, not dropped silently.
+        EXPECT_EQ(drives.fixture.log.contains("left out 1 rows of MetaDataInteger"),
+                  version < DatabaseVersion(1, 11, 0));
+        EXPECT_EQ(drives.fixture.log.contains("removed the performance data of 1 tracks"),
+                  version < DatabaseVersion(1, 11, 0));
+        // The entry of a vanished track that a 1.8.0 library holds cannot enter the rebuilt
+        // entry table of 1.8.1.
+        EXPECT_EQ(drives.fixture.log.contains("left out 1 list entries of tracks that no longer"),
+                  version == DatabaseVersion(1, 8, 0));
         ASSERT_TRUE(database);
         EXPECT_FALSE(failed);
         EXPECT_FALSE(database->isReadOnly());
@@ -460,6 +473,37 @@ TEST_F(MigrationFixture, EachOldVersionOpensAtTheCurrentSchemaWithEveryRow)
                                            "SELECT DISTINCT type || ':' || isExplicitlyExported "
                                            "FROM List ORDER BY type"),
                   (std::vector<std::string>{"1:0", "2:0", "4:1"}));
+        // The crate tree (crates came from their own tables before 1.9.0): paths from the
+        // titles, parents, hierarchy, one self row per top-level list.
+        EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive),
+                                           "SELECT id || ':' || path || ':' || isFolder FROM List "
+                                           "WHERE type = 4 ORDER BY id"),
+                  (std::vector<std::string>{"4:House;:0", "5:House;Deep;:0", "6:Techno;:0"}));
+        EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive),
+                                           "SELECT listOriginId || '>' || listParentId FROM "
+                                           "ListParentList WHERE listOriginType = 4 ORDER BY 1"),
+                  (std::vector<std::string>{"4>4", "5>4", "6>6"}));
+        EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive),
+                                           "SELECT listId || '>' || listIdChild FROM "
+                                           "ListHierarchy WHERE listType = 4"),
+                  std::vector<std::string>{"4>5"});
+        EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive),
+                                           "SELECT COUNT(*) FROM ListParentList WHERE "
+                                           "listOriginType != 4 AND listOriginId != 50"),
+                  std::vector<std::string>{"3"});
+        // Lists numbered per kind in their table's order when the library had no ordering (the
+        // folder playlist of libraries 1.9.0 and 1.9.1 among them).
+        if (version < DatabaseVersion(1, 12, 0)) {
+            EXPECT_EQ(OldLibraryBuilder::query(metaFile(drive),
+                                               "SELECT type || ':' || group_concat(ordering) FROM "
+                                               "(SELECT type, ordering FROM List ORDER BY type, "
+                                               "rowid) GROUP BY type"),
+                      (std::vector<std::string>{!(version < DatabaseVersion(1, 9, 0)) &&
+                                                        version < DatabaseVersion(1, 9, 2)
+                                                    ? "1:0,1,2"
+                                                    : "1:0,1",
+                                                "2:0", "4:0,1,2"}));
+        }
         if (version < DatabaseVersion(1, 14, 0)) {
             EXPECT_EQ(
                 OldLibraryBuilder::query(
@@ -474,6 +518,56 @@ TEST_F(MigrationFixture, EachOldVersionOpensAtTheCurrentSchemaWithEveryRow)
         EXPECT_FALSE(
             QFile::exists(QString::fromStdString(libraryFolder(drive) + "/migrating-m.db")));
     }
+}
+
+// Crates and lists of a 1.8.1 library that the list paths cannot hold as they are: every row is
+// kept, named by the path rules, and each case is logged.
+TEST_F(MigrationFixture, OddCratesAndListsOf181KeepTheirRows)
+{
+    if (!buildOld("ODD", {1, 8, 1}).empty())
+        return;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(metaFile("ODD").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(
+                      db,
+                      "INSERT INTO Crate (id, title, path) VALUES (20, 'A;B', ''), (21, '', ''), "
+                      "(22, 'Orphan', ''), (23, 'Twice', ''), (24, 'Loop1', ''), (25, 'Loop2', "
+                      "'');"
+                      // 20 its own parent, 21 none, 22 a missing one, 23 two, 24 and 25 a circle.
+                      "INSERT INTO CrateParentList (crateOriginId, crateParentId) VALUES (20, "
+                      "20), (22, 99), (23, 4), (23, 6), (24, 25), (25, 24);"
+                      "INSERT INTO CrateTrackList (crateId, trackId) VALUES (20, 1), (77, 2);"
+                      "INSERT INTO List (id, type, title) VALUES (60, 1, 'Side;A'), (61, 2, '')",
+                      nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    drives.fixture.log.clear();
+    bool failed = false;
+    ASSERT_TRUE(openDrive("ODD", &failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(OldLibraryBuilder::query(metaFile("ODD"),
+                                       "SELECT id || ':' || title || ':' || path || ':' || "
+                                       "trackCount FROM List WHERE id >= 20 ORDER BY id"),
+              (std::vector<std::string>{"20:A\xCD\xBE"
+                                        "B:A\xCD\xBE"
+                                        "B;:1",
+                                        "21:Unnamed:Unnamed;:0", "22:Orphan:Orphan;:0",
+                                        "23:Twice:Twice;:0", "24:Loop1:Loop1;:0",
+                                        "25:Loop2:Loop1;Loop2;:0",
+                                        "60:Side\xCD\xBE"
+                                        "A:Side\xCD\xBE"
+                                        "A;:0",
+                                        "61:Unnamed:Unnamed;:0"}));
+    EXPECT_EQ(OldLibraryBuilder::query(metaFile("ODD"),
+                                       "SELECT listOriginId || '>' || listParentId FROM "
+                                       "ListParentList WHERE listOriginId >= 20 ORDER BY 1"),
+              (std::vector<std::string>{"20>20", "21>21", "22>22", "23>23", "24>24", "25>24",
+                                        "60>60", "61>61"}));
+    EXPECT_TRUE(drives.fixture.log.contains("put 4 crates without one valid parent"));
+    EXPECT_TRUE(drives.fixture.log.contains("left out 1 entries of crates that do not exist"));
+    EXPECT_TRUE(drives.fixture.log.contains("renamed 2 lists whose names"));
 }
 
 // The file-size pass adds progress per whole percent of the tracks whose files it measured.
@@ -536,6 +630,68 @@ TEST_F(MigrationFixture, FailingStepLeavesTheOriginalsAndOpensReadOnly)
               ReadOnlyDatabase);
     database.reset();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(libraryFolder("FAIL") + "/migrating-m.db")));
+}
+
+// Damaged old libraries: a step meets the damage, the migration stops with a logged error and
+// the files stay exactly as they were.
+TEST_F(MigrationFixture, DamagedOldLibraryStaysUntouched)
+{
+    struct Case
+    {
+        const char* name;
+        DatabaseVersion version;
+        std::function<void(const std::string& metaFile)> damage;
+    };
+    const Case cases[] = {
+        {"a page of Track overwritten",
+         {1, 11, 1},
+         [](const std::string& file) {
+             const auto root = OldLibraryBuilder::query(
+                 file, "SELECT rootpage FROM sqlite_master WHERE name = 'Track'");
+             const auto pageSize = OldLibraryBuilder::query(file, "PRAGMA page_size");
+             ASSERT_EQ(root.size(), 1u);
+             ASSERT_EQ(pageSize.size(), 1u);
+             QFile f(QString::fromStdString(file));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek((std::stoll(root[0]) - 1) * std::stoll(pageSize[0])));
+             f.write(QByteArray(std::stoi(pageSize[0]), '\x5a'));
+         }},
+        {"List missing in a library stamped 1.11.2",
+         {1, 11, 2},
+         [](const std::string& file) {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db,
+                                    "PRAGMA writable_schema = ON; DELETE FROM sqlite_master "
+                                    "WHERE tbl_name = 'List'; PRAGMA writable_schema = OFF;",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string drive = "DAMAGED" + std::to_string(n++);
+        if (!buildOld(drive, c.version).empty())
+            continue;
+        c.damage(metaFile(drive));
+        const QByteArray meta = digest(metaFile(drive));
+        const QByteArray performance = digest(performanceFile(drive));
+        drives.fixture.log.clear();
+        bool failed = false;
+        auto database = openDrive(drive, &failed);
+        EXPECT_TRUE(failed);
+        if (database) {
+            EXPECT_TRUE(database->isReadOnly());
+            database.reset();
+        }
+        EXPECT_EQ(digest(metaFile(drive)), meta);
+        EXPECT_EQ(digest(performanceFile(drive)), performance);
+        EXPECT_TRUE(drives.fixture.log.contains("Failed to migrate database"));
+        EXPECT_FALSE(
+            QFile::exists(QString::fromStdString(libraryFolder(drive) + "/migrating-m.db")));
+    }
 }
 
 TEST_F(MigrationFixture, MarkerCompletesAnInterruptedRunAndCopiesWithoutItGo)

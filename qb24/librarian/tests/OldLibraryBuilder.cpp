@@ -35,12 +35,321 @@ struct LaterAddition
     DatabaseVersion addedIn;
     const char* sql;
     const char* step;
+    // Run on the performance database instead of the meta database.
+    bool performance = false;
+    // Only for a library of this version or later.
+    DatabaseVersion since{0, 0, 0};
 };
 const LaterAddition kLaterAdditions[] = {
     {{1, 15, 0}, "ALTER TABLE List DROP COLUMN isExplicitlyExported", "1.14.1 -> 1.15.0"},
     {{1, 14, 1}, "DROP INDEX IF EXISTS index_Track_uri", "1.14.0 -> 1.14.1"},
     {{1, 14, 1}, "ALTER TABLE Track DROP COLUMN uri", "1.14.0 -> 1.14.1"},
     {{1, 14, 0}, "ALTER TABLE Track DROP COLUMN fileBytes", "1.13.2 -> 1.14.0"},
+    {{1, 13, 0}, "DROP TABLE IF EXISTS InternalDatabase", "1.12.0 -> 1.13.0"},
+    {{1, 11, 1},
+     "ALTER TABLE PerformanceData DROP COLUMN hasTraktorValues",
+     "1.11.0 -> 1.11.1",
+     true},
+    {{1, 12, 0}, "DROP TRIGGER IF EXISTS trigger_insert_order_update_List", "1.11.2 -> 1.12.0"},
+    {{1, 12, 0}, "DROP INDEX IF EXISTS index_List_ordering", "1.11.2 -> 1.12.0"},
+    {{1, 12, 0}, "ALTER TABLE List DROP COLUMN ordering", "1.11.2 -> 1.12.0"},
+    {{1, 10, 2}, "DELETE FROM MetaDataInteger WHERE type = 12", "1.10.1 -> 1.10.2"},
+    {{1, 10, 1}, "DROP TRIGGER IF EXISTS trigger_after_insert_List", "1.10.0 -> 1.10.1"},
+    {{1, 10, 0}, "ALTER TABLE List DROP COLUMN trackCount", "1.9.2 -> 1.10.0"},
+    // Crates in their own tables until 1.9.0. The builder decides their definitions here (the
+    // old players' exact column types are not known): integer ids, text titles and paths.
+    {{1, 9, 0}, "DROP VIEW Crate", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP VIEW CrateTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "CREATE TABLE Crate ([id] INTEGER, [title] TEXT, [path] TEXT, PRIMARY KEY ([id]))",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "INSERT INTO Crate (id, title, path) SELECT id, title, path FROM List WHERE type = 4",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "CREATE TABLE CrateTrackList ([crateId] INTEGER, [trackId] INTEGER)",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "INSERT INTO CrateTrackList (crateId, trackId) SELECT listId, trackId FROM ListTrackList "
+     "WHERE listType = 4 ORDER BY listId, trackNumber",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "CREATE TABLE CrateParentList ([crateOriginId] INTEGER, [crateParentId] INTEGER)",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "INSERT INTO CrateParentList (crateOriginId, crateParentId) SELECT listOriginId, "
+     "listParentId FROM ListParentList WHERE listOriginType = 4",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "CREATE TABLE CrateHierarchy ([crateId] INTEGER, [crateIdChild] INTEGER)",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "INSERT INTO CrateHierarchy (crateId, crateIdChild) SELECT listId, listIdChild FROM "
+     "ListHierarchy WHERE listType = 4",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DELETE FROM ListTrackList WHERE listType = 4", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DELETE FROM List WHERE type = 4", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TABLE ListParentList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TABLE ListHierarchy", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP INDEX index_List_path", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "ALTER TABLE List DROP COLUMN path", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "ALTER TABLE List DROP COLUMN isFolder", "1.8.1 -> 1.9.0"},
+    // Playlists, prepare lists and history lists in tables of their own until 1.8.0 (the
+    // builder decides their definitions here: integer ids and numbers, text titles; history
+    // entries carry the time they were played instead of a number).
+    {{1, 8, 0}, "DROP VIEW Playlist", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP VIEW Historylist", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP VIEW Preparelist", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP VIEW PlaylistTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP VIEW HistorylistTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP VIEW PreparelistTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE Playlist ([id] INTEGER, [title] TEXT, PRIMARY KEY ([id]))",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO Playlist (id, title) SELECT id, title FROM List WHERE type = 1 ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE PlaylistTrackList ([playlistId] INTEGER, [trackId] INTEGER, "
+     "[trackIdInOriginDatabase] INTEGER, [databaseUuid] TEXT, [trackNumber] INTEGER)",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO PlaylistTrackList (playlistId, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber) SELECT listId, trackId, trackIdInOriginDatabase, databaseUuid, trackNumber FROM "
+     "ListTrackList WHERE listType = 1 ORDER BY id",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE Preparelist ([id] INTEGER, [title] TEXT, PRIMARY KEY ([id]))",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO Preparelist (id, title) SELECT id, title FROM List WHERE type = 3 ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE PreparelistTrackList ([playlistId] INTEGER, [trackId] INTEGER, "
+     "[trackIdInOriginDatabase] INTEGER, [databaseUuid] TEXT, [trackNumber] INTEGER)",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO PreparelistTrackList (playlistId, trackId, trackIdInOriginDatabase, "
+     "databaseUuid, trackNumber) SELECT listId, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber FROM ListTrackList WHERE listType = 3 ORDER BY id",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE Historylist ([id] INTEGER, [title] TEXT, PRIMARY KEY ([id]))",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO Historylist (id, title) SELECT id, title FROM List WHERE type = 2 ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE HistorylistTrackList ([historylistId] INTEGER, [trackId] INTEGER, "
+     "[trackIdInOriginDatabase] INTEGER, [databaseUuid] TEXT, [date] INTEGER)",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO HistorylistTrackList (historylistId, trackId, trackIdInOriginDatabase, "
+     "databaseUuid, date) SELECT listId, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "1600000000 + trackNumber FROM ListTrackList WHERE listType = 2 ORDER BY id",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE ListTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE List", "1.7.1 -> 1.8.0"},
+    {{1, 7, 0}, "ALTER TABLE Track DROP COLUMN pdbImportKey", "1.6.0 -> 1.7.0"},
+    {{1, 7, 0},
+     "ALTER TABLE Information DROP COLUMN lastRekordBoxLibraryImportReadCounter",
+     "1.6.0 -> 1.7.0"},
+    {{1, 7, 0},
+     "ALTER TABLE Information DROP COLUMN lastRekordBoxLibraryImportReadCounter",
+     "1.6.0 -> 1.7.0",
+     true},
+    {{1, 7, 0},
+     "ALTER TABLE PerformanceData DROP COLUMN hasRekordboxValues",
+     "1.6.0 -> 1.7.0",
+     true},
+    {{1, 6, 0}, "ALTER TABLE Information DROP COLUMN currentPlayedIndiciator", "1.5.0 -> 1.6.0"},
+    {{1, 6, 0},
+     "ALTER TABLE Information DROP COLUMN currentPlayedIndiciator",
+     "1.5.0 -> 1.6.0",
+     true},
+    {{1, 5, 0}, "ALTER TABLE PerformanceData DROP COLUMN hasSeratoValues", "1.4.0 -> 1.5.0", true},
+    // Until 1.3.0 no CopiedTrack, and MetaData and MetaDataInteger without keys (the builder
+    // decides these definitions here).
+    {{1, 3, 0}, "DROP TABLE CopiedTrack", "1.2.0 -> 1.3.0"},
+    {{1, 3, 0},
+     "CREATE TABLE MetaData120 ([id] INTEGER, [type] INTEGER, [text] TEXT)",
+     "1.2.0 -> 1.3.0"},
+    {{1, 3, 0},
+     "INSERT INTO MetaData120 SELECT id, type, text FROM MetaData ORDER BY rowid",
+     "1.2.0 -> 1.3.0"},
+    {{1, 3, 0}, "DROP TABLE MetaData", "1.2.0 -> 1.3.0"},
+    {{1, 3, 0}, "ALTER TABLE MetaData120 RENAME TO MetaData", "1.2.0 -> 1.3.0"},
+    {{1, 3, 0},
+     "CREATE TABLE MetaDataInteger120 ([id] INTEGER, [type] INTEGER, [value] INTEGER)",
+     "1.2.0 -> 1.3.0"},
+    {{1, 3, 0},
+     "INSERT INTO MetaDataInteger120 SELECT id, type, value FROM MetaDataInteger ORDER BY rowid",
+     "1.2.0 -> 1.3.0"},
+    {{1, 3, 0}, "DROP TABLE MetaDataInteger", "1.2.0 -> 1.3.0"},
+    {{1, 3, 0}, "ALTER TABLE MetaDataInteger120 RENAME TO MetaDataInteger", "1.2.0 -> 1.3.0"},
+};
+
+// Rows as an older player left them, for the steps that rewrite data: applied to a library
+// older than the step's to-version, after the schema above.
+const LaterAddition kOldRows[] = {
+    // The AAC track's file type as players before 1.13.1 stored it.
+    {{1, 13, 1},
+     "INSERT OR REPLACE INTO MetaDataInteger (id, type, value) VALUES (5, 12, 1)",
+     "1.13.0 -> 1.13.1"},
+    // Rows of a track that no longer exists, which players before 1.11.0 left behind.
+    {{1, 11, 0},
+     "INSERT INTO MetaData (id, type, text) VALUES (999, 1, 'gone')",
+     "1.10.3 -> 1.11.0"},
+    {{1, 11, 0},
+     "INSERT INTO MetaDataInteger (id, type, value) VALUES (999, 1, 7)",
+     "1.10.3 -> 1.11.0"},
+    {{1, 11, 0},
+     "INSERT INTO CopiedTrack (trackId, uuidOfSourceDatabase, idOfTrackInSourceDatabase) VALUES "
+     "(999, 'gone', 1)",
+     "1.10.3 -> 1.11.0",
+     false,
+     {1, 3, 0}},
+    {{1, 11, 0},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackNumber) SELECT id, type, 999, 99 "
+     "FROM List WHERE title = 'Warm up'",
+     "1.10.3 -> 1.11.0",
+     false,
+     {1, 8, 0}},
+    {{1, 11, 0},
+     "INSERT INTO PerformanceData (id, isAnalyzed) VALUES (999, 1)",
+     "1.10.3 -> 1.11.0",
+     true},
+    // A path with characters drive file systems cannot hold, as players before 1.11.2 stored it.
+    {{1, 11, 2},
+     "UPDATE Track SET path = '../Music/10:live?.mp3', filename = '10:live?.mp3' WHERE id = 10",
+     "1.11.1 -> 1.11.2"},
+    // The track-count triggers of ListTrackList that libraries had from 1.10.0 until the
+    // rebuild of 1.11.0.
+    {{1, 11, 0},
+     "CREATE TRIGGER IF NOT EXISTS trigger_track_added_to_ListTrackList AFTER INSERT ON "
+     "ListTrackList FOR EACH ROW BEGIN UPDATE List SET trackCount = trackCount + 1 WHERE id = "
+     "NEW.listId AND type = NEW.listType; END",
+     "1.9.2 -> 1.10.0",
+     false,
+     {1, 10, 0}},
+    {{1, 11, 0},
+     "CREATE TRIGGER IF NOT EXISTS trigger_track_removed_from_ListTrackList AFTER DELETE ON "
+     "ListTrackList FOR EACH ROW BEGIN UPDATE List SET trackCount = trackCount - 1 WHERE id = "
+     "OLD.listId AND type = OLD.listType; END",
+     "1.9.2 -> 1.10.0",
+     false,
+     {1, 10, 0}},
+    // A playlist folder with an entry, which players before 1.9.2 allowed.
+    {{1, 9, 2},
+     "INSERT INTO List (id, type, title, path, isFolder) VALUES (50, 1, 'Folder', 'Folder;', 1)",
+     "1.9.1 -> 1.9.2",
+     false,
+     {1, 9, 0}},
+    {{1, 9, 2},
+     "INSERT INTO ListParentList (listOriginId, listOriginType, listParentId, listParentType) "
+     "VALUES (50, 1, 50, 1)",
+     "1.9.1 -> 1.9.2",
+     false,
+     {1, 9, 0}},
+    {{1, 9, 2},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackNumber) VALUES (50, 1, 3, 1)",
+     "1.9.1 -> 1.9.2",
+     false,
+     {1, 9, 0}},
+    // The first entry of every playlist and crate twice (a crate kept both before 1.10.3).
+    {{1, 10, 3},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackIdInOriginDatabase, "
+     "databaseUuid, trackNumber) SELECT listId, listType, trackId, trackIdInOriginDatabase, "
+     "databaseUuid, trackNumber + 100 FROM ListTrackList AS e WHERE listType IN (1, 4) AND "
+     "trackNumber = (SELECT MIN(trackNumber) FROM ListTrackList AS f WHERE f.listId = e.listId "
+     "AND f.listType = e.listType)",
+     "1.10.2 -> 1.10.3",
+     false,
+     {1, 8, 0}},
+};
+
+// What the steps that rewrite data make of those rows (and of the builder's other rows): run on
+// a copy of an old meta database, they give the rows a migration must leave.
+const LaterAddition kRewrittenRows[] = {
+    // The lists and entries of the old tables in the list tables (history entries numbered in
+    // the order they were played), before the crates join them.
+    {{1, 8, 0}, "CREATE TABLE List (id, type, title)", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "CREATE TABLE ListTrackList (id INTEGER PRIMARY KEY, listId, listType, trackId, "
+     "trackIdInOriginDatabase, databaseUuid, trackNumber)",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO List (id, type, title) SELECT id, 1, title FROM Playlist ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber) SELECT playlistId, 1, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber FROM PlaylistTrackList ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE PlaylistTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE Playlist", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO List (id, type, title) SELECT id, 3, title FROM Preparelist ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber) SELECT playlistId, 3, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber FROM PreparelistTrackList ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE PreparelistTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE Preparelist", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO List (id, type, title) SELECT id, 2, title FROM Historylist ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackIdInOriginDatabase, databaseUuid, "
+     "trackNumber) SELECT historylistId, 2, trackId, trackIdInOriginDatabase, databaseUuid, date - "
+     "1600000000 FROM HistorylistTrackList ORDER BY rowid",
+     "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE HistorylistTrackList", "1.7.1 -> 1.8.0"},
+    {{1, 8, 0}, "DROP TABLE Historylist", "1.7.1 -> 1.8.0"},
+
+    // The crates as lists of kind 4 with their entries numbered from 1, appended after the lists
+    // and entries there; the crate tables gone.
+    {{1, 9, 0},
+     "INSERT INTO List (id, type, title) SELECT id, 4, title FROM Crate ORDER BY rowid",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0},
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackIdInOriginDatabase, "
+     "databaseUuid, trackNumber) SELECT crateId, 4, trackId, trackId, (SELECT uuid FROM "
+     "Information), (SELECT COUNT(*) FROM CrateTrackList AS b WHERE b.crateId = a.crateId AND "
+     "b.rowid <= a.rowid) FROM CrateTrackList AS a ORDER BY crateId, rowid",
+     "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TABLE Crate", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TABLE CrateTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TABLE CrateParentList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TABLE CrateHierarchy", "1.8.1 -> 1.9.0"},
+    {{1, 13, 2},
+     "UPDATE Track SET bpmAnalyzed = bpm WHERE bpmAnalyzed IS NULL AND bpm IS NOT NULL",
+     "1.13.1 -> 1.13.2"},
+    {{1, 13, 1},
+     "UPDATE MetaDataInteger SET value = 2 WHERE type = 12 AND id = 5",
+     "1.13.0 -> 1.13.1"},
+    {{1, 11, 2},
+     "UPDATE Track SET path = '../Music/10\xEF\x80\xA2live\xEF\x80\xA5.mp3', filename = "
+     "'10\xEF\x80\xA2live\xEF\x80\xA5.mp3' WHERE id = 10",
+     "1.11.1 -> 1.11.2"},
+    {{1, 10, 3},
+     "DELETE FROM ListTrackList WHERE listType = 4 AND trackNumber >= 100",
+     "1.10.2 -> 1.10.3"},
+    {{1, 10, 2},
+     "INSERT INTO MetaDataInteger (id, type, value) SELECT id, 12, 2 FROM Track WHERE id != 5",
+     "1.10.1 -> 1.10.2"},
+    {{1, 9, 2}, "DELETE FROM ListTrackList WHERE listId = 50 AND listType = 1", "1.9.1 -> 1.9.2"},
+    {{1, 11, 0}, "DELETE FROM MetaData WHERE id = 999", "1.10.3 -> 1.11.0"},
+    {{1, 11, 0}, "DELETE FROM MetaDataInteger WHERE id = 999", "1.10.3 -> 1.11.0"},
+    {{1, 11, 0}, "DELETE FROM CopiedTrack WHERE trackId = 999", "1.10.3 -> 1.11.0"},
+    {{1, 11, 0}, "DELETE FROM ListTrackList WHERE trackId = 999", "1.10.3 -> 1.11.0"},
+    {{1, 11, 0},
+     "UPDATE List SET trackCount = (SELECT count(trackId) FROM ListTrackList WHERE "
+     "ListTrackList.listId = List.id AND ListTrackList.listType = List.type)",
+     "1.10.3 -> 1.11.0"},
+    {{1, 11, 0}, "DELETE FROM PerformanceData WHERE id = 999", "1.10.3 -> 1.11.0", true},
 };
 
 std::string rowText(sqlite3_stmt* statement)
@@ -116,7 +425,10 @@ void PrintTo(const TableRows& rows, std::ostream* out)
 
 std::vector<DatabaseVersion> OldLibraryBuilder::versions()
 {
-    return {{1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
+    return {{1, 2, 0},  {1, 3, 0},  {1, 4, 0},  {1, 5, 0},  {1, 6, 0},  {1, 7, 0},  {1, 7, 1},
+            {1, 8, 0},  {1, 8, 1},  {1, 9, 0},  {1, 9, 1},  {1, 9, 2},  {1, 10, 0}, {1, 10, 1},
+            {1, 10, 2}, {1, 10, 3}, {1, 11, 0}, {1, 11, 1}, {1, 11, 2}, {1, 12, 0}, {1, 13, 0},
+            {1, 13, 1}, {1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
 }
 
 bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
@@ -130,11 +442,13 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
     auto tracks = tabletest::seedTracks(trackCount, 11);
     for (int i = 0; i < trackCount; ++i) {
         const int number = i + 1;
-        tracks[static_cast<std::size_t>(i)]->path.setValue("../Music/" + std::to_string(number) +
-                                                           ".mp3");
+        // Track 5 is an AAC file (named in capitals).
+        const std::string name = std::to_string(number) + (number == 5 ? ".AAC" : ".mp3");
+        tracks[static_cast<std::size_t>(i)]->path.setValue("../Music/" + name);
+        tracks[static_cast<std::size_t>(i)]->filename.setValue(name);
         if (number % 10 == 0)
             continue;
-        QFile file(music + QStringLiteral("/%1.mp3").arg(number));
+        QFile file(music + QString::fromStdString("/" + name));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write(QByteArray(1000 + number, 'a')) != 1000 + number)
             return fail(failure, "cannot write the track files");
@@ -166,8 +480,9 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
             {Crate, {"House", "Deep"}, 2, 3},  {Crate, {"Techno"}, 5, 4},
         };
         for (const auto& entry : lists) {
+            // Lists that hold tracks, none a folder.
             auto list = List::create();
-            rc = librarian->getOrCreateList(entry.type, database, entry.path, true, -1, list);
+            rc = librarian->getOrCreateList(entry.type, database, entry.path, false, -1, list);
             if (rc != Success)
                 return fail(failure, "list not made: " + std::to_string(rc));
             std::vector<std::shared_ptr<Track>> members;
@@ -183,21 +498,39 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
         if (!meta || !performance)
             return fail(failure, "no connection");
         for (const LaterAddition& addition : kLaterAdditions) {
-            if (version < addition.addedIn && meta->execute(addition.sql, {}) != Success)
-                return fail(failure, std::string("cannot undo step ") + addition.step);
+            if (version < addition.addedIn &&
+                (addition.performance ? performance : meta)->execute(addition.sql, {}) != Success)
+                return fail(failure,
+                            std::string("cannot undo step ") + addition.step + ": " + addition.sql);
         }
         if (meta->setDatabaseVersion(version) != Success ||
             performance->setDatabaseVersion(version) != Success)
             return fail(failure, "version not written");
     }
-    // Nothing of the library's own stays in the old files.
-    sqlite3* db = nullptr;
-    const std::string meta = locations::databaseFilePath(folder, MainDatabase, MetaDataSchema);
-    if (sqlite3_open_v2(meta.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-        sqlite3_exec(
-            db, (std::string("DROP INDEX IF EXISTS ") + kOwnIndexPrefix + "MetaData_sort").c_str(),
-            nullptr, nullptr, nullptr);
-    sqlite3_close_v2(db);
+    // The old rows go in through plain connections (no foreign keys enforced, as older players
+    // wrote), and nothing of the library's own stays in the old files.
+    for (const bool performance : {false, true}) {
+        sqlite3* db = nullptr;
+        const std::string file = locations::databaseFilePath(
+            folder, MainDatabase, performance ? PerformanceDataSchema : MetaDataSchema);
+        bool written =
+            sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        for (const LaterAddition& old : kOldRows) {
+            if (written && old.performance == performance && version < old.addedIn &&
+                !(version < old.since))
+                written = sqlite3_exec(db, old.sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        if (written && !performance)
+            written = sqlite3_exec(
+                          db,
+                          (std::string("DROP INDEX IF EXISTS ") + kOwnIndexPrefix + "MetaData_sort")
+                              .c_str(),
+                          nullptr, nullptr, nullptr) == SQLITE_OK;
+        const std::string error = written ? std::string() : sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
+        if (!written)
+            return fail(failure, "cannot write the old rows: " + error);
+    }
     return true;
 }
 
@@ -215,6 +548,26 @@ Snapshot OldLibraryBuilder::snapshot(const std::string& file)
             rowsOf(db, "SELECT " + joined(rows.columns) + " FROM \"" + table + "\" ORDER BY rowid");
     }
     sqlite3_close_v2(db);
+    return result;
+}
+
+Snapshot OldLibraryBuilder::expectedAfterMigration(const std::string& file,
+                                                   const DatabaseVersion& version, bool performance)
+{
+    const std::string copy = file + ".expected";
+    QFile::remove(QString::fromStdString(copy));
+    if (!QFile::copy(QString::fromStdString(file), QString::fromStdString(copy)))
+        return {};
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        for (const LaterAddition& rewrite : kRewrittenRows) {
+            if (version < rewrite.addedIn && rewrite.performance == performance)
+                sqlite3_exec(db, rewrite.sql, nullptr, nullptr, nullptr);
+        }
+    }
+    sqlite3_close_v2(db);
+    Snapshot result = snapshot(copy);
+    QFile::remove(QString::fromStdString(copy));
     return result;
 }
 

@@ -47,6 +47,12 @@ public:
 
     // Every row of every table of a database file, in its own columns.
     static Snapshot snapshot(const std::string& file);
+    // The rows of a built old meta (or performance) database as the steps that rewrite data
+    // must leave them (rows of vanished tracks gone, lists recounted, paths mapped, AAC file
+    // types, analysed tempi), in the old file's own columns.
+    static Snapshot expectedAfterMigration(const std::string& file,
+                                           const librarian::DatabaseVersion& version,
+                                           bool performance = false);
     // The rows of the tables of `like` read from `file` in the columns of `like`.
     static Snapshot snapshotLike(const std::string& file, const Snapshot& like);
     // The schema of a file as sorted lines: each table by its columns (name, type, key, not

@@ -1,0 +1,62 @@
+#include "librarian/DatabaseMigration1_2_0_to_1_3_0.h"
+
+#include "librarian/CopiedTrack.h"
+#include "librarian/DatabaseAlterationHelperSqlite.h"
+#include "librarian/DatabaseMigrationManagerInterface.h"
+#include "librarian/MetaData.h"
+#include "librarian/MetaDataInteger.h"
+
+namespace librarian {
+
+int DatabaseMigration1_2_0_to_1_3_0::runFirstPass(Database& database,
+                                                  DatabaseInterruptor interruptor,
+                                                  DatabaseMigrationManagerInterface& manager)
+{
+    const auto metaData = database.getMetaDataConnection();
+    if (!metaData)
+        return database.getPerformanceDataConnection() ? 14 : 15;
+    DatabaseInterruptorGuard guard(interruptor, metaData);
+    const auto helper = createAlterationHelper(*metaData);
+    const auto rebuild = [&](const std::string& table,
+                             int (*create)(DatabaseConnectionInterface&)) {
+        const std::string backup = table + "Backup";
+        // The rename leaves other triggers' references to the table as they are.
+        int rc = metaData->execute("PRAGMA legacy_alter_table = ON", {});
+        if (rc == Success) {
+            rc = helper->renameTable(table, backup);
+            const int restored = metaData->execute("PRAGMA legacy_alter_table = OFF", {});
+            if (rc == Success)
+                rc = restored;
+        }
+        if (rc == Success)
+            rc = dropIndexesAndTriggersOf(*metaData, backup);
+        if (rc == Success)
+            rc = create(*metaData);
+        if (rc == Success)
+            rc = copyKeptRows(database, *metaData, backup, table,
+                              "WHERE id IN (SELECT id FROM Track)");
+        if (rc == Success)
+            rc = helper->dropTable(backup);
+        return rc;
+    };
+    int rc = MappingClassBase::createTableIfMissing<CopiedTrack>(*metaData);
+    manager.addProgress(1.0f / 3);
+    if (rc == Success)
+        rc = rebuild(MetaData::kTableName, &MappingClassBase::createTableIfMissing<MetaData>);
+    manager.addProgress(1.0f / 3);
+    if (rc == Success)
+        rc = rebuild(MetaDataInteger::kTableName,
+                     &MappingClassBase::createTableIfMissing<MetaDataInteger>);
+    manager.addProgress(1.0f / 3);
+    if (rc == Success && !database.getPerformanceDataConnection())
+        rc = 15;
+    return rc;
+}
+
+int DatabaseMigration1_2_0_to_1_3_0::runSecondPass(Database&, DatabaseInterruptor,
+                                                   DatabaseMigrationManagerInterface&)
+{
+    return noPass();
+}
+
+} // namespace librarian
