@@ -395,10 +395,13 @@ TEST_F(LibraryBackgroundTasksTest, TheLibraryControllerStartsTheCleanUpAndHearsI
     EXPECT_EQ(progress.count(), 2);
 
     int runs = 0;
-    LibrarianController::setCleanupStarter([&runs](std::weak_ptr<librarian::Librarian> library) {
-        ++runs;
-        return librarytasks::startCleanUpDatabases(std::move(library));
-    });
+    QList<QFuture<bool>> started;
+    LibrarianController::setCleanupStarter(
+        [&runs, &started](std::weak_ptr<librarian::Librarian> library) {
+            ++runs;
+            started.append(librarytasks::startCleanUpDatabases(std::move(library)));
+            return started.last();
+        });
     progress.clear();
     failure.clear();
     controller->cleanupDatabases();
@@ -407,6 +410,9 @@ TEST_F(LibraryBackgroundTasksTest, TheLibraryControllerStartsTheCleanUpAndHearsI
     EXPECT_EQ(runs, 2);
     ASSERT_TRUE(progress.wait(10000));
     EXPECT_FALSE(controller->isCleanupDatabasesInProgress());
+    // Both runs end before the library they work on goes with the fixture.
+    for (QFuture<bool>& run : started)
+        run.waitForFinished();
     QCoreApplication::processEvents();
     EXPECT_EQ(failure.count(), 0);
 
