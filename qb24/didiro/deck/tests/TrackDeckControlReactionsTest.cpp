@@ -416,3 +416,30 @@ TEST(TrackDeckControlMetadata, TheKeyDisplayFollowsTheKeyAndTheTune)
     f.control().updateKeyDisplay();
     EXPECT_EQ(f.text("CurrentKey"), QStringLiteral("A#m"));
 }
+
+// "NextTrack" and "PreviousTrack" are refused while auto-play drives the deck; otherwise each
+// press asks the auto-play control to move once.
+TEST_F(Reactions, TrackSkipsAreRefusedWhileAutoPlayDrivesTheDeck)
+{
+    struct Case
+    {
+        const char* button;
+        bool autoPlayActive;
+        int advances;
+    };
+    const Case cases[] = {
+        {"NextTrack", false, 1},
+        {"NextTrack", true, 0},
+        {"PreviousTrack", false, 1},
+        {"PreviousTrack", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.autoPlayActive ? " with auto-play" : ""));
+        f.autoPlay->active = c.autoPlayActive;
+        const int before = f.autoPlay->advances.load();
+        press(c.button);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.autoPlay->advances.load() - before, c.advances);
+        EXPECT_FALSE(f.isOn(c.button));
+    }
+}
