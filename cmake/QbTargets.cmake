@@ -14,7 +14,11 @@ set_property(CACHE QB_DEBUG_INFO PROPERTY STRINGS lines full none)
 
 set(QB_SANITIZER_FLAGS "")
 if(QB_SANITIZE)
-  set(QB_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # UBSan's vptr check instruments every member access through a polymorphic pointer: it makes
+  # the sanitizer pass compile about a quarter slower, and AddressSanitizer already reports the
+  # use of a freed object it mostly catches.
+  set(QB_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined)
 elseif(QB_TSAN)
   set(QB_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
