@@ -124,6 +124,18 @@ const DriveSlot* slotForId(const std::vector<DriveSlot>& table, const QString& i
     return nullptr;
 }
 
+// The drive slots of the configuration, n = 1, 2 ... while "/Configuration/USBSlot/<n>/Id" exists.
+std::vector<DriveSlot> readDriveSlots(StateMap* stateMap)
+{
+    std::vector<DriveSlot> table;
+    for (int slot = 1; stateMap->findProperty(slotKey(slot, "Id")); ++slot) {
+        table.push_back({stateMap->getValue(slotKey(slot, "Id")).toString(),
+                         stateMap->getValue(slotKey(slot, "Label")).toString(),
+                         stateMap->getValue(slotKey(slot, "Type")).toString().trimmed().toInt()});
+    }
+    return table;
+}
+
 bool twoStateValue(const zul::refptr<Property>& property)
 {
     if (!property)
@@ -156,13 +168,7 @@ BrellixClient::BrellixClient(HostInterface* host, StateMap* stateMap,
         m_hotPlugger = zul::make_ref<zulDeviceHotPlugger>();
     // The resolvers run on pool threads: they get a copy of the slot table (the configuration
     // does not change) rather than the client.
-    std::vector<DriveSlot> slotTable;
-    for (int slot = 1; m_stateMap->findProperty(slotKey(slot, "Id")); ++slot) {
-        slotTable.push_back(
-            {m_stateMap->getValue(slotKey(slot, "Id")).toString(),
-             m_stateMap->getValue(slotKey(slot, "Label")).toString(),
-             m_stateMap->getValue(slotKey(slot, "Type")).toString().trimmed().toInt()});
-    }
+    const std::vector<DriveSlot> slotTable = readDriveSlots(m_stateMap.get());
     m_hotPlugger->setSlotLabelResolver([slotTable](const QString& nativePath) {
         const DriveSlot* slot = slotForId(slotTable, nativePath);
         return slot ? slot->label : QString();
@@ -674,36 +680,18 @@ bool BrellixClient::applyMemoryFigure(int used)
 // ---- Drive slots
 // ---------------------------------------------------------------------------------
 
-int BrellixClient::driveSlotForId(const QString& id) const
-{
-    for (int slot = 1;; ++slot) {
-        const std::string idPath = "/Configuration/USBSlot/" + std::to_string(slot) + "/Id";
-        if (!m_stateMap->findProperty(idPath))
-            return 0;
-        const QString slotId = m_stateMap->getValue(idPath).toString();
-        if (!slotId.isEmpty() && id.contains(slotId))
-            return slot;
-    }
-}
-
 int BrellixClient::deviceTypeForId(const QString& id) const
 {
-    const int slot = driveSlotForId(id);
-    if (slot == 0)
-        return 0;
-    return m_stateMap->getValue("/Configuration/USBSlot/" + std::to_string(slot) + "/Type")
-        .toString()
-        .trimmed()
-        .toInt();
+    const std::vector<DriveSlot> table = readDriveSlots(m_stateMap.get());
+    const DriveSlot* slot = slotForId(table, id);
+    return slot ? slot->type : 0;
 }
 
 QString BrellixClient::labelForId(const QString& id) const
 {
-    const int slot = driveSlotForId(id);
-    if (slot == 0)
-        return QString();
-    return m_stateMap->getValue("/Configuration/USBSlot/" + std::to_string(slot) + "/Label")
-        .toString();
+    const std::vector<DriveSlot> table = readDriveSlots(m_stateMap.get());
+    const DriveSlot* slot = slotForId(table, id);
+    return slot ? slot->label : QString();
 }
 
 // ---- Helpers -----------------------------------------------------------------------------------

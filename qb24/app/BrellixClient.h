@@ -178,8 +178,6 @@ private:
     void reportAudioProgress();
     void updatePageCacheStatistics();
     zul::refptr<Property> hostProperty(const char* path);
-    // The number of the first drive slot whose Id occurs in id; 0 when none.
-    int driveSlotForId(const QString& id) const;
 
     HostInterface* m_host;
     zul::refptr<BrellixDidiro> m_didiro;
