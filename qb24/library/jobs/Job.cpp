@@ -1,4 +1,4 @@
-#include "library/Job.h"
+#include "library/jobs/Job.h"
 
 #include "tables/LoggingCategories.h"
 

@@ -1,10 +1,10 @@
 // The job controller over real ThreadWeaver workers: beacons tell when jobs end (also failed,
 // throwing and dequeued ones), the error report of a failed job is published, and the drive
 // registry lets an ejection abort the jobs of a drive.
-#include "library/DrivesInUseInterface.h"
-#include "library/Job.h"
-#include "library/JobController.h"
-#include "library/JobEndBeacon.h"
+#include "library/jobs/DrivesInUseInterface.h"
+#include "library/jobs/Job.h"
+#include "library/jobs/JobController.h"
+#include "library/jobs/JobEndBeacon.h"
 #include "TestJob.h"
 
 #include <QJsonDocument>

@@ -3,8 +3,8 @@
 // controllers that queue jobs. Created on the test's thread, run on a job-controller worker.
 #pragma once
 
-#include "library/DrivesInUseInterface.h"
-#include "library/Job.h"
+#include "library/jobs/DrivesInUseInterface.h"
+#include "library/jobs/Job.h"
 
 #include <QString>
 

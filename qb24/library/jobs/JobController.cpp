@@ -1,7 +1,7 @@
-#include "library/JobController.h"
+#include "library/jobs/JobController.h"
 
-#include "library/Job.h"
-#include "library/JobEndBeacon.h"
+#include "library/jobs/Job.h"
+#include "library/jobs/JobEndBeacon.h"
 #include "statemap/tree/StateMap.h"
 #include "tables/LoggingCategories.h"
 

@@ -10,7 +10,7 @@
 // The "/Jobs" nodes, the blocking-job policy and the progress decorators come later.
 #pragma once
 
-#include "library/DrivesInUseInterface.h"
+#include "library/jobs/DrivesInUseInterface.h"
 #include "statemap/base/refcounted.h"
 #include "statemap/base/refptr.h"
 
