@@ -1,49 +1,86 @@
 #include "library/jobs/JobController.h"
 
+#include "library/jobs/FakeJob.h"
 #include "library/jobs/Job.h"
 #include "library/jobs/JobEndBeacon.h"
+#include "library/jobs/JobManagementDecorator.h"
+#include "library/jobs/JobMonitorNode.h"
+#include "library/jobs/JobProperties.h"
+#include "library/jobs/ProgressCarrier.h"
+#include "library/jobs/QObjectProgressDecorator.h"
+#include "library/jobs/SequenceWithProgress.h"
 #include "statemap/tree/StateMap.h"
 #include "tables/LoggingCategories.h"
 
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <algorithm>
 
-#include <threadweaver/iddecorator.h>
 #include <threadweaver/qobjectdecorator.h>
 #include <threadweaver/queue.h>
+#include <threadweaver/resourcerestrictionpolicy.h>
+
+using namespace jobproperties;
 
 namespace {
 
-// Deletes a decorator on its own thread: its last holder may be a worker thread.
-void deleteDecorator(ThreadWeaver::JobInterface* job)
+// Deletes the chain on its own thread: its last holder may be a worker thread.
+void deleteProgressDecorator(ThreadWeaver::JobInterface* job)
 {
-    auto* decorator = static_cast<ThreadWeaver::QObjectDecorator*>(job);
+    auto* decorator = static_cast<QObjectProgressDecorator*>(job);
     if (decorator->thread() == QThread::currentThread())
         delete decorator;
     else
         decorator->deleteLater();
 }
 
+State emptyNameList()
+{
+    return State::makeStringList(QStringList());
+}
+
 } // namespace
 
 JobController::JobController(StateMap* stateMap)
-    : QObject(nullptr), m_stateMap(stateMap),
+    : QObject(nullptr), StateNode(nullptr, "Jobs", stateMap, 0),
       m_queue(new ThreadWeaver::Queue(static_cast<QObject*>(nullptr)))
 {
     qRegisterMetaType<ThreadWeaver::JobPointer>("ThreadWeaver::JobPointer");
+    m_dequeueJob = createProperty("DequeueJob", State::createEmptyString(), Observe | Force);
+    m_dequeueAllJobs =
+        createProperty("DequeueAllJobs", State::createEmptyActionTrigger(), Observe | Force);
+    m_cancelJob = createProperty("CancelJob", State::createEmptyString(), Observe | Force);
+    m_cancelRunningJobs =
+        createProperty("CancelRunningJobs", State::createEmptyActionTrigger(), Observe | Force);
+    m_cancelAllJobs =
+        createProperty("CancelAllJobs", State::createEmptyActionTrigger(), Observe | Force);
+    m_enqueuedJobs = createProperty("EnqueuedJobs", emptyNameList(), Force);
+    m_runningJobs = createProperty("RunningJobs", emptyNameList(), Force);
+    m_highPriorityJobs = createProperty("HighPriorityJobs", emptyNameList(), Force);
+    m_allJobs = createProperty("AllJobs", emptyNameList(), Force);
+    m_spawnFakeJobs =
+        createProperty("SpawnFakeJobs", State::createEmptyActionTrigger(), Observe | Force);
+    connectLogging();
 }
 
 JobController::~JobController()
 {
+    for (const zul::refptr<Property>& property :
+         {m_dequeueJob, m_dequeueAllJobs, m_cancelJob, m_cancelRunningJobs, m_cancelAllJobs,
+          m_spawnFakeJobs}) {
+        if (property)
+            property->removeObserver(this);
+    }
     cancelAllJobs();
     ThreadWeaver::Queue* queue = m_queue;
-    m_queue = nullptr;
     queue->finish();
+    m_queue = nullptr;
     if (queue->thread() == QThread::currentThread())
         delete queue;
     else
         queue->deleteLater();
+    flushDequeued();
     std::map<ThreadWeaver::JobInterface*, JobEntry> jobs;
     std::map<QString, std::vector<ThreadWeaver::JobPointer>> drives;
     {
@@ -52,19 +89,52 @@ JobController::~JobController()
         std::lock_guard<std::mutex> driveLock(m_driveLock);
         drives.swap(m_driveJobs);
     }
+    for (auto& entry : jobs) {
+        if (entry.second.monitor)
+            entry.second.monitor->leave();
+    }
+}
+
+void JobController::connectLogging()
+{
+    if (lcBrellixJobcontroller().isDebugEnabled()) {
+        connect(this, &JobController::jobProgress, this,
+                [](ThreadWeaver::JobPointer job, float progress) {
+                    qCDebug(lcBrellixJobcontroller)
+                        << "[" << job.data() << "] Progress:" << progress;
+                });
+        connect(this, &JobController::jobProgressMessage, this,
+                [](ThreadWeaver::JobPointer job, const QString& message) {
+                    qCDebug(lcBrellixJobcontroller)
+                        << "[" << job.data() << "] Progress message:" << message;
+                });
+    }
 }
 
 ThreadWeaver::JobInterface* JobController::unwrapJob(ThreadWeaver::JobInterface* job)
 {
-    while (auto* decorator = dynamic_cast<ThreadWeaver::IdDecorator*>(job))
-        job = decorator->job();
-    return job;
+    return innermostJob(job);
 }
+
+namespace {
+
+// Hands the drive registry to a program job, or to every element of a weighted sequence.
+void handDrivesInUse(ThreadWeaver::JobInterface* job, DrivesInUseInterface* drives)
+{
+    ThreadWeaver::JobInterface* inner = innermostJob(job);
+    if (auto* programJob = dynamic_cast<Job*>(inner)) {
+        programJob->setDrivesInUse(drives);
+    } else if (auto* sequence = dynamic_cast<SequenceWithProgress*>(inner)) {
+        for (const ThreadWeaver::JobPointer& element : sequence->elements())
+            handDrivesInUse(element.data(), drives);
+    }
+}
+
+} // namespace
 
 void JobController::setDrivesInUse(ThreadWeaver::JobInterface* job)
 {
-    if (auto* programJob = dynamic_cast<Job*>(unwrapJob(job)))
-        programJob->setDrivesInUse(this);
+    handDrivesInUse(job, this);
 }
 
 QSharedPointer<JobEndBeacon> JobController::enqueueJob(const ThreadWeaver::JobPointer& job,
@@ -84,55 +154,109 @@ QSharedPointer<JobEndBeacon> JobController::enqueueJob(const ThreadWeaver::JobPo
     if (!m_queue || !job)
         return QSharedPointer<JobEndBeacon>();
     ThreadWeaver::JobInterface* inner = unwrapJob(job.data());
+    if (blocksAllOtherJobs)
+        m_policy.registerBlockingJob(inner);
+    // The controller's policy comes last, after any restriction the caller gave the job.
+    assignQueuePolicyLocked(inner, &m_policy);
     setDrivesInUse(job.data());
 
-    auto* decorator = new ThreadWeaver::QObjectDecorator(job.data(), false, nullptr);
-    connect(decorator, &ThreadWeaver::QObjectDecorator::started, this,
+    auto* qobjectDecorator = new ThreadWeaver::QObjectDecorator(job.data(), false, nullptr);
+    connect(qobjectDecorator, &ThreadWeaver::QObjectDecorator::started, this,
             &JobController::onJobStarted);
-    connect(decorator, &ThreadWeaver::QObjectDecorator::failed, this, &JobController::onJobFailed);
-    connect(decorator, &ThreadWeaver::QObjectDecorator::done, this, &JobController::onJobDone);
-    // The decorator holds the job: a worker may still be inside the job's execution when its end
-    // has been reported and every other holder let go of it.
-    const ThreadWeaver::JobPointer queued(
-        static_cast<ThreadWeaver::JobInterface*>(decorator),
-        [job](ThreadWeaver::JobInterface* outer) { deleteDecorator(outer); });
+    connect(qobjectDecorator, &ThreadWeaver::QObjectDecorator::failed, this,
+            &JobController::onJobFailed);
+    connect(qobjectDecorator, &ThreadWeaver::QObjectDecorator::done, this,
+            &JobController::onJobDone);
+    auto* management = new JobManagementDecorator(qobjectDecorator, true);
+    connect(management, &JobManagementDecorator::jobAboutToBeDequeued, this,
+            &JobController::onJobAboutToBeDequeued, Qt::DirectConnection);
+    auto* progress = new QObjectProgressDecorator(management, true, nullptr);
+    // The chain keeps the caller's job alive: a worker may still be inside the job's execution
+    // when its end has been reported and every other holder let go of it.
+    progress->keepJobAlive(job);
+    connect(progress, &QObjectProgressDecorator::progressChanged, this,
+            &JobController::jobProgress);
+    connect(progress, &QObjectProgressDecorator::progressMessageChanged, this,
+            &JobController::jobProgressMessage);
+    const ThreadWeaver::JobPointer queued(static_cast<ThreadWeaver::JobInterface*>(progress),
+                                          &deleteProgressDecorator);
 
     // Deleted later: a caller may let go of it from a slot of its own done().
     QSharedPointer<JobEndBeacon> beacon(new JobEndBeacon(this, inner), &QObject::deleteLater);
-    std::lock_guard<std::mutex> lock(m_registryLock);
-    ++m_jobCounter;
-    JobEntry entry;
-    entry.decorator = queued;
-    entry.job = job;
-    entry.name = QStringLiteral("Job_%1").arg(m_jobCounter);
-    entry.displayName = displayName;
-    entry.iconName = iconName;
-    entry.interruptable = interruptable;
-    entry.beacon = beacon;
-    m_jobs[inner] = entry;
-    if (blocksAllOtherJobs)
-        qCDebug(lcBrellixJobcontroller)
-            << "Blocking jobs run like the others for now:" << displayName;
-    m_queue->enqueue(queued);
+    if (auto* sequence = dynamic_cast<SequenceWithProgress*>(inner))
+        sequence->setSelf(queued.toWeakRef());
+
+    QString name;
+    {
+        std::lock_guard<std::mutex> lock(m_registryLock);
+        ++m_jobCounter;
+        name = QStringLiteral("Job_%1").arg(m_jobCounter);
+        JobEntry entry;
+        entry.decorator = queued;
+        entry.progress = progress;
+        entry.monitor = zul::refptr<JobMonitorNode>(
+            new JobMonitorNode(queued, displayName, iconName, this, name.toStdString(),
+                               stateMap().get(), interruptable));
+        connect(progress, &QObjectProgressDecorator::progressChanged, entry.monitor.get(),
+                &JobMonitorNode::onJobProgress);
+        connect(progress, &QObjectProgressDecorator::progressMessageChanged, entry.monitor.get(),
+                &JobMonitorNode::onJobProgressMessage);
+        entry.name = name;
+        entry.displayName = displayName;
+        entry.beacon = beacon;
+        m_jobs[inner] = entry;
+        m_queue->enqueue(queued);
+    }
+    appendEntry(m_enqueuedJobs, name);
+    if (job->priority() > 100)
+        appendEntry(m_highPriorityJobs, name);
+    appendEntry(m_allJobs, name);
     return beacon;
+}
+
+bool JobController::entryOf(ThreadWeaver::JobInterface* job, JobEntry& entry) const
+{
+    std::lock_guard<std::mutex> lock(m_registryLock);
+    auto it = m_jobs.find(unwrapJob(job));
+    if (it == m_jobs.end())
+        return false;
+    entry = it->second;
+    return true;
 }
 
 bool JobController::dequeueJob(ThreadWeaver::JobInterface* job)
 {
     ThreadWeaver::JobInterface* inner = unwrapJob(job);
-    ThreadWeaver::JobPointer decorator;
-    {
-        std::lock_guard<std::mutex> lock(m_registryLock);
-        auto it = m_jobs.find(inner);
-        if (it == m_jobs.end())
-            return false;
-        decorator = it->second.decorator;
-    }
-    if (!m_queue || !m_queue->dequeue(decorator))
+    JobEntry entry;
+    if (!entryOf(inner, entry) || !m_queue)
         return false;
-    qCDebug(lcBrellixJobcontroller) << "[" << inner << "] Job is being dequed";
-    removeJob(inner);
-    return true;
+    const bool dequeued = m_queue->dequeue(entry.decorator);
+    flushDequeued();
+    if (dequeued)
+        removeJob(inner);
+    return dequeued;
+}
+
+void JobController::onJobAboutToBeDequeued(ThreadWeaver::JobInterface* job)
+{
+    qCDebug(lcBrellixJobcontroller) << "[" << job << "] Job is being dequed";
+    {
+        std::lock_guard<std::mutex> lock(m_dequeuedLock);
+        m_dequeued.push_back(unwrapJob(job));
+    }
+    // A dequeue that none of ours started is finished on the next turn of the event loop.
+    QMetaObject::invokeMethod(this, [this] { flushDequeued(); }, Qt::QueuedConnection);
+}
+
+void JobController::flushDequeued()
+{
+    std::vector<ThreadWeaver::JobInterface*> dequeued;
+    {
+        std::lock_guard<std::mutex> lock(m_dequeuedLock);
+        dequeued.swap(m_dequeued);
+    }
+    for (ThreadWeaver::JobInterface* job : dequeued)
+        removeJob(job);
 }
 
 void JobController::cancelAllJobs()
@@ -146,7 +270,35 @@ void JobController::cancelAllJobs()
     for (const auto& job : jobs) {
         job.second->requestAbort();
         dequeueJob(job.first);
+        m_policy.forgetWaitingJob(job.first);
     }
+}
+
+void JobController::dequeueAllJobs()
+{
+    if (!m_queue)
+        return;
+    m_queue->dequeue();
+    flushDequeued();
+    QStringList all = entries(m_allJobs);
+    for (const QString& name : entries(m_enqueuedJobs))
+        all.removeOne(name);
+    setEntries(m_allJobs, all);
+    setEntries(m_enqueuedJobs, QStringList());
+}
+
+void JobController::cancelRunningJobs()
+{
+    std::vector<ThreadWeaver::JobPointer> running;
+    {
+        std::lock_guard<std::mutex> lock(m_registryLock);
+        for (const auto& entry : m_jobs) {
+            if (entry.second.decorator->status() == ThreadWeaver::JobInterface::Status_Running)
+                running.push_back(entry.second.decorator);
+        }
+    }
+    for (const ThreadWeaver::JobPointer& job : running)
+        job->requestAbort();
 }
 
 void JobController::abortJobsOfDevice(const QString& drivePath)
@@ -174,21 +326,110 @@ int JobController::jobCount() const
 
 QString JobController::displayNameOf(ThreadWeaver::JobInterface* job) const
 {
-    std::lock_guard<std::mutex> lock(m_registryLock);
-    auto it = m_jobs.find(unwrapJob(job));
-    return it == m_jobs.end() ? QString() : it->second.displayName;
+    JobEntry entry;
+    return entryOf(job, entry) ? entry.displayName : QString();
 }
 
 QString JobController::nameOf(ThreadWeaver::JobInterface* job) const
 {
+    JobEntry entry;
+    return entryOf(job, entry) ? entry.name : QString();
+}
+
+zul::refptr<JobMonitorNode> JobController::monitorOf(ThreadWeaver::JobInterface* job) const
+{
+    JobEntry entry;
+    return entryOf(job, entry) ? entry.monitor : zul::refptr<JobMonitorNode>();
+}
+
+ThreadWeaver::JobInterface* JobController::jobNamed(const QString& name) const
+{
     std::lock_guard<std::mutex> lock(m_registryLock);
-    auto it = m_jobs.find(unwrapJob(job));
-    return it == m_jobs.end() ? QString() : it->second.name;
+    for (const auto& entry : m_jobs) {
+        if (entry.second.name == name)
+            return entry.first;
+    }
+    return nullptr;
 }
 
 QByteArray JobController::jobError() const
 {
     return m_jobError;
+}
+
+// ---- "/Jobs" commands ------------------------------------------------------------------------
+
+void JobController::stateChanged(Property* property)
+{
+    if (!property)
+        return;
+    if (property == m_dequeueJob.get() || property == m_cancelJob.get()) {
+        const zul::refptr<Property> command(property);
+        const QString name = text(command);
+        if (name.isEmpty())
+            return;
+        if (ThreadWeaver::JobInterface* job = jobNamed(name)) {
+            if (property == m_cancelJob.get()) {
+                JobEntry entry;
+                if (entryOf(job, entry))
+                    entry.decorator->requestAbort();
+            }
+            dequeueJob(job);
+        }
+        setText(command, QString());
+        return;
+    }
+    const zul::refptr<Property> trigger(property);
+    if (!isOn(trigger))
+        return;
+    if (property == m_dequeueAllJobs.get())
+        dequeueAllJobs();
+    else if (property == m_cancelRunningJobs.get())
+        cancelRunningJobs();
+    else if (property == m_cancelAllJobs.get())
+        cancelAllJobs();
+    else if (property == m_spawnFakeJobs.get())
+        spawnFakeJobs();
+    else
+        return;
+    setOn(trigger, false);
+}
+
+void JobController::spawnFakeJobs()
+{
+    struct Kind
+    {
+        const char* icon;
+        const char* displayName;
+    };
+    static const Kind kinds[] = {
+        {"Default", "Default"},
+        {"AddTracks", "Add Tracks"},
+        {"RemoveTracks", "Remove Tracks"},
+        {"AnalyzeTracks", "Analyze Tracks"},
+        {"UpdateITunes", "Import iTunes Library"},
+        {"UpdateSerato", "Import Serato Library"},
+        {"UpdateTraktor", "Import Traktor Library"},
+        {"UpdateRekordBox", "Import RekordBox Library"},
+        {"SyncModifiedTracks", "Sync modified tracks of Zedovu"},
+        {"ReimportMetadata", "Re-import track information"},
+    };
+    // Adding and removing tracks never run together, nor syncing and the default kind.
+    static ThreadWeaver::ResourceRestrictionPolicy tracksPolicy(1);
+    static ThreadWeaver::ResourceRestrictionPolicy syncPolicy(1);
+    QRandomGenerator* random = QRandomGenerator::global();
+    const int count = int(random->bounded(10)) + 1;
+    for (int i = 0; i < count; ++i) {
+        const Kind& kind = kinds[random->bounded(10)];
+        const QString icon = QString::fromLatin1(kind.icon);
+        auto job = QSharedPointer<FakeJob>::create();
+        if (icon == QLatin1String("AddTracks") || icon == QLatin1String("RemoveTracks"))
+            assignQueuePolicyLocked(job.data(), &tracksPolicy);
+        else if (icon == QLatin1String("SyncModifiedTracks") || icon == QLatin1String("Default"))
+            assignQueuePolicyLocked(job.data(), &syncPolicy);
+        enqueueJob(job, QString::fromLatin1(kind.displayName), icon,
+                   icon != QLatin1String("ReimportMetadata"), false);
+    }
 }
 
 // ---- Drive registry --------------------------------------------------------------------------
@@ -234,12 +475,18 @@ void JobController::removeJobUsingAllDrives(const ThreadWeaver::JobPointer& job)
     removeJobUsingDrive(job, QString::fromLatin1(kAllDrives));
 }
 
-// ---- Job ends --------------------------------------------------------------------------------
+// ---- Job starts and ends ---------------------------------------------------------------------
 
 void JobController::onJobStarted(ThreadWeaver::JobPointer job)
 {
-    qCDebug(lcBrellixJobcontroller)
-        << "[" << job.data() << "] Job" << nameOf(job.data()) << "Started";
+    JobEntry entry;
+    if (entryOf(job.data(), entry)) {
+        removeEntry(m_enqueuedJobs, entry.name);
+        appendEntry(m_runningJobs, entry.name);
+        entry.monitor->markRunning();
+        qCDebug(lcBrellixJobcontroller)
+            << "[" << job.data() << "] Job" << entry.displayName << "Started";
+    }
     emit jobStarted(job);
 }
 
@@ -247,6 +494,9 @@ void JobController::onJobFailed(ThreadWeaver::JobPointer job)
 {
     if (!job)
         return;
+    JobEntry entry;
+    if (entryOf(job.data(), entry))
+        entry.monitor->markFailed();
     const auto status = job->status();
     if (status == ThreadWeaver::JobInterface::Status_Aborted) {
         qCInfo(lcBrellixJobcontroller) << "[" << job.data() << "] Job aborted";
@@ -266,12 +516,16 @@ void JobController::onJobFailed(ThreadWeaver::JobPointer job)
 void JobController::onJobDone(ThreadWeaver::JobPointer job)
 {
     qCDebug(lcBrellixJobcontroller) << "[" << job.data() << "] Job Done";
+    JobEntry entry;
+    if (entryOf(job.data(), entry))
+        entry.monitor->markDone();
     removeJob(unwrapJob(job.data()));
     emit jobDone(job);
 }
 
 void JobController::removeJob(ThreadWeaver::JobInterface* job)
 {
+    job = unwrapJob(job);
     if (!job)
         return;
     JobEntry entry;
@@ -283,6 +537,9 @@ void JobController::removeJob(ThreadWeaver::JobInterface* job)
             return;
         entry = it->second;
         m_jobs.erase(it);
+        // Late reports of the ending job reach nobody.
+        disconnect(entry.progress, nullptr, this, nullptr);
+        disconnect(entry.progress, nullptr, entry.monitor.get(), nullptr);
         std::lock_guard<std::mutex> driveLock(m_driveLock);
         for (auto drive = m_driveJobs.begin(); drive != m_driveJobs.end();) {
             auto& jobs = drive->second;
@@ -299,7 +556,12 @@ void JobController::removeJob(ThreadWeaver::JobInterface* job)
             else
                 ++drive;
         }
+        m_policy.forgetWaitingJob(job);
     }
+    for (const zul::refptr<Property>& list :
+         {m_enqueuedJobs, m_runningJobs, m_highPriorityJobs, m_allJobs})
+        removeEntry(list, entry.name);
+    entry.monitor->leave();
     if (QSharedPointer<JobEndBeacon> beacon = entry.beacon.toStrongRef()) {
         beacon->m_active = false;
         emit beacon->done();
