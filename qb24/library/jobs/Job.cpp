@@ -10,6 +10,9 @@
 
 #include <exception>
 
+#include <boost/exception/diagnostic_information.hpp>
+#include <boost/exception/exception.hpp>
+
 Job::Job() = default;
 
 Job::~Job() = default;
@@ -87,6 +90,10 @@ void Job::run(ThreadWeaver::JobPointer self, ThreadWeaver::Thread* thread)
         runJob(self, thread);
     } catch (const std::exception& exception) {
         qCWarning(lcBrellixJobcontroller) << "std::exception executing a Job" << exception.what();
+        setStatus(Status_Failed);
+    } catch (const boost::exception& exception) {
+        qCWarning(lcBrellixJobcontroller) << "boost::exception executing a Job"
+                                          << boost::diagnostic_information(exception).c_str();
         setStatus(Status_Failed);
     } catch (...) {
         qCWarning(lcBrellixJobcontroller) << "unknown exception executing a Job";

@@ -90,9 +90,23 @@ JobController::~JobController()
         drives.swap(m_driveJobs);
     }
     for (auto& entry : jobs) {
+        releasePolicy(entry.first);
         if (entry.second.monitor)
             entry.second.monitor->leave();
     }
+}
+
+void JobController::releasePolicy(ThreadWeaver::JobInterface* job)
+{
+    // The job may outlive the controller (its caller holds it), and ThreadWeaver tells a job's
+    // policies when the job is destroyed: it must not know this controller's policy any more.
+    // ThreadWeaver has freed the policy before it reported the job's end.
+    QMutex* mutex = job->mutex();
+    if (mutex)
+        mutex->lock();
+    job->removeQueuePolicy(&m_policy);
+    if (mutex)
+        mutex->unlock();
 }
 
 void JobController::connectLogging()
@@ -558,6 +572,7 @@ void JobController::removeJob(ThreadWeaver::JobInterface* job)
         }
         m_policy.forgetWaitingJob(job);
     }
+    releasePolicy(job);
     for (const zul::refptr<Property>& list :
          {m_enqueuedJobs, m_runningJobs, m_highPriorityJobs, m_allJobs})
         removeEntry(list, entry.name);

@@ -128,6 +128,8 @@ private:
     void removeJob(ThreadWeaver::JobInterface* job);
     // Removes the jobs the queue has taken out since the last call.
     void flushDequeued();
+    // Takes the controller's policy off a job that has left.
+    void releasePolicy(ThreadWeaver::JobInterface* job);
     void setDrivesInUse(ThreadWeaver::JobInterface* job);
     bool entryOf(ThreadWeaver::JobInterface* job, JobEntry& entry) const;
     // The registered job of that name ("Job_%1"); null when none.

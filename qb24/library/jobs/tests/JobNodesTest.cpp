@@ -24,6 +24,7 @@
 #include <functional>
 #include <vector>
 
+#include <threadweaver/queue.h>
 #include <threadweaver/resourcerestrictionpolicy.h>
 
 namespace {
@@ -427,6 +428,13 @@ TEST(SequenceWithProgressTest, OverallProgressFollowsTheWeights)
     EXPECT_FLOAT_EQ(recorder.reports[1].progress, 1.0f);
     sequence->requestAbort();
     EXPECT_TRUE(first->abortFlag() && second->abortFlag() && third->abortFlag());
+
+    // ThreadWeaver hands the elements back their own executors only when they run.
+    sequence->setProgressInterface(nullptr);
+    ThreadWeaver::Queue queue;
+    queue.enqueue(sequence);
+    queue.finish();
+    EXPECT_TRUE(third->ran());
 }
 
 TEST_F(JobNodesTest, ASequenceReportsItsOverallProgressUnderItsOwnPointer)
