@@ -275,13 +275,22 @@ void JobController::flushDequeued()
 
 void JobController::cancelAllJobs()
 {
-    std::vector<std::pair<ThreadWeaver::JobInterface*, ThreadWeaver::JobPointer>> jobs;
-    {
+    const auto snapshot = [this] {
+        std::vector<std::pair<ThreadWeaver::JobInterface*, ThreadWeaver::JobPointer>> jobs;
         std::lock_guard<std::mutex> lock(m_registryLock);
         for (const auto& entry : m_jobs)
             jobs.emplace_back(entry.first, entry.second.decorator);
+        return jobs;
+    };
+    // The waiting jobs leave first: a running job that stops frees its place, and a waiting job
+    // would take it before its own turn came.
+    for (const auto& job : snapshot()) {
+        if (job.second->status() == ThreadWeaver::JobInterface::Status_Running)
+            continue;
+        job.second->requestAbort();
+        dequeueJob(job.first);
     }
-    for (const auto& job : jobs) {
+    for (const auto& job : snapshot()) {
         job.second->requestAbort();
         dequeueJob(job.first);
         m_policy.forgetWaitingJob(job.first);

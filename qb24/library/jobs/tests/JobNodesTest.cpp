@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <threadweaver/queue.h>
@@ -162,6 +163,43 @@ TEST_F(JobNodesTest, AJobIsShownFromEnqueueToItsEnd)
     fixed->release();
     ASSERT_TRUE(waitUntilLeft(fixedBeacon));
     EXPECT_EQ(controller->jobCount(), 0);
+}
+
+namespace {
+
+// A holding job of a chosen priority.
+class PriorityJob : public TestJob
+{
+public:
+    explicit PriorityJob(int priority) : TestJob(HoldUntilAbortOrRelease), m_priority(priority) {}
+    int priority() const override { return m_priority; }
+
+private:
+    const int m_priority;
+};
+
+} // namespace
+
+TEST_F(JobNodesTest, ForeignThreadJobsAppearLaterAndHighPriorityOnesAreListed)
+{
+    auto urgent = QSharedPointer<PriorityJob>::create(101);
+    auto ordinary = QSharedPointer<PriorityJob>::create(100);
+    held.push_back(urgent);
+    held.push_back(ordinary);
+    QSharedPointer<JobEndBeacon> foreignBeacon;
+    std::thread worker([&] { foreignBeacon = controller->enqueueJob(urgent, "Urgent"); });
+    worker.join();
+    EXPECT_FALSE(foreignBeacon);
+    ASSERT_TRUE(waitFor([&] { return list("AllJobs") == QStringList{"Job_1"}; }));
+    auto beacon = controller->enqueueJob(ordinary, "Ordinary");
+    EXPECT_EQ(list("HighPriorityJobs"), QStringList{"Job_1"});
+    EXPECT_EQ(list("AllJobs"), (QStringList{"Job_1", "Job_2"}));
+    ASSERT_TRUE(urgent->waitUntilRunning());
+    urgent->release();
+    ordinary->release();
+    ASSERT_TRUE(waitUntilLeft(beacon));
+    ASSERT_TRUE(waitFor([&] { return controller->jobCount() == 0; }));
+    EXPECT_TRUE(list("HighPriorityJobs").isEmpty());
 }
 
 TEST_F(JobNodesTest, ProgressReportsReachTheNode)
