@@ -29,6 +29,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus-daemon ffmpeg sox flac
   vorbis-tools imagemagick x11-utils
+  # the export tests read the exported files with Python's csv and json modules
+  python3
   # udev devices and events for the tests of sound-device hot plug
   umockdev libumockdev-dev
 )

@@ -28,7 +28,7 @@
 #include "librarian/Track.h"
 #include "librarian/TrackCollection.h"
 #include "librarian/TrackOrder.h"
-#include "library/JobController.h"
+#include "library/jobs/JobController.h"
 #include "library/Vtr6100Controller.h"
 #include "library/LibrarianController.h"
 #include "network/exchange/NetworkExchangeHost.h"

@@ -16,7 +16,7 @@
 #include "app/QuitReasons.h"
 #include "didiro/mixer/RecordingViewStateController.h"
 #include "didiro/trackdata/ITrackData.h"
-#include "library/JobController.h"
+#include "library/jobs/JobController.h"
 #include "library/LibrarianController.h"
 #include "statemap/base/refcounted.h"
 #include "statemap/base/refptr.h"

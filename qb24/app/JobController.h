@@ -1,6 +1,6 @@
-// The job controller of the library's long-running jobs lives with the library (library/); the
-// application shell creates it on the state map, hands it to the client and the main window, and
-// releases it first at shutdown.
+// The job controller of the library's long-running jobs lives with the library's job framework
+// (library/jobs/); the application shell creates it on the state map, hands it to the client and
+// the main window, and releases it first at shutdown.
 #pragma once
 
-#include "library/JobController.h"
+#include "library/jobs/JobController.h"

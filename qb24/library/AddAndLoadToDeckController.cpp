@@ -2,8 +2,8 @@
 
 #include "library/AddTracksJob.h"
 #include "library/ImportFileCheck.h"
-#include "library/JobController.h"
-#include "library/JobEndBeacon.h"
+#include "library/jobs/JobController.h"
+#include "library/jobs/JobEndBeacon.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"

@@ -5,7 +5,7 @@
 #include "librarian/Librarian.h"
 #include "librarian/PerformanceData.h"
 #include "librarian/Track.h"
-#include "library/DrivesInUseInterface.h"
+#include "library/jobs/DrivesInUseInterface.h"
 #include "library/ImportFileCheck.h"
 #include "library/LibraryJobGlue.h"
 #include "library/UpdateTracksMetadataJob.h"

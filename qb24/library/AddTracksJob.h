@@ -13,7 +13,7 @@
 // the sampler decks and the file-system database come later.
 #pragma once
 
-#include "library/Job.h"
+#include "library/jobs/Job.h"
 #include "librarian/DatabaseInterruptor.h"
 
 #include <QList>

@@ -6,7 +6,7 @@
 // job-controller worker (its signals are emitted there); requestAbort from any thread.
 #pragma once
 
-#include "library/Job.h"
+#include "library/jobs/Job.h"
 #include "librarian/DatabaseInterruptor.h"
 
 #include <QObject>

@@ -14,7 +14,7 @@
 #include "librarian/Track.h"
 #include "library/AddAndLoadToDeckController.h"
 #include "library/AddTracksJob.h"
-#include "library/JobController.h"
+#include "library/jobs/JobController.h"
 #include "library/Vtr6100Controller.h"
 #include "library/LibraryDatabaseOpening.h"
 #include "statemap/tree/Property.h"

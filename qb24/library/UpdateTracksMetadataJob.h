@@ -11,7 +11,7 @@
 // batch writer of the rows come later.
 #pragma once
 
-#include "library/Job.h"
+#include "library/jobs/Job.h"
 
 #include <memory>
 #include <mutex>

@@ -9,7 +9,7 @@
 #include "librarian/Librarian.h"
 #include "librarian/Track.h"
 #include "library/AddTracksJob.h"
-#include "library/JobController.h"
+#include "library/jobs/JobController.h"
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>

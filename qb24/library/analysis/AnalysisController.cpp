@@ -4,7 +4,7 @@
 #include "didiro/Configuration.h"
 #include "didiro/TimedRepeater.h"
 #include "didiro/mixer/PreferenceStates.h"
-#include "library/JobController.h"
+#include "library/jobs/JobController.h"
 #include "library/analysis/AnalyzeUnanalyzedFilesJob.h"
 #include "statemap/translators/Int64ArrayTranslator.h"
 #include "statemap/translators/IntegerTranslator.h"

@@ -5,7 +5,7 @@
 // its own thread). Created on the idle thread, run on a job-controller worker thread.
 #pragma once
 
-#include "library/Job.h"
+#include "library/jobs/Job.h"
 #include "library/analysis/AnalysisQueue.h"
 
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "librarian/Librarian.h"
 #include "librarian/Track.h"
 #include "library/AddAndLoadToDeckController.h"
-#include "library/JobController.h"
+#include "library/jobs/JobController.h"
 #include "library/LibrarianController.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/UrlTranslator.h"

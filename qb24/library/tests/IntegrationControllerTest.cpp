@@ -3,14 +3,14 @@
 // property), and the updating flag following a real update job on the job controller through
 // its start and its end (finished or interrupted), announced only on a real change.
 #include "library/IntegrationController.h"
-#include "library/Job.h"
-#include "library/JobController.h"
-#include "library/JobEndBeacon.h"
+#include "library/jobs/Job.h"
+#include "library/jobs/JobController.h"
+#include "library/jobs/JobEndBeacon.h"
 #include "statemap/tree/BrellixStateMap.h"
 #include "statemap/tree/RefcountedStateNode.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
 #include "testsupport/EventLoopWait.h"
-#include "TestJob.h"
+#include "library/jobs/tests/TestJob.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>

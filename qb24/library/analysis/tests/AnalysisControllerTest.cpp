@@ -9,7 +9,7 @@
 
 #include "didiro/BrellixTimer.h"
 #include "didiro/analysis/AnalysisManager.h"
-#include "library/JobController.h"
+#include "library/jobs/JobController.h"
 #include "library/trackdata/tests/LibraryTrackFixture.h"
 #include "librarian/PerformanceData.h"
 #include "librarian/Track.h"

@@ -8,7 +8,7 @@
 #include "devices/zulDeviceHotPlugger.h"
 #include "librarian/PerformanceData.h"
 #include "librarian/Track.h"
-#include "library/JobController.h"
+#include "library/jobs/JobController.h"
 #include "network/files/zulFileFactory.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
 #include "statemap/tree/BrellixStateMap.h"

@@ -3,8 +3,8 @@
 // controllers that queue jobs. Created on the test's thread, run on a job-controller worker.
 #pragma once
 
-#include "library/DrivesInUseInterface.h"
-#include "library/Job.h"
+#include "library/jobs/DrivesInUseInterface.h"
+#include "library/jobs/Job.h"
 
 #include <QString>
 
@@ -13,13 +13,20 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <boost/exception/errinfo_errno.hpp>
+#include <boost/exception/info.hpp>
+
 namespace librarytest {
+
+// Not a std::exception: only the Boost side tells what happened.
+struct DiskFault
+{};
 
 // A job whose behaviour the test chooses; it can hold until released or aborted.
 class TestJob : public Job
 {
 public:
-    enum Kind { Finish, Throw, FailWithReport, HoldUntilAbortOrRelease };
+    enum Kind { Finish, Throw, ThrowBoost, FailWithReport, HoldUntilAbortOrRelease };
 
     explicit TestJob(Kind kind, QString drive = QString()) : m_kind(kind), m_drive(std::move(drive))
     {}
@@ -58,6 +65,7 @@ protected:
         switch (m_kind) {
         case Finish: break;
         case Throw: throw std::runtime_error("disk on fire");
+        case ThrowBoost: throw boost::enable_error_info(DiskFault()) << boost::errinfo_errno(28);
         case FailWithReport:
             setError("Import tracks", "The drive is full");
             setStatus(Status_Failed);

@@ -1,10 +1,10 @@
 // The job controller over real ThreadWeaver workers: beacons tell when jobs end (also failed,
 // throwing and dequeued ones), the error report of a failed job is published, and the drive
 // registry lets an ejection abort the jobs of a drive.
-#include "library/DrivesInUseInterface.h"
-#include "library/Job.h"
-#include "library/JobController.h"
-#include "library/JobEndBeacon.h"
+#include "library/jobs/DrivesInUseInterface.h"
+#include "library/jobs/Job.h"
+#include "library/jobs/JobController.h"
+#include "library/jobs/JobEndBeacon.h"
 #include "TestJob.h"
 
 #include <QJsonDocument>
@@ -69,6 +69,9 @@ TEST_F(JobControllerTest, ThrowingAndFailingJobsEndFailedAndTheReportIsPublished
     auto throwing = QSharedPointer<TestJob>::create(TestJob::Throw);
     ASSERT_TRUE(waitForDone(controller->enqueueJob(throwing, "Throwing")));
     EXPECT_EQ(throwing->status(), ThreadWeaver::JobInterface::Status_Failed);
+    auto throwingBoost = QSharedPointer<TestJob>::create(TestJob::ThrowBoost);
+    ASSERT_TRUE(waitForDone(controller->enqueueJob(throwingBoost, "Throwing Boost")));
+    EXPECT_EQ(throwingBoost->status(), ThreadWeaver::JobInterface::Status_Failed);
     EXPECT_EQ(errorSpy.size(), 0);
 
     auto failing = QSharedPointer<TestJob>::create(TestJob::FailWithReport);
@@ -81,7 +84,7 @@ TEST_F(JobControllerTest, ThrowingAndFailingJobsEndFailedAndTheReportIsPublished
     EXPECT_EQ(report.value("message").toString(), "The drive is full");
     EXPECT_EQ(controller->jobError(), failing->error());
     EXPECT_FALSE(controller->jobError().contains('\n'));
-    EXPECT_EQ(failedSpy.size(), 2);
+    EXPECT_EQ(failedSpy.size(), 3);
 }
 
 TEST_F(JobControllerTest, EjectionAbortsExactlyTheJobsOfTheDrive)

@@ -1,4 +1,6 @@
-#include "library/Job.h"
+#include "library/jobs/Job.h"
+
+#include "library/jobs/ProgressInterface.h"
 
 #include "tables/LoggingCategories.h"
 
@@ -7,6 +9,9 @@
 #include <QMutexLocker>
 
 #include <exception>
+
+#include <boost/exception/diagnostic_information.hpp>
+#include <boost/exception/exception.hpp>
 
 Job::Job() = default;
 
@@ -32,15 +37,41 @@ QByteArray Job::error() const
     return m_error;
 }
 
-void Job::reportProgress(float progress)
+void Job::reportProgress(ThreadWeaver::JobPointer self, float progress)
 {
     m_progress.store(progress);
+    if (ProgressInterface* progressInterface = this->progressInterface())
+        progressInterface->reportProgress(self, progress);
+}
+
+void Job::reportProgressMessage(ThreadWeaver::JobPointer self, const QString& message)
+{
+    {
+        QMutexLocker lock(&m_textMutex);
+        m_progressMessage = message;
+    }
+    if (ProgressInterface* progressInterface = this->progressInterface())
+        progressInterface->reportProgressMessage(self, message);
+}
+
+void Job::reportProgress(float progress)
+{
+    ThreadWeaver::JobPointer self;
+    {
+        QMutexLocker lock(&m_textMutex);
+        self = m_self.toStrongRef();
+    }
+    reportProgress(self, progress);
 }
 
 void Job::reportProgressMessage(const QString& message)
 {
-    QMutexLocker lock(&m_textMutex);
-    m_progressMessage = message;
+    ThreadWeaver::JobPointer self;
+    {
+        QMutexLocker lock(&m_textMutex);
+        self = m_self.toStrongRef();
+    }
+    reportProgressMessage(self, message);
 }
 
 QString Job::progressMessage() const
@@ -51,10 +82,18 @@ QString Job::progressMessage() const
 
 void Job::run(ThreadWeaver::JobPointer self, ThreadWeaver::Thread* thread)
 {
+    {
+        QMutexLocker lock(&m_textMutex);
+        m_self = self.toWeakRef();
+    }
     try {
         runJob(self, thread);
     } catch (const std::exception& exception) {
         qCWarning(lcBrellixJobcontroller) << "std::exception executing a Job" << exception.what();
+        setStatus(Status_Failed);
+    } catch (const boost::exception& exception) {
+        qCWarning(lcBrellixJobcontroller) << "boost::exception executing a Job"
+                                          << boost::diagnostic_information(exception).c_str();
         setStatus(Status_Failed);
     } catch (...) {
         qCWarning(lcBrellixJobcontroller) << "unknown exception executing a Job";

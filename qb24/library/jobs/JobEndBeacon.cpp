@@ -1,6 +1,6 @@
-#include "library/JobEndBeacon.h"
+#include "library/jobs/JobEndBeacon.h"
 
-#include "library/JobController.h"
+#include "library/jobs/JobController.h"
 
 JobEndBeacon::JobEndBeacon(JobController* controller, ThreadWeaver::JobInterface* job)
     : QObject(nullptr), m_job(job), m_controller(controller)

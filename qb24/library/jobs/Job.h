@@ -1,15 +1,18 @@
 // Job: the base of the program's jobs (on ThreadWeaver's job): the abort-requested flag that run
 // loops poll once per item, the error report for the user (compact JSON with "title" and
 // "message"), the pointer to the job controller's drive registry (set when the job is enqueued),
-// the job's last progress report, and a run that never lets an exception escape: an exception
-// is logged and the job ends failed. Jobs implement runJob. Created on the idle thread, run on a
-// worker thread; requestAbort from any thread.
-// The progress interface that forwards reports to the job's node under "/Jobs" comes later.
+// the job's progress interface (the controller's progress decorator, or the sequence the job is
+// an element of) with the last report kept, and a run that never lets an exception escape: an
+// exception is logged and the job ends failed. Jobs implement runJob. Created on the idle thread,
+// run on a worker thread; requestAbort from any thread.
 #pragma once
+
+#include "library/jobs/ProgressCarrier.h"
 
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
+#include <QWeakPointer>
 
 #include <atomic>
 
@@ -21,7 +24,7 @@ namespace ThreadWeaver {
 class QueuePolicy;
 }
 
-class Job : public ThreadWeaver::Job
+class Job : public ThreadWeaver::Job, public ProgressCarrier
 {
 public:
     Job();
@@ -38,7 +41,11 @@ public:
     DrivesInUseInterface* drivesInUse() const { return m_drivesInUse; }
     void setDrivesInUse(DrivesInUseInterface* drivesInUse) { m_drivesInUse = drivesInUse; }
 
-    // Progress: a fraction from 0 to 1 (-1 when the job cannot tell) and a short text.
+    // Progress: a fraction from 0 to 1 (-1 when the job cannot tell) and a short text, sent to
+    // the progress interface under the given job pointer (the one run received); the shorter
+    // forms use the pointer of the current run.
+    void reportProgress(ThreadWeaver::JobPointer self, float progress);
+    void reportProgressMessage(ThreadWeaver::JobPointer self, const QString& message);
     void reportProgress(float progress);
     void reportProgressMessage(const QString& message);
     float progress() const { return m_progress.load(); }
@@ -59,6 +66,8 @@ private:
     QString m_progressMessage;
     std::atomic<bool> m_abortRequested{false};
     std::atomic<float> m_progress{0.0f};
+    // The pointer of the current run (weak: the queue owns the job's chain).
+    QWeakPointer<ThreadWeaver::JobInterface> m_self;
 };
 
 // Gives the job a queue policy (for example a resource restriction of capacity 1 that keeps two

@@ -1,0 +1,8 @@
+#include "library/jobs/SignalObject.h"
+
+SignalObject::SignalObject() : QObject(nullptr) {}
+
+SignalObject::~SignalObject()
+{
+    emit finished();
+}
