@@ -201,6 +201,13 @@ public:
     static int findAllWithOrderGetUniversalIds(MultipleDatabaseConnectionInterface& connection,
                                                const TrackOrdering& sorting, int databaseMask,
                                                const std::shared_ptr<TrackCollection>& result);
+    // Appends the universal ids of the connection's database's external-track entries that
+    // stand for track trackId of the database with this uuid; nothing when the connection has
+    // no database. 0 or the search's failure.
+    static int findExternalReferencesToTrack(DatabaseConnectionInterface& connection,
+                                             const std::string& databaseUuid, long long trackId,
+                                             std::vector<long long>& universalIds);
+
     // The local id of every row of the connection's table Track, in the order the database
     // yields them: 0 (also for an empty table), else the failing read or step.
     static int getAllIds(DatabaseConnectionInterface& connection, std::vector<long long>& ids);

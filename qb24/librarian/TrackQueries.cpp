@@ -287,4 +287,26 @@ long long Track::universalIdFromUnionRow(MultipleDatabaseConnectionInterface& co
     return database->getUniversalTrackId(trackId);
 }
 
+int Track::findExternalReferencesToTrack(DatabaseConnectionInterface& connection,
+                                         const std::string& databaseUuid, long long trackId,
+                                         std::vector<long long>& universalIds)
+{
+    const std::shared_ptr<Database> database = connection.getDatabase();
+    if (!database)
+        return Success;
+    const Track prototype;
+    std::vector<std::shared_ptr<Track>> found;
+    const int rc = Database::selectWhere<Track>(
+        connection,
+        {{&prototype.isExternalTrack, Equal, ValueVariant(true)},
+         {&prototype.idTrackInExternalDatabase, Equal, ValueVariant(trackId)},
+         {&prototype.uuidOfExternalDatabase, Equal, ValueVariant(databaseUuid)}},
+        And, {}, found);
+    if (rc != Success)
+        return rc;
+    for (const std::shared_ptr<Track>& track : found)
+        universalIds.push_back(database->getUniversalTrackId(track->id.getValue()));
+    return Success;
+}
+
 } // namespace librarian
