@@ -758,17 +758,8 @@ void TrackDeckControl::stateChanged(Property* property)
     if (!property)
         return;
     // 1. A controller change that changed no value is ignored.
-    zul::refptr<Translator> translator = property->translator();
-    if (auto* ext = dynamic_cast<ExternalControllerTranslator*>(translator.get())) {
-        const State state = property->getState();
-        if (state.size() >= int32_t(sizeof(int32_t))) {
-            int32_t changeType = 0;
-            std::memcpy(&changeType, state.data() + State::ChangeTypeOffset, sizeof(changeType));
-            if (changeType > 4)
-                return;
-        }
-        (void)ext;
-    }
+    if (deckprops::onlyPresentationChanged(property))
+        return;
     // 2. Only "Unload" and the supported types are heard while the deck is not a track deck.
     if (property != m_unload.get() && property != m_supportedFileTypesProperty.get() &&
         m_deckTypeChecker && !m_deckTypeChecker->isDeckType(0))
