@@ -40,6 +40,19 @@ State notEditable(const State& state)
 
 } // namespace
 
+// Registered with the didiro timer while a phase nudge is held.
+class BeatGridControl::NudgeReceiver : public BrellixTimer::TimeReceiver
+{
+public:
+    NudgeReceiver(BrellixTimer* timer, BeatGridControl& control)
+        : BrellixTimer::TimeReceiver(timer), m_control(control)
+    {}
+    void tick(BrellixTimer*, double, double delta) override { m_control.applyNudge(delta); }
+
+private:
+    BeatGridControl& m_control;
+};
+
 BeatGridControl::BeatGridControl(StateNode* trackNode, StateMap* map, int deckIndex,
                                  BrellixTimer* timer)
     : RefcountedStateNode(trackNode, std::string(), map), m_grid(BeatGrid::createDefault()),
@@ -86,6 +99,8 @@ BeatGridControl::BeatGridControl(StateNode* trackNode, StateMap* map, int deckIn
             timer, [this] { decrementGridTempo(); });
         m_incrementRepeater = std::make_unique<Brellix::Utils::TimedRepeater>(
             timer, [this] { incrementGridTempo(); });
+        m_timer = timer;
+        m_nudgeReceiver = std::make_unique<NudgeReceiver>(timer, *this);
     }
 }
 
@@ -95,6 +110,15 @@ BeatGridControl::~BeatGridControl()
         m_decrementRepeater->stop();
     if (m_incrementRepeater)
         m_incrementRepeater->stop();
+    if (m_timer && m_nudgeReceiver)
+        m_timer->removeReceiver(m_nudgeReceiver.get());
+}
+
+void BeatGridControl::applyNudge(double seconds)
+{
+    const double direction = m_nudgeDirection.load();
+    if (direction != 0.0 && std::isfinite(seconds) && seconds > 0.0)
+        shiftGridPhase(0, seconds * 0.2 * direction);
 }
 
 zul::refptr<BeatGrid> BeatGridControl::beatGrid() const
@@ -157,6 +181,8 @@ void BeatGridControl::clear()
     setOn(m_nudgePhaseForward, false);
     setOn(m_nudgePhaseBackward, false);
     m_nudgeDirection.store(0.0);
+    if (m_timer && m_nudgeReceiver)
+        m_timer->removeReceiver(m_nudgeReceiver.get());
     setBeatGrid(BeatGrid::createDefault(), 0);
 }
 
@@ -331,6 +357,12 @@ void BeatGridControl::stateChanged(Property* property)
             m_nudgeDirection.store(direction);
         else if (m_nudgeDirection.load() == direction)
             m_nudgeDirection.store(0.0);
+        if (m_timer && m_nudgeReceiver) {
+            if (m_nudgeDirection.load() != 0.0)
+                m_timer->addReceiver(m_nudgeReceiver.get());
+            else
+                m_timer->removeReceiver(m_nudgeReceiver.get());
+        }
     } else if (property == m_originalTempoProxy.get()) {
         const float proxy = unnormalized(m_originalTempoProxy);
         if (std::fabs(unnormalized(m_originalTempo) - proxy) > 0.0005f)

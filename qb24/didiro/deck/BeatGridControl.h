@@ -5,10 +5,11 @@
 // where the audio is played. Its properties let the user correct the grid of a loaded track:
 // shift the phase by a beat ("OffsetPhaseForward", "OffsetPhaseBackward"), set the tempo
 // ("OriginalTempoProxy", "DoubleTempo", "HalveTempo", "IncrementTempo", "DecrementTempo",
-// "TapTempo"), restore the analysed grid ("ResetTempo") and store it ("SaveState"); an edited
-// grid goes to the deck's track data, which stores it with the track. "OriginalTempo" shows the
-// grid's tempo. The held phase nudge ("NudgePhaseForward", "NudgePhaseBackward") is applied by
-// the didiro's idle tick through shiftGridPhase; anchors at the play position come later.
+// "TapTempo"), move its phase while a nudge is held ("NudgePhaseForward", "NudgePhaseBackward":
+// 0.2 beats per second of didiro time, on the timer's idle ticks), restore the analysed grid
+// ("ResetTempo") and store it ("SaveState"); an edited grid goes to the deck's track data, which
+// stores it with the track. "OriginalTempo" shows the grid's tempo. Anchors at the play position
+// come later.
 // Any thread: the grid is swapped under a mutex; property reactions run on the setter's thread.
 #pragma once
 
@@ -94,8 +95,11 @@ public:
     void updateEditability(bool variableTempo, double bpm);
     // "TapTempo" may be used (sync off) or not (sync on), as far as the grid allows.
     void setTapTempoEditable(bool allowed);
-    // The held phase nudge: 0 when none is held, else +1 or -1 (read by the idle tick).
+    // The held phase nudge: 0 when none is held, else +1 or -1.
     double nudgeDirection() const { return m_nudgeDirection.load(); }
+    // What a timer tick does while a nudge is held: shifts the phase by 0.2 beats per second of
+    // didiro time in the nudge's direction (announced with Nudged). Nothing without a nudge.
+    void applyNudge(double seconds);
     double minimumBpm() const { return m_minimumBpm; }
     double maximumBpm() const { return m_maximumBpm; }
     // The clock of the tap tempo in milliseconds (a monotonic clock unless replaced).
@@ -105,6 +109,8 @@ public:
     void stateChanged(Property* property) override;
 
 private:
+    class NudgeReceiver;
+
     // Announces an edited grid and hands it to the deck's track data, which stores it.
     void applyEdit(zul::refptr<BeatGrid> grid, int options);
     void tap();
@@ -127,6 +133,8 @@ private:
     zul::refptr<Property> m_saveState;
     std::unique_ptr<Brellix::Utils::TimedRepeater> m_decrementRepeater;
     std::unique_ptr<Brellix::Utils::TimedRepeater> m_incrementRepeater;
+    BrellixTimer* m_timer = nullptr;
+    std::unique_ptr<NudgeReceiver> m_nudgeReceiver;
     double m_minimumBpm = 30.0;
     double m_maximumBpm = 250.0;
     std::atomic<double> m_nudgeDirection{0.0};

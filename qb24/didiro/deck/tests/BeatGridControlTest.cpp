@@ -4,6 +4,7 @@
 // no waiting), the analysed grid restored, and every edit announced to the deck with its options.
 #include "didiro/deck/BeatGridControl.h"
 
+#include "didiro/BrellixTimer.h"
 #include "didiro/deck/DeckProperties.h"
 #include "didiro/events/BeatGridEvents.h"
 #include "didiro/trackdata/BeatGrid.h"
@@ -226,19 +227,56 @@ TEST_F(BeatGridControlTest, ResetRestoresTheAnalysedGrid)
     EXPECT_FLOAT_EQ(unnormalized(property("OriginalTempo")), 120.0f);
 }
 
-TEST_F(BeatGridControlTest, HeldNudgeIsReadByTheIdleTick)
+TEST_F(BeatGridControlTest, HeldNudgeMovesThePhaseWithTheDidiroTime)
 {
+    // A control on a real didiro timer, whose ticks are delivered by the test.
+    TearDown();
+    auto timer = zul::make_ref<BrellixTimer>(map.get(), 1u);
+    track = zul::make_ref<RefcountedStateNode>(nullptr, "Track", map.get());
+    control = zul::make_ref<BeatGridControl>(track.get(), map.get(), 0, timer.get());
+    control->setDeck(BeatGridControl::Deck{[this](Event* event) { posted.emplace_back(event); },
+                                           [this] { return speed; },
+                                           [] { return zul::refptr<ITrackData>(); }});
     load();
+    const int receiversBefore = timer->receiverCount();
+
+    // Without a nudge held the ticks change nothing.
+    timer->accountBlock(1.0);
+    timer->deliverTicks();
+    EXPECT_TRUE(posted.empty());
+
     setOn(property("NudgePhaseForward"), true);
-    EXPECT_EQ(control->nudgeDirection(), 1.0);
     setOn(property("NudgePhaseBackward"), true);
     EXPECT_EQ(control->nudgeDirection(), -1.0);
     setOn(property("NudgePhaseForward"), false);
     EXPECT_EQ(control->nudgeDirection(), -1.0) << "releasing the other one keeps this one";
     setOn(property("NudgePhaseBackward"), false);
     EXPECT_EQ(control->nudgeDirection(), 0.0);
-    // The tick's shift of a fraction of a beat is announced with options 2.
-    control->shiftGridPhase(0, 0.25);
-    EXPECT_EQ(announced(), BeatGridControl::Nudged);
-    EXPECT_NEAR(std::fmod(beatZero(), kBeat), 0.25 * kBeat, 1e-6);
+
+    // Held forward: 0.2 beats per second of didiro time, announced with options 2.
+    setOn(property("NudgePhaseForward"), true);
+    timer->deliverTicks(); // registers the nudge
+    EXPECT_EQ(timer->receiverCount(), receiversBefore + 1);
+    posted.clear();
+    const double before = beatZero();
+    timer->accountBlock(1.25);
+    timer->deliverTicks();
+    ASSERT_FALSE(posted.empty());
+    for (const auto& event : posted) {
+        auto* update = dynamic_cast<BeatGridEvents::BeatGridUpdated*>(event.get());
+        ASSERT_TRUE(update);
+        EXPECT_EQ(int(update->options), BeatGridControl::Nudged);
+    }
+    posted.clear();
+    EXPECT_NEAR(std::fmod(beatZero() - before + 4 * kBeat, kBeat), 0.25 * kBeat, 1e-3);
+
+    setOn(property("NudgePhaseForward"), false);
+    timer->deliverTicks();
+    EXPECT_EQ(timer->receiverCount(), receiversBefore);
+    posted.clear();
+    timer->accountBlock(1.0);
+    timer->deliverTicks();
+    EXPECT_TRUE(posted.empty());
+    control = nullptr;
+    track = nullptr;
 }
