@@ -5,6 +5,7 @@
 #include "didiro/deck/DeckProperties.h"
 #include "didiro/events/BeatGridEvents.h"
 #include "didiro/trackdata/BeatGrid.h"
+#include "didiro/trackdata/CueData.h"
 #include "didiro/trackdata/ITrackData.h"
 #include "statemap/tree/Property.h"
 #include "statemap/tree/StateMap.h"
@@ -275,6 +276,15 @@ void BeatGridControl::resetGrid()
     zul::refptr<BeatGrid> copy = copyBeatGrid();
     copy->anchorCollection().resetToAnalyzedAnchors();
     applyEdit(copy, Edited);
+    // A main cue the user moved goes back to the automatic one.
+    Deck deck;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        deck = m_deck;
+    }
+    zul::refptr<ITrackData> track = deck.trackData ? deck.trackData() : nullptr;
+    if (zul::refptr<CueData> cues = track ? track->cueData() : nullptr)
+        cues->resetMainCueToDefault();
 }
 
 bool BeatGridControl::constantAndEditable() const

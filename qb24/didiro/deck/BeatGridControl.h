@@ -88,7 +88,8 @@ public:
     void setGridTempo(double bpm);
     void incrementGridTempo();
     void decrementGridTempo();
-    // Restores the analysed anchors; announced with Edited.
+    // Restores the analysed anchors (announced with Edited) and returns the main cue of the
+    // track data to its automatic place.
     void resetGrid();
     // Which editing properties may be used now, and the tempo "OriginalTempo" shows (when above
     // 0.0001).

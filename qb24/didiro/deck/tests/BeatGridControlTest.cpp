@@ -8,6 +8,8 @@
 #include "didiro/deck/DeckProperties.h"
 #include "didiro/events/BeatGridEvents.h"
 #include "didiro/trackdata/BeatGrid.h"
+#include "didiro/trackdata/CueData.h"
+#include "didiro/trackdata/tests/FileTrackData.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
 #include "statemap/tree/BrellixStateMap.h"
 #include "statemap/tree/Property.h"
@@ -37,15 +39,17 @@ protected:
         map->setIdleThread(QThread::currentThreadId());
         track = zul::make_ref<RefcountedStateNode>(nullptr, "Track", map.get());
         control = zul::make_ref<BeatGridControl>(track.get(), map.get(), 0, nullptr);
+        trackData = zul::make_ref<FileTrackData>(QStringLiteral("/none/track.wav"), nullptr);
         control->setDeck(BeatGridControl::Deck{
             [this](Event* event) { posted.emplace_back(event); }, [this] { return speed; },
-            [] { return zul::refptr<ITrackData>(); }});
+            [this] { return zul::refptr<ITrackData>(trackData); }});
         control->setTapClock([this] { return now; });
     }
     void TearDown() override
     {
         control = nullptr;
         track = nullptr;
+        trackData = nullptr;
     }
 
     zul::refptr<Property> property(const char* name)
@@ -79,6 +83,7 @@ protected:
     zul::refptr<StateMap> map;
     zul::refptr<RefcountedStateNode> track;
     zul::refptr<BeatGridControl> control;
+    zul::refptr<FileTrackData> trackData;
     std::vector<std::unique_ptr<Event>> posted;
     double speed = 1.0;
     int64_t now = 0;
@@ -138,6 +143,9 @@ TEST_F(BeatGridControlTest, TempoEditsWithinTheLimits)
         EXPECT_NEAR(bpm(), c.to, 1e-6);
         EXPECT_EQ(announced(), c.to == c.from ? 0 : BeatGridControl::Edited);
         EXPECT_NEAR(beatZero(), 0.0, 1e-6) << "beat 0 keeps its place";
+        // The track data has the edited grid, to be stored with the track.
+        EXPECT_EQ(trackData->beatGrid(), control->beatGrid());
+        EXPECT_EQ(trackData->silentGridSets(), 0);
     }
 
     // A typed tempo.
@@ -216,7 +224,14 @@ TEST_F(BeatGridControlTest, ResetRestoresTheAnalysedGrid)
     control->setGridTempo(131.0);
     control->shiftGridPhase(0, 0.5);
     posted.clear();
+    const zul::refptr<CueData> cues = trackData->cueData();
+    ASSERT_TRUE(cues);
+    cues->setDefaultMainCuePosition(0.0);
+    cues->setMainCuePosition(12345.0, 0);
+    cues->setMainCueSetByUser(true);
     trigger("ResetTempo");
+    EXPECT_DOUBLE_EQ(cues->mainCuePosition(), 0.0) << "the moved main cue returns";
+    EXPECT_FALSE(cues->mainCueSetByUser());
     EXPECT_EQ(announced(), BeatGridControl::Edited);
     const auto& anchors = control->beatGrid()->anchorCollection().anchors();
     ASSERT_EQ(anchors.size(), analysed.size());
