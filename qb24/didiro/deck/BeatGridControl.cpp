@@ -374,8 +374,11 @@ void BeatGridControl::stateChanged(Property* property)
                 m_timer->removeReceiver(m_nudgeReceiver.get());
         }
     } else if (property == m_originalTempoProxy.get()) {
+        // Only a tempo that differs from the one shown and from the grid's own is applied: the
+        // display following a new grid never re-times it.
         const float proxy = unnormalized(m_originalTempoProxy);
-        if (std::fabs(unnormalized(m_originalTempo) - proxy) > 0.0005f)
+        if (std::fabs(unnormalized(m_originalTempo) - proxy) > 0.0005f &&
+            std::fabs(beatGrid()->averageBpm() - double(proxy)) > 0.0005)
             setGridTempo(proxy);
     } else if (property == m_resetTempo.get()) {
         if (isOn(changed)) {
