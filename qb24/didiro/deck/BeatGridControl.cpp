@@ -94,6 +94,8 @@ BeatGridControl::BeatGridControl(StateNode* trackNode, StateMap* map, int deckIn
     m_decrementTempo = hold("DecrementTempo", "Button Released", "Button Pressed", o | f);
     m_incrementTempo = hold("IncrementTempo", "Button Released", "Button Pressed", o | f);
     m_tapTempo = trigger("TapTempo", "Button Released", "Button Pressed", o | f);
+    m_insertAnchor = trigger("InsertAnchorAtPlayPosition", "", "", o | f);
+    m_deleteAnchor = trigger("DeleteAnchorAtPlayPosition", "", "", o | f);
     m_saveState = trigger("SaveState", "", "", o | f);
     if (timer) {
         m_decrementRepeater = std::make_unique<Brellix::Utils::TimedRepeater>(
@@ -269,6 +271,66 @@ void BeatGridControl::decrementGridTempo()
     setGridTempo(beatGrid()->averageBpm() - 0.001);
 }
 
+void BeatGridControl::insertAnchorAtBeat(double beat)
+{
+    if (!std::isfinite(beat) || !beatGrid()->isValid())
+        return;
+    zul::refptr<BeatGrid> copy = copyBeatGrid();
+    BeatAnchorCollection& collection = copy->anchorCollection();
+    const double sample = collection.getSamplePositionForBeatPosition(beat);
+    if (!(sample >= 0.0))
+        return;
+    BeatAnchorCollection::Anchors anchors = collection.anchors();
+    const std::size_t s =
+        std::size_t(collection.getAnchorIteratorBeforeBeatPosition(beat) - collection.anchors().begin());
+    if (s + 1 >= anchors.size())
+        return;
+    const double offset = std::round(beat - double(anchors[s].beatIndex));
+    if (offset <= 0.0 || offset >= double(anchors[s].beatsToNextAnchor))
+        return;
+    const auto n = uint32_t(offset);
+    BeatAnchor pinned;
+    pinned.samplePosition = sample;
+    pinned.beatIndex = anchors[s].beatIndex + n;
+    pinned.beatsToNextAnchor = uint32_t(anchors[s + 1].beatIndex - pinned.beatIndex);
+    anchors[s].beatsToNextAnchor = n;
+    anchors.insert(anchors.begin() + long(s) + 1, pinned);
+    if (!collection.setAnchors(anchors))
+        return;
+    collection.alignFirstAnchor();
+    applyEdit(copy, Edited);
+}
+
+void BeatGridControl::deleteAnchorAtBeat(double beat)
+{
+    if (!std::isfinite(beat) || !beatGrid()->isValid())
+        return;
+    zul::refptr<BeatGrid> copy = copyBeatGrid();
+    BeatAnchorCollection& collection = copy->anchorCollection();
+    BeatAnchorCollection::Anchors anchors = collection.anchors();
+    if (anchors.size() <= 2)
+        return;
+    const std::size_t q =
+        std::size_t(collection.getAnchorIteratorBeforeBeatPosition(beat) - collection.anchors().begin());
+    std::size_t candidate;
+    if (q == 0)
+        candidate = 1;
+    else if (q + 2 == anchors.size())
+        candidate = q;
+    else
+        candidate = beat - double(anchors[q].beatIndex) <= double(anchors[q + 1].beatIndex) - beat
+                        ? q
+                        : q + 1;
+    if (candidate == 0 || candidate + 1 >= anchors.size() ||
+        std::fabs(beat - double(anchors[candidate].beatIndex)) > 4.0)
+        return;
+    anchors[candidate - 1].beatsToNextAnchor += anchors[candidate].beatsToNextAnchor;
+    anchors.erase(anchors.begin() + long(candidate));
+    if (!collection.setAnchors(anchors))
+        return;
+    applyEdit(copy, Edited);
+}
+
 void BeatGridControl::resetGrid()
 {
     if (!beatGrid()->isValid())
@@ -303,6 +365,8 @@ void BeatGridControl::updateEditability(bool variableTempo, double bpm)
           m_tapTempo})
         setEditable(p, constant);
     setEditable(m_resetTempo, editable);
+    setEditable(m_insertAnchor, editable);
+    setEditable(m_deleteAnchor, editable && variableTempo);
     if (constant) {
         setEditable(m_halveTempo, m_minimumBpm <= bpm * 0.5);
         setEditable(m_doubleTempo, m_maximumBpm >= 2.0 * bpm - 0.0001);
@@ -409,6 +473,23 @@ void BeatGridControl::stateChanged(Property* property)
     } else if (property == m_tapTempo.get()) {
         if (isOn(changed)) {
             tap();
+            setOn(changed, false);
+        }
+    } else if (property == m_insertAnchor.get() || property == m_deleteAnchor.get()) {
+        if (isOn(changed)) {
+            Deck deck;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                deck = m_deck;
+            }
+            // The deck's beat-grid modifier fills in the play position; the answered event
+            // comes back through the track deck control.
+            if (deck.post) {
+                if (property == m_insertAnchor.get())
+                    deck.post(new BeatGridEvents::InsertAnchorAtPlayPosition);
+                else
+                    deck.post(new BeatGridEvents::DeleteAnchorAtPlayPosition);
+            }
             setOn(changed, false);
         }
     } else if (property == m_saveState.get()) {

@@ -8,8 +8,10 @@
 // "TapTempo"), move its phase while a nudge is held ("NudgePhaseForward", "NudgePhaseBackward":
 // 0.2 beats per second of didiro time, on the timer's idle ticks), restore the analysed grid
 // ("ResetTempo") and store it ("SaveState"); an edited grid goes to the deck's track data, which
-// stores it with the track. "OriginalTempo" shows the grid's tempo. Anchors at the play position
-// come later.
+// stores it with the track. "OriginalTempo" shows the grid's tempo. "InsertAnchorAtPlayPosition"
+// pins the whole beat nearest the play position to it (the tempo before and after changes), and
+// "DeleteAnchorAtPlayPosition" removes the inner anchor near it: the deck's beat-grid modifier
+// fills in the play position, and the track deck control hands the answered events back here.
 // Any thread: the grid is swapped under a mutex; property reactions run on the setter's thread.
 #pragma once
 
@@ -88,6 +90,14 @@ public:
     void setGridTempo(double bpm);
     void incrementGridTempo();
     void decrementGridTempo();
+    // Pins the whole beat nearest to the beat position to its place: an anchor there, the
+    // tempo of the segments before and after it changed (announced with Edited). Nothing before
+    // sample 0 or on an anchor's own beat.
+    void insertAnchorAtBeat(double beat);
+    // Removes the inner anchor nearest to the beat position when it lies within four beats
+    // (the one before it takes over its beats; announced with Edited). Only for grids of more
+    // than two anchors; the first and the last anchor stay.
+    void deleteAnchorAtBeat(double beat);
     // Restores the analysed anchors (announced with Edited) and returns the main cue of the
     // track data to its automatic place.
     void resetGrid();
@@ -132,6 +142,8 @@ private:
     zul::refptr<Property> m_incrementTempo;
     zul::refptr<Property> m_tapTempo;
     zul::refptr<Property> m_saveState;
+    zul::refptr<Property> m_insertAnchor;
+    zul::refptr<Property> m_deleteAnchor;
     std::unique_ptr<Brellix::Utils::TimedRepeater> m_decrementRepeater;
     std::unique_ptr<Brellix::Utils::TimedRepeater> m_incrementRepeater;
     BrellixTimer* m_timer = nullptr;

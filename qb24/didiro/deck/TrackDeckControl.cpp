@@ -388,6 +388,8 @@ void TrackDeckControl::registerEventHandlers()
     m.addCompletionHandler(this, &TrackDeckControl::onSlipBeatChanged);
     m.addCompletionHandler(this, &TrackDeckControl::onSlipActiveChanged);
     m.addCompletionHandler(this, &TrackDeckControl::onBeatGridUpdated);
+    m.addCompletionHandler(this, &TrackDeckControl::onInsertAnchorAtPlayPosition);
+    m.addCompletionHandler(this, &TrackDeckControl::onDeleteAnchorAtPlayPosition);
     m.addCompletionHandler(this, &TrackDeckControl::onScratchStart);
     m.addCompletionHandler(this, &TrackDeckControl::onScratchStop);
     m.addCompletionHandler(this, &TrackDeckControl::onKeyLockActive);
@@ -409,6 +411,8 @@ void TrackDeckControl::removeEventHandlers()
     m.removeCompletionHandler(this, &TrackDeckControl::onSlipBeatChanged);
     m.removeCompletionHandler(this, &TrackDeckControl::onSlipActiveChanged);
     m.removeCompletionHandler(this, &TrackDeckControl::onBeatGridUpdated);
+    m.removeCompletionHandler(this, &TrackDeckControl::onInsertAnchorAtPlayPosition);
+    m.removeCompletionHandler(this, &TrackDeckControl::onDeleteAnchorAtPlayPosition);
     m.removeCompletionHandler(this, &TrackDeckControl::onScratchStart);
     m.removeCompletionHandler(this, &TrackDeckControl::onScratchStop);
     m.removeCompletionHandler(this, &TrackDeckControl::onKeyLockActive);
@@ -1932,6 +1936,21 @@ void TrackDeckControl::onBeatGridUpdated(BeatGridEvents::BeatGridUpdated& event)
         m_bpm.store(event.newGrid->averageBpm());
     if (m_syncControl.lock() && (event.options & 4u) != 0 && m_syncWasOn.load())
         post(new SyncEvents::DeferredSyncEnable);
+}
+
+void TrackDeckControl::onInsertAnchorAtPlayPosition(
+    BeatGridEvents::InsertAnchorAtPlayPosition& event)
+{
+    // Unanswered (no track in range): the position was never filled in.
+    if (event.accepted && m_beatGridControl)
+        m_beatGridControl->insertAnchorAtBeat(event.value);
+}
+
+void TrackDeckControl::onDeleteAnchorAtPlayPosition(
+    BeatGridEvents::DeleteAnchorAtPlayPosition& event)
+{
+    if (event.accepted && m_beatGridControl)
+        m_beatGridControl->deleteAnchorAtBeat(event.value);
 }
 
 void TrackDeckControl::onScratchStart(ScratchEvents::Start&)

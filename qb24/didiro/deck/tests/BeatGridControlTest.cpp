@@ -295,3 +295,44 @@ TEST_F(BeatGridControlTest, HeldNudgeMovesThePhaseWithTheDidiroTime)
     control = nullptr;
     track = nullptr;
 }
+
+TEST_F(BeatGridControlTest, AnchorsPinTheNearestBeatAndGoAgain)
+{
+    load();
+    EXPECT_TRUE(editable(property("InsertAnchorAtPlayPosition")));
+    EXPECT_FALSE(editable(property("DeleteAnchorAtPlayPosition"))) << "a constant grid";
+
+    // The trigger asks the deck's modifier for the play position.
+    trigger("InsertAnchorAtPlayPosition");
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_TRUE(dynamic_cast<BeatGridEvents::InsertAnchorAtPlayPosition*>(posted.front().get()));
+    posted.clear();
+    EXPECT_FALSE(isOn(property("InsertAnchorAtPlayPosition")));
+
+    // On an anchor's own beat (the last one) nothing happens.
+    const auto& before = control->beatGrid()->anchorCollection().anchors();
+    control->insertAnchorAtBeat(double(before.back().beatIndex));
+    EXPECT_TRUE(posted.empty());
+
+    // The play position at beat 10.3: beat 10 moves there.
+    const double at = 10.3 * kBeat;
+    control->insertAnchorAtBeat(10.3);
+    EXPECT_EQ(announced(), BeatGridControl::Edited);
+    ASSERT_EQ(control->beatGrid()->anchorCollection().anchors().size(), 3u);
+    EXPECT_NEAR(control->beatGrid()->getSamplePositionForBeatPosition(10.0), at, 1e-6);
+    // The tempo before the pinned beat is slower now (its beats stretch to the play position).
+    EXPECT_LT(control->beatGrid()->bpmAtBeatPosition(5.0), 120.0);
+    EXPECT_TRUE(editable(property("DeleteAnchorAtPlayPosition")));
+    EXPECT_FALSE(editable(property("OffsetPhaseForward"))) << "no longer a constant grid";
+
+    // 4.5 beats away nothing goes; 3.9 beats away the anchor goes.
+    control->deleteAnchorAtBeat(14.5);
+    EXPECT_TRUE(posted.empty());
+    control->deleteAnchorAtBeat(13.9);
+    EXPECT_EQ(announced(), BeatGridControl::Edited);
+    EXPECT_EQ(control->beatGrid()->anchorCollection().anchors().size(), 2u);
+    EXPECT_FALSE(editable(property("DeleteAnchorAtPlayPosition")));
+    // Two anchors are never deleted from.
+    control->deleteAnchorAtBeat(0.0);
+    EXPECT_TRUE(posted.empty());
+}
