@@ -281,8 +281,8 @@ void BeatGridControl::insertAnchorAtBeat(double beat)
     if (!(sample >= 0.0))
         return;
     BeatAnchorCollection::Anchors anchors = collection.anchors();
-    const std::size_t s =
-        std::size_t(collection.getAnchorIteratorBeforeBeatPosition(beat) - collection.anchors().begin());
+    const std::size_t s = std::size_t(collection.getAnchorIteratorBeforeBeatPosition(beat) -
+                                      collection.anchors().begin());
     if (s + 1 >= anchors.size())
         return;
     const double offset = std::round(beat - double(anchors[s].beatIndex));
@@ -310,8 +310,8 @@ void BeatGridControl::deleteAnchorAtBeat(double beat)
     BeatAnchorCollection::Anchors anchors = collection.anchors();
     if (anchors.size() <= 2)
         return;
-    const std::size_t q =
-        std::size_t(collection.getAnchorIteratorBeforeBeatPosition(beat) - collection.anchors().begin());
+    const std::size_t q = std::size_t(collection.getAnchorIteratorBeforeBeatPosition(beat) -
+                                      collection.anchors().begin());
     std::size_t candidate;
     if (q == 0)
         candidate = 1;

@@ -43,9 +43,9 @@ TEST(TrackExternalReferencesTest, FoundOnEveryDriveThatHoldsACopy)
         EXPECT_TRUE(reference.isExternalTrack.getValue());
         EXPECT_EQ(reference.idTrackInExternalDatabase.getValue(), original.id.getValue());
         std::vector<long long> none;
-        ASSERT_EQ(Track::findExternalReferencesToTrack(*lease, uuid, tracks[3]->id.getValue(), none),
-                  Success);
+        ASSERT_EQ(
+            Track::findExternalReferencesToTrack(*lease, uuid, tracks[3]->id.getValue(), none),
+            Success);
         EXPECT_TRUE(none.empty());
     }
 }
-

@@ -8,20 +8,13 @@ int ListControllerOperations::databaseTypesOfListSource(int source)
 {
     using namespace librarian;
     switch (source) {
-    case SourceITunes:
-        return ITunesDatabase;
-    case SourceSerato:
-        return SeratoDatabase;
-    case SourceTraktor:
-        return TraktorDatabase;
-    case SourceRekordbox:
-        return RekordboxDatabase;
-    case SourceMainAndFileSystem:
-        return MainDatabase | FileSystemDatabase;
-    case SourceStreaming:
-        return StreamingDatabase;
-    default:
-        return MainDatabase;
+    case SourceITunes: return ITunesDatabase;
+    case SourceSerato: return SeratoDatabase;
+    case SourceTraktor: return TraktorDatabase;
+    case SourceRekordbox: return RekordboxDatabase;
+    case SourceMainAndFileSystem: return MainDatabase | FileSystemDatabase;
+    case SourceStreaming: return StreamingDatabase;
+    default: return MainDatabase;
     }
 }
 

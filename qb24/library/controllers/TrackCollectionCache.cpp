@@ -15,8 +15,7 @@ TrackCollectionCache::~TrackCollectionCache() = default;
 
 int TrackCollectionCache::maximumCostFor(StateMap* stateMap)
 {
-    return Configuration::isPlayerOrConsole(stateMap) ? kPlayerOrConsoleMaximumCost
-                                                      : kMaximumCost;
+    return Configuration::isPlayerOrConsole(stateMap) ? kPlayerOrConsoleMaximumCost : kMaximumCost;
 }
 
 int TrackCollectionCache::costOf(const librarian::TrackCollection* collection)

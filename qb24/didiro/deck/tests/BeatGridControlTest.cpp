@@ -56,10 +56,7 @@ protected:
     {
         return map->findProperty(std::string("/Track/") + name);
     }
-    void trigger(const char* name)
-    {
-        setOn(property(name), true);
-    }
+    void trigger(const char* name) { setOn(property(name), true); }
     // A loaded track of one minute at 120 BPM, beat 0 at sample 0.
     void load()
     {
@@ -130,8 +127,8 @@ TEST_F(BeatGridControlTest, TempoEditsWithinTheLimits)
     };
     const Case cases[] = {
         {125.00004, "DoubleTempo", 250.00008}, {125.1, "DoubleTempo", 125.1},
-        {120.0, "HalveTempo", 60.0},          {59.9, "HalveTempo", 59.9},
-        {120.0, "IncrementTempo", 120.001},   {120.0, "DecrementTempo", 119.999},
+        {120.0, "HalveTempo", 60.0},           {59.9, "HalveTempo", 59.9},
+        {120.0, "IncrementTempo", 120.001},    {120.0, "DecrementTempo", 119.999},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.action) + " from " + std::to_string(c.from));
@@ -194,10 +191,8 @@ TEST_F(BeatGridControlTest, TapTempoInTrackTime)
         double bpm;
     };
     const Case cases[] = {
-        {1.0, {500}, 120.0},
-        {1.0, {500, 500, 500}, 120.0},
-        {0.5, {500}, 240.0},
-        {0.4, {500}, 100.0}, // 300 BPM is above the maximum: nothing set
+        {1.0, {500}, 120.0},       {1.0, {500, 500, 500}, 120.0},
+        {0.5, {500}, 240.0},       {0.4, {500}, 100.0}, // 300 BPM is above the maximum: nothing set
         {1.0, {2100, 400}, 150.0}, // the long first interval starts a new sequence
     };
     for (const Case& c : cases) {
@@ -220,7 +215,8 @@ TEST_F(BeatGridControlTest, TapTempoInTrackTime)
 TEST_F(BeatGridControlTest, ResetRestoresTheAnalysedGrid)
 {
     load();
-    const BeatAnchorCollection::Anchors analysed = control->beatGrid()->anchorCollection().anchors();
+    const BeatAnchorCollection::Anchors analysed =
+        control->beatGrid()->anchorCollection().anchors();
     control->setGridTempo(131.0);
     control->shiftGridPhase(0, 0.5);
     posted.clear();

@@ -19,9 +19,9 @@
 
 namespace {
 
-const char* const kTriggers[] = {
-    "/Client/Librarian/Analyzer/StopAnalysis", "/Didiro/Deck1/Unload", "/Didiro/Deck2/Unload",
-    "/Didiro/Deck3/Unload", "/Didiro/Mixer/Main/Recorder/Abort"};
+const char* const kTriggers[] = {"/Client/Librarian/Analyzer/StopAnalysis", "/Didiro/Deck1/Unload",
+                                 "/Didiro/Deck2/Unload", "/Didiro/Deck3/Unload",
+                                 "/Didiro/Mixer/Main/Recorder/Abort"};
 
 class DriveReleaseStepTest : public ::testing::Test
 {
@@ -131,7 +131,8 @@ TEST_F(DriveReleaseStepTest, ZoneOutPlayerAndMissingOwnerPieces)
     // zone-out controller the rest still runs.
     fired.clear();
     DriveReleaseStep::Owner none;
-    EXPECT_EQ(DriveReleaseStep(map.get(), 3, none, std::chrono::milliseconds(0)).run("/media/USB"), 0);
+    EXPECT_EQ(DriveReleaseStep(map.get(), 3, none, std::chrono::milliseconds(0)).run("/media/USB"),
+              0);
     DriveReleaseStep::Owner devicesOnly;
     devicesOnly.driveUsageFlags = [](const QString&) { return 15; };
     EXPECT_EQ(
@@ -150,19 +151,23 @@ TEST(DriveReleaseStepPaths, DrivePathIsAFolder)
         bool onDrive;
     };
     const Case cases[] = {
-        {"/media/USB/a.mp3", "/media/USB", true},   {"/media/USB/a.mp3", "/media/USB/", true},
-        {"/media/USB2/a.mp3", "/media/USB", false}, {"/media/usb/a.mp3", "/media/USB", false},
-        {"/media/USB", "/media/USB", true},         {"", "/media/USB", false},
+        {"/media/USB/a.mp3", "/media/USB", true},
+        {"/media/USB/a.mp3", "/media/USB/", true},
+        {"/media/USB2/a.mp3", "/media/USB", false},
+        {"/media/usb/a.mp3", "/media/USB", false},
+        {"/media/USB", "/media/USB", true},
+        {"", "/media/USB", false},
         {"/media/USB/a.mp3", "", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DriveReleaseStep::isOnDrive(c.path, c.drive), c.onDrive) << c.path << " " << c.drive;
+        EXPECT_EQ(DriveReleaseStep::isOnDrive(c.path, c.drive), c.onDrive)
+            << c.path << " " << c.drive;
 }
 
 TEST(ListControllerOperationsTest, SourcesPathsAndTextUpdates)
 {
     using Ops = ListControllerOperations;
-    const std::pair<int, int> sources[] = {{0, 1}, {1, 1}, {2, 4}, {3, 8},  {4, 16},
+    const std::pair<int, int> sources[] = {{0, 1},  {1, 1}, {2, 4},  {3, 8}, {4, 16},
                                            {5, 64}, {6, 3}, {7, 32}, {8, 1}, {-1, 1}};
     for (const auto& [source, kinds] : sources)
         EXPECT_EQ(Ops::databaseTypesOfListSource(source), kinds) << source;

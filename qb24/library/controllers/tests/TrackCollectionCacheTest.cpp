@@ -67,8 +67,8 @@ TEST(CollectionJobSettingsTest, TheKeyFieldsDecideTheEntry)
     };
     const std::vector<Case> cases = {
         {"nothing", [](CollectionJobSettings&) {}, true},
-        {"result collection", [](CollectionJobSettings& s) { s.collectionForResult = collectionOf(3); },
-         true},
+        {"result collection",
+         [](CollectionJobSettings& s) { s.collectionForResult = collectionOf(3); }, true},
         {"collection searched within",
          [](CollectionJobSettings& s) { s.collectionToSearchWithin = collectionOf(2); }, true},
         {"filter values given in another order",
@@ -80,7 +80,10 @@ TEST(CollectionJobSettingsTest, TheKeyFieldsDecideTheEntry)
         {"a filter column without values left out",
          [](CollectionJobSettings& s) { s.filterCriteria.erase(librarian::TrackColumnKey); }, true},
         {"search text", [](CollectionJobSettings& s) { s.searchString = "deep"; }, false},
-        {"search constraint order", [](CollectionJobSettings& s) { s.searchConstraint = {2, 1}; },
+        {"search constraint order",
+         [](CollectionJobSettings& s) {
+             s.searchConstraint = {2, 1};
+         },
          false},
         {"sort order",
          [](CollectionJobSettings& s) { s.sorting[1].second = librarian::OrderAscending; }, false},
@@ -90,17 +93,19 @@ TEST(CollectionJobSettingsTest, TheKeyFieldsDecideTheEntry)
         {"no drive", [](CollectionJobSettings& s) { s.device.reset(); }, false},
         {"collection type", [](CollectionJobSettings& s) { s.trackCollectionType = 2; }, false},
         {"database type", [](CollectionJobSettings& s) { s.databaseType = 8; }, false},
-        {"filter value", [](CollectionJobSettings& s) {
+        {"filter value",
+         [](CollectionJobSettings& s) {
              s.filterCriteria[librarian::TrackColumnGenre] = {std::string("House")};
-         }, false},
+         },
+         false},
         {"filter value of another type (128 as a 64-bit integer)",
          [](CollectionJobSettings& s) {
              s.filterCriteria[librarian::TrackColumnBpm] = {120.0, 128LL};
          },
          false},
-        {"filter column", [](CollectionJobSettings& s) {
-             s.filterCriteria.erase(librarian::TrackColumnBpm);
-         }, false},
+        {"filter column",
+         [](CollectionJobSettings& s) { s.filterCriteria.erase(librarian::TrackColumnBpm); },
+         false},
         {"list path order",
          [](CollectionJobSettings& s) {
              s.listPath = QStringList{QStringLiteral("Warm up"), QStringLiteral("Crates")};
@@ -202,7 +207,8 @@ TEST(TrackCollectionCacheTest, MaximumCostFollowsTheUnit)
         map->setIdleThread(QThread::currentThreadId());
         if (c.key)
             map->getProperty(c.key)->setState(State::makeString(c.value));
-        EXPECT_EQ(TrackCollectionCache::maximumCostFor(map.get()), c.maximum) << (c.key ? c.key : "");
+        EXPECT_EQ(TrackCollectionCache::maximumCostFor(map.get()), c.maximum)
+            << (c.key ? c.key : "");
     }
 }
 
