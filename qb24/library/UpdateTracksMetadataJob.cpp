@@ -111,8 +111,9 @@ void UpdateTracksMetadataJob::writeResultsToDatabase(const std::vector<Update>& 
         }
         for (const auto& [database, databaseRows] : rows) {
             auto lease = database->getPerformanceDataConnection();
-            const int rc = lease ? librarian::MappingClassBase::insertChunkedRows(*lease, databaseRows)
-                                 : int(librarian::NoConnection);
+            const int rc =
+                lease ? librarian::MappingClassBase::insertChunkedRows(*lease, databaseRows)
+                      : int(librarian::NoConnection);
             if (rc != librarian::Success)
                 qCWarning(lcBrellixDatabase).nospace()
                     << "Unable to insert performance data in Serato database (" << rc << ")";

@@ -339,9 +339,12 @@ TEST_F(TrackCollectionTest, TotalsAndDistinctFilterValuesOverTwoDrives)
         std::string text;
     };
     const CategoryCase categoryCases[] = {
-        {1, TrackColumnGenre, Success, "House"}, {3, TrackColumnGenre, Success, "Techno"},
-        {0, TrackColumnGenre, 87, "before"},     {-1, TrackColumnGenre, 2, "before"},
-        {4, TrackColumnGenre, 2, "before"},      {0, TrackColumnArtist, 2, "before"},
+        {1, TrackColumnGenre, Success, "House"},
+        {3, TrackColumnGenre, Success, "Techno"},
+        {0, TrackColumnGenre, 87, "before"},
+        {-1, TrackColumnGenre, 2, "before"},
+        {4, TrackColumnGenre, 2, "before"},
+        {0, TrackColumnArtist, 2, "before"},
         {1, TrackColumnBpm, 2, ""},
     };
     for (const CategoryCase& c : categoryCases) {

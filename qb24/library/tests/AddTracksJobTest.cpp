@@ -219,14 +219,14 @@ TEST_F(AddTracksJobTest, MetadataResultsAreWrittenPassByPass)
 {
     ASSERT_EQ(import(demoFolder())->status(), ThreadWeaver::JobInterface::Status_Success);
     const QString metaFile = f.metaDataFile("DEMO");
-    const QString performanceFile =
-        QFileInfo(metaFile).absolutePath() + QStringLiteral("/p.db");
+    const QString performanceFile = QFileInfo(metaFile).absolutePath() + QStringLiteral("/p.db");
     const auto stored = track("Demo Tone 124.flac");
     ASSERT_TRUE(stored);
     const long long id = stored->id.getValue();
     auto titleIn = [&] {
         return DriveLibraryFixture::shell(
-            metaFile, QStringLiteral("SELECT text FROM MetaData WHERE id = %1 AND type = 1;").arg(id));
+            metaFile,
+            QStringLiteral("SELECT text FROM MetaData WHERE id = %1 AND type = 1;").arg(id));
     };
     auto traktorFlagIn = [&] {
         return DriveLibraryFixture::shell(
@@ -256,14 +256,16 @@ TEST_F(AddTracksJobTest, MetadataResultsAreWrittenPassByPass)
         const auto row = track("Demo Tone 124.flac");
         ASSERT_TRUE(row);
         row->title.setValue("Renamed");
-        auto performance = f.librarian->getOrCreatePerformanceDataByUniversalId(row->getUniversalId());
+        auto performance =
+            f.librarian->getOrCreatePerformanceDataByUniversalId(row->getUniversalId());
         ASSERT_TRUE(performance);
         performance->hasTraktorValues.setValue(true);
         const auto loose = librarian::Track::create();
         loose->title.setValue("Nowhere");
 
         UpdateTracksMetadataJob job({}, f.librarian, c.options);
-        job.writeResultsToDatabase({{row, performance}, {loose, librarian::PerformanceData::create()}});
+        job.writeResultsToDatabase(
+            {{row, performance}, {loose, librarian::PerformanceData::create()}});
         EXPECT_EQ(job.progressMessage(), QStringLiteral("Writing tags info into database"));
         EXPECT_EQ(titleIn(), QString::fromUtf8(c.title));
         EXPECT_EQ(traktorFlagIn(), c.traktorFlag ? QStringLiteral("1") : flagBefore);
