@@ -29,7 +29,9 @@
 #include "librarian/LibrarySchema.h"
 #include "library/trackdata/LibrarianTrackDataFactory.h"
 #include "library/LibrarianController.h"
+#include "library/AddAndLoadToDeckController.h"
 #include "library/analysis/AnalysisController.h"
+#include "library/analysis/AnalysisHelper.h"
 #include "app/ShellLogSinks.h"
 #include "network/files/zulFileFactory.h"
 #include "platform/PlatformPaths.h"
@@ -323,6 +325,13 @@ void BrellixClient::init(IProgressInterface* progress)
         m_host ? m_host->pathTableEntry(kLibraryDirectoryKey) : std::string(),
         std::move(analysisController));
     trackDataFactory->setLibrarianController(m_librarianController);
+    // Tracks brought in by an import are analysed when automatic analysis is on.
+    if (AddAndLoadToDeckController* addAndLoad =
+            m_librarianController->addAndLoadToDeckController()) {
+        auto analysis = std::make_shared<AnalysisHelper>(true, map);
+        addAndLoad->setImportedTracksHandler(
+            [analysis](const QVector<int64_t>& ids) { analysis->queueIfAutoAnalysis(ids); });
+    }
     feedDrives();
 
     if (m_zoneOut) {

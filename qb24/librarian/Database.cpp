@@ -7,6 +7,7 @@
 #include "librarian/LibraryLocations.h"
 #include "librarian/SqliteDialect.h"
 #include "librarian/Librarian.h"
+#include "librarian/TrackCollection.h"
 #include "librarian/TrackNotification.h"
 #include "librarian/UniqueDatabaseConnection.h"
 #include "librarian/exception.h"
@@ -176,6 +177,18 @@ void Database::getUniversalTrackIds(const std::vector<long long>& localIds,
         const std::shared_ptr<Librarian> librarian = m_librarian.lock();
         return librarian ? librarian->takeUniversalTrackId() : -1LL;
     });
+}
+
+std::shared_ptr<TrackCollection>
+Database::createTrackCollectionWithIds(std::vector<long long> universalIds)
+{
+    const std::shared_ptr<Librarian> librarian = getLibrarian();
+    if (!librarian)
+        return nullptr;
+    auto collection = TrackCollection::create(librarian, 1, false);
+    const DatabaseInterruptor interruptor;
+    collection->replaceUniversalIds(universalIds, interruptor);
+    return collection;
 }
 
 long long Database::getLocalTrackId(long long universalId) const

@@ -119,6 +119,11 @@ public:
     // getUniversalTrackId for many local ids under one lock: out[i] answers localIds[i].
     void getUniversalTrackIds(const std::vector<long long>& localIds, std::vector<long long>& out);
     long long getLocalTrackId(long long universalId) const;
+    // A new collection of the librarian holding these universal ids (in order); null when the
+    // librarian is gone. With the local ids of getAllTrackIds it is the whole library's.
+    std::shared_ptr<TrackCollection>
+    createTrackCollectionWithIds(std::vector<long long> universalIds);
+
     bool holdsTrackUniversalId(long long universalId) const;
     long long getUniversalListId(long long localId, int listType);
     bool holdsListUniversalId(long long universalId) const;

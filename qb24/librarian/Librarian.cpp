@@ -1223,16 +1223,7 @@ int Librarian::findCopiesOfTrack(const Track& track, std::vector<long long>& cop
                 database->getMetaDataConnection();
             if (!lease)
                 continue;
-            std::vector<long long> found;
-            if (selectIds(*lease,
-                          "SELECT " + Track::kId + " FROM " + Track::kTableName + " WHERE " +
-                              Track::kIsExternalTrack + " = 1 AND " +
-                              Track::kIdTrackInExternalDatabase + " = ? AND " +
-                              Track::kUuidOfExternalDatabase + " = ?",
-                          {ValueVariant(localId), ValueVariant(uuid)}, found) != Success)
-                continue;
-            for (long long id : found)
-                copies.push_back(database->getUniversalTrackId(id));
+            Track::findExternalReferencesToTrack(*lease, uuid, localId, copies);
         }
     }
     return Success;

@@ -457,6 +457,10 @@ public:
                              const std::shared_ptr<List>& list, bool makeUnique);
     int createList(int listType, std::shared_ptr<Database> database, std::vector<std::string>& path,
                    bool create, const std::shared_ptr<List>& list, bool makeUnique);
+    // The top-level list of listType named `name` in database, made (at position 0) when there
+    // is none: 0, 90 for an empty name, 22 without database, else the creation's code.
+    int getOrCreateTopLevelList(int listType, const std::shared_ptr<Database>& database,
+                                const std::string& name, const std::shared_ptr<List>& list);
     // createListInDatabase with the path kept as given.
     int getOrCreateList(int listType, const std::shared_ptr<Database>& database,
                         const std::vector<std::string>& path, bool create, int position,

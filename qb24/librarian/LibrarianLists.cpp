@@ -635,4 +635,12 @@ int Librarian::getOrCreateList(int listType, const std::shared_ptr<Database>& da
     return getOrCreateList(listType, database, path, isFolder, -1, list);
 }
 
+int Librarian::getOrCreateTopLevelList(int listType, const std::shared_ptr<Database>& database,
+                                       const std::string& name, const std::shared_ptr<List>& list)
+{
+    if (name.empty())
+        return kEmptyListPath;
+    return getOrCreateList(listType, database, std::vector<std::string>{name}, true, 0, list);
+}
+
 } // namespace librarian

@@ -201,6 +201,21 @@ public:
     static int findAllWithOrderGetUniversalIds(MultipleDatabaseConnectionInterface& connection,
                                                const TrackOrdering& sorting, int databaseMask,
                                                const std::shared_ptr<TrackCollection>& result);
+    // Appends the universal ids of the connection's database's external-track entries that
+    // stand for track trackId of the database with this uuid; nothing when the connection has
+    // no database. 0 or the search's failure.
+    static int findExternalReferencesToTrack(DatabaseConnectionInterface& connection,
+                                             const std::string& databaseUuid, long long trackId,
+                                             std::vector<long long>& universalIds);
+
+    // The local id of every row of the connection's table Track, in the order the database
+    // yields them: 0 (also for an empty table), else the failing read or step.
+    static int getAllIds(DatabaseConnectionInterface& connection, std::vector<long long>& ids);
+    // The universal id of a row of a query that combines the attached databases with UNION and
+    // gives the number of the row's attached database in result column 1: that database's
+    // universal id of trackId; -1 when the column cannot be read or names no attached database.
+    static long long universalIdFromUnionRow(MultipleDatabaseConnectionInterface& connection,
+                                             StatementInterface& row, long long trackId);
     // The tracks of the connection's database whose two packed-changed marks are set, as the
     // collection's ids (replacing them); untouched when the connection has no database.
     static int findModifiedTracks(DatabaseConnectionInterface& connection, TrackCollection& result);

@@ -15,6 +15,7 @@
 #include "librarian/TrackNotification.h"
 #include "librarian/TrackQueryBuilder.h"
 #include "librarian/UniqueColumnValues.h"
+#include "librarian/ValueVariantAccess.h"
 
 #include <algorithm>
 #include <iostream>
@@ -647,6 +648,18 @@ unsigned TrackCollection::getCategoryCount(int column) const
     std::shared_lock<std::shared_mutex> lock(m_uniqueFilterValuesLock);
     auto it = m_uniqueFilterValues.find(column);
     return it == m_uniqueFilterValues.end() ? 0u : static_cast<unsigned>(it->second.size());
+}
+
+int TrackCollection::getCategoryValue(int index, int column, std::string& out) const
+{
+    constexpr int kNoSuchEntry = 2;
+    if (index < 0)
+        return kNoSuchEntry;
+    std::shared_lock<std::shared_mutex> lock(m_uniqueFilterValuesLock);
+    auto it = m_uniqueFilterValues.find(column);
+    if (it == m_uniqueFilterValues.end() || unsigned(index) >= it->second.size())
+        return kNoSuchEntry;
+    return getStringFromVariant(it->second[std::size_t(index)], out);
 }
 
 UniqueFilterValues TrackCollection::getUniqueFilterValues() const

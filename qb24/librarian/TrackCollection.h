@@ -221,6 +221,10 @@ public:
                     long long& sum) const;
     int recomputeUniqueFilterValues(const DatabaseInterruptor& interruptor);
     unsigned getCategoryCount(int column) const;
+    // The text of the column's distinct value at index, read under the same lock as the count:
+    // 0 with the text; 2 for no such entry or a value that is not text (out cleared); 87 for
+    // the NULL value (out left as it was).
+    int getCategoryValue(int index, int column, std::string& out) const;
     UniqueFilterValues getUniqueFilterValues() const;
     FilterMap getFilter() const;
     // Stores a copy of the filter in which an empty text is replaced by the NULL value (tracks

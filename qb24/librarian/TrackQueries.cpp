@@ -10,6 +10,7 @@
 #include "librarian/Librarian.h"
 #include "librarian/LibrarianOperations.h"
 #include "librarian/MultipleDatabaseConnectionInterface.h"
+#include "librarian/StatementCache.h"
 #include "librarian/StatementInterface.h"
 #include "librarian/TrackCollection.h"
 #include "librarian/TrackQueryBuilder.h"
@@ -264,6 +265,48 @@ int Track::findModifiedTracks(DatabaseConnectionInterface& connection, TrackColl
     for (const std::shared_ptr<Track>& track : found)
         ids.push_back(database->getUniversalTrackId(track->id.getValue()));
     return result.replaceUniversalIds(ids, DatabaseInterruptor());
+}
+
+int Track::getAllIds(DatabaseConnectionInterface& connection, std::vector<long long>& ids)
+{
+    return selectIds(connection, "SELECT " + kId + " FROM " + kTableName, {}, ids);
+}
+
+long long Track::universalIdFromUnionRow(MultipleDatabaseConnectionInterface& connection,
+                                         StatementInterface& row, long long trackId)
+{
+    int databaseNumber = -1;
+    if (row.getColumnInt(1, databaseNumber) != Success || databaseNumber < 0 ||
+        databaseNumber >= connection.getDatabaseCount())
+        return -1;
+    const std::shared_ptr<DatabaseConnectionInterface> attached =
+        connection.getConnection(databaseNumber);
+    const std::shared_ptr<Database> database = attached ? attached->getDatabase() : nullptr;
+    if (!database)
+        return -1;
+    return database->getUniversalTrackId(trackId);
+}
+
+int Track::findExternalReferencesToTrack(DatabaseConnectionInterface& connection,
+                                         const std::string& databaseUuid, long long trackId,
+                                         std::vector<long long>& universalIds)
+{
+    const std::shared_ptr<Database> database = connection.getDatabase();
+    if (!database)
+        return Success;
+    const Track prototype;
+    std::vector<std::shared_ptr<Track>> found;
+    const int rc = Database::selectWhere<Track>(
+        connection,
+        {{&prototype.isExternalTrack, Equal, ValueVariant(true)},
+         {&prototype.idTrackInExternalDatabase, Equal, ValueVariant(trackId)},
+         {&prototype.uuidOfExternalDatabase, Equal, ValueVariant(databaseUuid)}},
+        And, {}, found);
+    if (rc != Success)
+        return rc;
+    for (const std::shared_ptr<Track>& track : found)
+        universalIds.push_back(database->getUniversalTrackId(track->id.getValue()));
+    return Success;
 }
 
 } // namespace librarian

@@ -152,6 +152,12 @@ void AddAndLoadToDeckController::onImportDone(int deckNumber,
         return;
     const QString path = job->filePaths().isEmpty() ? QString() : job->filePaths().first();
     const bool success = job->status() == ThreadWeaver::JobInterface::Status_Success;
+    if (success && m_importedTracksHandler && !job->importedIds().isEmpty()) {
+        QVector<int64_t> ids;
+        for (qint64 id : job->importedIds())
+            ids.push_back(int64_t(id));
+        m_importedTracksHandler(ids);
+    }
     if (success && !path.isEmpty())
         loadTrackToDeck(path, deckNumber);
     else

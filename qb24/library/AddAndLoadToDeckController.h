@@ -4,8 +4,10 @@
 // imported into its drive's library by an AddTracksJob ("Import tracks"); when the job has
 // succeeded, the file is loaded onto deck n by writing its path to "/Didiro/Deck%1/LoadToDeck"
 // when the deck has that property, else to "/Didiro/Deck%1/Track/TrackName". The property is
-// set back to an empty URL right after each change. Lives on the idle thread; changes made on
-// another thread are handled there through a queued call. Held by the librarian controller.
+// set back to an empty URL right after each change. The universal ids of the tracks an import
+// brought in go to the imported-tracks handler (the client queues them for analysis when
+// automatic analysis is on). Lives on the idle thread; changes made on another thread are
+// handled there through a queued call. Held by the librarian controller.
 #pragma once
 
 #include "statemap/base/refcounted.h"
@@ -17,7 +19,10 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QUrl>
+#include <QVector>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +47,14 @@ public:
     // decoders' types while that list is empty.
     QStringList supportedFileTypes() const;
 
+    // Called on the idle thread with the universal ids of the tracks of every successful
+    // import (known and new ones), before the file is loaded; none by default.
+    using ImportedTracksHandler = std::function<void(const QVector<int64_t>& universalIds)>;
+    void setImportedTracksHandler(ImportedTracksHandler handler)
+    {
+        m_importedTracksHandler = std::move(handler);
+    }
+
     // Writes the path to deck deckNumber's "LoadToDeck" (or, without one, its track name).
     void loadTrackToDeck(const QString& pathToNewFile, int deckNumber);
 
@@ -63,4 +76,5 @@ private:
     std::shared_ptr<librarian::Librarian> m_librarian;
     zul::weakptr<JobController> m_jobController;
     std::vector<zul::refptr<Property>> m_addToDatabaseAndLoadToDeck;
+    ImportedTracksHandler m_importedTracksHandler;
 };

@@ -1,6 +1,8 @@
 #include "library/UpdateTracksMetadataJob.h"
 
 #include "didiro/readers/MetaDataReader.h"
+#include "librarian/Database.h"
+#include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
 #include "librarian/PerformanceData.h"
 #include "librarian/Track.h"
@@ -11,6 +13,8 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
+
+#include <map>
 
 #include <sys/stat.h>
 
@@ -61,15 +65,76 @@ void UpdateTracksMetadataJob::runJob(ThreadWeaver::JobPointer self, ThreadWeaver
 {
     Q_UNUSED(self);
     Q_UNUSED(thread);
-    if ((m_options & NoRowWriting) == 0)
-        qCWarning(lcBrellixDatabase)
-            << "UpdateTracksMetadataJob: writing the rows is not available; options" << m_options;
     for (const std::shared_ptr<librarian::Track>& track : m_tracks) {
         if (abortFlag()) {
             setStatus(Status_Aborted);
             return;
         }
         updateTrackTask(track);
+    }
+    writeResultsToDatabase(pendingUpdates());
+    if (abortFlag())
+        setStatus(Status_Aborted);
+}
+
+void UpdateTracksMetadataJob::writeResultsToDatabase(const std::vector<Update>& results)
+{
+    if (results.empty() || abortFlag())
+        return;
+    reportProgressMessage(QStringLiteral("Writing tags info into database"));
+
+    if ((m_options & NoAlbumArt) == 0) {
+        for (const Update& result : results) {
+            const std::shared_ptr<librarian::Track>& track = result.first;
+            if (!track || track->getAlbumArtImage().empty() || track->idAlbumArt.getValue() != -1 ||
+                !track->getDatabase())
+                continue;
+            const int rc = track->storeAlbumArt();
+            if (rc != librarian::Success)
+                qCWarning(lcBrellixDatabase).nospace()
+                    << "Unable to insert album art in Serato database (" << rc << ")";
+        }
+    }
+
+    // Rows grouped by the database of their track, in result order.
+    using Database = std::shared_ptr<librarian::Database>;
+    auto databaseOf = [](const Update& result) {
+        return result.first ? result.first->getDatabase() : Database();
+    };
+
+    if ((m_options & NoPerformanceData) == 0) {
+        std::map<Database, std::vector<librarian::MappingClassBase*>> rows;
+        for (const Update& result : results) {
+            const Database database = databaseOf(result);
+            if (database && result.second && result.second->hasModifiedValues())
+                rows[database].push_back(result.second.get());
+        }
+        for (const auto& [database, databaseRows] : rows) {
+            auto lease = database->getPerformanceDataConnection();
+            const int rc =
+                lease ? librarian::MappingClassBase::insertChunkedRows(*lease, databaseRows)
+                      : int(librarian::NoConnection);
+            if (rc != librarian::Success)
+                qCWarning(lcBrellixDatabase).nospace()
+                    << "Unable to insert performance data in Serato database (" << rc << ")";
+        }
+    }
+
+    if ((m_options & NoRowWriting) == 0) {
+        std::map<Database, std::vector<std::shared_ptr<librarian::Track>>> tracks;
+        for (const Update& result : results) {
+            const Database database = databaseOf(result);
+            if (database && result.first->hasModifiedValues())
+                tracks[database].push_back(result.first);
+        }
+        for (const auto& [database, databaseTracks] : tracks) {
+            auto lease = database->getMetaDataConnection();
+            const int rc = lease ? librarian::updateTracks(*lease, databaseTracks)
+                                 : int(librarian::NoConnection);
+            if (rc != librarian::Success)
+                qCWarning(lcBrellixDatabase).nospace()
+                    << "Unable to update tracks in Serato database (" << rc << ")";
+        }
     }
 }
 

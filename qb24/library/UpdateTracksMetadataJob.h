@@ -7,8 +7,9 @@
 // in pendingUpdates. The track import runs it in place (blockingExecute) for one new track with
 // the options 24 (no performance data, no writing of the rows, which the import does itself).
 // Created on any thread; runs on the thread that executes it.
-// The quick path (options & 3), the Serato markers, the parallel per-track tasks and the
-// batch writer of the rows come later.
+// After the reading, the results are written into the tracks' databases (writeResultsToDatabase)
+// unless the options leave that out. The quick path (options & 3), the Serato markers and the
+// parallel per-track tasks come later.
 #pragma once
 
 #include "library/jobs/Job.h"
@@ -49,6 +50,13 @@ public:
     // The work for one track: with the full import (options & 3 == 0) the track's file is read
     // into the track; an entry is appended to pendingUpdates unless the file could not be read.
     void updateTrackTask(const std::shared_ptr<librarian::Track>& track);
+    // The job's last step: writes the results into the databases of their tracks, in three
+    // passes, each left out by its option bit: the pending album art of tracks that have no
+    // AlbumArt row yet (4), the changed performance-data rows per database in multi-row
+    // statements of at most 800 values (8), the changed track rows per database in one
+    // transaction each (16). Results whose track has no database are left out. A failed write
+    // is logged and the next database is still written; nothing when aborted.
+    void writeResultsToDatabase(const std::vector<Update>& results);
     // The full import of one track; null when the file could not be read, an empty record when
     // the librarian or the track is missing.
     std::shared_ptr<librarian::PerformanceData>

@@ -10,7 +10,21 @@
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
 
+#include <cstring>
+
 namespace deckprops {
+
+bool onlyPresentationChanged(Property* property)
+{
+    if (!property || !dynamic_cast<ExternalControllerTranslator*>(property->translator().get()))
+        return false;
+    const State state = property->getState();
+    if (state.size() < int32_t(State::ChangeTypeOffset + sizeof(int32_t)))
+        return false;
+    int32_t changeType = 0;
+    std::memcpy(&changeType, state.data() + State::ChangeTypeOffset, sizeof(changeType));
+    return changeType > 4;
+}
 
 ExternalControllerTranslator* external(const zul::refptr<Property>& property)
 {

@@ -16,6 +16,9 @@ class ExternalControllerTranslator;
 namespace deckprops {
 
 ExternalControllerTranslator* external(const zul::refptr<Property>& property);
+// A controller-driven property whose last change carries a change type above 4: only a
+// presentation attribute changed (5 the editable flag, 8 flashing), not the value.
+bool onlyPresentationChanged(Property* property);
 // Two-state (and button, trigger) value; a controller value above 0.5 otherwise.
 bool isOn(const zul::refptr<Property>& property);
 void setOn(const zul::refptr<Property>& property, bool on);

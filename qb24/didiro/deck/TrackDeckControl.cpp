@@ -388,6 +388,8 @@ void TrackDeckControl::registerEventHandlers()
     m.addCompletionHandler(this, &TrackDeckControl::onSlipBeatChanged);
     m.addCompletionHandler(this, &TrackDeckControl::onSlipActiveChanged);
     m.addCompletionHandler(this, &TrackDeckControl::onBeatGridUpdated);
+    m.addCompletionHandler(this, &TrackDeckControl::onInsertAnchorAtPlayPosition);
+    m.addCompletionHandler(this, &TrackDeckControl::onDeleteAnchorAtPlayPosition);
     m.addCompletionHandler(this, &TrackDeckControl::onScratchStart);
     m.addCompletionHandler(this, &TrackDeckControl::onScratchStop);
     m.addCompletionHandler(this, &TrackDeckControl::onKeyLockActive);
@@ -409,6 +411,8 @@ void TrackDeckControl::removeEventHandlers()
     m.removeCompletionHandler(this, &TrackDeckControl::onSlipBeatChanged);
     m.removeCompletionHandler(this, &TrackDeckControl::onSlipActiveChanged);
     m.removeCompletionHandler(this, &TrackDeckControl::onBeatGridUpdated);
+    m.removeCompletionHandler(this, &TrackDeckControl::onInsertAnchorAtPlayPosition);
+    m.removeCompletionHandler(this, &TrackDeckControl::onDeleteAnchorAtPlayPosition);
     m.removeCompletionHandler(this, &TrackDeckControl::onScratchStart);
     m.removeCompletionHandler(this, &TrackDeckControl::onScratchStop);
     m.removeCompletionHandler(this, &TrackDeckControl::onKeyLockActive);
@@ -758,17 +762,8 @@ void TrackDeckControl::stateChanged(Property* property)
     if (!property)
         return;
     // 1. A controller change that changed no value is ignored.
-    zul::refptr<Translator> translator = property->translator();
-    if (auto* ext = dynamic_cast<ExternalControllerTranslator*>(translator.get())) {
-        const State state = property->getState();
-        if (state.size() >= int32_t(sizeof(int32_t))) {
-            int32_t changeType = 0;
-            std::memcpy(&changeType, state.data() + State::ChangeTypeOffset, sizeof(changeType));
-            if (changeType > 4)
-                return;
-        }
-        (void)ext;
-    }
+    if (deckprops::onlyPresentationChanged(property))
+        return;
     // 2. Only "Unload" and the supported types are heard while the deck is not a track deck.
     if (property != m_unload.get() && property != m_supportedFileTypesProperty.get() &&
         m_deckTypeChecker && !m_deckTypeChecker->isDeckType(0))
@@ -1941,6 +1936,21 @@ void TrackDeckControl::onBeatGridUpdated(BeatGridEvents::BeatGridUpdated& event)
         m_bpm.store(event.newGrid->averageBpm());
     if (m_syncControl.lock() && (event.options & 4u) != 0 && m_syncWasOn.load())
         post(new SyncEvents::DeferredSyncEnable);
+}
+
+void TrackDeckControl::onInsertAnchorAtPlayPosition(
+    BeatGridEvents::InsertAnchorAtPlayPosition& event)
+{
+    // Unanswered (no track in range): the position was never filled in.
+    if (event.accepted && m_beatGridControl)
+        m_beatGridControl->insertAnchorAtBeat(event.value);
+}
+
+void TrackDeckControl::onDeleteAnchorAtPlayPosition(
+    BeatGridEvents::DeleteAnchorAtPlayPosition& event)
+{
+    if (event.accepted && m_beatGridControl)
+        m_beatGridControl->deleteAnchorAtBeat(event.value);
 }
 
 void TrackDeckControl::onScratchStart(ScratchEvents::Start&)

@@ -84,6 +84,8 @@ struct SlipModePause;
 } // namespace SlipModeEvents
 namespace BeatGridEvents {
 struct BeatGridUpdated;
+struct DeleteAnchorAtPlayPosition;
+struct InsertAnchorAtPlayPosition;
 }
 namespace ScratchEvents {
 struct Start;
@@ -265,6 +267,9 @@ private:
     void onSlipBeatChanged(SlipModeEvents::BeatChanged& event);
     void onSlipActiveChanged(SlipModeEvents::ActiveChangeEvent& event);
     void onBeatGridUpdated(BeatGridEvents::BeatGridUpdated& event);
+    // The play position the beat-grid modifier answered: the beat-grid control edits there.
+    void onInsertAnchorAtPlayPosition(BeatGridEvents::InsertAnchorAtPlayPosition& event);
+    void onDeleteAnchorAtPlayPosition(BeatGridEvents::DeleteAnchorAtPlayPosition& event);
     void onScratchStart(ScratchEvents::Start& event);
     void onScratchStop(ScratchEvents::Stop& event);
     void onKeyLockActive(TimeStretchingEvents::KeyLockActive& event);

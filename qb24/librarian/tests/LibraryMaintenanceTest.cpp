@@ -12,6 +12,7 @@
 #include "librarian/EErrorCode.h"
 #include "librarian/Information.h"
 #include "librarian/Librarian.h"
+#include "librarian/LibrarianOperations.h"
 #include "librarian/List.h"
 #include "librarian/ListTrackList.h"
 #include "librarian/MappingClassBase.h"

@@ -330,6 +330,29 @@ TEST_F(TrackCollectionTest, TotalsAndDistinctFilterValuesOverTwoDrives)
     EXPECT_EQ(values.at(TrackColumnBpm), (std::vector<ValueVariant>{NullValue(), 90, 128}));
     EXPECT_EQ(collection->getCategoryCount(TrackColumnGenre), 4u);
     EXPECT_EQ(collection->getCategoryCount(TrackColumnArtist), 0u);
+    // One value as text: texts only; NULL leaves the output, other kinds clear it.
+    struct CategoryCase
+    {
+        int index;
+        int column;
+        int result;
+        std::string text;
+    };
+    const CategoryCase categoryCases[] = {
+        {1, TrackColumnGenre, Success, "House"},
+        {3, TrackColumnGenre, Success, "Techno"},
+        {0, TrackColumnGenre, 87, "before"},
+        {-1, TrackColumnGenre, 2, "before"},
+        {4, TrackColumnGenre, 2, "before"},
+        {0, TrackColumnArtist, 2, "before"},
+        {1, TrackColumnBpm, 2, ""},
+    };
+    for (const CategoryCase& c : categoryCases) {
+        std::string text = "before";
+        EXPECT_EQ(collection->getCategoryValue(c.index, c.column, text), c.result)
+            << c.index << " " << c.column;
+        EXPECT_EQ(text, c.text) << c.index << " " << c.column;
+    }
 
     // A sum over the selected tracks; ids no database holds give 0.
     long long sum = -1;

@@ -78,6 +78,10 @@ protected:
 
 TEST_F(AddAndLoadToDeckTest, FileIsImportedAndLoadedOntoTheDeck)
 {
+    // The handler hears the imported track before it is loaded.
+    std::vector<QVector<int64_t>> handed;
+    f.controller->addAndLoadToDeckController()->setImportedTracksHandler(
+        [&handed](const QVector<int64_t>& ids) { handed.push_back(ids); });
     const QString file = f.demoTrack("DEMO", "Demo Pulse 128.mp3");
     ASSERT_TRUE(addAndLoad(1, file));
     EXPECT_EQ(text(trackNamePath(1)), file);
@@ -87,6 +91,8 @@ TEST_F(AddAndLoadToDeckTest, FileIsImportedAndLoadedOntoTheDeck)
     ASSERT_TRUE(track);
     EXPECT_EQ(track->title.getValue(), "Demo Pulse 128");
     EXPECT_EQ(track->bpm.getValue(), 128);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0], QVector<int64_t>{int64_t(track->getUniversalId())});
 
     // The same file again, onto deck 2: loaded, not added twice.
     ASSERT_TRUE(addAndLoad(2, file));

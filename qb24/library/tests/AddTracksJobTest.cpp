@@ -8,6 +8,7 @@
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
+#include "librarian/PerformanceData.h"
 #include "librarian/Track.h"
 #include "library/AddTracksJob.h"
 #include "library/jobs/JobController.h"
@@ -212,4 +213,71 @@ TEST_F(AddTracksJobTest, ABlankCopyReadsTheTagsOfItsFile)
         EXPECT_GE(blank.first->length.getValue(), 59);
     }
     EXPECT_EQ(trackCount(), 0);
+}
+
+TEST_F(AddTracksJobTest, MetadataResultsAreWrittenPassByPass)
+{
+    ASSERT_EQ(import(demoFolder())->status(), ThreadWeaver::JobInterface::Status_Success);
+    const QString metaFile = f.metaDataFile("DEMO");
+    const QString performanceFile = QFileInfo(metaFile).absolutePath() + QStringLiteral("/p.db");
+    const auto stored = track("Demo Tone 124.flac");
+    ASSERT_TRUE(stored);
+    const long long id = stored->id.getValue();
+    auto titleIn = [&] {
+        return DriveLibraryFixture::shell(
+            metaFile,
+            QStringLiteral("SELECT text FROM MetaData WHERE id = %1 AND type = 1;").arg(id));
+    };
+    auto traktorFlagIn = [&] {
+        return DriveLibraryFixture::shell(
+            performanceFile,
+            QStringLiteral("SELECT hasTraktorValues FROM PerformanceData WHERE id = %1;").arg(id));
+    };
+
+    // Before: no flag (or no row at all, when the import stored no performance data).
+    const QString flagBefore = traktorFlagIn();
+    ASSERT_NE(flagBefore, QStringLiteral("1"));
+    // Each pass is left out by its own option bit; a result whose track has no database is
+    // left out silently.
+    const struct
+    {
+        int options;
+        const char* title;
+        bool traktorFlag;
+    } cases[] = {
+        {UpdateTracksMetadataJob::NoAlbumArt | UpdateTracksMetadataJob::NoPerformanceData |
+             UpdateTracksMetadataJob::NoRowWriting,
+         "Demo Tone 124", false},
+        {UpdateTracksMetadataJob::NoRowWriting, "Demo Tone 124", true},
+        {UpdateTracksMetadataJob::NoPerformanceData, "Renamed", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const auto row = track("Demo Tone 124.flac");
+        ASSERT_TRUE(row);
+        row->title.setValue("Renamed");
+        auto performance =
+            f.librarian->getOrCreatePerformanceDataByUniversalId(row->getUniversalId());
+        ASSERT_TRUE(performance);
+        performance->hasTraktorValues.setValue(true);
+        const auto loose = librarian::Track::create();
+        loose->title.setValue("Nowhere");
+
+        UpdateTracksMetadataJob job({}, f.librarian, c.options);
+        job.writeResultsToDatabase(
+            {{row, performance}, {loose, librarian::PerformanceData::create()}});
+        EXPECT_EQ(job.progressMessage(), QStringLiteral("Writing tags info into database"));
+        EXPECT_EQ(titleIn(), QString::fromUtf8(c.title));
+        EXPECT_EQ(traktorFlagIn(), c.traktorFlag ? QStringLiteral("1") : flagBefore);
+    }
+    EXPECT_EQ(DriveLibraryFixture::integrity(metaFile), QStringLiteral("ok"));
+
+    // Nothing at all after an abort, not even the progress message.
+    UpdateTracksMetadataJob aborted({}, f.librarian, 0);
+    aborted.requestAbort();
+    const auto row = track("Demo Tone 124.flac");
+    row->title.setValue("Aborted");
+    aborted.writeResultsToDatabase({{row, nullptr}});
+    EXPECT_TRUE(aborted.progressMessage().isEmpty());
+    EXPECT_EQ(titleIn(), QStringLiteral("Renamed"));
 }
