@@ -205,6 +205,10 @@ public:
     // without database (nothing updated), or the failing statement's code.
     static int shiftListOrdering(DatabaseConnectionInterface& connection, int listType, int amount,
                                  int first, int last);
+    // Deletes the lists of `listType` that have neither entries nor child lists
+    // (List::deleteEmptyListsOfType on the meta connection): 0 also without the connection,
+    // else the statement's code.
+    int removeEmptyLists(int listType);
     // The history list to which plays of this database's tracks are added; empty when none.
     std::shared_ptr<List> getCurrentHistoryList() const;
     void setCurrentHistoryList(std::shared_ptr<List> list);

@@ -502,6 +502,12 @@ int Database::shiftListOrdering(DatabaseConnectionInterface& connection, int lis
     return rc;
 }
 
+int Database::removeEmptyLists(int listType)
+{
+    const std::shared_ptr<DatabaseConnectionInterface> connection = getMetaDataConnection();
+    return connection ? List::deleteEmptyListsOfType(listType, *connection) : int(Success);
+}
+
 std::shared_ptr<List> Database::getCurrentHistoryList() const
 {
     return std::atomic_load(&m_currentHistoryList);

@@ -237,11 +237,9 @@ TEST_F(ListOperationsTest, OnlyListsWithoutEntriesAndWithoutChildListsAreEmpty)
     auto playlist = list(database, Playlist, {"Empty playlist"});
     ASSERT_TRUE(folder && full && empty && playlist);
     ASSERT_EQ(full->addTrack(tracks[0], -1, false, true), Success);
-    auto lease = database->getMetaDataConnection();
-    ASSERT_EQ(List::deleteEmptyListsOfType(Crate, *lease), Success);
+    ASSERT_EQ(database->removeEmptyLists(Crate), Success);
     EXPECT_EQ(texts(database, "SELECT path FROM List ORDER BY id"),
               (std::vector<std::string>{"Folder;", "Folder;Full;", "Empty playlist;"}));
-    lease.reset();
     EXPECT_EQ(checks(database), "ok");
 }
 
