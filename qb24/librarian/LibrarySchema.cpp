@@ -140,7 +140,9 @@ int createListViews(DatabaseConnectionInterface& connection, bool withCrates)
         const std::string sql = "CREATE VIEW IF NOT EXISTS " + view.name + " AS " + "SELECT " +
                                 view.columns + " FROM " + List::kTableName + " WHERE " +
                                 List::kType + " = " + std::to_string(view.type);
-        const int rc = connection.execute(sql, {});
+        int rc = connection.execute(sql, {});
+        if (rc == Success)
+            rc = createListTitleViewTriggers(connection, view.name, view.type);
         if (rc != Success)
             return rc;
     }

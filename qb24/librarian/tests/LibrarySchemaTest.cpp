@@ -48,8 +48,15 @@ TEST_F(LibrarySchemaTest, ANewFileGetsTheCurrentSchema)
               (std::vector<std::string>{"Crate", "CrateTrackList", "Historylist",
                                         "HistorylistTrackList", "Playlist", "PlaylistTrackList",
                                         "Preparelist", "PreparelistTrackList"}));
-    EXPECT_EQ(names("trigger"), (std::vector<std::string>{"trigger_after_insert_List",
-                                                          "trigger_insert_order_update_List"}));
+    EXPECT_EQ(names("trigger"),
+              (std::vector<std::string>{
+                  "trigger_after_insert_List", "trigger_delete_Crate",
+                  "trigger_delete_Historylist", "trigger_delete_Playlist",
+                  "trigger_delete_Preparelist", "trigger_insert_Crate",
+                  "trigger_insert_Historylist", "trigger_insert_Playlist",
+                  "trigger_insert_Preparelist", "trigger_insert_order_update_List",
+                  "trigger_update_Crate", "trigger_update_Historylist", "trigger_update_Playlist",
+                  "trigger_update_Preparelist"}));
     const std::vector<std::string> indexes = names("index");
     for (const char* index :
          {"index_Track_path", "index_Track_idAlbumArt", "index_Track_uri", "index_List_path",
@@ -147,6 +154,38 @@ TEST_F(LibrarySchemaTest, ListViewsShowTheListsOfTheirType)
     EXPECT_EQ(tables.column("SELECT path FROM Crate ORDER BY id"),
               tables.column("SELECT path FROM List WHERE type = 4 ORDER BY id"));
     EXPECT_EQ(createListViews(*connection), Success) << "a second run finds them";
+}
+
+// Older readers write lists through the title views: each write reaches the List rows of the
+// view's kind only, and an inserted list gets a path the path rules accept and its parent row.
+TEST_F(LibrarySchemaTest, ListTitleViewsWriteTheListsOfTheirKind)
+{
+    auto connection = tables.meta();
+    const auto run = [&](const std::string& sql) { return connection->execute(sql, {}); };
+    ASSERT_EQ(run("INSERT INTO Playlist (id, title) VALUES (5, 'Warm;up')"), Success);
+    ASSERT_EQ(run("INSERT INTO Preparelist (id, title) VALUES (5, 'Warm;up')"), Success);
+    ASSERT_EQ(run("INSERT INTO Crate (id, title, path) VALUES (5, 'Warm;up', 'Warm;up;')"),
+              Success);
+    ASSERT_EQ(run("INSERT INTO Historylist (id, title) VALUES (7, 'Set')"), Success);
+    const auto lists = [&] {
+        return tables.column("SELECT id || ':' || type || ':' || title || ':' || path || ':' || "
+                             "isFolder || ':' || trackCount || ':' || ordering FROM List ORDER "
+                             "BY type, id");
+    };
+    EXPECT_EQ(lists(), (std::vector<std::string>{"5:1:Warm;up:Warm\xCD\xBEup;:0:0:5",
+                                                 "7:2:Set:Set;:0:0:7",
+                                                 "5:3:Warm;up:Warm\xCD\xBEup;:0:0:5",
+                                                 "5:4:Warm;up:Warm;up;:0:0:5"}));
+    EXPECT_EQ(tables.column("SELECT listOriginId || ':' || listOriginType || '>' || "
+                            "listParentId || ':' || listParentType FROM ListParentList ORDER BY "
+                            "listOriginType"),
+              (std::vector<std::string>{"5:1>5:1", "7:2>7:2", "5:3>5:3"}));
+    // The same id and title in another kind stay as they are.
+    ASSERT_EQ(run("UPDATE Playlist SET title = 'Peak' WHERE id = 5"), Success);
+    ASSERT_EQ(run("DELETE FROM Preparelist WHERE id = 5"), Success);
+    EXPECT_EQ(tables.column("SELECT type || ':' || title FROM List ORDER BY type"),
+              (std::vector<std::string>{"1:Peak", "2:Set", "4:Warm;up"}));
+    EXPECT_EQ(createListViews(*connection), Success) << "a second run keeps them";
 }
 
 TEST_F(LibrarySchemaTest, AFailingViewStopsTheRest)

@@ -62,6 +62,17 @@ const LaterAddition kLaterAdditions[] = {
     // old players' exact column types are not known): integer ids, text titles and paths.
     {{1, 9, 0}, "DROP VIEW Crate", "1.8.1 -> 1.9.0"},
     {{1, 9, 0}, "DROP VIEW CrateTrackList", "1.8.1 -> 1.9.0"},
+    // The writable list title views name List's path, which 1.9.0 adds (the builder leaves
+    // their triggers out of older libraries).
+    {{1, 9, 0}, "DROP TRIGGER trigger_delete_Playlist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_update_Playlist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_insert_Playlist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_delete_Historylist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_update_Historylist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_insert_Historylist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_delete_Preparelist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_update_Preparelist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_insert_Preparelist", "1.8.1 -> 1.9.0"},
     {{1, 9, 0},
      "CREATE TABLE Crate ([id] INTEGER, [title] TEXT, [path] TEXT, PRIMARY KEY ([id]))",
      "1.8.1 -> 1.9.0"},
