@@ -176,6 +176,7 @@ int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType)
         [&] { return List::createTrackCountTrigger(connection); },
         [&] { return createListViews(connection); },
         [&] { return MappingClassBase::createTableIfMissing<ListTrackList>(connection); },
+        [&] { return List::createEntryCountTriggers(connection); },
         [&] { return MappingClassBase::createTableIfMissing<ListHierarchy>(connection); },
         [&] { return MappingClassBase::createTableIfMissing<ListParentList>(connection); },
     };

@@ -55,7 +55,9 @@ TEST_F(LibrarySchemaTest, ANewFileGetsTheCurrentSchema)
                   "trigger_delete_Preparelist", "trigger_insert_Crate",
                   "trigger_insert_Historylist", "trigger_insert_Playlist",
                   "trigger_insert_Preparelist", "trigger_insert_order_update_List",
-                  "trigger_update_Crate", "trigger_update_Historylist", "trigger_update_Playlist",
+                  "trigger_track_added_to_ListTrackList",
+                  "trigger_track_removed_from_ListTrackList", "trigger_update_Crate",
+                  "trigger_update_Historylist", "trigger_update_Playlist",
                   "trigger_update_Preparelist"}));
     const std::vector<std::string> indexes = names("index");
     for (const char* index :

@@ -57,6 +57,8 @@ const LaterAddition kLaterAdditions[] = {
     {{1, 12, 0}, "ALTER TABLE List DROP COLUMN ordering", "1.11.2 -> 1.12.0"},
     {{1, 10, 2}, "DELETE FROM MetaDataInteger WHERE type = 12", "1.10.1 -> 1.10.2"},
     {{1, 10, 1}, "DROP TRIGGER IF EXISTS trigger_after_insert_List", "1.10.0 -> 1.10.1"},
+    {{1, 10, 0}, "DROP TRIGGER trigger_track_added_to_ListTrackList", "1.9.2 -> 1.10.0"},
+    {{1, 10, 0}, "DROP TRIGGER trigger_track_removed_from_ListTrackList", "1.9.2 -> 1.10.0"},
     {{1, 10, 0}, "ALTER TABLE List DROP COLUMN trackCount", "1.9.2 -> 1.10.0"},
     // Crates in their own tables until 1.9.0. The builder decides their definitions here (the
     // old players' exact column types are not known): integer ids, text titles and paths.
@@ -236,22 +238,6 @@ const LaterAddition kOldRows[] = {
     {{1, 11, 2},
      "UPDATE Track SET path = '../Music/10:live?.mp3', filename = '10:live?.mp3' WHERE id = 10",
      "1.11.1 -> 1.11.2"},
-    // The track-count triggers of ListTrackList that libraries had from 1.10.0 until the
-    // rebuild of 1.11.0.
-    {{1, 11, 0},
-     "CREATE TRIGGER IF NOT EXISTS trigger_track_added_to_ListTrackList AFTER INSERT ON "
-     "ListTrackList FOR EACH ROW BEGIN UPDATE List SET trackCount = trackCount + 1 WHERE id = "
-     "NEW.listId AND type = NEW.listType; END",
-     "1.9.2 -> 1.10.0",
-     false,
-     {1, 10, 0}},
-    {{1, 11, 0},
-     "CREATE TRIGGER IF NOT EXISTS trigger_track_removed_from_ListTrackList AFTER DELETE ON "
-     "ListTrackList FOR EACH ROW BEGIN UPDATE List SET trackCount = trackCount - 1 WHERE id = "
-     "OLD.listId AND type = OLD.listType; END",
-     "1.9.2 -> 1.10.0",
-     false,
-     {1, 10, 0}},
     // A playlist folder with an entry, which players before 1.9.2 allowed.
     {{1, 9, 2},
      "INSERT INTO List (id, type, title, path, isFolder) VALUES (50, 1, 'Folder', 'Folder;', 1)",
