@@ -829,6 +829,20 @@ TEST_F(MigrationFixture, DamagedOldLibraryStaysUntouched)
          {1, 1, 0},
          [](const std::string&, const std::string& file) { damageBlob(file, "quickCues", "x'00000000000003E8' || substr(quickCues, 9)"); },
          "cannot read the quick cues of track 4"},
+        // A write of a converted value that the file refuses fails the step.
+        {"a refused write of the converted loops",
+         {1, 0, 0},
+         [](const std::string&, const std::string& file) {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db,
+                                    "CREATE TRIGGER refuse BEFORE UPDATE OF loops ON "
+                                    "PerformanceData WHEN OLD.id = 9 BEGIN SELECT RAISE(ABORT, "
+                                    "'refused'); END",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         }},
         {"beat data cut short in a 1.1.0 library",
          {1, 1, 0},
          [](const std::string&, const std::string& file) { damageBlob(file, "beatData", "substr(beatData, 1, 12)"); },
