@@ -3,11 +3,13 @@
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/EListType.h"
+#include "librarian/Information.h"
 #include "librarian/List.h"
 #include "librarian/ListParentList.h"
 #include "librarian/ListTrackList.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace librarian {
@@ -54,7 +56,90 @@ int createLegacyTrackListViews(DatabaseConnectionInterface& connection, bool wit
         if (rc != Success)
             return rc;
     }
-    return withCrates ? createCrateTrackListView(connection) : Success;
+    const int rc = withCrates ? createCrateTrackListView(connection) : int(Success);
+    return rc == Success ? createLegacyListViewTriggers(connection, withCrates) : rc;
+}
+
+int createLegacyListViewTriggers(DatabaseConnectionInterface& connection, bool withCrates)
+{
+    using Pair = std::pair<std::string, std::string>;
+    const std::vector<Pair> origin{{ListTrackList::kTrackId, ListTrackList::kTrackId},
+                                   {ListTrackList::kTrackIdInOriginDatabase,
+                                    ListTrackList::kTrackIdInOriginDatabase},
+                                   {ListTrackList::kDatabaseUuid, ListTrackList::kDatabaseUuid}};
+    const auto pairs = [&](const std::string& listColumn, bool number) {
+        std::vector<Pair> all{{listColumn, ListTrackList::kListId}};
+        all.insert(all.end(), origin.begin(), origin.end());
+        if (number)
+            all.emplace_back(ListTrackList::kTrackNumber, ListTrackList::kTrackNumber);
+        return all;
+    };
+    const struct
+    {
+        std::string view;
+        int listType;
+        std::vector<Pair> pairs;
+    } views[] = {
+        {"PlaylistTrackList", Playlist, pairs("playlistId", true)},
+        {"HistorylistTrackList", HistoryList, pairs("historylistId", false)},
+        {"PreparelistTrackList", PrepareList, pairs("playlistId", true)},
+        {"CrateTrackList",
+         Crate,
+         {{"crateId", ListTrackList::kListId}, {ListTrackList::kTrackId, ListTrackList::kTrackId}}},
+    };
+    const std::string entryColumns = ListTrackList::kListId + ", " + ListTrackList::kListType +
+                                     ", " + ListTrackList::kTrackId + ", " +
+                                     ListTrackList::kTrackIdInOriginDatabase + ", " +
+                                     ListTrackList::kDatabaseUuid + ", " +
+                                     ListTrackList::kTrackNumber;
+    for (const auto& view : views) {
+        const bool crate = view.listType == Crate;
+        if (crate && !withCrates)
+            break;
+        // Another object standing under the view's name gets no triggers.
+        if (!connection.viewExists(view.view))
+            continue;
+        const std::string type = std::to_string(view.listType);
+        const std::string each = " ON " + view.view + " FOR EACH ROW BEGIN ";
+        std::string matchOld = ListTrackList::kListType + " = " + type;
+        std::string setNew;
+        for (const Pair& pair : view.pairs) {
+            matchOld += " AND " + pair.second + " = OLD." + pair.first;
+            setNew += (setNew.empty() ? "" : ", ") + pair.second + " = NEW." + pair.first;
+        }
+        const std::string listId = "NEW." + view.pairs.front().first;
+        std::string insert = "INSERT INTO " + ListTrackList::kTableName + " ( " + entryColumns +
+                             " ) ";
+        if (crate)
+            insert += "VALUES ( " + listId + ", " + type + ", NEW." + ListTrackList::kTrackId +
+                      ", NEW." + ListTrackList::kTrackId + ", (SELECT " + Information::kUuid +
+                      " FROM " + Information::kTableName + " LIMIT 1), 0 ); ";
+        else
+            insert += "SELECT " + listId + ", " + type + ", NEW." + ListTrackList::kTrackId +
+                      ", NEW." + ListTrackList::kTrackIdInOriginDatabase + ", NEW." +
+                      ListTrackList::kDatabaseUuid + ", " +
+                      (view.listType == HistoryList ? std::string("0")
+                                                    : "NEW." + ListTrackList::kTrackNumber) +
+                      " FROM " + List::kTableName + " AS l WHERE l." + List::kId + " = " +
+                      listId + " AND l." + List::kType + " = " + type + " AND l." +
+                      List::kIsFolder + " = 0; ";
+        std::vector<std::string> statements{
+            "CREATE TRIGGER IF NOT EXISTS trigger_delete_" + view.view + " INSTEAD OF DELETE" +
+            each + "DELETE FROM " + ListTrackList::kTableName + " WHERE " + matchOld + "; END"};
+        if (!crate)
+            statements.push_back("CREATE TRIGGER IF NOT EXISTS trigger_update_" + view.view +
+                                 " INSTEAD OF UPDATE" + each + "UPDATE " +
+                                 ListTrackList::kTableName + " SET " + setNew + " WHERE " +
+                                 matchOld + "; END");
+        statements.push_back("CREATE TRIGGER IF NOT EXISTS trigger_insert_" + view.view +
+                             " INSTEAD OF INSERT" + each + insert + "END");
+        for (const std::string& sql : statements) {
+            const int rc = connection.execute(sql, {});
+            if (rc != Success)
+                return rc;
+        }
+    }
+    return Success;
 }
 
 int createCrateTrackListView(DatabaseConnectionInterface& connection)

@@ -15,6 +15,15 @@ class DatabaseConnectionInterface;
 int createLegacyTrackListViews(DatabaseConnectionInterface& connection, bool withCrates);
 // The view CrateTrackList (crateId, trackId) over the crate entries.
 int createCrateTrackListView(DatabaseConnectionInterface& connection);
+// The INSTEAD OF triggers that make the track-list views writable for older readers, each
+// acting on the ListTrackList rows of its view's list type only: delete, update (not for
+// CrateTrackList) and insert triggers of PlaylistTrackList, HistorylistTrackList and
+// PreparelistTrackList, with crates also of CrateTrackList. An entry inserted through the first
+// three is written only when its list exists with the view's type and is no folder (history
+// entries get number 0); one inserted into CrateTrackList is a plain entry of the database's own
+// track (origin id the track, the database's uuid, number 0). Existing triggers are kept, and a
+// name that is no view gets none. 0, or the first failing status.
+int createLegacyListViewTriggers(DatabaseConnectionInterface& connection, bool withCrates);
 // The INSTEAD OF triggers that make a list title view (Playlist, Historylist and Preparelist
 // with the columns id and title, Crate with id, title and path) writable for older readers:
 // trigger_delete_<view> and trigger_update_<view> act on the List rows of the view's kind only;

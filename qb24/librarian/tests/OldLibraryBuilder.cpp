@@ -64,8 +64,17 @@ const LaterAddition kLaterAdditions[] = {
     // old players' exact column types are not known): integer ids, text titles and paths.
     {{1, 9, 0}, "DROP VIEW Crate", "1.8.1 -> 1.9.0"},
     {{1, 9, 0}, "DROP VIEW CrateTrackList", "1.8.1 -> 1.9.0"},
-    // The writable list title views name List's path, which 1.9.0 adds (the builder leaves
-    // their triggers out of older libraries).
+    // The writable list views name List's path and folder flag, which 1.9.0 adds (the builder
+    // leaves their triggers out of older libraries).
+    {{1, 9, 0}, "DROP TRIGGER trigger_delete_PlaylistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_update_PlaylistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_insert_PlaylistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_delete_HistorylistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_update_HistorylistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_insert_HistorylistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_delete_PreparelistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_update_PreparelistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_insert_PreparelistTrackList", "1.8.1 -> 1.9.0"},
     {{1, 9, 0}, "DROP TRIGGER trigger_delete_Playlist", "1.8.1 -> 1.9.0"},
     {{1, 9, 0}, "DROP TRIGGER trigger_update_Playlist", "1.8.1 -> 1.9.0"},
     {{1, 9, 0}, "DROP TRIGGER trigger_insert_Playlist", "1.8.1 -> 1.9.0"},
