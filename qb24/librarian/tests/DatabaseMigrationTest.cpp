@@ -368,6 +368,22 @@ TEST_F(MigrationFixture, NoStepsUnreadableVersionAndRefusedCommit)
               Success);
 }
 
+// The two oldest steps on a library without tracks: nothing to rewrite, progress only at the end
+// of each pass.
+TEST_F(MigrationFixture, EarlyStepsOnAnEmptyLibrary)
+{
+    auto database = freshDatabase("EMPTY");
+    setVersions(*database, {1, 0, 0}, {1, 0, 0});
+    DatabaseMigrationManagerSqlite manager(database);
+    for (const auto& step : createPerformanceDataMigrationSteps())
+        manager.addMigration(step);
+    ProgressRecorder progress(librarian()->getNotifier());
+    ASSERT_EQ(manager.migrateDatabase(DatabaseInterruptor()), Success);
+    EXPECT_EQ(database->getPerformanceDataConnection()->getDatabaseVersion(),
+              DatabaseVersion(1, 2, 0));
+    EXPECT_EQ(progress.values, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+}
+
 // ---- The alteration helper
 
 TEST_F(MigrationFixture, AlterationHelperStatements)
