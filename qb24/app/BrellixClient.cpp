@@ -25,6 +25,7 @@
 #include "devices/zulHost.h"
 #include "devices/zulDeviceHotPlugger.h"
 #include "devices/zulDeviceHotPluggerPrivate.h"
+#include "librarian/DatabaseMigrationSteps.h"
 #include "librarian/Librarian.h"
 #include "librarian/LibrarySchema.h"
 #include "library/trackdata/LibrarianTrackDataFactory.h"
@@ -229,12 +230,15 @@ void BrellixClient::init(IProgressInterface* progress)
 
     initFiles();
 
-    // The library over the file layer, with the library schema for new databases and the date
-    // formats of the system's locale.
+    // The library over the file layer, with the library schema for new databases, the steps
+    // that bring the oldest libraries' performance data up to date, and the date formats of the
+    // system's locale.
     m_librarian = std::make_shared<librarian::Librarian>(
         &brellixLibraryLogSink, std::make_shared<zulFileFactory>(),
         static_cast<long long>(QRandomGenerator::global()->generate64()));
     m_librarian->setSchemaCreator(&librarian::createLibrarySchema);
+    for (const auto& step : librarian::createPerformanceDataMigrationSteps())
+        m_librarian->addMigration(step);
     const std::string dateFormat =
         dateFormatFor(QLocale::system().dateFormat(QLocale::ShortFormat)).toStdString();
     m_librarian->setDateFormat(dateFormat);

@@ -195,6 +195,25 @@ public:
     // path; 115 for names or a title the path rules refuse (nothing is written then).
     static int renameList(DatabaseConnectionInterface& connection, int listType,
                           const std::vector<std::string>& names, const std::string& newTitle);
+    // Makes the list (id, listType) a child of the list (parentId, parentType), or a top-level
+    // list when the parent is the list itself: its parent row, the hierarchy links from its old
+    // ancestors to it and its subtree replaced by links from the new parent and the parent's
+    // ancestors (the links inside the subtree stay), the paths of the list and its subtree
+    // rewritten; all or nothing. 0; 129 when the
+    // new parent lies below the list (a cycle; nothing written); 115 for a stored path the rules
+    // refuse; 104 without database; else the failing statement's code.
+    static constexpr int kMoveBelowItself = 129;
+    static int moveList(DatabaseConnectionInterface& connection, long long id, int listType,
+                        long long parentId, int parentType);
+    // Adds `amount` to the ordering of every list of listType whose ordering lies in first..last
+    // (last -1: no upper end) and has each such list reload its ordering (OrderChanged). 0, 104
+    // without database (nothing updated), or the failing statement's code.
+    static int shiftListOrdering(DatabaseConnectionInterface& connection, int listType, int amount,
+                                 int first, int last);
+    // Deletes the lists of `listType` that have neither entries nor child lists
+    // (List::deleteEmptyListsOfType on the meta connection): 0 also without the connection,
+    // else the statement's code.
+    int removeEmptyLists(int listType);
     // The history list to which plays of this database's tracks are added; empty when none.
     std::shared_ptr<List> getCurrentHistoryList() const;
     void setCurrentHistoryList(std::shared_ptr<List> list);

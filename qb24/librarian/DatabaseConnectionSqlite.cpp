@@ -211,6 +211,10 @@ void DatabaseConnectionSqlite::configureOpenedConnection()
         if (foreignKeys->execute() != Success)
             return;
     }
+    // A row that an INSERT OR REPLACE removes runs its delete triggers, so that the entry counts
+    // of the lists stay exact.
+    if (execute("PRAGMA recursive_triggers = ON", {}) != Success)
+        log<Warning>() << "Failed to enable recursive triggers of database: " << m_path;
 
     if (sqlite3_create_function_v2(m_handle, "REGEXP", 2, SQLITE_ANY, nullptr,
                                    &sqliteRegexpFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {

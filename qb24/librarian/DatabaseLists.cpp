@@ -332,6 +332,182 @@ int Database::renameList(DatabaseConnectionInterface& connection, int listType,
     return scope.finish(rc);
 }
 
+namespace {
+
+// Runs a cached statement once with the values; the end of the statement counts as success.
+int runCached(DatabaseConnectionInterface& connection, const std::string& key, int id,
+              const std::string& sql, const std::vector<ValueVariant>& values)
+{
+    std::shared_ptr<StatementInterface> statement;
+    int rc = cachedStatement(connection, key, id, sql, statement);
+    if (rc != Success)
+        return rc;
+    std::unique_lock<StatementInterface> lock(*statement);
+    rc = statement->bindValues(values);
+    if (rc == Success)
+        rc = statement->execute();
+    return rc == NoMoreRows ? int(Success) : rc;
+}
+
+// The list (id, type) read afresh: 0, 9 when there is none, or the failure.
+int readList(DatabaseConnectionInterface& connection, long long id, int type, List& list)
+{
+    const List prototype;
+    std::vector<std::shared_ptr<List>> rows;
+    const int rc = Database::selectWhere<List>(
+        connection,
+        {{&prototype.id, Equal, ValueVariant(id)}, {&prototype.type, Equal, ValueVariant(type)}},
+        And, {}, rows);
+    if (rc != Success)
+        return rc;
+    if (rows.empty())
+        return NoMoreRows;
+    list = *rows.front();
+    return Success;
+}
+
+} // namespace
+
+int Database::moveList(DatabaseConnectionInterface& connection, long long id, int listType,
+                       long long parentId, int parentType)
+{
+    const std::shared_ptr<Database> database = connection.getDatabase();
+    if (!database)
+        return List::kStorageDatabaseGone;
+    DatabaseWriteScope scope(database);
+    if (scope.status() != Success)
+        return scopeStatus(scope);
+    DatabaseConnectionInterface& writer = *scope.metaData();
+    const bool topLevel = parentId == id && parentType == listType;
+
+    // The subtree of the list: its descendants in row order, then the list itself.
+    std::vector<ListKey> members;
+    std::shared_ptr<StatementInterface> descendants;
+    int rc = cachedStatement(writer, ListHierarchy::kTableName, 61,
+                             "SELECT " + ListHierarchy::kListIdChild + ", " +
+                                 ListHierarchy::kListTypeChild + " FROM " +
+                                 ListHierarchy::kTableName + " WHERE " + ListHierarchy::kListId +
+                                 " = ? AND " + ListHierarchy::kListType + " = ?",
+                             descendants);
+    if (rc == Success) {
+        std::unique_lock<StatementInterface> lock(*descendants);
+        rc = descendants->bindValues({ValueVariant(id), ValueVariant(listType)});
+        while (rc == Success && (rc = descendants->executeForNextResult()) == Success) {
+            long long childId = 0;
+            int childType = 0;
+            if (descendants->getColumnInt64(0, childId) == Success &&
+                descendants->getColumnInt(1, childType) == Success)
+                members.emplace_back(childId, childType);
+        }
+        if (rc == NoMoreRows)
+            rc = Success;
+    }
+    if (rc != Success)
+        return scope.finish(rc);
+    // A list cannot hang below its own subtree.
+    if (!topLevel && std::find(members.begin(), members.end(), ListKey(parentId, parentType)) !=
+                         members.end())
+        return scope.finish(kMoveBelowItself);
+    members.emplace_back(id, listType);
+
+    rc = runCached(writer, ListParentList::kTableName, 63,
+                   "DELETE FROM " + ListParentList::kTableName + " WHERE " +
+                       ListParentList::kListOriginId + " = ? AND " +
+                       ListParentList::kListOriginType + " = ?",
+                   {ValueVariant(id), ValueVariant(listType)});
+    // The links from the old ancestors to the subtree go; the links inside the subtree stay.
+    std::vector<ListKey> oldAncestors;
+    if (rc == Success)
+        rc = getListAncestors(writer, id, listType, oldAncestors);
+    for (std::size_t a = 0; rc == Success && a < oldAncestors.size(); ++a) {
+        for (std::size_t i = 0; rc == Success && i < members.size(); ++i)
+            rc = runCached(writer, ListHierarchy::kTableName, 22,
+                           "DELETE FROM " + ListHierarchy::kTableName + " WHERE " +
+                               ListHierarchy::kListId + " = ? AND " + ListHierarchy::kListType +
+                               " = ? AND " + ListHierarchy::kListIdChild + " = ? AND " +
+                               ListHierarchy::kListTypeChild + " = ?",
+                           {ValueVariant(oldAncestors[a].first), ValueVariant(oldAncestors[a].second),
+                            ValueVariant(members[i].first), ValueVariant(members[i].second)});
+    }
+    if (rc == Success) {
+        ListParentList parent;
+        parent.listOriginId = id;
+        parent.listOriginType = listType;
+        parent.listParentId = parentId;
+        parent.listParentType = parentType;
+        rc = parent.insert(writer);
+    }
+    // The new parent and its ancestors get links to the whole subtree (a top-level list keeps
+    // only its own).
+    if (rc == Success && !topLevel) {
+        std::vector<ListKey> ancestors;
+        rc = getListAncestors(writer, parentId, parentType, ancestors);
+        ancestors.emplace_back(parentId, parentType);
+        for (std::size_t i = 0; rc == Success && i < ancestors.size(); ++i)
+            rc = writeListHierarchyRows(writer, ancestors[i].first, ancestors[i].second, members);
+    }
+    List parent;
+    List moved;
+    if (rc == Success)
+        rc = readList(writer, parentId, parentType, parent);
+    if (rc == Success)
+        rc = readList(writer, id, listType, moved);
+    if (rc == Success) {
+        try {
+            std::vector<std::string> newNames;
+            if (!topLevel)
+                newNames = List::splitPath(parent.path.getValue());
+            newNames.push_back(moved.title.getValue());
+            rc = renameListPathPrefix(writer, listType, List::splitPath(moved.path.getValue()),
+                                      newNames);
+        } catch (const exception& error) {
+            rc = error.code;
+        }
+    }
+    return scope.finish(rc);
+}
+
+int Database::shiftListOrdering(DatabaseConnectionInterface& connection, int listType, int amount,
+                                int first, int last)
+{
+    const List prototype;
+    std::vector<ColumnCondition> conditions{
+        {&prototype.type, Equal, ValueVariant(listType)},
+        {&prototype.ordering, GreaterOrEqual, ValueVariant(first)}};
+    if (last != -1)
+        conditions.push_back({&prototype.ordering, LessOrEqual, ValueVariant(last)});
+    std::vector<std::shared_ptr<List>> lists;
+    int rc = selectWhere<List>(connection, conditions, And, {}, lists);
+    if (rc != Success)
+        return rc;
+    const std::shared_ptr<Database> database = connection.getDatabase();
+    if (!database)
+        return List::kStorageDatabaseGone;
+    rc = attachListsToDatabase(database, lists);
+    if (rc != Success)
+        return rc;
+    std::vector<ValueVariant> values{ValueVariant(amount), ValueVariant(listType),
+                                     ValueVariant(first)};
+    if (last != -1)
+        values.emplace_back(last);
+    rc = runCached(connection,
+                   last == -1 ? "List_WITHOUT_END_ORDERING" : "List_WITH_END_ORDERING", 65,
+                   "UPDATE " + List::kTableName + " SET " + List::kOrdering + " = " +
+                       List::kOrdering + " + ? WHERE " + List::kType + " = ? AND " +
+                       List::kOrdering + " >= ?" +
+                       (last == -1 ? std::string() : " AND " + List::kOrdering + " <= ?"),
+                   values);
+    for (const std::shared_ptr<List>& list : lists)
+        list->reloadOrdering();
+    return rc;
+}
+
+int Database::removeEmptyLists(int listType)
+{
+    const std::shared_ptr<DatabaseConnectionInterface> connection = getMetaDataConnection();
+    return connection ? List::deleteEmptyListsOfType(listType, *connection) : int(Success);
+}
+
 std::shared_ptr<List> Database::getCurrentHistoryList() const
 {
     return std::atomic_load(&m_currentHistoryList);

@@ -143,6 +143,9 @@ int DatabaseMigration1_10_3_to_1_11_0::runSecondPass(Database& database,
         "UPDATE List SET trackCount = (SELECT count(trackId) FROM ListTrackList WHERE "
         "ListTrackList.listId = List.id AND ListTrackList.listType = List.type)",
         {});
+    // From the exact counts on, the entry triggers keep them.
+    if (rc == Success)
+        rc = List::createEntryCountTriggers(*metaData);
     if (rc != Success)
         return rc;
 

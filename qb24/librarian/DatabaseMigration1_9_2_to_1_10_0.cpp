@@ -4,6 +4,7 @@
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/DatabaseMigrationManagerInterface.h"
 #include "librarian/EErrorCode.h"
+#include "librarian/List.h"
 
 #include <functional>
 
@@ -35,17 +36,7 @@ int DatabaseMigration1_9_2_to_1_10_0::runSecondPass(Database& database,
                        "WHERE ListTrackList.listId = List.id AND ListTrackList.listType = "
                        "List.type)");
         },
-        [&] {
-            return run("CREATE TRIGGER IF NOT EXISTS trigger_track_added_to_ListTrackList AFTER "
-                       "INSERT ON ListTrackList FOR EACH ROW BEGIN UPDATE List SET trackCount = "
-                       "trackCount + 1 WHERE id = NEW.listId AND type = NEW.listType; END");
-        },
-        [&] {
-            return run("CREATE TRIGGER IF NOT EXISTS trigger_track_removed_from_ListTrackList "
-                       "AFTER DELETE ON ListTrackList FOR EACH ROW BEGIN UPDATE List SET "
-                       "trackCount = trackCount - 1 WHERE id = OLD.listId AND type = "
-                       "OLD.listType; END");
-        },
+        [&] { return List::createEntryCountTriggers(*metaData); },
     };
     return runInParts(manager, parts);
 }

@@ -16,6 +16,13 @@ std::shared_ptr<Database::Transaction> DatabaseMigrationBase::beginTransaction(D
     return std::make_shared<Database::Transaction>(database.shared_from_this());
 }
 
+int DatabaseMigrationBase::checkEarlyConnections(Database& database)
+{
+    if (!database.getPerformanceDataConnection())
+        return 15;
+    return database.getMetaDataConnection() ? 0 : 14;
+}
+
 int DatabaseMigrationBase::forEachTrackPath(
     Database& database, DatabaseInterruptor interruptor,
     const std::function<int(long long id, const std::string& path)>& row)
@@ -172,6 +179,102 @@ int DatabaseMigrationBase::runTolerantUpdate(Database& database, DatabaseInterru
             << "Migration to " << toVersion().toString() << " left " << what
             << " as it was: error code " << rc;
     return Success;
+}
+
+int DatabaseMigrationBase::rewritePerformanceBlobs(
+    Database& database, DatabaseInterruptor interruptor, DatabaseMigrationManagerInterface& manager,
+    const std::function<int(long long id, PerformanceBlobs& blobs)>& convert)
+{
+    const auto metaData = database.getMetaDataConnection();
+    if (!metaData)
+        return kNoMetaDataConnection;
+    std::vector<long long> ids;
+    {
+        DatabaseInterruptorGuard guard(interruptor, metaData);
+        const int rc = readFirstColumn(*metaData, "SELECT id FROM Track ORDER BY id", ids);
+        if (rc != Success)
+            return rc;
+    }
+    const auto performanceData = database.getPerformanceDataConnection();
+    if (ids.empty() || !performanceData)
+        return Success;
+    DatabaseInterruptorGuard guard(interruptor, performanceData);
+    // Only the columns that change are written (the statement layer binds zero bytes as NULL,
+    // and a zero-byte value stays as it is).
+    static const char* const kColumns[] = {"beatData", "loops", "quickCues"};
+    std::shared_ptr<StatementInterface> select;
+    std::shared_ptr<StatementInterface> updates[3];
+    int rc = performanceData->createStatement(
+        "SELECT beatData, loops, quickCues FROM PerformanceData WHERE id = ?", select);
+    for (int column = 0; column < 3 && rc == Success; ++column)
+        rc = performanceData->createStatement("UPDATE PerformanceData SET " +
+                                                  std::string(kColumns[column]) +
+                                                  " = ? WHERE id = ?",
+                                              updates[column]);
+    if (rc != Success)
+        return rc;
+    std::unique_lock<StatementInterface> selectLock(*select);
+    const float share = 1.0f / static_cast<float>(ids.size());
+    const auto read = [&](int column, std::optional<Blob>& value) {
+        ValueVariant read;
+        const int rc = select->getColumnValue(KindBlob, column, read);
+        if (rc != Success)
+            return rc;
+        if (const Blob* bytes = std::get_if<Blob>(&read))
+            value = *bytes;
+        else if (!std::holds_alternative<NullValue>(read))
+            return int(WrongAlternative);
+        return int(Success);
+    };
+    for (const long long id : ids) {
+        if (interruptor.isInterrupted())
+            return Interrupted;
+        select->clearForReuse();
+        rc = select->bindValues({ValueVariant(id)});
+        if (rc == Success)
+            rc = select->executeForNextResult();
+        if (rc == NoMoreRows) {
+            // A track without performance data: nothing to rewrite.
+            manager.addStepProgress(share);
+            continue;
+        }
+        PerformanceBlobs stored;
+        if (rc == Success)
+            rc = read(0, stored.beatData);
+        if (rc == Success)
+            rc = read(1, stored.loops);
+        if (rc == Success)
+            rc = read(2, stored.quickCues);
+        select->clearForReuse();
+        PerformanceBlobs converted = stored;
+        if (rc == Success)
+            rc = convert(id, converted);
+        const std::optional<Blob>* before[] = {&stored.beatData, &stored.loops, &stored.quickCues};
+        const std::optional<Blob>* after[] = {&converted.beatData, &converted.loops,
+                                              &converted.quickCues};
+        for (int column = 0; column < 3 && rc == Success; ++column) {
+            if (*after[column] == *before[column])
+                continue;
+            std::unique_lock<StatementInterface> lock(*updates[column]);
+            rc = updates[column]->rebind(
+                {*after[column] ? ValueVariant(**after[column]) : ValueVariant(NullValue()),
+                 ValueVariant(id)});
+        }
+        if (rc != Success)
+            return rc;
+        manager.addStepProgress(share);
+    }
+    return Success;
+}
+
+int DatabaseMigrationBase::damagedValue(Database& database, long long trackId, const char* what,
+                                        std::size_t bytes) const
+{
+    database.log<LoggingObject::Warning>()
+        << "Migration to " << toVersion().toString() << " cannot read the " << what
+        << " of track " << trackId << " (" << bytes
+        << " bytes): its counts or lengths run past its bytes";
+    return kDamagedValue;
 }
 
 } // namespace librarian

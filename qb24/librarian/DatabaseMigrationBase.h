@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -44,10 +45,24 @@ public:
 
     // The status of a pass that finds no meta-data connection.
     static constexpr int kNoMetaDataConnection = 46;
+    // The status of a pass that meets a stored value it cannot read (logged with the track).
+    static constexpr int kDamagedValue = 128;
+
+    // The three blob columns of a PerformanceData row that the early steps rewrite; no value
+    // where the column is NULL.
+    struct PerformanceBlobs
+    {
+        std::optional<Blob> beatData;
+        std::optional<Blob> loops;
+        std::optional<Blob> quickCues;
+    };
 
 protected:
     // The pass a step does not need.
     static int noPass() { return 0; }
+    // The first pass of the early steps: 15 without the performance connection, 14 without the
+    // meta connection, else 0.
+    static int checkEarlyConnections(Database& database);
     // Calls `row` with the id and stored path of every track of the meta database, in table
     // order, until it answers non-zero; then writes the step's to-version into both databases.
     // 0, 29 when the interruptor stops it, else the failing status (46 without connection).
@@ -87,6 +102,19 @@ protected:
     // and dropping it would run its delete triggers on its rows). 0, or the failing status.
     static int dropIndexesAndTriggersOf(DatabaseConnectionInterface& connection,
                                         const std::string& table);
+    // Calls `convert` with the blob columns of every track that has both its Track row and its
+    // PerformanceData row, in id order; a column the call changes (to other bytes, or from NULL)
+    // is written back at once, within the step's transaction. Adds 1/N of a step's progress per
+    // track of the N tracks, converted or not. 0 (also without a performance connection: nothing
+    // to do), 29 when interrupted, 46 without meta connection, else the first failing status of
+    // a read, of `convert` or of a write.
+    int rewritePerformanceBlobs(Database& database, DatabaseInterruptor interruptor,
+                                DatabaseMigrationManagerInterface& manager,
+                                const std::function<int(long long id, PerformanceBlobs& blobs)>&
+                                    convert);
+    // Logs a stored value of a track that a step cannot read and answers kDamagedValue.
+    int damagedValue(Database& database, long long trackId, const char* what,
+                     std::size_t bytes) const;
     // Runs the parts of a pass in order until one fails, adding an equal share of the pass to
     // the progress after each part (also after the parts a failure skips): 0, or the failure.
     static int runInParts(DatabaseMigrationManagerInterface& manager,

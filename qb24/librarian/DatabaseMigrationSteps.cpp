@@ -1,5 +1,7 @@
 #include "librarian/DatabaseMigrationSteps.h"
 
+#include "librarian/DatabaseMigration1_0_0_to_1_1_0.h"
+#include "librarian/DatabaseMigration1_1_0_to_1_2_0.h"
 #include "librarian/DatabaseMigration1_2_0_to_1_3_0.h"
 #include "librarian/DatabaseMigration1_3_0_to_1_4_0.h"
 #include "librarian/DatabaseMigration1_4_0_to_1_5_0.h"
@@ -56,6 +58,14 @@ std::vector<std::shared_ptr<DatabaseMigrationBase>> createBuiltInMigrationSteps(
         std::make_shared<DatabaseMigration1_13_2_to_1_14_0>(),
         std::make_shared<DatabaseMigration1_14_0_to_1_14_1>(),
         std::make_shared<DatabaseMigration1_14_1_to_1_15_0>(),
+    };
+}
+
+std::vector<std::shared_ptr<DatabaseMigrationBase>> createPerformanceDataMigrationSteps()
+{
+    return {
+        std::make_shared<DatabaseMigration1_0_0_to_1_1_0>(),
+        std::make_shared<DatabaseMigration1_1_0_to_1_2_0>(),
     };
 }
 

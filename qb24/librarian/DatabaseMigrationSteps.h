@@ -12,5 +12,8 @@ class DatabaseMigrationBase;
 
 // The built-in steps in ascending order of their from-versions.
 std::vector<std::shared_ptr<DatabaseMigrationBase>> createBuiltInMigrationSteps();
+// The steps 1.0.0 -> 1.1.0 -> 1.2.0, which rewrite the stored performance data of every track;
+// the program registers them with the librarian (Librarian::addMigration) at start.
+std::vector<std::shared_ptr<DatabaseMigrationBase>> createPerformanceDataMigrationSteps();
 
 } // namespace librarian

@@ -233,6 +233,14 @@ public:
     // Removes the list of listType at path and every list below it from the databases of the
     // mask on every device (or one device), announcing ListNotification::Removed per database.
     int removeListByPath(int listType, const std::vector<std::string>& path, int databaseMask);
+    // Removes the entries of these tracks from the list at the list's path and from every list
+    // below it, of the list's kind, in each database of the mask on every device that holds
+    // some of the tracks (one statement per database, with only its own track ids); then posts
+    // TrackCountChanged for the list's path and kind. Stops at the first failure, leaving the
+    // databases done before it as they are, posting nothing; logs the outcome. 0, 115 for a
+    // path the rules refuse, or the failing statement's code.
+    int removeTracksFromListEverywhere(const List& list, int databaseMask,
+                                       const std::vector<long long>& universalTrackIds);
     int removeListByPath(const std::shared_ptr<Device>& device, int databaseMask, int listType,
                          const std::vector<std::string>& path);
     // getOrCreateList with the ordering after the last sibling.

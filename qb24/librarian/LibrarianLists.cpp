@@ -643,4 +643,64 @@ int Librarian::getOrCreateTopLevelList(int listType, const std::shared_ptr<Datab
     return getOrCreateList(listType, database, std::vector<std::string>{name}, true, 0, list);
 }
 
+int Librarian::removeTracksFromListEverywhere(const List& list, int databaseMask,
+                                              const std::vector<long long>& universalTrackIds)
+{
+    const int listType = list.type.getValue();
+    std::vector<std::string> names;
+    std::string pathText;
+    int rc = Success;
+    try {
+        names = List::splitPath(list.path.getValue());
+        pathText = List::joinPath(names);
+    } catch (const exception& error) {
+        rc = error.code;
+    }
+    for (const std::weak_ptr<Device>& weak : getDevices()) {
+        const std::shared_ptr<Device> device = weak.lock();
+        if (rc != Success)
+            break;
+        if (!device)
+            continue;
+        for (const std::shared_ptr<Database>& database : device->getDatabasePointers()) {
+            if (!database || (database->getType() & databaseMask) == 0)
+                continue;
+            std::string ids;
+            for (const long long universalId : universalTrackIds) {
+                if (!database->holdsTrackUniversalId(universalId))
+                    continue;
+                ids += (ids.empty() ? "" : ", ") +
+                       std::to_string(database->getLocalTrackId(universalId));
+            }
+            if (ids.empty())
+                continue;
+            const std::shared_ptr<DatabaseConnectionInterface> connection =
+                database->getMetaDataConnection();
+            if (!connection)
+                continue;
+            // The list and every list below it of its own kind: an exact, case-sensitive prefix
+            // of the stored path (the names are values, never patterns).
+            rc = connection->execute(
+                "DELETE FROM " + ListTrackList::kTableName + " WHERE (" +
+                    ListTrackList::kListId + ", " + ListTrackList::kListType + ") IN (SELECT " +
+                    List::kId + ", " + List::kType + " FROM " + List::kTableName + " WHERE " +
+                    List::kType + " = ? AND substr(" + List::kPath + ", 1, length(?)) = ?) AND " +
+                    ListTrackList::kTrackId + " IN (" + ids + ")",
+                {ValueVariant(listType), ValueVariant(pathText), ValueVariant(pathText)});
+            if (rc != Success)
+                break;
+        }
+    }
+    if (rc != Success) {
+        log<Warning>() << "Failed to remove tracks from list. Error code: " << rc
+                       << " list path: " << list.path.getValue();
+        return rc;
+    }
+    if (m_notifier)
+        m_notifier->notify(ListNotification::TrackCountChanged{
+            false, false, ListNotification::ListPath{std::string(), listType, names}});
+    log<Info>() << "Removed tracks from list";
+    return Success;
+}
+
 } // namespace librarian

@@ -140,7 +140,9 @@ int createListViews(DatabaseConnectionInterface& connection, bool withCrates)
         const std::string sql = "CREATE VIEW IF NOT EXISTS " + view.name + " AS " + "SELECT " +
                                 view.columns + " FROM " + List::kTableName + " WHERE " +
                                 List::kType + " = " + std::to_string(view.type);
-        const int rc = connection.execute(sql, {});
+        int rc = connection.execute(sql, {});
+        if (rc == Success)
+            rc = createListTitleViewTriggers(connection, view.name, view.type);
         if (rc != Success)
             return rc;
     }
@@ -174,6 +176,7 @@ int createLibrarySchema(DatabaseConnectionInterface& connection, int schemaType)
         [&] { return List::createTrackCountTrigger(connection); },
         [&] { return createListViews(connection); },
         [&] { return MappingClassBase::createTableIfMissing<ListTrackList>(connection); },
+        [&] { return List::createEntryCountTriggers(connection); },
         [&] { return MappingClassBase::createTableIfMissing<ListHierarchy>(connection); },
         [&] { return MappingClassBase::createTableIfMissing<ListParentList>(connection); },
     };

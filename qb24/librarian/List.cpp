@@ -6,6 +6,7 @@
 #include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
 #include "librarian/ListNotification.h"
+#include "librarian/ListTrackList.h"
 #include "librarian/StatementInterface.h"
 #include "librarian/exception.h"
 
@@ -353,6 +354,33 @@ int List::createTrackCountTrigger(DatabaseConnectionInterface& connection)
                             " = 0 " + "   WHERE " + kId + " = NEW." + kId + " AND " + kType +
                             " = NEW." + kType + " AND " + kTrackCount + " IS NULL" + "   ;" + "END";
     return runOnce(connection, sql, {});
+}
+
+int List::createEntryCountTriggers(DatabaseConnectionInterface& connection)
+{
+    const struct
+    {
+        const char* name;
+        const char* event;
+        const char* row;
+        const char* change;
+    } triggers[] = {{"trigger_track_added_to_ListTrackList", "INSERT", "NEW", "+"},
+                    {"trigger_track_removed_from_ListTrackList", "DELETE", "OLD", "-"}};
+    for (const auto& trigger : triggers) {
+        const std::string row = trigger.row;
+        const int rc = runOnce(
+            connection,
+            "CREATE TRIGGER IF NOT EXISTS " + std::string(trigger.name) + " AFTER " +
+                trigger.event + " ON " + ListTrackList::kTableName +
+                " FOR EACH ROW BEGIN UPDATE " + kTableName + " SET " + kTrackCount + " = " +
+                kTrackCount + " " + trigger.change + " 1 WHERE " + kId + " = " + row + "." +
+                ListTrackList::kListId + " AND " + kType + " = " + row + "." +
+                ListTrackList::kListType + "; END",
+            {});
+        if (rc != Success)
+            return rc;
+    }
+    return Success;
 }
 
 bool connectionsShareDatabase(DatabaseConnectionInterface& first,

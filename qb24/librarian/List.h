@@ -150,6 +150,10 @@ public:
     // highest ordering; a new row without track count gets 0.
     static int createOrderingTrigger(DatabaseConnectionInterface& connection);
     static int createTrackCountTrigger(DatabaseConnectionInterface& connection);
+    // The two triggers of table ListTrackList that keep the trackCount of the entry's list: one
+    // more for an added entry, one less for a removed one (also for a row that INSERT OR REPLACE
+    // removes, on connections with recursive triggers, as the library's are).
+    static int createEntryCountTriggers(DatabaseConnectionInterface& connection);
 
     // ---- Paths. A path text is every name followed by ";"; the empty text has no names.
     // Throw librarian::exception 115 "List path is invalid" for a non-empty text that does not

@@ -10,9 +10,12 @@
 #include "librarian/DatabaseAlterationHelperSqlite.h"
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/DatabaseFileMigration.h"
+#include "librarian/DatabaseMigration1_0_0_to_1_1_0.h"
+#include "librarian/DatabaseMigration1_1_0_to_1_2_0.h"
 #include "librarian/DatabaseMigrationBase.h"
 #include "librarian/DatabaseMigrationManagerSqlite.h"
 #include "librarian/DatabaseMigrationNotification.h"
+#include "librarian/DatabaseMigrationSteps.h"
 #include "librarian/Device.h"
 #include "librarian/DeviceMigrationManager.h"
 #include "librarian/EDatabaseType.h"
@@ -156,7 +159,13 @@ private:
 class MigrationFixture : public ::testing::Test
 {
 protected:
-    MigrationFixture() { drives.librarian().setMountRoot(drives.mountRoot()); }
+    MigrationFixture()
+    {
+        drives.librarian().setMountRoot(drives.mountRoot());
+        // The program registers the steps of the oldest libraries at start.
+        for (const auto& step : createPerformanceDataMigrationSteps())
+            drives.librarian().addMigration(step);
+    }
 
     std::string libraryFolder(const std::string& drive)
     {
@@ -359,6 +368,22 @@ TEST_F(MigrationFixture, NoStepsUnreadableVersionAndRefusedCommit)
               Success);
 }
 
+// The two oldest steps on a library without tracks: nothing to rewrite, progress only at the end
+// of each pass.
+TEST_F(MigrationFixture, EarlyStepsOnAnEmptyLibrary)
+{
+    auto database = freshDatabase("EMPTY");
+    setVersions(*database, {1, 0, 0}, {1, 0, 0});
+    DatabaseMigrationManagerSqlite manager(database);
+    for (const auto& step : createPerformanceDataMigrationSteps())
+        manager.addMigration(step);
+    ProgressRecorder progress(librarian()->getNotifier());
+    ASSERT_EQ(manager.migrateDatabase(DatabaseInterruptor()), Success);
+    EXPECT_EQ(database->getPerformanceDataConnection()->getDatabaseVersion(),
+              DatabaseVersion(1, 2, 0));
+    EXPECT_EQ(progress.values, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+}
+
 // ---- The alteration helper
 
 TEST_F(MigrationFixture, AlterationHelperStatements)
@@ -410,6 +435,132 @@ TEST_F(MigrationFixture, AlterationHelperStatements)
     EXPECT_EQ(helper->dropTable("T_old"), Success);
     EXPECT_EQ(helper->createTable("T", {}), DatabaseAlterationHelperInterface::kTableExists);
     EXPECT_EQ(meta->execute("SELECT COUNT(*) FROM T", {}), Success);
+}
+
+// ---- The stored values of the two oldest steps
+
+using EarlySteps = DatabaseMigration1_0_0_to_1_1_0;
+using Step120 = DatabaseMigration1_1_0_to_1_2_0;
+using migrationtest::OldBlobs;
+
+Blob bytesOf(const QByteArray& data)
+{
+    return Blob(data.begin(), data.end());
+}
+
+TEST(EarlyStepValues, BeatGridsFromTempoAndFirstBeat)
+{
+    const struct
+    {
+        double tempo, firstBeat, rate, count;
+        Step120::BeatAnchor a0, a1;
+    } cases[] = {
+        {120, 0, 44100, 441000, {0.0, 20, 0}, {441000.0, 0, 20}},
+        {128, 1000, 44100, 10000000, {1000.0, 484, 0}, {10006187.5, 0, 484}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tempo);
+        const auto grid = Step120::convertGrid(c.tempo, c.firstBeat, c.rate, c.count);
+        for (int i = 0; i < 2; ++i) {
+            const auto& expected = i ? c.a1 : c.a0;
+            EXPECT_DOUBLE_EQ(grid[i].samplePosition, expected.samplePosition) << i;
+            EXPECT_EQ(grid[i].beatsToNextAnchor, expected.beatsToNextAnchor) << i;
+            EXPECT_EQ(grid[i].beatIndex, expected.beatIndex) << i;
+        }
+    }
+    // Without a sample rate the grid holds no usable numbers, but the conversion stays defined.
+    Step120::convertGrid(120, 0, 0, 0);
+}
+
+TEST(EarlyStepValues, BeatDescriptionTemposAndLoopRegions)
+{
+    EarlySteps::BeatDataHelper beats;
+    ASSERT_TRUE(beats.read(bytesOf(OldBlobs::beatData(true, 44100, 441000, 1000, 7, 120, 300))));
+    EXPECT_EQ(beats.sampleRate, 44100.0);
+    EXPECT_EQ(beats.sampleCount, 441000.0);
+    EXPECT_EQ(beats.firstBeat1, 1000.0);
+    EXPECT_EQ(beats.firstBeat2, 7.0);
+    EXPECT_EQ(beats.tempo1, 120.0);
+    EXPECT_EQ(beats.tempo2, 240.0);
+    EarlySteps::BeatDataHelper slow;
+    ASSERT_TRUE(slow.read(bytesOf(OldBlobs::beatData(false, 48000, 10, 0, 0, 12, 30))));
+    EXPECT_EQ(slow.firstBeat1, 0.0);
+    EXPECT_EQ(slow.tempo1, 30.0);
+    EXPECT_EQ(slow.tempo2, 30.0);
+
+    // Nine regions: region 0 both set, 1 only loop-in, 8 (the ninth) both set.
+    std::vector<OldBlobs::Region> regions;
+    for (int r = 0; r < 9; ++r)
+        regions.push_back({"R" + std::to_string(r), 4.0, 8.0, true, r != 1});
+    const Blob stored = bytesOf(OldBlobs::loops(regions));
+    EarlySteps::LoopDataHelper loops;
+    ASSERT_TRUE(loops.read(stored));
+    EXPECT_EQ(loops.write(), stored);
+    loops.convertToSamples(beats);
+    ASSERT_EQ(loops.regions.size(), 9u);
+    EXPECT_EQ(loops.regions[0].loopIn, 89200.0);
+    EXPECT_EQ(loops.regions[0].loopOut, 177400.0);
+    EXPECT_EQ(loops.regions[1].loopIn, 4.0);
+    EXPECT_EQ(loops.regions[8].loopOut, 8.0);
+    regions[0].loopIn = 89200.0;
+    regions[0].loopOut = 177400.0;
+    for (int r = 2; r < 8; ++r)
+        regions[r] = {"R" + std::to_string(r), 89200.0, 177400.0, true, true};
+    EXPECT_EQ(loops.write(), bytesOf(OldBlobs::loops(regions)));
+    // Without a sample rate both positions of a set region become 0.
+    EarlySteps::BeatDataHelper silent;
+    ASSERT_TRUE(silent.read(bytesOf(OldBlobs::beatData(false, 0, 0, 0, 0, 120, 120))));
+    loops.convertToSamples(silent);
+    EXPECT_EQ(loops.regions[0].loopIn, 0.0);
+    EXPECT_EQ(loops.regions[1].loopIn, 4.0);
+}
+
+TEST(EarlyStepValues, QuickCuesBecomeDoubles)
+{
+    const std::vector<OldBlobs::Cue> cues{{"Intro", 0}, {"", 441000}, {std::string(255, 'n'), 9}};
+    Step120::CueDataHelper helper;
+    ASSERT_TRUE(helper.read(bytesOf(OldBlobs::quickCues(cues, 12, true, 34, false))));
+    ASSERT_EQ(helper.cues.size(), 3u);
+    EXPECT_EQ(helper.cues[1].position, 441000.0);
+    EXPECT_EQ(helper.cues[2].name.size(), 255u);
+    EXPECT_EQ(helper.write(), bytesOf(OldBlobs::quickCues(cues, 12, true, 34, true)));
+}
+
+// Values whose counts or lengths run past their bytes are refused, never read beyond.
+TEST(EarlyStepValues, DamagedValuesAreRefused)
+{
+    const QByteArray loops = OldBlobs::loops({{"Name", 1, 2, true, true}});
+    const QByteArray cues = OldBlobs::quickCues({{"Cue", 5}}, 1, false, 2, false);
+    QByteArray longName = QByteArray::fromHex("0100000000000000ff") + QByteArray(30, 'x');
+    const struct
+    {
+        const char* name;
+        int kind; // 0 beat data, 1 loops, 2 quick cues
+        QByteArray bytes;
+    } cases[] = {
+        {"beat data not compressed", 0, QByteArray("\x00\x00\x00\x10xyz", 7)},
+        {"beat data cut short", 0, qCompress(QByteArray(5, '\0'))},
+        {"loops without a whole count", 1, QByteArray(5, '\0')},
+        {"loops count past the bytes", 1, QByteArray::fromHex("0200000000000000") + loops.mid(8)},
+        {"loops name past the bytes", 1, longName},
+        {"loops last region cut", 1, loops.left(loops.size() - 1)},
+        {"cues count past the bytes", 2, QByteArray::fromHex("0000000000000002") + cues.mid(8)},
+        {"cues count negative", 2, QByteArray::fromHex("ffffffffffffffff") + cues.mid(8)},
+        {"cues without main cues", 2, cues.left(cues.size() - 3)},
+        {"cues name past the bytes",
+         2,
+         QByteArray::fromHex("0000000000000001c8") + QByteArray(20, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Blob bytes = bytesOf(c.bytes);
+        if (c.kind == 0)
+            EXPECT_FALSE(EarlySteps::BeatDataHelper().read(bytes));
+        else if (c.kind == 1)
+            EXPECT_FALSE(EarlySteps::LoopDataHelper().read(bytes));
+        else
+            EXPECT_FALSE(Step120::CueDataHelper().read(bytes));
+    }
 }
 
 // ---- The last steps on libraries of each old version, through the opening
@@ -632,6 +783,20 @@ TEST_F(MigrationFixture, FailingStepLeavesTheOriginalsAndOpensReadOnly)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(libraryFolder("FAIL") + "/migrating-m.db")));
 }
 
+// Overwrites one stored value of track 4 in a performance file through a plain connection.
+void damageBlob(const std::string& file, const std::string& column, const std::string& value)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           ("UPDATE PerformanceData SET " + column + " = " + value +
+                            " WHERE id = 4")
+                               .c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
 // Damaged old libraries: a step meets the damage, the migration stops with a logged error and
 // the files stay exactly as they were.
 TEST_F(MigrationFixture, DamagedOldLibraryStaysUntouched)
@@ -640,12 +805,15 @@ TEST_F(MigrationFixture, DamagedOldLibraryStaysUntouched)
     {
         const char* name;
         DatabaseVersion version;
-        std::function<void(const std::string& metaFile)> damage;
+        std::function<void(const std::string& metaFile, const std::string& performanceFile)>
+            damage;
+        // What the log names.
+        const char* logged = "Failed to migrate database";
     };
     const Case cases[] = {
         {"a page of Track overwritten",
          {1, 11, 1},
-         [](const std::string& file) {
+         [](const std::string& file, const std::string&) {
              const auto root = OldLibraryBuilder::query(
                  file, "SELECT rootpage FROM sqlite_master WHERE name = 'Track'");
              const auto pageSize = OldLibraryBuilder::query(file, "PRAGMA page_size");
@@ -658,7 +826,7 @@ TEST_F(MigrationFixture, DamagedOldLibraryStaysUntouched)
          }},
         {"List missing in a library stamped 1.11.2",
          {1, 11, 2},
-         [](const std::string& file) {
+         [](const std::string& file, const std::string&) {
              sqlite3* db = nullptr;
              ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
              EXPECT_EQ(sqlite3_exec(db,
@@ -668,6 +836,33 @@ TEST_F(MigrationFixture, DamagedOldLibraryStaysUntouched)
                        SQLITE_OK);
              sqlite3_close(db);
          }},
+        // Stored values whose counts run past their bytes.
+        {"loops of 1000 regions in a 1.0.0 library",
+         {1, 0, 0},
+         [](const std::string&, const std::string& file) { damageBlob(file, "loops", "x'E803000000000000' || substr(loops, 9)"); },
+         "cannot read the loops of track 4"},
+        {"quick cues of 1000 cues in a 1.1.0 library",
+         {1, 1, 0},
+         [](const std::string&, const std::string& file) { damageBlob(file, "quickCues", "x'00000000000003E8' || substr(quickCues, 9)"); },
+         "cannot read the quick cues of track 4"},
+        // A write of a converted value that the file refuses fails the step.
+        {"a refused write of the converted loops",
+         {1, 0, 0},
+         [](const std::string&, const std::string& file) {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db,
+                                    "CREATE TRIGGER refuse BEFORE UPDATE OF loops ON "
+                                    "PerformanceData WHEN OLD.id = 9 BEGIN SELECT RAISE(ABORT, "
+                                    "'refused'); END",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         }},
+        {"beat data cut short in a 1.1.0 library",
+         {1, 1, 0},
+         [](const std::string&, const std::string& file) { damageBlob(file, "beatData", "substr(beatData, 1, 12)"); },
+         "cannot read the beat data of track 4"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -675,7 +870,7 @@ TEST_F(MigrationFixture, DamagedOldLibraryStaysUntouched)
         const std::string drive = "DAMAGED" + std::to_string(n++);
         if (!buildOld(drive, c.version).empty())
             continue;
-        c.damage(metaFile(drive));
+        c.damage(metaFile(drive), performanceFile(drive));
         const QByteArray meta = digest(metaFile(drive));
         const QByteArray performance = digest(performanceFile(drive));
         drives.fixture.log.clear();
@@ -689,6 +884,7 @@ TEST_F(MigrationFixture, DamagedOldLibraryStaysUntouched)
         EXPECT_EQ(digest(metaFile(drive)), meta);
         EXPECT_EQ(digest(performanceFile(drive)), performance);
         EXPECT_TRUE(drives.fixture.log.contains("Failed to migrate database"));
+        EXPECT_TRUE(drives.fixture.log.contains(c.logged));
         EXPECT_FALSE(
             QFile::exists(QString::fromStdString(libraryFolder(drive) + "/migrating-m.db")));
     }
@@ -740,7 +936,7 @@ TEST_F(MigrationFixture, TooLittleSpaceLeavesTheLibraryUntouched)
     EXPECT_EQ(digest(metaFile("FULL")), meta);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(migration.copyPath(MetaDataSchema))));
 
-    // A library with no step for its version (here 1.0.0) and one of a newer schema are left as
+    // A library with no step for its version (here 1.1.5) and one of a newer schema are left as
     // they are.
     ASSERT_TRUE(OldLibraryBuilder::query(metaFile("FULL"), "SELECT 1").size() == 1);
     sqlite3* db = nullptr;
@@ -750,7 +946,7 @@ TEST_F(MigrationFixture, TooLittleSpaceLeavesTheLibraryUntouched)
     DatabaseFileMigration newer(librarian(), libraryFolder("FULL"), MainDatabase);
     EXPECT_EQ(newer.run(DatabaseInterruptor()), DatabaseFileMigration::Outcome::Newer);
     ASSERT_EQ(sqlite3_open(metaFile("FULL").c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "UPDATE Information SET schemaVersionMinor = 0, schemaVersionPatch = 0",
+    sqlite3_exec(db, "UPDATE Information SET schemaVersionMinor = 1, schemaVersionPatch = 5",
                  nullptr, nullptr, nullptr);
     sqlite3_close(db);
     const QByteArray old = digest(metaFile("FULL"));

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace librarian;
 
 namespace {
@@ -48,8 +50,20 @@ TEST_F(LibrarySchemaTest, ANewFileGetsTheCurrentSchema)
               (std::vector<std::string>{"Crate", "CrateTrackList", "Historylist",
                                         "HistorylistTrackList", "Playlist", "PlaylistTrackList",
                                         "Preparelist", "PreparelistTrackList"}));
-    EXPECT_EQ(names("trigger"), (std::vector<std::string>{"trigger_after_insert_List",
-                                                          "trigger_insert_order_update_List"}));
+    // The list table's own triggers, the entry count triggers and the writable views'.
+    std::vector<std::string> triggers{"trigger_after_insert_List",
+                                      "trigger_insert_order_update_List",
+                                      "trigger_track_added_to_ListTrackList",
+                                      "trigger_track_removed_from_ListTrackList"};
+    for (const char* view : {"Playlist", "Historylist", "Preparelist", "Crate", "PlaylistTrackList",
+                             "HistorylistTrackList", "PreparelistTrackList", "CrateTrackList"}) {
+        for (const char* kind : {"delete_", "update_", "insert_"}) {
+            if (std::string(kind) != "update_" || std::string(view) != "CrateTrackList")
+                triggers.push_back(std::string("trigger_") + kind + view);
+        }
+    }
+    std::sort(triggers.begin(), triggers.end());
+    EXPECT_EQ(names("trigger"), triggers);
     const std::vector<std::string> indexes = names("index");
     for (const char* index :
          {"index_Track_path", "index_Track_idAlbumArt", "index_Track_uri", "index_List_path",
@@ -147,6 +161,78 @@ TEST_F(LibrarySchemaTest, ListViewsShowTheListsOfTheirType)
     EXPECT_EQ(tables.column("SELECT path FROM Crate ORDER BY id"),
               tables.column("SELECT path FROM List WHERE type = 4 ORDER BY id"));
     EXPECT_EQ(createListViews(*connection), Success) << "a second run finds them";
+}
+
+// Older readers write lists through the title views: each write reaches the List rows of the
+// view's kind only, and an inserted list gets a path the path rules accept and its parent row.
+TEST_F(LibrarySchemaTest, ListTitleViewsWriteTheListsOfTheirKind)
+{
+    auto connection = tables.meta();
+    const auto run = [&](const std::string& sql) { return connection->execute(sql, {}); };
+    ASSERT_EQ(run("INSERT INTO Playlist (id, title) VALUES (5, 'Warm;up')"), Success);
+    ASSERT_EQ(run("INSERT INTO Preparelist (id, title) VALUES (5, 'Warm;up')"), Success);
+    ASSERT_EQ(run("INSERT INTO Crate (id, title, path) VALUES (5, 'Warm;up', 'Warm;up;')"),
+              Success);
+    ASSERT_EQ(run("INSERT INTO Historylist (id, title) VALUES (7, 'Set')"), Success);
+    const auto lists = [&] {
+        return tables.column("SELECT id || ':' || type || ':' || title || ':' || path || ':' || "
+                             "isFolder || ':' || trackCount || ':' || ordering FROM List ORDER "
+                             "BY type, id");
+    };
+    EXPECT_EQ(lists(), (std::vector<std::string>{"5:1:Warm;up:Warm\xCD\xBEup;:0:0:5",
+                                                 "7:2:Set:Set;:0:0:7",
+                                                 "5:3:Warm;up:Warm\xCD\xBEup;:0:0:5",
+                                                 "5:4:Warm;up:Warm;up;:0:0:5"}));
+    EXPECT_EQ(tables.column("SELECT listOriginId || ':' || listOriginType || '>' || "
+                            "listParentId || ':' || listParentType FROM ListParentList ORDER BY "
+                            "listOriginType"),
+              (std::vector<std::string>{"5:1>5:1", "7:2>7:2", "5:3>5:3"}));
+    // The same id and title in another kind stay as they are.
+    ASSERT_EQ(run("UPDATE Playlist SET title = 'Peak' WHERE id = 5"), Success);
+    ASSERT_EQ(run("DELETE FROM Preparelist WHERE id = 5"), Success);
+    EXPECT_EQ(tables.column("SELECT type || ':' || title FROM List ORDER BY type"),
+              (std::vector<std::string>{"1:Peak", "2:Set", "4:Warm;up"}));
+    EXPECT_EQ(createListViews(*connection), Success) << "a second run keeps them";
+}
+
+// Older readers write entries through the track-list views: each write reaches the entries of
+// the view's list type only; an entry goes only into a list of that type that is no folder.
+TEST_F(LibrarySchemaTest, TrackListViewsWriteTheEntriesOfTheirListType)
+{
+    auto connection = tables.meta();
+    auto tracks = tabletest::seedTracks(2, 61);
+    ASSERT_EQ(tables.insertAll(tracks), Success);
+    const std::string one = std::to_string(tracks[0]->id.getValue());
+    const std::string two = std::to_string(tracks[1]->id.getValue());
+    const auto run = [&](const std::string& sql) { return connection->execute(sql, {}); };
+    ASSERT_EQ(run("INSERT INTO List (id, type, title, path, isFolder) VALUES (5, 1, 'P', 'P;', "
+                  "0), (6, 1, 'F', 'F;', 1), (5, 2, 'H', 'H;', 0), (5, 4, 'C', 'C;', 0)"),
+              Success);
+    ASSERT_EQ(run("INSERT INTO PlaylistTrackList (playlistId, trackId, trackIdInOriginDatabase, "
+                  "databaseUuid, trackNumber) VALUES (5, " + one + ", 7, 'u', 3)"),
+              Success);
+    ASSERT_EQ(run("INSERT INTO PlaylistTrackList (playlistId, trackId, trackIdInOriginDatabase, "
+                  "databaseUuid, trackNumber) VALUES (6, " + one + ", 7, 'u', 1)"),
+              Success);
+    ASSERT_EQ(run("INSERT INTO HistorylistTrackList (historylistId, trackId, "
+                  "trackIdInOriginDatabase, databaseUuid) VALUES (5, " + two + ", 8, 'v')"),
+              Success);
+    ASSERT_EQ(run("INSERT INTO CrateTrackList (crateId, trackId) VALUES (5, " + two + ")"),
+              Success);
+    const auto entries = [&] {
+        return tables.column("SELECT listId || ':' || listType || ':' || trackId || ':' || "
+                             "trackIdInOriginDatabase || ':' || databaseUuid || ':' || "
+                             "trackNumber FROM ListTrackList ORDER BY listType");
+    };
+    const std::string uuid = connection->getDatabaseUuid();
+    EXPECT_EQ(entries(), (std::vector<std::string>{"5:1:" + one + ":7:u:3", "5:2:" + two + ":8:v:0",
+                                                   "5:4:" + two + ":" + two + ":" + uuid + ":0"}));
+    ASSERT_EQ(run("UPDATE PlaylistTrackList SET trackNumber = 1 WHERE playlistId = 5"), Success);
+    ASSERT_EQ(run("DELETE FROM CrateTrackList WHERE crateId = 5"), Success);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"5:1:" + one + ":7:u:1",
+                                                   "5:2:" + two + ":8:v:0"}));
+    EXPECT_EQ(tables.column("SELECT trackCount FROM List WHERE id = 5 ORDER BY type"),
+              (std::vector<std::string>{"1", "1", "0"}));
 }
 
 TEST_F(LibrarySchemaTest, AFailingViewStopsTheRest)

@@ -6,6 +6,7 @@
 #include "librarian/Database.h"
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/DatabaseInterruptor.h"
+#include "librarian/Device.h"
 #include "librarian/EDatabaseType.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
@@ -357,4 +358,84 @@ TEST_F(ListEntriesTest, AppendedTracksNameTheirOrigin)
     EXPECT_EQ(notifications.linesOf("tracksAdded").size(), 2u);
     EXPECT_EQ(notifications.linesOf("tracksAdded").front(),
               "tracksAdded " + std::to_string(history->getUniversalId()) + " 1 at -1");
+}
+
+// Tracks removed from a crate-like list leave it and the lists below it in every database of
+// the mask, each database with its own track ids; lists whose paths only begin alike, differ in
+// case or are of another kind keep them. A database that refuses stops the removal unannounced.
+TEST_F(ListEntriesTest, TracksLeaveAListAndItsSubListsInEveryDatabase)
+{
+    auto usb1 = mainDatabase("RM1");
+    auto usb2 = mainDatabase("RM2");
+    ASSERT_TRUE(usb1 && usb2);
+    const std::vector<std::vector<std::string>> crates{
+        {"Crates", "House"}, {"Crates", "House", "Deep"}, {"Crates", "Housework"},
+        {"Crates", "HOUSE"}, {"Crates", "Hous_"}};
+    std::vector<std::shared_ptr<Track>> tracks[2];
+    int n = 0;
+    for (const auto& database : {usb1, usb2}) {
+        tracks[n] = seed(database, 3, 40 + n);
+        ASSERT_EQ(tracks[n].size(), 3u);
+        for (const auto& path : crates)
+            ASSERT_EQ(list(database, Crate, path)->addTracks(tracks[n], -1, false, false),
+                      Success);
+        ASSERT_EQ(list(database, Playlist, {"Crates", "House"})->addTracks(tracks[n], -1, false,
+                                                                             false),
+                  Success);
+        ++n;
+    }
+    const auto counts = [&](const std::shared_ptr<Database>& database) {
+        return texts(database, "SELECT type || ':' || path || '=' || (SELECT COUNT(*) FROM "
+                               "ListTrackList WHERE listId = List.id AND listType = List.type) "
+                               "FROM List WHERE path != 'Crates;' ORDER BY type, path");
+    };
+    const std::vector<std::string> untouched{"1:Crates;House;=3",      "4:Crates;HOUSE;=3",
+                                             "4:Crates;Hous_;=3",      "4:Crates;House;=3",
+                                             "4:Crates;House;Deep;=3", "4:Crates;Housework;=3"};
+    ASSERT_EQ(counts(usb1), untouched);
+    auto house = list(usb1, Crate, {"Crates", "House"});
+    notifications.clear();
+    ASSERT_EQ(librarian().removeTracksFromListEverywhere(
+                  *house, MainDatabase,
+                  {tracks[0][0]->getUniversalId(), tracks[1][1]->getUniversalId(),
+                   tracks[1][2]->getUniversalId()}),
+              Success);
+    EXPECT_EQ(counts(usb1), (std::vector<std::string>{"1:Crates;House;=3", "4:Crates;HOUSE;=3",
+                                                      "4:Crates;Hous_;=3", "4:Crates;House;=2",
+                                                      "4:Crates;House;Deep;=2",
+                                                      "4:Crates;Housework;=3"}));
+    EXPECT_EQ(counts(usb2), (std::vector<std::string>{"1:Crates;House;=3", "4:Crates;HOUSE;=3",
+                                                      "4:Crates;Hous_;=3", "4:Crates;House;=1",
+                                                      "4:Crates;House;Deep;=1",
+                                                      "4:Crates;Housework;=3"}));
+    EXPECT_EQ(notifications.linesOf("count "), std::vector<std::string>{"count 4:Crates;House;"});
+    EXPECT_TRUE(fixture.log.contains("Removed tracks from list"));
+
+    // The second database on the way refuses: the first keeps its removal, nothing is posted.
+    std::shared_ptr<Database> second;
+    for (const auto& weak : librarian().getDevices()) {
+        if (const auto device = weak.lock()) {
+            for (const auto& held : device->getDatabasePointers())
+                if (held == usb1 || held == usb2)
+                    second = held;
+        }
+    }
+    ASSERT_TRUE(second);
+    const auto first = second == usb1 ? usb2 : usb1;
+    ASSERT_EQ(second->getMetaDataConnection()->execute(
+                  "CREATE TRIGGER refuse BEFORE DELETE ON ListTrackList BEGIN SELECT "
+                  "RAISE(ABORT, 'refused'); END",
+                  {}),
+              Success);
+    const auto before = counts(second);
+    notifications.clear();
+    std::vector<long long> all;
+    for (const auto& made : tracks)
+        for (const auto& track : made)
+            all.push_back(track->getUniversalId());
+    EXPECT_NE(librarian().removeTracksFromListEverywhere(*house, MainDatabase, all), Success);
+    EXPECT_EQ(counts(second), before);
+    EXPECT_EQ(counts(first)[3], "4:Crates;House;=0");
+    EXPECT_TRUE(notifications.linesOf("count ").empty());
+    EXPECT_TRUE(fixture.log.contains("Failed to remove tracks from list. Error code:"));
 }

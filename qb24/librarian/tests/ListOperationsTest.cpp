@@ -237,11 +237,9 @@ TEST_F(ListOperationsTest, OnlyListsWithoutEntriesAndWithoutChildListsAreEmpty)
     auto playlist = list(database, Playlist, {"Empty playlist"});
     ASSERT_TRUE(folder && full && empty && playlist);
     ASSERT_EQ(full->addTrack(tracks[0], -1, false, true), Success);
-    auto lease = database->getMetaDataConnection();
-    ASSERT_EQ(List::deleteEmptyListsOfType(Crate, *lease), Success);
+    ASSERT_EQ(database->removeEmptyLists(Crate), Success);
     EXPECT_EQ(texts(database, "SELECT path FROM List ORDER BY id"),
               (std::vector<std::string>{"Folder;", "Folder;Full;", "Empty playlist;"}));
-    lease.reset();
     EXPECT_EQ(checks(database), "ok");
 }
 
@@ -375,4 +373,81 @@ TEST_F(ListOperationsTest, ListPathsSplitAndJoinOrAreRefused)
     }
     EXPECT_THROW(List::joinPath({"A", ""}), librarian::exception);
     EXPECT_THROW(List::joinPath({"A;B"}), librarian::exception);
+}
+
+// A move replaces the links from the old ancestors by links from the new parent and its
+// ancestors, for the list and its whole subtree, and rewrites their paths; a list of another
+// kind with the same ids keeps its rows, and a move below the list's own subtree is refused.
+TEST_F(ListOperationsTest, MovedListsTakeTheirSubtreeAlong)
+{
+    auto database = mainDatabase("MOVE");
+    ASSERT_TRUE(database);
+    auto m = list(database, Crate, {"Old", "M"});
+    auto d1 = list(database, Crate, {"Old", "M", "D1"});
+    auto d2 = list(database, Crate, {"Old", "M", "D1", "D2"});
+    auto p = list(database, Crate, {"Q", "P"});
+    // A playlist tree beside it whose rows must stay as they are.
+    list(database, Playlist, {"Old", "M", "D1"});
+    const auto links = [&](int type) {
+        return texts(database, "SELECT l.title || '>' || c.title FROM ListHierarchy AS h JOIN "
+                               "List AS l ON l.id = h.listId AND l.type = h.listType JOIN List AS "
+                               "c ON c.id = h.listIdChild AND c.type = h.listTypeChild WHERE "
+                               "h.listType = " +
+                                   std::to_string(type) + " ORDER BY 1");
+    };
+    const auto paths = [&](int type) {
+        return texts(database,
+                     "SELECT path FROM List WHERE type = " + std::to_string(type) + " ORDER BY 1");
+    };
+    const auto playlistLinks = links(Playlist);
+    auto connection = database->getMetaDataConnection();
+
+    // Below its own descendant: refused, nothing written.
+    EXPECT_EQ(Database::moveList(*connection, m->id.getValue(), Crate, d2->id.getValue(), Crate),
+              Database::kMoveBelowItself);
+    EXPECT_EQ(paths(Crate), (std::vector<std::string>{"Old;", "Old;M;", "Old;M;D1;",
+                                                      "Old;M;D1;D2;", "Q;", "Q;P;"}));
+
+    ASSERT_EQ(Database::moveList(*connection, m->id.getValue(), Crate, p->id.getValue(), Crate),
+              Success);
+    EXPECT_EQ(links(Crate),
+              (std::vector<std::string>{"D1>D2", "M>D1", "M>D2", "P>D1", "P>D2", "P>M", "Q>D1",
+                                        "Q>D2", "Q>M", "Q>P"}));
+    EXPECT_EQ(paths(Crate), (std::vector<std::string>{"Old;", "Q;", "Q;P;", "Q;P;M;",
+                                                      "Q;P;M;D1;", "Q;P;M;D1;D2;"}));
+    EXPECT_EQ(number(database, "SELECT listParentId FROM ListParentList WHERE listOriginId = " +
+                                   std::to_string(m->id.getValue()) + " AND listOriginType = 4"),
+              p->id.getValue());
+    EXPECT_EQ(links(Playlist), playlistLinks);
+    EXPECT_EQ(paths(Playlist), (std::vector<std::string>{"Old;", "Old;M;", "Old;M;D1;"}));
+
+    // Under itself: a top-level list with its own links only once.
+    ASSERT_EQ(Database::moveList(*connection, m->id.getValue(), Crate, m->id.getValue(), Crate),
+              Success);
+    EXPECT_EQ(links(Crate), (std::vector<std::string>{"D1>D2", "M>D1", "M>D2", "Q>P"}));
+    EXPECT_EQ(paths(Crate),
+              (std::vector<std::string>{"M;", "M;D1;", "M;D1;D2;", "Old;", "Q;", "Q;P;"}));
+    EXPECT_EQ(checks(database), "ok");
+}
+
+TEST_F(ListOperationsTest, ShiftedOrderingsMoveTheirRangeAndAreAnnounced)
+{
+    auto database = mainDatabase("SHIFT");
+    ASSERT_TRUE(database);
+    for (const char* title : {"A", "B", "C", "D", "E", "F"}) {
+        List made;
+        ASSERT_EQ(database->createList(made, title, -1, Playlist, {}, false, -1), Success);
+    }
+    List crate;
+    ASSERT_EQ(database->createList(crate, "X", -1, Crate, {}, false, -1), Success);
+    auto connection = database->getMetaDataConnection();
+    notifications.clear();
+    ASSERT_EQ(Database::shiftListOrdering(*connection, Playlist, 1, 3, 5), Success);
+    EXPECT_EQ(orderingsOf(database, Playlist), "A=1 B=2 C=4 D=5 E=6 F=6");
+    EXPECT_EQ(notifications.linesOf("order ").size(), 3u);
+    notifications.clear();
+    ASSERT_EQ(Database::shiftListOrdering(*connection, Playlist, 10, 4, -1), Success);
+    EXPECT_EQ(orderingsOf(database, Playlist), "A=1 B=2 C=14 D=15 E=16 F=16");
+    EXPECT_EQ(notifications.linesOf("order ").size(), 4u);
+    EXPECT_EQ(orderingsOf(database, Crate), "X=1");
 }

@@ -226,3 +226,40 @@ TEST_F(ListTableTest, ConnectionsOfOneDatabaseAreRecognised)
     EXPECT_TRUE(connectionsShareDatabase(*connection, *second));
     EXPECT_FALSE(connectionsShareDatabase(*connection, *foreign));
 }
+
+// The stored track count follows the entries: added, removed, and replaced by INSERT OR
+// REPLACE (the replaced row counts as removed from its own list), also when a list goes.
+TEST_F(ListTableTest, TrackCountsFollowTheEntriesAlsoOnReplace)
+{
+    const auto counts = [&] {
+        return tables.column("SELECT trackCount || '/' || (SELECT COUNT(*) FROM ListTrackList "
+                             "WHERE listId = List.id AND listType = List.type) FROM List ORDER "
+                             "BY id LIMIT 3");
+    };
+    ASSERT_EQ(tables.insertAll(tabletest::seedTracks(2, 35)), Success);
+    addEntries(*lists[0], 3);
+    addEntries(*lists[1], 2);
+    EXPECT_EQ(counts(), (std::vector<std::string>{"3/3", "2/2", "0/0"}));
+    const std::string first =
+        tables.column("SELECT MIN(id) FROM ListTrackList WHERE listId = " +
+                      std::to_string(lists[0]->id.getValue()))
+            .front();
+    // The entry moves to the third list in one replacing insert, then a list's own entry is
+    // replaced in place.
+    ASSERT_EQ(connection->execute("INSERT OR REPLACE INTO ListTrackList (id, listId, listType, "
+                                  "trackId, trackNumber) VALUES (?, ?, ?, 1, 1)",
+                                  {std::stoll(first), lists[2]->id.getValue(),
+                                   lists[2]->type.getValue()}),
+              Success);
+    ASSERT_EQ(connection->execute("INSERT OR REPLACE INTO ListTrackList (id, listId, listType, "
+                                  "trackId, trackNumber) VALUES (?, ?, ?, 2, 1)",
+                                  {std::stoll(first), lists[2]->id.getValue(),
+                                   lists[2]->type.getValue()}),
+              Success);
+    EXPECT_EQ(counts(), (std::vector<std::string>{"2/2", "2/2", "1/1"}));
+    ASSERT_EQ(connection->execute("DELETE FROM ListTrackList WHERE listId = ?",
+                                  {lists[1]->id.getValue()}),
+              Success);
+    EXPECT_EQ(counts(), (std::vector<std::string>{"2/2", "0/0", "1/1"}));
+    EXPECT_EQ(List::createEntryCountTriggers(*connection), Success) << "a second run keeps them";
+}

@@ -16,8 +16,10 @@
 
 #include <sqlite3.h>
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <regex>
@@ -55,11 +57,33 @@ const LaterAddition kLaterAdditions[] = {
     {{1, 12, 0}, "ALTER TABLE List DROP COLUMN ordering", "1.11.2 -> 1.12.0"},
     {{1, 10, 2}, "DELETE FROM MetaDataInteger WHERE type = 12", "1.10.1 -> 1.10.2"},
     {{1, 10, 1}, "DROP TRIGGER IF EXISTS trigger_after_insert_List", "1.10.0 -> 1.10.1"},
+    {{1, 10, 0}, "DROP TRIGGER trigger_track_added_to_ListTrackList", "1.9.2 -> 1.10.0"},
+    {{1, 10, 0}, "DROP TRIGGER trigger_track_removed_from_ListTrackList", "1.9.2 -> 1.10.0"},
     {{1, 10, 0}, "ALTER TABLE List DROP COLUMN trackCount", "1.9.2 -> 1.10.0"},
     // Crates in their own tables until 1.9.0. The builder decides their definitions here (the
     // old players' exact column types are not known): integer ids, text titles and paths.
     {{1, 9, 0}, "DROP VIEW Crate", "1.8.1 -> 1.9.0"},
     {{1, 9, 0}, "DROP VIEW CrateTrackList", "1.8.1 -> 1.9.0"},
+    // The writable list views name List's path and folder flag, which 1.9.0 adds (the builder
+    // leaves their triggers out of older libraries).
+    {{1, 9, 0}, "DROP TRIGGER trigger_delete_PlaylistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_update_PlaylistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_insert_PlaylistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_delete_HistorylistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_update_HistorylistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_insert_HistorylistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_delete_PreparelistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_update_PreparelistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_insert_PreparelistTrackList", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_delete_Playlist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_update_Playlist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_insert_Playlist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_delete_Historylist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_update_Historylist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_insert_Historylist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_delete_Preparelist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_update_Preparelist", "1.8.1 -> 1.9.0"},
+    {{1, 9, 0}, "DROP TRIGGER trigger_insert_Preparelist", "1.8.1 -> 1.9.0"},
     {{1, 9, 0},
      "CREATE TABLE Crate ([id] INTEGER, [title] TEXT, [path] TEXT, PRIMARY KEY ([id]))",
      "1.8.1 -> 1.9.0"},
@@ -223,22 +247,6 @@ const LaterAddition kOldRows[] = {
     {{1, 11, 2},
      "UPDATE Track SET path = '../Music/10:live?.mp3', filename = '10:live?.mp3' WHERE id = 10",
      "1.11.1 -> 1.11.2"},
-    // The track-count triggers of ListTrackList that libraries had from 1.10.0 until the
-    // rebuild of 1.11.0.
-    {{1, 11, 0},
-     "CREATE TRIGGER IF NOT EXISTS trigger_track_added_to_ListTrackList AFTER INSERT ON "
-     "ListTrackList FOR EACH ROW BEGIN UPDATE List SET trackCount = trackCount + 1 WHERE id = "
-     "NEW.listId AND type = NEW.listType; END",
-     "1.9.2 -> 1.10.0",
-     false,
-     {1, 10, 0}},
-    {{1, 11, 0},
-     "CREATE TRIGGER IF NOT EXISTS trigger_track_removed_from_ListTrackList AFTER DELETE ON "
-     "ListTrackList FOR EACH ROW BEGIN UPDATE List SET trackCount = trackCount - 1 WHERE id = "
-     "OLD.listId AND type = OLD.listType; END",
-     "1.9.2 -> 1.10.0",
-     false,
-     {1, 10, 0}},
     // A playlist folder with an entry, which players before 1.9.2 allowed.
     {{1, 9, 2},
      "INSERT INTO List (id, type, title, path, isFolder) VALUES (50, 1, 'Folder', 'Folder;', 1)",
@@ -412,7 +420,171 @@ bool fail(std::string* failure, const std::string& text)
     return false;
 }
 
+void appendLittleEndian(QByteArray& bytes, double value)
+{
+    char raw[8];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, 8);
+}
+
+// Binds the performance values of every builder track as `version` stores them.
+bool writePerformanceBlobs(sqlite3* db, const DatabaseVersion& version)
+{
+    std::vector<long long> ids;
+    for (const std::string& id :
+         rowsOf(db, "SELECT id FROM PerformanceData WHERE id < 999 ORDER BY id"))
+        ids.push_back(std::stoll(id));
+    sqlite3_stmt* update = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "UPDATE PerformanceData SET beatData = ?, loops = ?, quickCues = ? "
+                           "WHERE id = ?",
+                           -1, &update, nullptr) != SQLITE_OK)
+        return false;
+    bool written = true;
+    for (long long id : ids) {
+        const auto blobs = OldBlobs::ofTrack(id, version);
+        for (int column = 0; column < 3; ++column) {
+            const auto& blob = blobs[static_cast<std::size_t>(column)];
+            if (blob)
+                sqlite3_bind_blob(update, column + 1, blob->constData(), blob->size(),
+                                  SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_null(update, column + 1);
+        }
+        sqlite3_bind_int64(update, 4, id);
+        written = written && sqlite3_step(update) == SQLITE_DONE;
+        sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    return written;
+}
+
 } // namespace
+
+QByteArray OldBlobs::beatData(bool hasFirstBeats, qint32 sampleRate, qint64 sampleCount,
+                              qint64 firstBeat1, qint64 firstBeat2, double tempo1, double tempo2)
+{
+    QByteArray data;
+    {
+        QDataStream out(&data, QIODevice::WriteOnly);
+        out << hasFirstBeats << sampleRate << sampleCount;
+        if (hasFirstBeats)
+            out << firstBeat1 << firstBeat2;
+        out << tempo1 << tempo2;
+    }
+    return qCompress(data, -1);
+}
+
+QByteArray OldBlobs::beatData120(double sampleRate, double sampleCount,
+                                 const std::array<Anchor, 2>& grid1,
+                                 const std::array<Anchor, 2>& grid2)
+{
+    QByteArray data;
+    {
+        QDataStream out(&data, QIODevice::WriteOnly);
+        out << sampleRate << sampleCount << (sampleCount > 1.0);
+        for (const auto* grid : {&grid2, &grid1}) {
+            out << qint64(2);
+            for (const Anchor& anchor : *grid) {
+                QByteArray raw;
+                appendLittleEndian(raw, anchor.position);
+                char numbers[8];
+                qToLittleEndian(anchor.beatsToNext, numbers);
+                qToLittleEndian(anchor.beatIndex, numbers + 4);
+                raw.append(numbers, 8);
+                out.writeRawData(raw.constData(), raw.size());
+            }
+        }
+    }
+    return qCompress(data, -1);
+}
+
+QByteArray OldBlobs::loops(const std::vector<Region>& regions)
+{
+    QByteArray bytes(8, '\0');
+    qToLittleEndian(quint64(regions.size()), bytes.data());
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        const Region& region = regions[r];
+        bytes.append(char(region.name.size()));
+        bytes.append(region.name.data(), int(region.name.size()));
+        appendLittleEndian(bytes, region.loopIn);
+        appendLittleEndian(bytes, region.loopOut);
+        bytes.append(char(region.inSet));
+        bytes.append(char(region.outSet));
+        const char colour[4] = {'\xff', char(r), char(2 * r), char(3 * r)};
+        bytes.append(colour, 4);
+    }
+    return bytes;
+}
+
+QByteArray OldBlobs::quickCues(const std::vector<Cue>& cues, qint64 mainCue1, bool flag,
+                               qint64 mainCue2, bool doubles)
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out << qint64(cues.size());
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+        out << qint8(cues[i].name.size());
+        out.writeRawData(cues[i].name.data(), int(cues[i].name.size()));
+        if (doubles)
+            out << double(cues[i].position);
+        else
+            out << cues[i].position;
+        const char colour[4] = {'\x80', char(i), 0, '\xff'};
+        out.writeRawData(colour, 4);
+    }
+    if (doubles)
+        out << double(mainCue1) << flag << double(mainCue2);
+    else
+        out << mainCue1 << flag << mainCue2;
+    return data;
+}
+
+std::array<std::optional<QByteArray>, 3> OldBlobs::ofTrack(long long id,
+                                                           const DatabaseVersion& version)
+{
+    const bool beatsInSamples = !(version < DatabaseVersion(1, 1, 0));
+    const bool current = !(version < DatabaseVersion(1, 2, 0));
+    // Even tracks: 120 BPM from sample 0 over 10 s (every fourth track without stored first
+    // beats); odd tracks: 128 BPM from sample 1000 over 10,000,000 samples. The grids are the
+    // ones these give.
+    const bool even = id % 2 == 0;
+    const double rate = 44100.0;
+    const double count = even ? 441000.0 : 10000000.0;
+    const double firstBeat = even ? 0.0 : 1000.0;
+    const double tempo = even ? 120.0 : 128.0;
+    const std::array<Anchor, 2> grid =
+        even ? std::array<Anchor, 2>{{{0.0, 20, 0}, {441000.0, 0, 20}}}
+             : std::array<Anchor, 2>{{{1000.0, 484, 0}, {10006187.5, 0, 484}}};
+    std::array<std::optional<QByteArray>, 3> blobs;
+    // Every fifth track has no beat data, every seventh no loops.
+    const bool hasBeats = id % 5 != 0;
+    if (hasBeats)
+        blobs[0] = current ? beatData120(rate, count, grid, grid)
+                           : beatData(!even || id % 4 != 0, qint32(rate), qint64(count),
+                                      qint64(firstBeat), qint64(firstBeat), tempo, tempo);
+    if (id % 7 != 0) {
+        // Eight regions (nine for track 3) of 4 beats every 2 beats; region 2 has only its
+        // loop-in set and region 5 neither, which keeps them in beats.
+        std::vector<Region> regions;
+        for (int r = 0; r < (id == 3 ? 9 : 8); ++r) {
+            Region region{r ? "Loop " + std::to_string(r) : std::string(), r * 2.0, r * 2.0 + 4.0,
+                          r != 5, r != 2 && r != 5};
+            if (beatsInSamples && hasBeats && r < 8 && region.inSet && region.outSet) {
+                const double samplesPerBeat = rate * 60.0 / tempo;
+                region.loopIn = firstBeat + samplesPerBeat * region.loopIn;
+                region.loopOut = firstBeat + samplesPerBeat * region.loopOut;
+            }
+            regions.push_back(region);
+        }
+        blobs[1] = loops(regions);
+    }
+    // Track 6 has a zero-byte cue value.
+    blobs[2] = id == 6 ? QByteArray()
+                       : quickCues({{"Intro", 0}, {"", 441000}, {"Drop", id * 1000}}, id * 10,
+                                   id % 2 != 0, 5, current);
+    return blobs;
+}
 
 void PrintTo(const TableRows& rows, std::ostream* out)
 {
@@ -425,7 +597,7 @@ void PrintTo(const TableRows& rows, std::ostream* out)
 
 std::vector<DatabaseVersion> OldLibraryBuilder::versions()
 {
-    return {{1, 2, 0},  {1, 3, 0},  {1, 4, 0},  {1, 5, 0},  {1, 6, 0},  {1, 7, 0},  {1, 7, 1},
+    return {{1, 0, 0},  {1, 1, 0},  {1, 2, 0},  {1, 3, 0},  {1, 4, 0},  {1, 5, 0},  {1, 6, 0},  {1, 7, 0},  {1, 7, 1},
             {1, 8, 0},  {1, 8, 1},  {1, 9, 0},  {1, 9, 1},  {1, 9, 2},  {1, 10, 0}, {1, 10, 1},
             {1, 10, 2}, {1, 10, 3}, {1, 11, 0}, {1, 11, 1}, {1, 11, 2}, {1, 12, 0}, {1, 13, 0},
             {1, 13, 1}, {1, 13, 2}, {1, 14, 0}, {1, 14, 1}};
@@ -462,7 +634,6 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             auto performance = PerformanceData::create();
             performance->isAnalyzed.setValue(i % 2 == 0);
-            performance->quickCues.setValue(Blob{1, 2, static_cast<unsigned char>(i)});
             batch.emplace_back(tracks[i], performance);
         }
         int rc = database->insertTracksWithPerformanceData(batch, DatabaseInterruptor(), false);
@@ -515,6 +686,10 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
             folder, MainDatabase, performance ? PerformanceDataSchema : MetaDataSchema);
         bool written =
             sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        // The performance values as the version stores them (older ones than 1.2.0 in the
+        // layouts of the step that rewrites them).
+        if (written && performance)
+            written = writePerformanceBlobs(db, version);
         for (const LaterAddition& old : kOldRows) {
             if (written && old.performance == performance && version < old.addedIn &&
                 !(version < old.since))
@@ -564,6 +739,9 @@ Snapshot OldLibraryBuilder::expectedAfterMigration(const std::string& file,
             if (version < rewrite.addedIn && rewrite.performance == performance)
                 sqlite3_exec(db, rewrite.sql, nullptr, nullptr, nullptr);
         }
+        // The performance values in the layouts of 1.2.0 and later.
+        if (performance)
+            writePerformanceBlobs(db, DatabaseVersion(1, 15, 0));
     }
     sqlite3_close_v2(db);
     Snapshot result = snapshot(copy);

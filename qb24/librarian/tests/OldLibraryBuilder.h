@@ -8,7 +8,11 @@
 #include "librarian/DatabaseVersion.h"
 #include "librarian/Librarian.h"
 
+#include <QByteArray>
+
+#include <array>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <memory>
 #include <string>
@@ -30,6 +34,51 @@ struct TableRows
 // Gtest prints a table as its columns and rows.
 void PrintTo(const TableRows& rows, std::ostream* out);
 using Snapshot = std::map<std::string, TableRows>;
+
+// The stored performance-data values of the oldest libraries, written by the test itself from
+// the layouts the old players used (stream fields big-endian through QDataStream, raw fields
+// little-endian).
+struct OldBlobs
+{
+    // Beat description up to 1.1.0 (compressed): has first beats, rate, count, [first beats],
+    // tempos.
+    static QByteArray beatData(bool hasFirstBeats, qint32 sampleRate, qint64 sampleCount,
+                               qint64 firstBeat1, qint64 firstBeat2, double tempo1, double tempo2);
+    // One anchor of a 1.2.0 grid.
+    struct Anchor
+    {
+        double position;
+        quint32 beatsToNext;
+        quint32 beatIndex;
+    };
+    // Beat value of 1.2.0 (compressed): rate, count, length flag, grid 2 and grid 1.
+    static QByteArray beatData120(double sampleRate, double sampleCount,
+                                  const std::array<Anchor, 2>& grid1,
+                                  const std::array<Anchor, 2>& grid2);
+    struct Region
+    {
+        std::string name;
+        double loopIn;
+        double loopOut;
+        bool inSet;
+        bool outSet;
+    };
+    // Loop regions (the same bytes in every version): count, then the regions.
+    static QByteArray loops(const std::vector<Region>& regions);
+    struct Cue
+    {
+        std::string name;
+        qint64 position;
+    };
+    // Quick cues of 1.1.0 (integer positions) or 1.2.0 (double positions).
+    static QByteArray quickCues(const std::vector<Cue>& cues, qint64 mainCue1, bool flag,
+                                qint64 mainCue2, bool doubles);
+
+    // The three values of the builder's track `id` as a library of `version` stores them (from
+    // 1.2.0 on, what the migration of an older library must leave); none where NULL.
+    static std::array<std::optional<QByteArray>, 3> ofTrack(long long id,
+                                                            const librarian::DatabaseVersion& version);
+};
 
 class OldLibraryBuilder
 {

@@ -5,6 +5,7 @@
 // Usage: qb_migration_helper <library folder> <temporary folder>
 #include "librarian/DatabaseFileMigration.h"
 #include "librarian/DatabaseMigrationNotification.h"
+#include "librarian/DatabaseMigrationSteps.h"
 #include "librarian/EDatabaseType.h"
 #include "librarian/Librarian.h"
 #include "librarian/LibrarySchema.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
         },
         nullptr, 1, argv[2]);
     librarian->setSchemaCreator(&librarian::createLibrarySchema);
+    for (const auto& step : librarian::createPerformanceDataMigrationSteps())
+        librarian->addMigration(step);
     ProgressPrinter printer;
     librarian->getNotifier()->subscribe(&printer, &ProgressPrinter::onProgress);
     librarian::DatabaseFileMigration migration(librarian, argv[1], librarian::MainDatabase);
