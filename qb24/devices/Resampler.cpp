@@ -173,8 +173,21 @@ void Resampler::planarFourPoint(float* const* outputs, unsigned int frames, floa
         index[k] = unsigned(i);
         fraction[k] = v - float(i);
     }
-    // Per channel, the cubic's coefficients for every kept and new input sample (a plain
-    // stencil), then one polynomial per output frame.
+    // Close to 1:1 every input sample serves about one output frame: the cubic is evaluated
+    // where it is read.
+    if (step > 0.75f) {
+        for (unsigned int c = 0; c < m_channels; ++c) {
+            const float* y = m_channelBuffers[c].data();
+            float* out = outputs[c];
+            for (unsigned int k = 0; k < frames; ++k) {
+                const float sample = fourPoint(y + index[k], fraction[k]);
+                out[k] = Clamped ? std::clamp(sample, -1.0f, 1.0f) : sample;
+            }
+        }
+        return;
+    }
+    // Upsampling reads every input sample several times: per channel, the cubic's coefficients
+    // for every kept and new input sample (a plain stencil), then one polynomial per output frame.
     const unsigned int last = index[frames - 1] + 1;
     float* c1 = m_coefficients.data();
     float* c2 = c1 + m_bufferLength;
