@@ -9,6 +9,7 @@
 
 #include "didiro/events/BeatGridEvents.h"
 #include "didiro/events/BeatGridModifier.h"
+#include "didiro/events/CueEvents.h"
 #include "didiro/events/DeckValueRefusals.h"
 #include "didiro/events/JumpEvents.h"
 #include "didiro/events/PlaybackEvents.h"
@@ -175,6 +176,30 @@ TEST(TrackDeckPlayback, PendingRelativeJumpWaitsForItsAudio)
     EXPECT_EQ(f.deck->stack().position(), target);
 }
 
+namespace {
+
+// Jumps to the beat of the target frame: the first block after the jump already has the target's
+// frames; past the deck's 100-frame jump cross-fade they are the file's frames exactly.
+void jumpAndExpectTheFrames(DeckAudioFixture& f, const qbtest::WavData& file, double beat,
+                            int64_t target)
+{
+    f.post(new JumpEvents::Jump(beat));
+    const size_t jumped = f.render(256);
+    EXPECT_NEAR(f.frame(), double(target + 255), 1e-6);
+    f.render(256);
+    const size_t from = jumped + 100;
+    const size_t count = f.left.size() - from;
+    const std::vector<double> left = undoDcFilter(f.left, f.deck->dcPole(), f.deck->dcGain());
+    const std::vector<double> right = undoDcFilter(f.right, f.deck->dcPole(), f.deck->dcGain());
+    int offset = 99;
+    EXPECT_LT(matchFrames(left, from, count, file, 0, target + 100, offset), 1e-4);
+    EXPECT_EQ(offset, 0);
+    EXPECT_LT(matchFrames(right, from, count, file, 1, target + 100, offset), 1e-4);
+    EXPECT_EQ(offset, 0);
+}
+
+} // namespace
+
 TEST(TrackDeckPlayback, JumpToAPrebufferedPositionPlaysItsAudioAtOnce)
 {
     DeckAudioFixture f;
@@ -215,23 +240,36 @@ TEST(TrackDeckPlayback, JumpToAPrebufferedPositionPlaysItsAudioAtOnce)
         ASSERT_EQ(chunk->startFrame.load(), chunkStart);
         ASSERT_TRUE(waitUntil([&] { return chunk->filled.load() == 1; }));
 
-        // The first block after the jump already has the target's frames: past the deck's
-        // 100-frame jump cross-fade they are the file's frames exactly.
-        f.post(new JumpEvents::Jump(beat));
-        const size_t jumped = f.render(256);
-        EXPECT_NEAR(f.frame(), double(c.target + 255), 1e-6);
-        f.render(256);
-        const size_t from = jumped + 100;
-        const size_t count = f.left.size() - from;
-        const std::vector<double> left = undoDcFilter(f.left, f.deck->dcPole(), f.deck->dcGain());
-        const std::vector<double> right =
-            undoDcFilter(f.right, f.deck->dcPole(), f.deck->dcGain());
-        int offset = 99;
-        EXPECT_LT(matchFrames(left, from, count, noise, 0, c.target + 100, offset), 1e-4);
-        EXPECT_EQ(offset, 0);
-        EXPECT_LT(matchFrames(right, from, count, noise, 1, c.target + 100, offset), 1e-4);
-        EXPECT_EQ(offset, 0);
+        jumpAndExpectTheFrames(f, noise, beat, c.target);
     }
+}
+
+TEST(TrackDeckPlayback, CueRequestPrebuffersTheCuePointOnTheAudioThread)
+{
+    DeckAudioFixture f;
+    const qbtest::WavData noise = makeNoise(30.0, 44100);
+    ASSERT_TRUE(f.load(f.writeWav("long.wav", noise)));
+    ASSERT_TRUE(f.waitDecoded(0, 2 * 44100));
+    f.post(new TimeStretchingEvents::KeyLockActive(false));
+    f.post(new PlaybackEvents::Play);
+    f.render(44100 + 1000);
+
+    // The cue modifier takes the position (no quantising) and asks for it within the block.
+    const int64_t cueFrame = std::llround(f.frame());
+    const double cueBeat = f.deck->stack().position();
+    f.post(new CueEvents::RequestCue);
+    f.render(256);
+    const auto* chunk = f.deck->source().buffer().slotAt(3).chunk.load();
+    ASSERT_NE(chunk, nullptr) << "the cue point was not prebuffered";
+    EXPECT_EQ(chunk->startFrame.load(), 44100);
+    ASSERT_TRUE(waitUntil([&] { return chunk->filled.load() == 1; }));
+
+    // Far away and back: the cue point plays at once.
+    f.post(new JumpEvents::Jump(cueBeat + 40.0));
+    f.render(256);
+    jumpAndExpectTheFrames(
+        f, noise, f.deck->stack().beatGrid()->getBeatPositionForSamplePosition(double(cueFrame)),
+        cueFrame);
 }
 
 TEST(TrackDeckPlayback, PrebufferRequestsWithoutASlotAreRefusedAndCounted)
