@@ -139,7 +139,8 @@ void TimeStretchingModifier::applyPrebufferRequests()
     BeatAudioReaderBase* reader = m_stack->reader().get();
     for (int purpose = 0; pending != 0; ++purpose, pending >>= 1) {
         if ((pending & 1) != 0 && reader)
-            reader->prepareAtBeat(purpose, m_prebufferBeats[purpose].load(std::memory_order_relaxed));
+            reader->prepareAtBeat(purpose,
+                                  m_prebufferBeats[purpose].load(std::memory_order_relaxed));
     }
 }
 

@@ -279,8 +279,10 @@ TEST(TrackDeckPlayback, PrebufferRequestsWithoutASlotAreRefusedAndCounted)
         f.deck->stack().modifier(PositionModifierStack::TimeStretchingPlace));
     ASSERT_NE(stretching, nullptr);
     const uint64_t before = DeckValueRefusals::count(DeckValueRefusals::BadPrebufferRequest);
-    const std::pair<double, int> requests[] = {
-        {std::nan(""), 3}, {HUGE_VAL, 4}, {8.0, -1}, {8.0, TimeStretchingModifier::PrebufferPurposes}};
+    const std::pair<double, int> requests[] = {{std::nan(""), 3},
+                                               {HUGE_VAL, 4},
+                                               {8.0, -1},
+                                               {8.0, TimeStretchingModifier::PrebufferPurposes}};
     for (const auto& r : requests) {
         TimeStretchingEvents::CreatePreBufferAt request(r.first, r.second);
         f.deck->eventManager().sendEvent(request, EventManager::Registry::Completion);
