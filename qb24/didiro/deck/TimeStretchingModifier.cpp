@@ -1,6 +1,7 @@
 #include "didiro/deck/TimeStretchingModifier.h"
 
 #include "didiro/events/CueEvents.h"
+#include "didiro/events/DeckValueRefusals.h"
 #include "didiro/events/LoopEvents.h"
 #include "didiro/events/PlaybackEvents.h"
 #include "didiro/events/PlaybackModifier.h"
@@ -28,6 +29,7 @@ TimeStretchingModifier::TimeStretchingModifier(PositionModifierStack* stack,
     events.addHandler(this, &TimeStretchingModifier::onPlaybackDirectionChange);
     events.addHandler(this, &TimeStretchingModifier::onLoopChanged);
     events.addHandler(this, &TimeStretchingModifier::onPitchChanged);
+    events.addCompletionHandler(this, &TimeStretchingModifier::onCreatePreBufferAt);
 }
 
 TimeStretchingModifier::~TimeStretchingModifier()
@@ -43,6 +45,7 @@ TimeStretchingModifier::~TimeStretchingModifier()
     events.removeHandler(this, &TimeStretchingModifier::onPlaybackDirectionChange);
     events.removeHandler(this, &TimeStretchingModifier::onLoopChanged);
     events.removeHandler(this, &TimeStretchingModifier::onPitchChanged);
+    events.removeCompletionHandler(this, &TimeStretchingModifier::onCreatePreBufferAt);
 }
 
 void TimeStretchingModifier::process(const double& position)
@@ -113,6 +116,32 @@ void TimeStretchingModifier::detach()
     m_control.setChain(nullptr, nullptr, nullptr);
     m_fader.reset();
     m_provider = nullptr;
+}
+
+void TimeStretchingModifier::onCreatePreBufferAt(TimeStretchingEvents::CreatePreBufferAt& event)
+{
+    const int purpose = event.purpose;
+    const double beat = event.beatPosition;
+    if (purpose < 0 || purpose >= PrebufferPurposes || !std::isfinite(beat)) {
+        DeckValueRefusals::post(DeckValueRefusals::BadPrebufferRequest);
+        return;
+    }
+    // The beat first: the audio thread reads it only after it has seen the purpose's bit.
+    m_prebufferBeats[purpose].store(beat, std::memory_order_relaxed);
+    m_prebufferPending.fetch_or(uint64_t(1) << purpose, std::memory_order_release);
+}
+
+void TimeStretchingModifier::applyPrebufferRequests()
+{
+    if (m_prebufferPending.load(std::memory_order_relaxed) == 0)
+        return;
+    uint64_t pending = m_prebufferPending.exchange(0, std::memory_order_acquire);
+    BeatAudioReaderBase* reader = m_stack->reader().get();
+    for (int purpose = 0; pending != 0; ++purpose, pending >>= 1) {
+        if ((pending & 1) != 0 && reader)
+            reader->prepareAtBeat(purpose,
+                                  m_prebufferBeats[purpose].load(std::memory_order_relaxed));
+    }
 }
 
 void TimeStretchingModifier::applyPitch()

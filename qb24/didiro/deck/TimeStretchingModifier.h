@@ -4,11 +4,17 @@
 // lock, play, cue, scratch, direction and loop facts that decide between the plain and the
 // stretched signal (through ElastiqueFaderControl). Audio thread. This is the part of the
 // modifier the track deck needs to play with key lock; the rest of the class comes later.
+// It also takes the deck's prebuffer requests (TimeStretchingEvents::CreatePreBufferAt, sent on
+// the completion side from the idle or the audio thread): each is kept per purpose, wait-free,
+// and handed to the reader by the audio thread at the start of the next block, so that the
+// streaming threads decode the audio around the position before a jump lands there.
 #pragma once
 
 #include "didiro/events/PositionModifierBase.h"
 #include "didiro/stream/ElastiqueFaderControl.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 class ElastiqueFader;
@@ -29,6 +35,7 @@ struct DirectionChange;
 namespace TimeStretchingEvents {
 struct KeyLockActive;
 struct PitchChanged;
+struct CreatePreBufferAt;
 } // namespace TimeStretchingEvents
 namespace LoopEvents {
 struct LoopChanged;
@@ -42,6 +49,8 @@ public:
     // Ratios above this come only from a corrupt grid (a segment of almost no beats); they are
     // held here so that the fader's positions stay finite.
     static constexpr double MaximumRatio = 1000.0;
+    // Prebuffer purposes 0 .. PrebufferPurposes - 1 are kept; others are refused.
+    static constexpr int PrebufferPurposes = 64;
 
     // provider: the deck's source face whose direction follows the deck (not owned; may be null).
     TimeStretchingModifier(PositionModifierStack* stack, ElastiqueSampleProvider* provider);
@@ -57,6 +66,13 @@ public:
 
     // Drops the fader and the provider (the deck is going away).
     void detach();
+
+    // Audio thread, once per block before the frames: hands the prebuffer requests received
+    // since the last call to the stack's reader (the latest position per purpose). Without a
+    // reader the requests are dropped. Never allocates, locks or waits.
+    void applyPrebufferRequests();
+    // Purposes with a request not yet handed to the reader (bit n: purpose n). Any thread.
+    uint64_t pendingPrebufferPurposes() const { return m_prebufferPending.load(); }
 
     bool keyLockActive() const { return m_keyLockActive; }
     double targetRatio() const { return m_targetRatio; }
@@ -77,6 +93,8 @@ private:
     void onScratchDirectionChange(ScratchEvents::DirectionChange& event);
     void onPlaybackDirectionChange(PlaybackEvents::DirectionChange& event);
     void onLoopChanged(LoopEvents::LoopChanged& event);
+    // Completion side, on the sender's thread (idle or audio): keeps the request.
+    void onCreatePreBufferAt(TimeStretchingEvents::CreatePreBufferAt& event);
     void applyPitch();
 
     ElastiqueSampleProvider* m_provider;
@@ -89,4 +107,7 @@ private:
     double m_appliedPitch = 1.0;
     bool m_keyLockActive = true;
     bool m_belowSpeedThreshold = false;
+    // The prebuffer requests: the latest beat per purpose, and the purposes waiting.
+    std::atomic<double> m_prebufferBeats[PrebufferPurposes] = {};
+    std::atomic<uint64_t> m_prebufferPending{0};
 };

@@ -66,6 +66,8 @@ TrackDeck::TrackDeck(int deckIndex, TrackDeckControlInjection* control, StateMap
     m_stack = zul::make_ref<PositionModifierStack>(deckIndex, int(numberOfDecks), modifiers);
     m_jumpModifier =
         dynamic_cast<JumpModifier*>(m_stack->modifier(PositionModifierStack::JumpPlace));
+    m_timeStretching = dynamic_cast<TimeStretchingModifier*>(
+        m_stack->modifier(PositionModifierStack::TimeStretchingPlace));
 
     m_reader = DummyBeatAudioReader::shared();
     m_stack->setReader(m_reader);
@@ -169,6 +171,10 @@ void TrackDeck::process(void* context, int channelCount, float** channels, int f
     // The events posted since the last block: loads, transport, modifiers.
     EventManager& events = m_stack->eventManager();
     events.tryProcessEvents();
+    // Cue points, quick cues and loop starts asked for since the last block (after the events,
+    // so that a track loaded by them gets the requests made for it).
+    if (m_timeStretching)
+        m_timeStretching->applyPrebufferRequests();
 
     const double tempo = currentTempo();
     if (scratch) {

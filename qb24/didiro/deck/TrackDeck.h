@@ -33,6 +33,7 @@ class LockFreeRingBuffer;
 class PositionModifierStack;
 class ScratchControlAudioInterface;
 class StateMap;
+class TimeStretchingModifier;
 class TrackDeckControlInjection;
 class yqStreamInfo;
 namespace zul {
@@ -237,6 +238,7 @@ private:
     TrackDeckControlInjection* m_control;
     zul::refptr<PositionModifierStack> m_stack;
     JumpModifier* m_jumpModifier = nullptr;
+    TimeStretchingModifier* m_timeStretching = nullptr;
     std::shared_ptr<BeatAudioReaderBase> m_reader;
     std::unique_ptr<Source> m_source;
     const int m_deckIndex;

@@ -39,6 +39,7 @@ const char* DeckValueRefusals::message(Kind kind)
     case LoopRemap: return "Deck kept a loop that the new beat grid would break";
     case BadDirection: return "Deck refused a play direction other than forward or reverse";
     case BadRampValue: return "Deck refused a brake value that is not a number";
+    case BadPrebufferRequest: return "Deck refused a prebuffer request it has no slot for";
     case KindCount: break;
     }
     return "Deck refused a value";

@@ -22,6 +22,8 @@ public:
         BadDirection,
         // A brake time or speed that is not a finite number.
         BadRampValue,
+        // A prebuffer request for a purpose no slot has, or at a beat that is not a number.
+        BadPrebufferRequest,
         KindCount
     };
 

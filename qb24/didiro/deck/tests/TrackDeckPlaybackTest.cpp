@@ -1,18 +1,22 @@
 // The track deck playing files loaded by its real load worker through the real reader chain:
 // lossless files come out frame-exact at speed 1 (behind the deck's DC filter, which the test
 // undoes), seeks land on the frame, a pause gives silence, key lock keeps the pitch at another
-// speed and shifts it when asked, a pending relative jump waits for its audio, a corrupt grid
+// speed and shifts it when asked, a pending relative jump waits for its audio, a jump to a
+// prebuffered cue point, quick cue or loop start plays its audio at once, a corrupt grid
 // plays silence, and a grid that arrives while the track plays (its analysis) takes over without
 // a jump or a change of pitch.
 #include "didiro/deck/tests/DeckAudioFixture.h"
 
 #include "didiro/events/BeatGridEvents.h"
 #include "didiro/events/BeatGridModifier.h"
+#include "didiro/events/CueEvents.h"
+#include "didiro/events/DeckValueRefusals.h"
 #include "didiro/events/JumpEvents.h"
 #include "didiro/events/PlaybackEvents.h"
 #include "didiro/events/PlaybackModifier.h"
 #include "didiro/events/PositionModifierStack.h"
 #include "didiro/events/TimeStretchingEvents.h"
+#include "didiro/deck/TimeStretchingModifier.h"
 #include "didiro/stream/BeatAudioReader.h"
 #include "didiro/trackdata/BeatGrid.h"
 
@@ -170,6 +174,127 @@ TEST(TrackDeckPlayback, PendingRelativeJumpWaitsForItsAudio)
     ASSERT_TRUE(waitUntil([&] { return reader->isPreparedAtBeat(2, target); }));
     f.render(256);
     EXPECT_EQ(f.deck->stack().position(), target);
+}
+
+namespace {
+
+// Jumps to the beat of the target frame: the first block after the jump already has the target's
+// frames; past the deck's 100-frame jump cross-fade they are the file's frames exactly.
+void jumpAndExpectTheFrames(DeckAudioFixture& f, const qbtest::WavData& file, double beat,
+                            int64_t target)
+{
+    f.post(new JumpEvents::Jump(beat));
+    const size_t jumped = f.render(256);
+    EXPECT_NEAR(f.frame(), double(target + 255), 1e-6);
+    f.render(256);
+    const size_t from = jumped + 100;
+    const size_t count = f.left.size() - from;
+    const std::vector<double> left = undoDcFilter(f.left, f.deck->dcPole(), f.deck->dcGain());
+    const std::vector<double> right = undoDcFilter(f.right, f.deck->dcPole(), f.deck->dcGain());
+    int offset = 99;
+    EXPECT_LT(matchFrames(left, from, count, file, 0, target + 100, offset), 1e-4);
+    EXPECT_EQ(offset, 0);
+    EXPECT_LT(matchFrames(right, from, count, file, 1, target + 100, offset), 1e-4);
+    EXPECT_EQ(offset, 0);
+}
+
+} // namespace
+
+TEST(TrackDeckPlayback, JumpToAPrebufferedPositionPlaysItsAudioAtOnce)
+{
+    DeckAudioFixture f;
+    const qbtest::WavData noise = makeNoise(30.0, 44100);
+    ASSERT_TRUE(f.load(f.writeWav("long.wav", noise)));
+    ASSERT_TRUE(f.waitDecoded(0, 44100));
+    f.post(new TimeStretchingEvents::KeyLockActive(false));
+    f.post(new PlaybackEvents::Play);
+    f.render(22050); // past the fade-in
+
+    struct Case
+    {
+        const char* name;
+        int purpose;
+        int64_t target; // a frame in a chunk that nothing else has decoded
+    };
+    const Case cases[] = {
+        {"cue point", 3, 20 * 44100 + 4321},
+        {"quick cue 1", 4, 12 * 44100 + 777},
+        {"quick cue 8", 11, 27 * 44100 + 30001},
+        {"loop start", 12, 6 * 44100 + 12345},
+    };
+    const AudioStreamingBufferBase& buffer = f.deck->source().buffer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double beat =
+            f.deck->stack().beatGrid()->getBeatPositionForSamplePosition(double(c.target));
+        // As the quick-cue and loop controls do: sent on the completion side, taken up by the
+        // next block.
+        TimeStretchingEvents::CreatePreBufferAt request(beat, c.purpose);
+        f.deck->eventManager().sendEvent(request, EventManager::Registry::Completion);
+        f.render(256);
+
+        const auto& slot = buffer.slotAt(c.purpose);
+        const int64_t chunkStart = c.target / 44100 * 44100;
+        const auto* chunk = slot.chunk.load();
+        ASSERT_NE(chunk, nullptr) << "the request did not reach the reader";
+        ASSERT_EQ(chunk->startFrame.load(), chunkStart);
+        ASSERT_TRUE(waitUntil([&] { return chunk->filled.load() == 1; }));
+
+        jumpAndExpectTheFrames(f, noise, beat, c.target);
+    }
+}
+
+TEST(TrackDeckPlayback, CueRequestPrebuffersTheCuePointOnTheAudioThread)
+{
+    DeckAudioFixture f;
+    const qbtest::WavData noise = makeNoise(30.0, 44100);
+    ASSERT_TRUE(f.load(f.writeWav("long.wav", noise)));
+    ASSERT_TRUE(f.waitDecoded(0, 2 * 44100));
+    f.post(new TimeStretchingEvents::KeyLockActive(false));
+    f.post(new PlaybackEvents::Play);
+    f.render(44100 + 1000);
+
+    // The cue modifier takes the position (no quantising) and asks for it within the block.
+    const int64_t cueFrame = std::llround(f.frame());
+    const double cueBeat = f.deck->stack().position();
+    f.post(new CueEvents::RequestCue);
+    f.render(256);
+    const auto* chunk = f.deck->source().buffer().slotAt(3).chunk.load();
+    ASSERT_NE(chunk, nullptr) << "the cue point was not prebuffered";
+    EXPECT_EQ(chunk->startFrame.load(), 44100);
+    ASSERT_TRUE(waitUntil([&] { return chunk->filled.load() == 1; }));
+
+    // Far away and back: the cue point plays at once.
+    f.post(new JumpEvents::Jump(cueBeat + 40.0));
+    f.render(256);
+    jumpAndExpectTheFrames(
+        f, noise, f.deck->stack().beatGrid()->getBeatPositionForSamplePosition(double(cueFrame)),
+        cueFrame);
+}
+
+TEST(TrackDeckPlayback, PrebufferRequestsWithoutASlotAreRefusedAndCounted)
+{
+    DeckAudioFixture f;
+    auto* stretching = dynamic_cast<TimeStretchingModifier*>(
+        f.deck->stack().modifier(PositionModifierStack::TimeStretchingPlace));
+    ASSERT_NE(stretching, nullptr);
+    const uint64_t before = DeckValueRefusals::count(DeckValueRefusals::BadPrebufferRequest);
+    const std::pair<double, int> requests[] = {{std::nan(""), 3},
+                                               {HUGE_VAL, 4},
+                                               {8.0, -1},
+                                               {8.0, TimeStretchingModifier::PrebufferPurposes}};
+    for (const auto& r : requests) {
+        TimeStretchingEvents::CreatePreBufferAt request(r.first, r.second);
+        f.deck->eventManager().sendEvent(request, EventManager::Registry::Completion);
+    }
+    EXPECT_EQ(DeckValueRefusals::count(DeckValueRefusals::BadPrebufferRequest) - before, 4u);
+    EXPECT_EQ(stretching->pendingPrebufferPurposes(), 0u);
+
+    TimeStretchingEvents::CreatePreBufferAt accepted(8.0, 46);
+    f.deck->eventManager().sendEvent(accepted, EventManager::Registry::Completion);
+    EXPECT_EQ(stretching->pendingPrebufferPurposes(), uint64_t(1) << 46);
+    f.render(256); // handed to the empty reader of a deck without a track, which ignores it
+    EXPECT_EQ(stretching->pendingPrebufferPurposes(), 0u);
 }
 
 struct KeyLockCase
