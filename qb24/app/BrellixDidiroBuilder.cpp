@@ -308,6 +308,7 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
         didiro->beatInfoSender->resizeBeatRecords(beatInfo.size());
         didiro->beatInfoSenderControl = zul::refptr<BeatInfoSenderControl>(
             new BeatInfoSenderControl(node, map, didiro->beatInfoSender.get()));
+        node->addChild(didiro->beatInfoSenderControl.get());
         if (zulNetworkExchange::HostEnumerator* enumerator =
                 didiro->beatInfoSender->hostEnumerator())
             enumerator->start();

@@ -1,15 +1,20 @@
 // networkService::BeatInfoSender: sends the decks' beat information to other units (service
 // "BeatInfo"). Holds the decks' beat-information sources (the deck controls), one 32-byte record
-// per deck and the enumerator of the units that listen. The didiro's audio block takes a snapshot
-// of every record once per block under a try-lock (snapshot); the idle tick sends it
-// (sendBeatInfo). The network transmission itself comes with the beat info exchange; until then
-// sendBeatInfo only takes the snapshot over. Built on the idle thread; the enumerator runs on the
-// network thread once started.
+// per deck, the enumerator of the units that offer the service and one BeatInfoHost per such unit.
+// The didiro's audio block takes a snapshot of every record once per block under a try-lock
+// (snapshot); the idle tick sends it (sendBeatInfo) to every unit that subscribed, without
+// blocking. Built on the idle thread; the enumerator runs on the network thread once started, and
+// hostAdded/hostRemoved with it (direct connections); the peer list is guarded by its own mutex.
 #pragma once
 
+#include "didiro/core/BeatInfoHost.h"
 #include "didiro/deckcontrol/BeatInfoInterface.h"
+#include "network/exchange/NetworkExchangeHost.h"
 #include "statemap/base/refcounted.h"
 #include "statemap/base/refptr.h"
+
+#include <QList>
+#include <QObject>
 
 #include <atomic>
 #include <cstdint>
@@ -23,8 +28,10 @@ class AbstractNetwork;
 
 namespace networkService {
 
-class BeatInfoSender : public zul::refcounted
+class BeatInfoSender : public QObject, public zul::refcounted
 {
+    Q_OBJECT
+
 public:
     // network may be null (no enumerator then).
     explicit BeatInfoSender(zulNetworkExchange::AbstractNetwork* network);
@@ -53,6 +60,16 @@ public:
     // Snapshots taken and snapshots handed to sendBeatInfo.
     uint64_t snapshotCount() const { return m_snapshots.load(); }
     uint64_t sentCount() const { return m_sent.load(); }
+    // A copy of the peer list.
+    QList<zul::refptr<BeatInfoHost>> peers() const;
+
+public slots:
+    void hostAdded(zul::refptr<zulNetworkExchange::Host> host);
+    void hostRemoved(zul::refptr<zulNetworkExchange::Host> host);
+
+signals:
+    void beatInfoHostAdded(zul::refptr<networkService::BeatInfoHost> host);
+    void beatInfoHostRemoved(zul::refptr<networkService::BeatInfoHost> host);
 
 private:
     std::vector<zul::refptr<BeatInfoInterface>> m_decks;
@@ -62,6 +79,8 @@ private:
     std::atomic<uint64_t> m_snapshots{0};
     std::atomic<uint64_t> m_sent{0};
     uint64_t m_lastSent = 0;
+    mutable std::mutex m_peerMutex;
+    QList<zul::refptr<BeatInfoHost>> m_peers;
     // Deleted later on its own thread (it moves to the network thread when started).
     zulNetworkExchange::HostEnumerator* m_hostEnumerator = nullptr;
 };

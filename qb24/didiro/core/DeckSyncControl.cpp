@@ -68,6 +68,11 @@ DeckSyncControl::DeckSyncControl(int deckIndex, DeckControl* deck, SyncControl* 
     m_slipMode = deckprops::isOn(m_slipModeProperty);
 }
 
+zul::refptr<SyncControl> DeckSyncControl::syncControl() const
+{
+    return m_syncControl.lock();
+}
+
 DeckSyncControl::~DeckSyncControl()
 {
     for (const zul::refptr<Property>& p :

@@ -41,7 +41,7 @@ public:
     int syncGroupIndex() const { return m_deckIndex + 1; }
     int layerIndex() const { return 0; }
     zul::refptr<DeckControl> deckControl() const { return m_deck.lock(); }
-    zul::refptr<SyncControl> syncControl() const { return m_syncControl.lock(); }
+    zul::refptr<SyncControl> syncControl() const;
 
     // ---- The deck's participant and its readiness (overridden per player kind)
     virtual zul::refptr<zul::Syncable> syncable() const = 0;
