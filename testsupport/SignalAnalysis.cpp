@@ -133,6 +133,39 @@ double dominantExcerptFrequency(const std::vector<float>& samples, double sample
                                   : 0.5 * (frequencies[middle - 1] + frequencies[middle]);
 }
 
+double medianCycleFrequency(const std::vector<float>& samples, double sampleRate)
+{
+    float peak = 0.0f;
+    for (float x : samples)
+        peak = std::max(peak, std::abs(x));
+    if (peak <= 0.0f)
+        return 0.0;
+    const float threshold = 0.25f * peak;
+    std::vector<double> crossings;
+    bool armed = false;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i] <= -threshold)
+            armed = true;
+        if (armed && samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
+            const double a = samples[i - 1];
+            const double b = samples[i];
+            crossings.push_back(double(i - 1) + a / (a - b));
+            armed = false;
+        }
+    }
+    if (crossings.size() < 3)
+        return 0.0;
+    std::vector<double> periods;
+    periods.reserve(crossings.size() - 1);
+    for (size_t i = 1; i < crossings.size(); ++i)
+        periods.push_back(crossings[i] - crossings[i - 1]);
+    std::sort(periods.begin(), periods.end());
+    const size_t middle = periods.size() / 2;
+    const double period =
+        periods.size() % 2 ? periods[middle] : 0.5 * (periods[middle - 1] + periods[middle]);
+    return sampleRate / period;
+}
+
 double rms(const std::vector<float>& samples)
 {
     if (samples.empty())

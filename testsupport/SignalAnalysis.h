@@ -32,6 +32,12 @@ double dominantFrequency(const std::vector<float>& samples, double sampleRate, d
 double dominantExcerptFrequency(const std::vector<float>& samples, double sampleRate, double lowHz,
                                 double highHz, size_t excerptLength);
 
+// The frequency of a pure tone from the median of its periods (upward zero crossings, with
+// hysteresis at a quarter of the peak, interpolated between samples): a block dropped or
+// repeated by a loaded machine spoils only the few periods around it, however many there are as
+// long as they are fewer than half. 0 when the samples hold fewer than two periods.
+double medianCycleFrequency(const std::vector<float>& samples, double sampleRate);
+
 double rms(const std::vector<float>& samples);
 
 // `samples` played `speed` times as fast and converted from `fromRate` to `toRate`.

@@ -63,6 +63,25 @@ TEST(SignalAnalysis, MeasuresFrequencyLevelAndSpeed)
     EXPECT_TRUE(channelOf(interleaved, 2, 2).empty());
 }
 
+TEST(SignalAnalysis, CycleFrequencyIgnoresDroppedAndSilentBlocksInEveryExcerpt)
+{
+    // One second of 1 kHz at 96 kHz with a 256-frame block lost and one silent in every tenth of
+    // a second: every excerpt of a quarter second is bent, the periods around them only.
+    std::vector<float> samples = makeSine(1000.0, 1.0, 96000, 1, 0.5).samples;
+    for (size_t at = 9001; at + 600 < samples.size(); at += 9600) {
+        samples.erase(samples.begin() + std::ptrdiff_t(at),
+                      samples.begin() + std::ptrdiff_t(at + 256 + 37));
+        std::fill(samples.begin() + std::ptrdiff_t(at + 100),
+                  samples.begin() + std::ptrdiff_t(at + 356), 0.0f);
+    }
+    EXPECT_NEAR(medianCycleFrequency(samples, 96000), 1000.0, 0.05);
+    EXPECT_NEAR(medianCycleFrequency(makeSine(441.0, 0.5, 44100, 1, 0.2).samples, 44100), 441.0,
+                0.05);
+    // Silence and a single period have no frequency.
+    EXPECT_EQ(medianCycleFrequency(std::vector<float>(4800, 0.0f), 48000), 0.0);
+    EXPECT_EQ(medianCycleFrequency(makeSine(1000.0, 0.001, 48000, 1, 0.5).samples, 48000), 0.0);
+}
+
 TEST(SignalAnalysis, ExcerptFrequencyIgnoresDroppedBlocks)
 {
     // Two seconds of 1 kHz at 96 kHz with three 256-frame blocks lost, as a loaded machine's
@@ -137,6 +156,6 @@ TEST(JackCapture, RecordsAnotherClientsOutput)
     ASSERT_GE(recorded.size(), 24000u);
     // Skip the first period, which may precede the connection.
     const std::vector<float> settled(recorded.begin() + 4096, recorded.end());
-    EXPECT_NEAR(dominantFrequency(settled, 48000, 100, 5000), 1000.0, 1.0);
+    EXPECT_NEAR(medianCycleFrequency(settled, 48000), 1000.0, 1.0);
     EXPECT_NEAR(rms(settled), 0.5 / std::sqrt(2.0), 0.01);
 }

@@ -71,7 +71,7 @@ double recordedFrequency(double* rate)
     // The first half second may hold the silence before the connection.
     const std::vector<float> settled(recorded.begin() + std::ptrdiff_t(recorded.size() / 4),
                                      recorded.end());
-    return qbtest::dominantExcerptFrequency(settled, *rate, 200.0, 10000.0, size_t(*rate / 4));
+    return qbtest::medianCycleFrequency(settled, *rate);
 }
 
 class Upsampling96kServer : public ::testing::Test
