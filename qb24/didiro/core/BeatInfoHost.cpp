@@ -41,14 +41,11 @@ void BeatInfoHost::readyRead()
 {
     if (!m_service)
         return;
-    while (m_service->packetsAvailable()) {
-        const QByteArray packet = m_service->readPacket();
-        if (packet.isEmpty())
-            continue;
+    m_service->takePackets([this](const QByteArray& packet) {
         BeatInfoMessage message;
         if (!BeatInfoMessage::decode(packet, message)) {
             ++m_refused;
-            continue;
+            return;
         }
         if (message.type == BeatInfoMessage::eSubscribe)
             m_subscribed.store(true);
@@ -59,7 +56,7 @@ void BeatInfoHost::readyRead()
             m_lastMessage = std::move(message);
         }
         emit beatInfoChanged();
-    }
+    });
 }
 
 } // namespace networkService

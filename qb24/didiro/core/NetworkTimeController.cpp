@@ -75,10 +75,7 @@ void HostTimeController::readyRead()
 {
     if (!m_service)
         return;
-    while (m_service->packetsAvailable()) {
-        const QByteArray packet = m_service->readPacket();
-        if (packet.isEmpty())
-            continue;
+    m_service->takePackets([this](const QByteArray& packet) {
         int64_t t0 = 0, t1 = 0;
         switch (NetworkTimeController::decode(packet, t0, t1)) {
         case NetworkTimeController::eTimeRequest:
@@ -91,7 +88,7 @@ void HostTimeController::readyRead()
             break;
         default: ++m_refused; break;
         }
-    }
+    });
 }
 
 // ---- The unit

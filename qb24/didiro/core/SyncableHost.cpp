@@ -44,17 +44,14 @@ void SyncableHost::readyRead()
     if (!m_service)
         return;
     const zul::refptr<SyncableHost> self(this);
-    while (m_service->packetsAvailable()) {
-        const QByteArray packet = m_service->readPacket();
-        if (packet.isEmpty())
-            continue;
+    m_service->takePackets([this, &self](const QByteArray& packet) {
         SyncingMessage message;
         if (!SyncingMessage::decode(packet, message)) {
             ++m_refused;
-            continue;
+            return;
         }
         std::lock_guard<std::mutex> lock(m_deliverMutex);
         if (m_deliver)
             m_deliver(self, message);
-    }
+    });
 }

@@ -132,6 +132,15 @@ QByteArray Service::readPacket()
     return readHere();
 }
 
+void Service::takePackets(const std::function<void(const QByteArray&)>& take)
+{
+    while (packetsAvailable()) {
+        const QByteArray packet = readPacket();
+        if (!packet.isEmpty())
+            take(packet);
+    }
+}
+
 QByteArray Service::readHere()
 {
     QByteArray found;

@@ -25,6 +25,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <functional>
 
 namespace zulNetworkExchange {
 
@@ -61,6 +62,9 @@ public:
     virtual QByteArray readPacket();
     // Sends one packet; `blocking` false from another thread queues it and answers false.
     virtual bool write(const QByteArray& data, bool blocking);
+    // Hands each received packet to `take`, oldest first, until none waits; empty packets are
+    // skipped.
+    void takePackets(const std::function<void(const QByteArray&)>& take);
 
 public slots:
     bool writePacket(QByteArray data) { return write(data, true); }
