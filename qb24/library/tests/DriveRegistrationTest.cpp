@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,10 @@ TEST(DriveRegistrationTest, DriveWhoseLibraryCannotBeOpenedIsReportedAndNotRegis
     QStringList reported = f.controller->corruptedDrivePaths();
     reported.sort();
     EXPECT_EQ(reported, (QStringList{f.drive("BLOCKED"), f.drive("BROKEN")}));
+    // The hot plugger and the search both try a drive found at start: the second try may still
+    // hold the drive for a moment after the first one was reported.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return f.controller->getDeviceList() == QStringList{f.drive("GOOD")}; }, 20000));
     EXPECT_FALSE(f.controller->isDeviceRegistered(f.drive("BLOCKED")));
     EXPECT_FALSE(f.controller->isDeviceRegistered(f.drive("BROKEN")));
     EXPECT_TRUE(f.controller->isDeviceRegistered(f.drive("GOOD")));
