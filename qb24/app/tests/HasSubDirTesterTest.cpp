@@ -4,6 +4,7 @@
 #include "app/BrellixHasSubDirTester.h"
 #include "app/BrellixQmlTypes.h"
 #include "testsupport/EventLoopWait.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
 
 #include <QCoreApplication>
@@ -121,13 +122,19 @@ TEST_F(HasSubDirTesterTest, TheAnswerOfAnEarlierPathIsDropped)
 
 TEST_F(HasSubDirTesterTest, ATesterDeletedDuringItsCheckHearsNothing)
 {
+    qbtest::LogCapture log;
     PoolBlocker blocker;
     auto* tester = new BrellixHasSubDirTester;
     tester->setPath(path("nested"));
+    BrellixHasSubDirTester survivor;
+    survivor.setPath(path("flat"));
     delete tester;
     blocker.release();
-    // The forwarder of the cancelled or finished check goes without touching the tester.
+    // The forwarder of the cancelled check goes without touching the deleted tester or warning;
+    // the other tester's check still answers it.
+    EXPECT_TRUE(qbtest::processEventsUntil([&] { return !survivor.hasSubDir(); }));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    SUCCEED();
+    EXPECT_EQ(log.warnings(), QStringList());
+    EXPECT_FALSE(survivor.hasSubDir());
 }

@@ -393,7 +393,8 @@ TEST(AudioStreamingBuffer, SourceChangeWaitsForRunningPassesAndFreesEveryChunk)
 
 TEST(AudioStreamingBuffer, DestructionAbortsDecodesInProgress)
 {
-    auto gated = std::make_unique<RampSource>(20 * kChunk, false);
+    std::atomic<int> readsFinished{0};
+    auto gated = std::make_unique<RampSource>(20 * kChunk, false, &readsFinished);
     RampSource* source = gated.get();
     {
         PlayerStreamingBuffer b;
@@ -401,7 +402,9 @@ TEST(AudioStreamingBuffer, DestructionAbortsDecodesInProgress)
         float out[2];
         b.readSample(9 * kChunk, out);
         ASSERT_TRUE(source->waitForWaiting(2));
+        EXPECT_EQ(readsFinished.load(), 0);
         // Leaving the scope closes the source, which lets both blocked reads return.
     }
-    SUCCEED();
+    // The buffer is gone only after both decodes in progress came back.
+    EXPECT_GE(readsFinished.load(), 2);
 }
