@@ -1,9 +1,9 @@
 // Four track decks playing with key lock at speed 1.25, 48 kHz output in 256-frame blocks: one
 // iteration is one audio block of all four decks (TrackDeck::process: events, the modifier stack,
 // the beat reader through the time-stretching fader and its Rubber Band stretcher, the streaming
-// buffer, the DC filter and the position records). Reported: the mean block time, the 99.9th
-// percentile ("p999_us") and that percentile as a share of the 5333 us block period
-// ("p999_of_period"). The baseline is four Rubber Band stretchers with the same options doing
+// buffer, the DC filter and the position records). Reported: the mean block time, the 50th, 99th
+// and 99.9th percentiles ("p50_us"...) and each as a share of the 5333 us block period
+// ("p50_of_period"...), and the count of blocks over the period ("over_period" of "blocks"). The baseline is four Rubber Band stretchers with the same options doing
 // their own process() and retrieve() on the same audio, block by block.
 #include "didiro/deck/TrackDeck.h"
 #include "didiro/deck/TrackDeckControlLoadWorker.h"
@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,15 +46,31 @@ namespace {
 constexpr int kDecks = 4;
 constexpr double kPeriodUs = 1e6 * kBlock / kRate;
 
-void reportPercentile(benchmark::State& state, std::vector<double>& times)
+// Block-time percentiles in microseconds and as shares of the block period, and the blocks that
+// took longer than the period.
+void reportPercentiles(benchmark::State& state, std::vector<double>& times)
 {
     if (times.empty())
         return;
     std::sort(times.begin(), times.end());
-    const size_t index =
-        std::min(times.size() - 1, size_t(std::ceil(double(times.size()) * 0.999)) - 1);
-    state.counters["p999_us"] = times[index];
-    state.counters["p999_of_period"] = times[index] / kPeriodUs;
+    auto at = [&](double share) {
+        const size_t rank = size_t(std::ceil(double(times.size()) * share));
+        return times[std::min(times.size() - 1, rank > 0 ? rank - 1 : 0)];
+    };
+    const struct
+    {
+        const char* name;
+        double share;
+    } percentiles[] = {{"p50", 0.5}, {"p99", 0.99}, {"p999", 0.999}};
+    for (const auto& p : percentiles) {
+        const double us = at(p.share);
+        state.counters[std::string(p.name) + "_us"] = us;
+        state.counters[std::string(p.name) + "_of_period"] = us / kPeriodUs;
+    }
+    const auto over = std::count_if(times.begin(), times.end(),
+                                     [](double t) { return t > kPeriodUs; });
+    state.counters["blocks"] = double(times.size());
+    state.counters["over_period"] = double(over);
 }
 
 void BM_TrackDeckFourDecksKeyLock(benchmark::State& state)
@@ -125,7 +142,7 @@ void BM_TrackDeckFourDecksKeyLock(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * kBlock * kDecks);
-    reportPercentile(state, times);
+    reportPercentiles(state, times);
     for (auto& deck : decks)
         deck->idle();
 }
@@ -189,7 +206,7 @@ void BM_TrackDeckFourDecksKeyLock_baseline(benchmark::State& state)
         times.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
     }
     state.SetItemsProcessed(state.iterations() * kBlock * kDecks);
-    reportPercentile(state, times);
+    reportPercentiles(state, times);
 }
 BENCHMARK(BM_TrackDeckFourDecksKeyLock_baseline)->Unit(benchmark::kMicrosecond)->MinTime(5.0);
 

@@ -18,10 +18,14 @@ class RubberBandStretcher;
 class RubberBandStretcherKit final : public StretcherKit
 {
 public:
-    // Input frames per request at most, priming input, and the output a block aims at.
+    // Input frames per request at most, priming input, and the output a block aims at. The
+    // output aimed at is one audio block's worth: the engine then does about one block of work
+    // per audio block, as it would when driven block by block. Aiming at several blocks' worth
+    // gathered the work of several blocks into a few (with four key-locked decks, 2 % of the
+    // blocks took longer than the period).
     static constexpr int MaxInputFrames = 4096;
     static constexpr int PrimingFrames = 2048;
-    static constexpr int BlockOutputFrames = 1024;
+    static constexpr int BlockOutputFrames = 256;
     // Input frames per process call: a block's work is cut into several calls, so that no single
     // audio block carries all of it.
     static constexpr int ProcessSliceFrames = 256;

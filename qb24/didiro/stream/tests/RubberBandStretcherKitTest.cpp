@@ -44,7 +44,8 @@ TEST(RubberBandStretcherKit, BlocksAreProcessedInSlicesAndKeepPace)
         pointers(priming).data(), RubberBandStretcherKit::PrimingFrames, outPointers.data(), 8192);
     int64_t fed = RubberBandStretcherKit::PrimingFrames;
 
-    for (int block = 0; block < 200; ++block) {
+    // Each block takes the output one block aims at: the kit must keep that much coming.
+    for (int block = 0; block < 800; ++block) {
         SCOPED_TRACE(block);
         const int needed = kit.inputFramesNeeded();
         ASSERT_LE(needed, RubberBandStretcherKit::MaxInputFrames);
@@ -63,7 +64,7 @@ TEST(RubberBandStretcherKit, BlocksAreProcessedInSlicesAndKeepPace)
             ASSERT_EQ(kit.processCallCount(), 0);
             ASSERT_EQ(kit.processCall(), 0); // a call too many does nothing
         }
-        produced += kit.takeOutput(outPointers.data(), 1024);
+        produced += kit.takeOutput(outPointers.data(), RubberBandStretcherKit::BlockOutputFrames);
     }
     // Output keeps pace with the input at the stretch, up to what the engine holds back.
     EXPECT_GT(produced, 100000);
