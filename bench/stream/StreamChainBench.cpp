@@ -14,6 +14,8 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/WavFile.h"
 
+#include "didiro/stream/RubberBandStretcherKit.h"
+
 #include <rubberband/RubberBandStretcher.h>
 
 #include <benchmark/benchmark.h>
@@ -66,10 +68,7 @@ BENCHMARK(BM_StreamChainKeyLock)->Unit(benchmark::kMicrosecond);
 void BM_StreamChainKeyLock_baseline(benchmark::State& state)
 {
     using RB = RubberBand::RubberBandStretcher;
-    RB stretcher(kRate, 2,
-                 RB::OptionProcessRealTime | RB::OptionEngineFaster | RB::OptionThreadingNever |
-                     RB::OptionPitchHighConsistency | RB::OptionChannelsTogether,
-                 1.0 / kSpeed, 1.0);
+    RB stretcher(kRate, 2, RubberBandStretcherKit::engineOptions(), 1.0 / kSpeed, 1.0);
     stretcher.setMaxProcessSize(4096);
     const qbtest::WavData& data = track().data;
     const int64_t frames = data.frames();

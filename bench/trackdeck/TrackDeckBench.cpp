@@ -3,8 +3,9 @@
 // the beat reader through the time-stretching fader and its Rubber Band stretcher, the streaming
 // buffer, the DC filter and the position records). Reported: the mean block time, the 50th, 99th
 // and 99.9th percentiles ("p50_us"...) and each as a share of the 5333 us block period
-// ("p50_of_period"...), and the count of blocks over the period ("over_period" of "blocks"). The baseline is four Rubber Band stretchers with the same options doing
-// their own process() and retrieve() on the same audio, block by block.
+// ("p50_of_period"...), and the count of blocks over the period ("over_period" of "blocks"). The
+// baseline is four Rubber Band stretchers with the same options doing their own process() and
+// retrieve() on the same audio, block by block.
 #include "didiro/deck/TrackDeck.h"
 #include "didiro/deck/TrackDeckControlLoadWorker.h"
 #include "didiro/events/EventManager.h"
@@ -27,6 +28,8 @@
 #include "bench/BenchTrack.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WavFile.h"
+
+#include "didiro/stream/RubberBandStretcherKit.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -67,8 +70,8 @@ void reportPercentiles(benchmark::State& state, std::vector<double>& times)
         state.counters[std::string(p.name) + "_us"] = us;
         state.counters[std::string(p.name) + "_of_period"] = us / kPeriodUs;
     }
-    const auto over = std::count_if(times.begin(), times.end(),
-                                     [](double t) { return t > kPeriodUs; });
+    const auto over =
+        std::count_if(times.begin(), times.end(), [](double t) { return t > kPeriodUs; });
     state.counters["blocks"] = double(times.size());
     state.counters["over_period"] = double(over);
 }
@@ -166,11 +169,8 @@ void BM_TrackDeckFourDecksKeyLock_baseline(benchmark::State& state)
     };
     std::vector<Deck> decks(kDecks);
     for (Deck& deck : decks) {
-        deck.stretcher = std::make_unique<RB>(
-            kRate, 2,
-            RB::OptionProcessRealTime | RB::OptionEngineFaster | RB::OptionThreadingNever |
-                RB::OptionPitchHighConsistency | RB::OptionChannelsTogether,
-            1.0 / kSpeed, 1.0);
+        deck.stretcher = std::make_unique<RB>(kRate, 2, RubberBandStretcherKit::engineOptions(),
+                                              1.0 / kSpeed, 1.0);
         deck.stretcher->setMaxProcessSize(4096);
         deck.position = 0;
     }

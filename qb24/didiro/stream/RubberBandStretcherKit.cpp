@@ -49,10 +49,8 @@ RubberBandStretcherKit::RubberBandStretcherKit(int channels, double sampleRate)
       m_scratch(size_t(channels), std::vector<float>(MaxInputFrames, 0.0f))
 {
     using RB = RubberBand::RubberBandStretcher;
-    const RB::Options options = RB::OptionProcessRealTime | RB::OptionEngineFaster |
-                                RB::OptionThreadingNever | RB::OptionPitchHighConsistency |
-                                RB::OptionChannelsTogether;
-    m_engine = std::make_unique<RB>(size_t(sampleRate), size_t(channels), options, 1.0, 1.0);
+    m_engine =
+        std::make_unique<RB>(size_t(sampleRate), size_t(channels), engineOptions(), 1.0, 1.0);
     m_engine->setMaxProcessSize(MaxInputFrames);
     for (auto& channel : m_staging)
         m_stagingChannels.push_back(channel.data());
@@ -62,6 +60,18 @@ RubberBandStretcherKit::RubberBandStretcherKit(int channels, double sampleRate)
 }
 
 RubberBandStretcherKit::~RubberBandStretcherKit() = default;
+
+int RubberBandStretcherKit::engineOptions()
+{
+    // The channels go together: a wide source keeps its image (its channels stay more alike)
+    // for about a tenth more work. The high-consistency pitch method runs the engine's resampler
+    // even with the key unshifted (1.6 times the work there, the same with the key shifted); but
+    // without it, with the factors updated while the deck plays, a key shifted two semitones at
+    // speed 1.25 came out about one semitone up.
+    using RB = RubberBand::RubberBandStretcher;
+    return RB::OptionProcessRealTime | RB::OptionEngineFaster | RB::OptionThreadingNever |
+           RB::OptionPitchHighConsistency | RB::OptionChannelsTogether;
+}
 
 void RubberBandStretcherKit::reset()
 {

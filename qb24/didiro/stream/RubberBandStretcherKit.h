@@ -30,6 +30,9 @@ public:
     // audio block carries all of it.
     static constexpr int ProcessSliceFrames = 256;
 
+    // The engine's options (Rubber Band's option bits).
+    static int engineOptions();
+
     // Throws what the engine's construction throws (std::bad_alloc).
     RubberBandStretcherKit(int channels, double sampleRate);
     ~RubberBandStretcherKit() override;
