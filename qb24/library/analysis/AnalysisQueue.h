@@ -113,6 +113,9 @@ public slots:
 
     void onMetadataRead(LibrarianTrackPointer track);
     void onTrackAvailabilityChecked(LibrarianTrackPointer track);
+    // The stored analysis of a track to be analysed again was removed (the program's task,
+    // LibraryTaskStarters): its detection starts now.
+    void onAnalysisDataRemoved(LibrarianTrackPointer track);
 
 private:
     QVector<int64_t> resolveUniversalIds(const QVector<int64_t>& ids) const;
@@ -122,6 +125,8 @@ private:
     // analysed: the track counts as analysed (in the same step as it leaves the list).
     void removeProgressEntry(int64_t universalId, bool analysed = false);
     void setUpDetection(const zul::refptr<ITrackData>& trackData, int64_t entryId);
+    // Drops the analysis the track data holds in memory, on its own thread.
+    static void resetAnalysisOf(const zul::refptr<ITrackData>& trackData);
     // Starts detection of the track data (progress lock held by `lock`, released here). False
     // when the entry was dropped because nothing will report for it.
     void startDetection(const zul::refptr<ITrackData>& trackData,
