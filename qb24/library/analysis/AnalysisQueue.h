@@ -1,11 +1,13 @@
 // AnalysisQueue: the library tracks waiting for analysis (tempo, grid, key, waveforms, level),
 // started in order with at most five in progress. For each track it checks that the file is
 // there (on Qt's global thread pool), takes the track's ITrackData from the track-data factory
-// and starts its detection, which the analyzer processes carry out; it follows each track through
-// an ITrackDataSignalMapper and reports per-track events and an overall progress figure. Lives on
-// its own thread ("Analysis Queue Thread", owned by the analysis controller) and is commanded
-// only through its signals; the counters are read from other threads under the queue's locks
-// (the waiting lock before the progress lock when both are taken).
+// and starts its detection, which the analyzer processes carry out (a track analysed again first
+// loses its stored analysis through the program's task, LibraryTaskStarters, when one is
+// installed); it follows each track through an ITrackDataSignalMapper and reports per-track events
+// and an overall progress figure. Lives on its own thread ("Analysis Queue Thread", owned by the
+// analysis controller) and is commanded only through its signals; the counters are read from
+// other threads under the queue's locks (the waiting lock before the progress lock when both are
+// taken).
 #pragma once
 
 #include "didiro/trackdata/ITrackData.h"
