@@ -314,9 +314,10 @@ void BrellixClient::init(IProgressInterface* progress)
     m_trackDataFactory = trackDataFactory;
 
     // The library's facade, "/Client/Librarian"; it hears the hot plugger from now on. Its
-    // database clean-up runs on the serial pool. Its analysis controller analyses the library's
-    // tracks with the track data factory's analyzers, whether or not they are on a deck.
-    LibrarianController::setCleanupStarter(&librarytasks::startCleanUpDatabases);
+    // database clean-up, the track data's saves and history entries and the analysis queue's
+    // removal of stored analyses run on the serial pool. Its analysis controller analyses the
+    // library's tracks with the track data factory's analyzers, whether or not they are on a deck.
+    LibraryTaskStarters::install(librarytasks::programStarters());
     zul::refptr<BrellixTimer> timer = m_timer;
     LibrarianController::SubControllerMaker analysisController =
         [map, trackDataFactory, timer](LibrarianController& librarian) {

@@ -16,6 +16,7 @@
 #include "app/TrackLoadSource.h"
 #include "devices/PowerStatusControl.h"
 #include "devices/zulDeviceHotPlugger.h"
+#include "didiro/core/BeatInfoHost.h"
 #include "didiro/deck/TrackDeckControlLoadWorker.h"
 #include "didiro/mixer/RecordingViewStateController.h"
 #include "didiro/trackdata/ITrackData.h"
@@ -28,9 +29,11 @@
 #include "librarian/Track.h"
 #include "librarian/TrackCollection.h"
 #include "librarian/TrackOrder.h"
+#include "library/analysis/AnalysisQueue.h"
 #include "library/jobs/JobController.h"
 #include "library/Vtr6100Controller.h"
 #include "library/LibrarianController.h"
+#include "network/discoverer/Host.h"
 #include "network/exchange/NetworkExchangeHost.h"
 #include "network/exchange/HostModel.h"
 #include "network/exchange/NetworkExchangeService.h"
@@ -156,10 +159,18 @@ void registerNetworkExchangeTypes()
                                                                   "ServiceFilteredHostModel");
 }
 
+// The discoverer's handle of a unit it found.
+void registerDiscoveryTypes()
+{
+    qRegisterMetaType<zul::refptr<zulDiscoverer::Host>>("zul::refptr<zulDiscoverer::Host>");
+}
+
 // Values of the controllers, models and library handles between the network registration and the
 // sub-directory tester.
 void registerValueTypes()
 {
+    // The beat-info peer's handle, also under the name without its namespace.
+    qRegisterMetaType<zul::refptr<networkService::BeatInfoHost>>("zul::refptr<BeatInfoHost>");
     qRegisterMetaType<QItemSelectionModel::SelectionFlag>("QItemSelectionModel::SelectionFlag");
     registerEnumStreamOperators<Qt::SortOrder>(qRegisterMetaType<Qt::SortOrder>("Qt::SortOrder"));
     qRegisterMetaType<std::string>("std::string");
@@ -176,6 +187,7 @@ void registerValueTypes()
     qRegisterMetaType<QVector<uchar>>("QVector<uchar>");
     alias("ItemDataMap", itemData);
     qRegisterMetaType<EDeck>("EDeck");
+    qRegisterMetaType<AnalysisQueue::Action>("AnalysisQueue::Action");
     qRegisterMetaType<std::vector<std::shared_ptr<librarian::Device>>>(
         "std::vector<std::shared_ptr<librarian::Device>>");
     qRegisterMetaType<zul::refptr<ITrackData>>("zul::refptr<ITrackData>");
@@ -218,6 +230,7 @@ void registerBrellixQmlTypes()
         registerStateMapQmlTypes();
         registerQuitReasons();
         registerModuleTypes();
+        registerDiscoveryTypes();
         registerNetworkExchangeTypes();
         registerValueTypes();
         registerSubDirTester();

@@ -178,9 +178,15 @@ savePerformanceAndMetaData(std::weak_ptr<librarian::Librarian> library,
     if (!database)
         return nullptr;
     const QString path = QString::fromStdString(track->path.getValue());
-    performance->isAnalyzed.setChanged(true);
-    performance->trackData.setChanged(true);
-    performance->beatData.setChanged(true);
+    // The analysis goes: the flag and the three columns the analyzer fills first (the track's
+    // facts, its beat grid and its overview waveform) are emptied, so that a track whose new
+    // analysis never ends is not taken for analysed.
+    performance->isAnalyzed.setValue(false);
+    for (librarian::ValueBase* column : std::initializer_list<librarian::ValueBase*>{
+             &performance->trackData, &performance->beatData, &performance->overviewWaveFormData}) {
+        column->setFromVariant(librarian::NullValue{});
+        column->setChanged(true);
+    }
     const std::shared_ptr<librarian::DatabaseConnectionInterface> connection =
         database->getPerformanceDataConnection();
     int code = connection ? performance->updateIfModified(*connection)
@@ -190,6 +196,7 @@ savePerformanceAndMetaData(std::weak_ptr<librarian::Librarian> library,
             << "Failed to save performance data for file:" << path << ", error code:" << code;
         return nullptr;
     }
+    track->analyzed.setValue(false);
     markAllChanged(*track);
     code = track->update(true);
     if (code == 0)
@@ -382,6 +389,18 @@ QFuture<ListInformation> startRenameListOnAllDevices(std::weak_ptr<librarian::Li
 {
     return QtConcurrent::run(serialThreadPool(), &renameListOnAllDevices, std::move(library),
                              listType, std::move(listPath), std::move(newTitle), databaseMask);
+}
+
+LibraryTaskStarters programStarters()
+{
+    LibraryTaskStarters starters;
+    starters.saveTrack = &startSaveTrack;
+    starters.addHistoryEntry = &startAddHistoryEntry;
+    starters.addToHistoryList = &startAddToHistoryList;
+    starters.savePerformanceAndMetaData = &startSavePerformanceAndMetaData;
+    starters.cleanUpDatabases = &startCleanUpDatabases;
+    starters.pool = &serialThreadPool;
+    return starters;
 }
 
 } // namespace librarytasks

@@ -1,6 +1,6 @@
 // Bodies of the library tasks the player runs off the main thread on the serial thread pool (one
 // worker, so they run strictly one after the other): the track look-up, saving a track, recording
-// a play in a history list, storing a track's analysis results, renaming a list on one drive or on
+// a play in a history list, removing a track's stored analysis before it is analysed again, renaming a list on one drive or on
 // all of them, emptying the list a collection view shows, moving entries inside a list, and the
 // database clean-up. Each gets a weak reference to the librarian and its
 // arguments by value, and answers its empty result at once when the librarian is gone. Each task
@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/ListInformation.h"
+#include "library/LibraryTaskStarters.h"
 
 #include <QFuture>
 #include <QObject>
@@ -61,8 +62,9 @@ bool addToHistoryList(std::weak_ptr<librarian::Librarian> library,
                       std::shared_ptr<librarian::Track> track, long long played,
                       QPointer<QObject> creator);
 
-// Writes the analysis results of a track: the stored performance-data row of the track (its
-// analysed flag, track data and beat grid rewritten), then the track's own values. Answers the
+// Removes the stored analysis of a track that is to be analysed again: the stored
+// performance-data row of the track loses its analysed flag, track data, beat grid and overview
+// waveform, then the track's own values are written with its analysed flag cleared. Answers the
 // track; empty when the librarian, the stored row or the track's database is gone, or a write
 // failed (logged with the file's path and the library's code).
 std::shared_ptr<librarian::Track>
@@ -122,5 +124,11 @@ QFuture<ListInformation> startRenameListOnDevice(std::weak_ptr<librarian::Librar
 QFuture<ListInformation> startRenameListOnAllDevices(std::weak_ptr<librarian::Librarian> library,
                                                      int listType, QStringList listPath,
                                                      QString newTitle, int databaseMask);
+
+// The starters of the tasks above that the library's objects start themselves (track saves and
+// history entries of the track data, the analysis queue's removal of stored analyses, the library
+// controller's clean-up), all on the serial thread pool, which also runs the track data's own
+// short library work. The client installs them at start-up (LibraryTaskStarters::install).
+LibraryTaskStarters programStarters();
 
 } // namespace librarytasks

@@ -17,6 +17,7 @@
 #include "library/jobs/JobController.h"
 #include "library/Vtr6100Controller.h"
 #include "library/LibraryDatabaseOpening.h"
+#include "library/LibraryTaskStarters.h"
 #include "statemap/tree/Property.h"
 #include "statemap/tree/State.h"
 #include "statemap/tree/StateMap.h"
@@ -555,28 +556,13 @@ void LibrarianController::reimportTracksMetadata(QVector<int64_t> universalIdsOf
 
 // ---- Database clean-up -------------------------------------------------------------------
 
-namespace {
-
-LibrarianController::CleanupStarter& cleanupStarter()
-{
-    static LibrarianController::CleanupStarter starter;
-    return starter;
-}
-
-} // namespace
-
-void LibrarianController::setCleanupStarter(CleanupStarter starter)
-{
-    cleanupStarter() = std::move(starter);
-}
-
 void LibrarianController::cleanupDatabases()
 {
     if (!m_cleanupDatabasesInProgress) {
         m_cleanupDatabasesInProgress = true;
         emit isCleanupDatabasesInProgressChanged();
     }
-    const CleanupStarter& starter = cleanupStarter();
+    const auto starter = LibraryTaskStarters::installed().cleanUpDatabases;
     if (!starter) {
         QMetaObject::invokeMethod(this, "onCleanupDatabasesInParallelFinished",
                                   Qt::QueuedConnection, Q_ARG(bool, false));

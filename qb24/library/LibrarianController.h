@@ -174,11 +174,8 @@ public:
     // Waits until the queued updates have run; false when msecs passed first (-1: no limit).
     bool waitForUpdates(int msecs = -1);
 
-    // How the program runs the database clean-up (compacting every database file of every
-    // drive) off this thread: set once at start-up, before any controller exists. The future
-    // answers whether every file was compacted.
-    using CleanupStarter = std::function<QFuture<bool>(std::weak_ptr<librarian::Librarian>)>;
-    static void setCleanupStarter(CleanupStarter starter);
+    // The database clean-up runs off this thread through the program's starter
+    // (LibraryTaskStarters::cleanUpDatabases); without one it fails at once.
     bool isCleanupDatabasesInProgress() const { return m_cleanupDatabasesInProgress; }
 
     // The librarian's report of a corrupted database (any thread).

@@ -8,7 +8,10 @@
 #include "app/ListInformation.h"
 #include "app/QmlMidiDeviceObject.h"
 #include "app/QuitReasons.h"
+#include "didiro/core/BeatInfoHost.h"
 #include "librarian/List.h"
+#include "library/analysis/AnalysisQueue.h"
+#include "network/discoverer/Host.h"
 #include "network/exchange/NetworkExchangeHost.h"
 #include "testsupport/QmlFixture.h"
 
@@ -25,6 +28,7 @@
 
 // The library's list handle under the name its signatures spell.
 using LibrarianListPointer = std::shared_ptr<librarian::List>;
+using networkService::BeatInfoHost;
 
 namespace {
 
@@ -180,6 +184,7 @@ TEST_F(QmlRegistrationTest, AliasesDenoteOneTypeAndSeparateNamesSeparateTypes)
         {"ItemDataMap", "QMap<int,QVariant>"},
         {"BrellixHasSubDirTester::Result", "QPair<QString,bool>"},
         {"VectorUniversalIds", "std::vector<qlonglong>"},
+        {"zul::refptr<BeatInfoHost>", "zul::refptr<networkService::BeatInfoHost>"},
         {"QVector<int64_t>", "QVector<long>"},
         {"int64_t", "long"},
     };
@@ -196,7 +201,8 @@ TEST_F(QmlRegistrationTest, AliasesDenoteOneTypeAndSeparateNamesSeparateTypes)
           "QItemSelectionModel::SelectionFlag", "zul::refptr<zulNetworkExchange::Host>",
           "QAbstractSocket::SocketState", "ListInformation", "ThreadWeaver::JobInterface*",
           "LibrarianTrackPointer", "LibrarianDevicePointer", "librarian::TrackCollection::Sorting",
-          "EDeck", "zul::refptr<LibrarianController>"})
+          "EDeck", "zul::refptr<LibrarianController>", "zul::refptr<zulDiscoverer::Host>",
+          "AnalysisQueue::Action"})
         EXPECT_NE(id(name), QMetaType::UnknownType) << name;
 }
 
@@ -265,6 +271,22 @@ public slots:
         ranOn = QThread::currentThread();
         text = QuitReasons::name(reason);
     }
+    // Spelled as the beat-info sender's signals spell it in the unit's sources.
+    void onBeatInfoHost(zul::refptr<BeatInfoHost> host)
+    {
+        ranOn = QThread::currentThread();
+        text = host ? QStringLiteral("beat info") : QStringLiteral("null");
+    }
+    void onDiscovered(zul::refptr<zulDiscoverer::Host> host)
+    {
+        ranOn = QThread::currentThread();
+        text = host ? host->name() : QString();
+    }
+    void onAction(AnalysisQueue::Action action)
+    {
+        ranOn = QThread::currentThread();
+        text = QString::number(action);
+    }
 };
 
 } // namespace
@@ -285,6 +307,11 @@ TEST_F(QmlRegistrationTest, QueuedCallsCarryEachNameToAnotherThread)
     // Q_ARG refers to its value: each value lives until the calls are made.
     const BrellixHasSubDirTester::Result result(QStringLiteral("/media"), true);
     const QuitReasons::Reason reason = QuitReasons::TestApp;
+    const zul::refptr<BeatInfoHost> beatInfoHost(new BeatInfoHost(host));
+    const zul::refptr<zulDiscoverer::Host> discovered(new zulDiscoverer::Host(
+        QUuid::createUuid(), QStringLiteral("Unit 2"), 50000, QStringLiteral("1.0"),
+        QStringLiteral("QB24")));
+    const AnalysisQueue::Action action = AnalysisQueue::Reanalyze;
 
     struct Call
     {
@@ -297,6 +324,11 @@ TEST_F(QmlRegistrationTest, QueuedCallsCarryEachNameToAnotherThread)
         {"onList", Q_ARG(LibrarianListPointer, list), QStringLiteral("Warm-up")},
         {"onInformation", Q_ARG(ListInformation, information), QStringLiteral("Renamed")},
         {"onReason", Q_ARG(QuitReasons::Reason, reason), QStringLiteral("TestApp")},
+        {"onBeatInfoHost", Q_ARG(zul::refptr<BeatInfoHost>, beatInfoHost),
+         QStringLiteral("beat info")},
+        {"onDiscovered", Q_ARG(zul::refptr<zulDiscoverer::Host>, discovered),
+         QStringLiteral("Unit 2")},
+        {"onAction", Q_ARG(AnalysisQueue::Action, action), QStringLiteral("1")},
     };
     for (const Call& call : calls) {
         SCOPED_TRACE(call.method);

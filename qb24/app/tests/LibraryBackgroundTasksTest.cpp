@@ -1,6 +1,6 @@
 // The library tasks of the serial thread pool on real library files of drive folders: looking a
 // track up, saving it (also when its drive left the library meanwhile), recording plays in
-// history lists, storing analysis results, renaming lists on one drive and on all of them (the
+// history lists, removing a stored analysis, renaming lists on one drive and on all of them (the
 // drives renamed before a failure get the old title back), and compacting every database file;
 // each answers its empty result once the librarian is gone.
 #include "../../library/tests/DriveLibraryFixture.h"
@@ -247,29 +247,38 @@ TEST_F(LibraryBackgroundTasksTest, AHistoryListIsMadeOnlyWhenTheStarterMayCreate
               QStringLiteral("%1,%2").arg(first->id.getValue()).arg(second->id.getValue()));
 }
 
-TEST_F(LibraryBackgroundTasksTest, AnalysisResultsAreStoredWithTheTrack)
+TEST_F(LibraryBackgroundTasksTest, AStoredAnalysisIsRemovedWithTheTracksFlag)
 {
     auto track = librarytasks::lookUpTrack(weak(), ids[2]);
     ASSERT_TRUE(track);
-    // Without a stored performance-data row there is nothing to store into.
+    // Without a stored performance-data row there is nothing to remove.
     EXPECT_FALSE(librarytasks::savePerformanceAndMetaData(weak(), track));
 
     librarian::PerformanceData row;
     row.id.setValue(track->id.getValue());
     row.isAnalyzed.setValue(true);
     row.beatData.setValue(librarian::Blob{1, 2, 3});
+    row.quickCues.setValue(librarian::Blob{4});
     ASSERT_EQ(row.save(*database->getPerformanceDataConnection()), 0);
+    track->analyzed.setValue(true);
     track->title.setValue("Analysed");
     EXPECT_EQ(librarytasks::startSavePerformanceAndMetaData(weak(), track).result(), track);
     const QString performanceFile =
         f.drive(QStringLiteral("USB")) + QStringLiteral("/Korvel Library/p.db");
+    // The analysis goes, the cues stay.
     EXPECT_EQ(DriveLibraryFixture::shell(
                   performanceFile,
-                  QStringLiteral("SELECT isAnalyzed || '|' || hex(beatData) FROM PerformanceData "
-                                 "WHERE id = %1;")
-                      .arg(track->id.getValue())),
-              QStringLiteral("1|010203"));
+                  QStringLiteral("SELECT isAnalyzed || '|' || (beatData IS NULL) || '|' || "
+                                 "hex(quickCues) FROM PerformanceData WHERE id = %1;")
+                      .arg(track->id.getValue()))
+                  .toStdString(),
+              "0|1|04");
     EXPECT_EQ(storedTitle(track->id.getValue()), "Analysed");
+    librarian::Track stored;
+    ASSERT_EQ(librarian::Track::loadById(track->id.getValue(), *database->getMetaDataConnection(),
+                                         stored),
+              0);
+    EXPECT_FALSE(stored.analyzed.getValue());
 }
 
 TEST_F(LibraryBackgroundTasksTest, ListsAreRenamedOnOneDrive)
@@ -383,7 +392,7 @@ TEST_F(LibraryBackgroundTasksTest, TheLibraryControllerStartsTheCleanUpAndHearsI
     QSignalSpy failure(controller, &LibrarianController::failureWhileOptimizingDatabases);
 
     // Without the program's starter the clean-up fails at once.
-    LibrarianController::setCleanupStarter(nullptr);
+    LibraryTaskStarters::install({});
     {
         qbtest::LogCapture log;
         controller->cleanupDatabases();
@@ -396,12 +405,13 @@ TEST_F(LibraryBackgroundTasksTest, TheLibraryControllerStartsTheCleanUpAndHearsI
 
     int runs = 0;
     QList<QFuture<bool>> started;
-    LibrarianController::setCleanupStarter(
-        [&runs, &started](std::weak_ptr<librarian::Librarian> library) {
-            ++runs;
-            started.append(librarytasks::startCleanUpDatabases(std::move(library)));
-            return started.last();
-        });
+    LibraryTaskStarters starters;
+    starters.cleanUpDatabases = [&runs, &started](std::weak_ptr<librarian::Librarian> library) {
+        ++runs;
+        started.append(librarytasks::startCleanUpDatabases(std::move(library)));
+        return started.last();
+    };
+    LibraryTaskStarters::install(starters);
     progress.clear();
     failure.clear();
     controller->cleanupDatabases();
@@ -417,10 +427,11 @@ TEST_F(LibraryBackgroundTasksTest, TheLibraryControllerStartsTheCleanUpAndHearsI
     EXPECT_EQ(failure.count(), 0);
 
     // A failed run is announced.
-    LibrarianController::setCleanupStarter([](std::weak_ptr<librarian::Librarian>) {
+    starters.cleanUpDatabases = [](std::weak_ptr<librarian::Librarian>) {
         return QtConcurrent::run([] { return false; });
-    });
+    };
+    LibraryTaskStarters::install(starters);
     controller->cleanupDatabases();
     ASSERT_TRUE(failure.wait(10000));
-    LibrarianController::setCleanupStarter(nullptr);
+    LibraryTaskStarters::install({});
 }

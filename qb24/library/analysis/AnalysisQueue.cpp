@@ -1,5 +1,6 @@
 #include "library/analysis/AnalysisQueue.h"
 
+#include "library/LibraryTaskStarters.h"
 #include "library/trackdata/AsynchronousLibrarianRunner.h"
 #include "librarian/Librarian.h"
 #include "librarian/PerformanceData.h"
@@ -318,17 +319,79 @@ void AnalysisQueue::onTrackAvailabilityChecked(LibrarianTrackPointer track)
             drop();
             return;
         }
-        // What the track holds goes; the new results replace the stored ones when they arrive.
-        QMetaObject::invokeMethod(
-            trackData.get(), [trackData] { trackData->resetAnalysis(); },
-            trackData->thread() == QThread::currentThread() ? Qt::DirectConnection
-                                                            : Qt::BlockingQueuedConnection);
+        const auto removeStored = LibraryTaskStarters::installed().savePerformanceAndMetaData;
+        if (removeStored) {
+            // What the track holds goes, and the library's copy through the program's task;
+            // detection starts when that is done (onAnalysisDataRemoved).
+            setUpDetection(trackData, id);
+            lock.unlock();
+            resetAnalysisOf(trackData);
+            // The watcher belongs to the queue: an answer after the queue is gone is dropped.
+            auto* watcher = new QFutureWatcher<LibrarianTrackPointer>(this);
+            connect(watcher, &QFutureWatcher<LibrarianTrackPointer>::finished, this,
+                    [this, watcher, id] {
+                        const LibrarianTrackPointer removed =
+                            watcher->future().resultCount() > 0 ? watcher->result() : nullptr;
+                        watcher->deleteLater();
+                        if (removed) {
+                            onAnalysisDataRemoved(removed);
+                            return;
+                        }
+                        // The stored analysis could not be removed: the track leaves the queue
+                        // instead of waiting there for ever.
+                        qCWarning(lcBrellixAnalysis)
+                            << "Failed to remove the analysis data of track" << id;
+                        {
+                            std::lock_guard<std::mutex> progress(m_progressLock);
+                            removeProgressEntry(id);
+                        }
+                        checkFinished();
+                        processNextTrack();
+                    });
+            watcher->setFuture(removeStored(m_librarian, track));
+            return;
+        }
+        // Without the program's task the new results replace the stored ones when they arrive.
+        resetAnalysisOf(trackData);
     }
     setUpDetection(trackData, id);
     const int started = progressIndexOf(trackData->universalId());
     if (started >= 0)
         m_progress[started].started = true;
     startDetection(trackData, lock);
+}
+
+void AnalysisQueue::onAnalysisDataRemoved(LibrarianTrackPointer track)
+{
+    if (!track)
+        return;
+    if (track->isExternalTrack.getValue()) {
+        track = m_librarian ? track->getExternalTrack(*m_librarian) : nullptr;
+        if (!track)
+            return;
+    }
+    std::unique_lock<std::mutex> lock(m_progressLock);
+    const int index = progressIndexOf(track->getUniversalId());
+    if (index < 0)
+        return;
+    ProgressEntry& entry = m_progress[index];
+    entry.started = true;
+    if (!entry.mapper) {
+        qCCritical(lcBrellixAnalysis)
+            << "Failed to get trackdata signal mapper by universal id, track path: "
+            << QString::fromStdString(track->absolutePath());
+        return;
+    }
+    const zul::refptr<ITrackData> trackData = entry.mapper->trackData();
+    startDetection(trackData, lock);
+}
+
+void AnalysisQueue::resetAnalysisOf(const zul::refptr<ITrackData>& trackData)
+{
+    QMetaObject::invokeMethod(
+        trackData.get(), [trackData] { trackData->resetAnalysis(); },
+        trackData->thread() == QThread::currentThread() ? Qt::DirectConnection
+                                                        : Qt::BlockingQueuedConnection);
 }
 
 void AnalysisQueue::setUpDetection(const zul::refptr<ITrackData>& trackData, int64_t entryId)

@@ -1,11 +1,13 @@
 // AnalysisQueue: the library tracks waiting for analysis (tempo, grid, key, waveforms, level),
 // started in order with at most five in progress. For each track it checks that the file is
 // there (on Qt's global thread pool), takes the track's ITrackData from the track-data factory
-// and starts its detection, which the analyzer processes carry out; it follows each track through
-// an ITrackDataSignalMapper and reports per-track events and an overall progress figure. Lives on
-// its own thread ("Analysis Queue Thread", owned by the analysis controller) and is commanded
-// only through its signals; the counters are read from other threads under the queue's locks
-// (the waiting lock before the progress lock when both are taken).
+// and starts its detection, which the analyzer processes carry out (a track analysed again first
+// loses its stored analysis through the program's task, LibraryTaskStarters, when one is
+// installed); it follows each track through an ITrackDataSignalMapper and reports per-track events
+// and an overall progress figure. Lives on its own thread ("Analysis Queue Thread", owned by the
+// analysis controller) and is commanded only through its signals; the counters are read from
+// other threads under the queue's locks (the waiting lock before the progress lock when both are
+// taken).
 #pragma once
 
 #include "didiro/trackdata/ITrackData.h"
@@ -113,6 +115,9 @@ public slots:
 
     void onMetadataRead(LibrarianTrackPointer track);
     void onTrackAvailabilityChecked(LibrarianTrackPointer track);
+    // The stored analysis of a track to be analysed again was removed (the program's task,
+    // LibraryTaskStarters): its detection starts now.
+    void onAnalysisDataRemoved(LibrarianTrackPointer track);
 
 private:
     QVector<int64_t> resolveUniversalIds(const QVector<int64_t>& ids) const;
@@ -122,6 +127,8 @@ private:
     // analysed: the track counts as analysed (in the same step as it leaves the list).
     void removeProgressEntry(int64_t universalId, bool analysed = false);
     void setUpDetection(const zul::refptr<ITrackData>& trackData, int64_t entryId);
+    // Drops the analysis the track data holds in memory, on its own thread.
+    static void resetAnalysisOf(const zul::refptr<ITrackData>& trackData);
     // Starts detection of the track data (progress lock held by `lock`, released here). False
     // when the entry was dropped because nothing will report for it.
     void startDetection(const zul::refptr<ITrackData>& trackData,

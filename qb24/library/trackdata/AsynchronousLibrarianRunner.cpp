@@ -1,18 +1,26 @@
 #include "library/trackdata/AsynchronousLibrarianRunner.h"
 
+#include "librarian/Database.h"
 #include "librarian/Librarian.h"
 #include "librarian/Track.h"
+#include "library/LibraryTaskStarters.h"
 #include "tables/LoggingCategories.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QRunnable>
 #include <QThreadPool>
 
 namespace {
 
+// The program's task pool when it installed one (so that this work and its library tasks keep
+// one order), else a worker of our own.
 QThreadPool* runnerQueue()
 {
+    if (const std::function<QThreadPool*()> installed = LibraryTaskStarters::installed().pool)
+        if (QThreadPool* pool = installed())
+            return pool;
     static QThreadPool* const queue = [] {
         auto* pool = new QThreadPool;
         pool->setMaxThreadCount(1);
@@ -57,6 +65,27 @@ void AsynchronousLibrarianRunner::updateTrack(const std::shared_ptr<librarian::T
     }
     // The worker writes its own copy: the track data keeps changing the original on its thread.
     auto copy = std::make_shared<librarian::Track>(*track);
+    const std::shared_ptr<librarian::Database> database = copy->getDatabase();
+    const auto saveTrack = LibraryTaskStarters::installed().saveTrack;
+    if (saveTrack && database) {
+        // The program's save task (it logs a failure itself); a row removed meanwhile counts as
+        // saved there.
+        QFuture<std::shared_ptr<librarian::Track>> saved =
+            saveTrack(database->getLibrarian(), copy, 1u);
+        if (completion)
+            postToApplication([saved, completion] {
+                auto* watcher = new QFutureWatcher<std::shared_ptr<librarian::Track>>;
+                QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                                 [watcher, completion] {
+                                     const bool ok = watcher->future().resultCount() > 0 &&
+                                                     watcher->future().result() != nullptr;
+                                     watcher->deleteLater();
+                                     completion(ok ? 0 : -1);
+                                 });
+                watcher->setFuture(saved);
+            });
+        return;
+    }
     auto result = std::make_shared<int>(0);
     run(
         [copy, result] {

@@ -4,6 +4,7 @@
 #include <QLocalSocket>
 
 #include "didiro/analysis/AnalysisJob.h"
+#include "library/LibraryTaskStarters.h"
 #include "library/trackdata/AsynchronousLibrarianRunner.h"
 #include "library/trackdata/LibrarianTrackDataTrackChangeObserver.h"
 #include "library/trackdata/MetadataReadingJob.h"
@@ -497,6 +498,18 @@ void LibrarianTrackData::setUserValue(int value)
                     << QString::fromStdString(copy->path.getValue()) << "error code" << rc;
         },
         {});
+    // The play also goes into a history list, after the row (the program's tasks share the
+    // runner's pool): on a player or console the current one of the track's drive, on a "ZULDJ"
+    // unit the unit's, which the controller's presence allows to be made. The tasks log their
+    // own failures.
+    const LibraryTaskStarters starters = LibraryTaskStarters::installed();
+    if (m_platformKind == 1 && starters.addHistoryEntry) {
+        starters.addHistoryEntry(m_librarian, copy, value);
+    } else if (m_platformKind == 2 && starters.addToHistoryList) {
+        const zul::refptr<LibrarianController> controller = m_controller.lock();
+        starters.addToHistoryList(m_librarian, copy, value,
+                                  QPointer<QObject>(controller ? controller.get() : nullptr));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
