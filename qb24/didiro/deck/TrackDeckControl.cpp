@@ -51,6 +51,7 @@
 #include "statemap/tree/StateMap.h"
 #include "tables/LoggingCategories.h"
 #include "tables/NetworkPathPrefixes.h"
+#include "tables/StreamingIdentity.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -1252,7 +1253,7 @@ void TrackDeckControl::onFinishedReaderCreation(
     // 5.
     zul::refptr<StateMap> map = stateMap();
     if (Configuration::hideBrowserOnTrackLoad(map.get()) &&
-        !track->uri().startsWith(QLatin1String("streaming://"))) {
+        !tables::isStreamingUri(track->uri())) {
         enqueueTask([](TrackDeckControl& self) { self.hideBrowser(); });
     }
     // 6. A loaded track goes first, through the unload path (the new request stays). The track
@@ -1606,7 +1607,7 @@ void TrackDeckControl::announceLoadedTrack(const zul::refptr<ITrackData>& track)
     // 1.
     zul::refptr<StateMap> map = stateMap();
     if (Configuration::hideBrowserOnTrackLoad(map.get()) &&
-        !track->uri().startsWith(QLatin1String("streaming://")))
+        !tables::isStreamingUri(track->uri()))
         hideBrowser();
     // 2. Decks holding the same track follow each other.
     for (const zul::weakptr<Deck>& weak : otherDecks()) {
