@@ -1018,7 +1018,8 @@ void InstantDoubleControl::doPositionSync()
         m_request.loopStart.store(loopWindow ? loopIn : 0.0);
         m_request.loopEnd.store(loopWindow ? loopOut : 0.0);
         m_request.tolerance.store(0.0);
-        m_request.playRequested.store(false);
+        // A playing source: the deck starts in the block that moves it, so it starts in phase.
+        m_request.playRequested.store(m_sourcePlaying.load());
         if (local) {
             std::vector<zul::refptr<networkService::BeatInfoInterface>> decks;
             {
@@ -1039,7 +1040,7 @@ void InstantDoubleControl::doPositionSync()
         }
     }
 
-    // Transport and sync; the play request reaches the deck in the same block as the position.
+    // Transport and sync (the transport learns of the play that the request starts).
     if (m_sourcePlaying.load()) {
         if (!onAt(m, "/Client/Preferences/Profile/Application/PlatterMode") &&
             !onAt(m, ownPath("Play")))

@@ -7,6 +7,8 @@
 #include "didiro/core/tests/DidiroFixture.h"
 #include "didiro/deck/TrackDeckControl.h"
 #include "didiro/deckcontrol/DeckControl.h"
+#include "statemap/translators/DoubleTranslator.h"
+#include "statemap/translators/NormalizedFloatTranslator.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/tree/State.h"
 
@@ -50,6 +52,21 @@ protected:
                   QString::fromUtf8(json));
     }
     InstantDoubleControl& control(int deck) { return *didiro->instantDoubleControls[deck]; }
+    void setDouble(const std::string& path, double value)
+    {
+        map->findProperty(path)->translatorAs<DoubleTranslator>()->setValue(value);
+    }
+    // A Double, or a NormalizedFloat's unnormalized value.
+    double doubleOf(const std::string& path) const
+    {
+        const zul::refptr<Property> p = map->findProperty(path);
+        if (!p)
+            return std::nan("");
+        if (const auto t = p->translatorAs<DoubleTranslator>())
+            return t->value();
+        const auto f = p->translatorAs<NormalizedFloatTranslator>();
+        return f ? f->unnormalized() : std::nan("");
+    }
     // Makes the unit's Register/Unregister properties and collects the paths sent to them.
     void recordRequests(const QString& unit, QStringList* registered, QStringList* unregistered)
     {
@@ -263,6 +280,168 @@ TEST_F(InstantDoublingTest, ALocalDoublingPlaysTheOtherDecksTrackInPhaseWithIt)
     EXPECT_GT(first, kDoublingRate);
     // The jump lands on the source's sample within the rounding of the grid's beat position.
     EXPECT_NEAR(first, second, 2.0);
+}
+
+} // namespace
+
+namespace {
+
+// A doubling from another unit whose deck 1 plays a file of this unit's own drive (mirrored
+// values as the remote-state adapter writes them); the unit publishes no beat-info node here.
+class RemoteDoublingTest : public InstantDoublingTest
+{
+protected:
+    void SetUp() override
+    {
+        file = writeWav(QStringLiteral("noise.wav"), makeNoise(20.0, kDoublingRate));
+        build(kDoublingRate, 256);
+        setString("/Network/NetworkId", own);
+        setString("/Client/Librarian/DevicesController/CurrentDevice",
+                  QStorageInfo(file).rootPath());
+        setString("/Client/Librarian/DevicesController/CurrentDeviceNetworkPath",
+                  QStringLiteral("net://") + bare(own) + QStringLiteral("/(Unknown)"));
+        registerUnit(unit);
+        setSourceDeck({});
+    }
+    // The source deck's mirrors, with `changes` (path, JSON).
+    void setSourceDeck(const std::vector<std::pair<std::string, std::string>>& changes)
+    {
+        const QString networkPath = QStringLiteral("net://") + bare(own) +
+                                    QStringLiteral("/(Unknown)") +
+                                    QFileInfo(file).canonicalFilePath();
+        std::vector<std::pair<std::string, std::string>> values = {
+            {"/GUI/Decks/Deck/ActiveDeck", R"({"string":"1"})"},
+            {"/Client/Preferences/Profile/Application/SyncMode", R"({"string":"Tempo"})"},
+            {"/Didiro/Deck1/SyncMode", R"({"string":"BeatOrBarSync"})"},
+            {"/Didiro/Deck1/Track/SongAnalyzed", R"({"state":true})"},
+            {"/Didiro/Deck1/Track/TrackLength", R"({"value":-1})"},
+            {"/Didiro/Deck1/Track/TrackNetworkPath",
+             "{\"string\":\"" + networkPath.toStdString() + "\"}"},
+            {"/Didiro/Deck1/Track/KeyLock", R"({"state":true})"},
+            {"/Didiro/Deck1/Track/Bleep", R"({"state":false})"},
+            {"/Didiro/Deck1/Pads/View", R"({"string":"HOTCUE"})"},
+            {"/Didiro/Deck1/PlayState", R"({"state":true})"},
+            {"/Didiro/Deck1/CurrentBPM", R"({"value":124})"}};
+        for (const auto& change : changes) {
+            for (auto& value : values) {
+                if (value.first == change.first)
+                    value.second = change.second;
+            }
+        }
+        for (const auto& value : values) {
+            const std::string path = "/RemoteState/" + unit.toStdString() + "/RemoteProperties" +
+                                     value.first;
+            setString(path, QString::fromStdString(value.second));
+        }
+    }
+    // Starts a doubling of the unit's active deck onto deck 1.
+    void doubleActiveDeck()
+    {
+        control(0).setSource(unit, -1);
+        control(0).doLoad();
+    }
+
+    const QString own = newUnit(), unit = newUnit();
+    QString file;
+};
+
+TEST_F(RemoteDoublingTest, SourcesThatCannotBeDoubledLoadNothing)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> changes;
+    } cases[] = {
+        {"bleep", {{"/Didiro/Deck1/Track/Bleep", R"({"state":true})"}}},
+        {"slicer pads", {{"/Didiro/Deck1/Pads/View", R"({"string":"SLICER"})"}}},
+        {"fixed pads", {{"/Didiro/Deck1/Pads/View", R"({"string":"FIXED"})"}}},
+        {"no network path", {{"/Didiro/Deck1/Track/TrackNetworkPath", R"({"string":""})"}}},
+        {"active deck beyond the decks", {{"/GUI/Decks/Deck/ActiveDeck", R"({"string":"9"})"}}},
+        {"active deck not a number", {{"/GUI/Decks/Deck/ActiveDeck", R"({"value":1})"}}},
+        {"a file of another unit's drive",
+         {{"/Didiro/Deck1/Track/TrackNetworkPath",
+           R"({"string":"net://0b5e1a42-73c1-4f0a-9d39-8f0f6f1f2b3c/DRIVE/a.wav"})"}}},
+    };
+    for (const auto& c : cases) {
+        setSourceDeck(c.changes);
+        doubleActiveDeck();
+        EXPECT_TRUE(control(0).pendingPath().isEmpty()) << c.name;
+        EXPECT_TRUE(text(deckPath(0, "Track/TrackName")).isEmpty()) << c.name;
+        EXPECT_EQ(control(0).positionSyncCount(), 0) << c.name;
+        setSourceDeck({});
+    }
+}
+
+TEST_F(RemoteDoublingTest, TheCopyIsLoadedAndTheWaitForTheRemotePositionEnds)
+{
+    const std::string position =
+        "/Didiro/BeatInfoSenderControl/" + unit.toStdString() + "/PositionInSamples1";
+    map->loadState(position, State::makeDouble(0.0), true);
+    ASSERT_EQ(control(0).candidateDecks(), (QVector<Candidate>{{unit, 1}}));
+    setOn(deckPath(0, "InstantDouble/Sync"), true); // the one candidate is doubled at once
+    EXPECT_EQ(control(0).sourceDeck(), 1);
+    EXPECT_EQ(control(0).sourceUnitId(), unit);
+    EXPECT_TRUE(control(0).isSourceSynced());
+    EXPECT_DOUBLE_EQ(control(0).sourceBpm(), 124.0);
+    EXPECT_EQ(control(0).pendingPath(), QFileInfo(file).canonicalFilePath());
+    // Loaded, analysed: the position sync waits for a remote position that never comes, and
+    // gives up after its last try.
+    ASSERT_TRUE(waitFor([&] {
+        return control(0).positionSyncCount() >
+               InstantDoubleControl::kPositionSyncRetries;
+    }, 30));
+    EXPECT_EQ(text(deckPath(0, "Track/TrackName")), QFileInfo(file).canonicalFilePath());
+    EXPECT_TRUE(isOn(deckPath(0, "Track/KeyLock")));
+    EXPECT_FALSE(isOn(deckPath(0, "InstantDouble/Sync")));
+    EXPECT_EQ(control(0).positionSyncCount(), InstantDoubleControl::kPositionSyncRetries + 1);
+    EXPECT_FALSE(isOn(deckPath(0, "PlayState")));
+
+    // Doubling the same file again loads nothing; with a remote position the deck follows the
+    // source's transport and sync (no beat-info endpoint here: no position request).
+    setDouble(position, 44100.0 * 3);
+    doubleActiveDeck();
+    EXPECT_TRUE(control(0).pendingPath().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return isOn(deckPath(0, "PlayState")); }));
+    EXPECT_EQ(control(0).request().state.load(), InstantDoubleControl::None);
+    EXPECT_EQ(control(0).positionSyncCount(), InstantDoubleControl::kPositionSyncRetries + 2);
+
+    // A source of another length: the copy is not brought into position.
+    setSourceDeck({{"/Didiro/Deck1/Track/TrackLength", R"({"value":99999})"}});
+    doubleActiveDeck();
+    ASSERT_TRUE(waitFor([&] { return isOn(deckPath(0, "InstantDouble/StreamingQualityMismatch")); }));
+}
+
+TEST_F(InstantDoublingTest, KeySyncTakesTheShortestWayToTheOtherDecksKey)
+{
+    const struct
+    {
+        int target, own;
+        float tune, expected;
+    } cases[] = {{0, 21, 0.0f, 0.0f},  {3, 10, 0.0f, 5.0f},  {3, 10, 4.0f, -3.0f},
+                 {6, 0, 0.0f, 6.0f},   {0, 6, 0.0f, -6.0f},  {15, 3, 0.0f, 3.0f},
+                 {2, -1, 0.0f, 3.0f},  {11, 0, -6.0f, 5.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(InstantDoubleControl::tuneForKey(c.target, c.own, c.tune), c.expected)
+            << c.target << " " << c.own << " " << c.tune;
+
+    // Deck 2 of this unit in key 3; deck 1 in key 10 with key lock on and tune 0: tune 5.
+    build(kDoublingRate, 256);
+    const QString own = newUnit(), other = newUnit();
+    setString("/Network/NetworkId", own);
+    setInteger(deckPath(1, "Track/CurrentKeyIndex"), 3);
+    setInteger(deckPath(0, "Track/CurrentKeyIndex"), 10);
+    setOn(deckPath(0, "Track/KeyLock"), true);
+    control(0).doKeySync(own, 2, 1);
+    ASSERT_TRUE(waitFor([&] { return std::abs(doubleOf(deckPath(0, "Track/Tune")) - 5.0) < 1e-3; }));
+    // A peer's key outside the table, or a unit whose values are not there: nothing.
+    registerUnit(other);
+    mirror(other, "/GUI/Decks/Deck/ActiveDeck", R"({"string":"1"})");
+    mirror(other, "/Didiro/Deck1/Track/CurrentKeyIndex", R"({"value":99})");
+    control(0).doKeySync(other, 1, 1);
+    control(0).doKeySync(newUnit(), 1, 1);
+    mirror(other, "/Didiro/Deck2/Track/CurrentKeyIndex", R"({"value":8})");
+    control(0).doKeySync(other, 2, 1); // key 8 from key 10: two down from the tune of 5
+    ASSERT_TRUE(waitFor([&] { return std::abs(doubleOf(deckPath(0, "Track/Tune")) - 3.0) < 1e-3; }));
 }
 
 } // namespace
