@@ -244,9 +244,10 @@ InstantDoubleControl::InstantDoubleControl(StateNode* deckNode, StateMap* stateM
         m_enumerator->start();
     }
     if (auto* deck = dynamic_cast<DeckControl*>(deckNode)) {
-        m_trackDeckControl = deck->getTrackDeckControl();
-        if (m_trackDeckControl)
-            m_trackDeck = m_trackDeckControl->getTrackDeck();
+        const zul::refptr<TrackDeckControl> control = deck->getTrackDeckControl();
+        m_trackDeckControl = zul::weakptr<TrackDeckControl>(control.get());
+        if (control)
+            m_trackDeck = control->getTrackDeck();
     }
     if (m_trackDeck) {
         m_trackDeck->eventManager().addHandler(this, &InstantDoubleControl::onBeatGridUpdated);
@@ -949,7 +950,7 @@ void InstantDoubleControl::doPositionSync()
             return;
         }
     }
-    const zul::refptr<TrackDeckControl> trackDeckControl = m_trackDeckControl;
+    const zul::refptr<TrackDeckControl> trackDeckControl = m_trackDeckControl.lock();
     const zul::refptr<BeatGrid> grid =
         trackDeckControl ? trackDeckControl->beatGridControlGrid() : nullptr;
     if (onAt(m, ownPath("Track/SongLoading"))) {
@@ -1149,8 +1150,8 @@ void InstantDoubleControl::onKeySync(TimeStretchingEvents::KeySync& event)
     int own = current;
     if (!onAt(m, deckPath(n, "Track/KeyLock"))) {
         own = -1;
-        const zul::refptr<ITrackData> track =
-            m_trackDeckControl ? m_trackDeckControl->trackData() : nullptr;
+        const zul::refptr<TrackDeckControl> control = m_trackDeckControl.lock();
+        const zul::refptr<ITrackData> track = control ? control->trackData() : nullptr;
         if (track && track->trackKey() >= 0) {
             const int stored = track->trackKey();
             own = librarian::convertKeyIndex(stored, librarian::KeyFormStoredIndex,

@@ -22,6 +22,7 @@
 #include "didiro/deck/DeckLoadListener.h"
 #include "didiro/deckcontrol/BeatInfoInterface.h"
 #include "statemap/base/refptr.h"
+#include "statemap/base/weakptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 
 #include <QObject>
@@ -275,7 +276,8 @@ private:
     zul::refptr<BrellixTimer> m_timer;
     // The deck's track deck, whose event queue carries the beat-grid updates, and its control.
     zul::refptr<TrackDeck> m_trackDeck;
-    zul::refptr<TrackDeckControl> m_trackDeckControl;
+    // Not held: the deck control owns both.
+    zul::weakptr<TrackDeckControl> m_trackDeckControl;
     zul::refptr<Property> m_songLoading;
     zul::refptr<Property> m_songAnalyzed;
     // Control's thread only.
