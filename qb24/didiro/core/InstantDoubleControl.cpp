@@ -337,6 +337,8 @@ void InstantDoubleControl::checkPendingTrack()
 void InstantDoubleControl::tick(BrellixTimer*, double, double)
 {
     checkPendingTrack();
+    if (m_armWhenPlaying.load() != None && onAt(stateMap().get(), ownPath("PlayState")))
+        m_request.state.store(m_armWhenPlaying.exchange(None));
 }
 
 void InstantDoubleControl::setBeatInfoInterfaces(
@@ -1015,12 +1017,12 @@ void InstantDoubleControl::doPositionSync()
             return;
         }
     }
+    int armState = None;
     if (grid) {
         m_request.loopStart.store(loopWindow ? loopIn : 0.0);
         m_request.loopEnd.store(loopWindow ? loopOut : 0.0);
         m_request.tolerance.store(0.0);
-        // A playing source: the deck starts in the block that moves it, so it starts in phase.
-        m_request.playRequested.store(m_sourcePlaying.load());
+        m_request.playRequested.store(false);
         if (local) {
             std::vector<zul::refptr<networkService::BeatInfoInterface>> decks;
             {
@@ -1030,24 +1032,28 @@ void InstantDoubleControl::doPositionSync()
             setLocalSources(decks);
             m_request.clockOffset.store(0);
             m_request.sourceIndex.store(d);
-            m_request.state.store(Local);
+            armState = Local;
         } else if (m_sourceBeatInfoHost) {
             const networkService::BeatInfoMessage message = m_sourceBeatInfoHost->lastMessage();
             setRemoteTable(message.records, message.time);
             m_request.clockOffset.store(
                 m_timeController ? m_timeController->clockOffset(QUuid(m_sourceUnitId)) : 0);
             m_request.sourceIndex.store(d);
-            m_request.state.store(Remote);
+            armState = Remote;
         }
     }
 
-    // Transport and sync (the transport learns of the play that the request starts).
+    // Transport and sync. A deck that is to play is moved once it plays: the audio block then
+    // puts it where the source is at that block, whenever the transport started it.
+    m_armWhenPlaying.store(None);
     if (m_sourcePlaying.load()) {
         if (!onAt(m, "/Client/Preferences/Profile/Application/PlatterMode") &&
             !onAt(m, ownPath("Play")))
             setOn(m, ownPath("ExternalPlatterIgnoreNextRamp"), true);
+        m_armWhenPlaying.store(armState);
         setOn(m, ownPath("Play"), true);
     } else {
+        m_request.state.store(armState);
         press(m, ownPath("Track/PlayPauseImmediately"));
     }
     setSyncTrigger(false);

@@ -206,6 +206,8 @@ public:
     // remote position is known, at most kPositionSyncRetries times.
     virtual void doPositionSync();
     int positionSyncCount() const { return m_positionSyncs.load(); }
+    // A position that waits for the deck to play before the audio block applies it.
+    bool isPositionWaitingForPlay() const { return m_armWhenPlaying.load() != None; }
 
     // ---- Key sync ---------------------------------------------------------------------------
     // Asks the deck `targetDeck` (1-based, this deck) to take the key of deck `sourceDeck` of the
@@ -272,6 +274,8 @@ private:
     zul::refptr<networkService::BeatInfoHost> m_sourceBeatInfoHost;
     // Counts the doublings started; a waiting position sync of an earlier one is dropped.
     std::atomic<int> m_doubling{0};
+    // The request's state to arm once the deck plays (None: nothing waits).
+    std::atomic<int> m_armWhenPlaying{None};
     int m_positionSyncTries = 0;
     zul::refptr<BrellixTimer> m_timer;
     // The deck's track deck, whose event queue carries the beat-grid updates, and its control.

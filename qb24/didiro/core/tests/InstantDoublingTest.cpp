@@ -268,6 +268,7 @@ TEST_F(InstantDoublingTest, ALocalDoublingPlaysTheOtherDecksTrackInPhaseWithIt)
     setOn(deckPath(0, "InstantDouble/Sync"), true);
     ASSERT_TRUE(waitFor([&] {
         return !isOn(deckPath(0, "InstantDouble/Sync")) && isOn(deckPath(0, "PlayState")) &&
+               !control(0).isPositionWaitingForPlay() &&
                control(0).request().state.load() == InstantDoubleControl::None;
     }));
     EXPECT_EQ(text(deckPath(0, "Track/TrackName")), QFileInfo(file).canonicalFilePath());
@@ -278,8 +279,9 @@ TEST_F(InstantDoublingTest, ALocalDoublingPlaysTheOtherDecksTrackInPhaseWithIt)
     const double first = InstantDoubleControl::positionOf(didiro->deckControls[0]->beatInfo());
     const double second = InstantDoubleControl::positionOf(didiro->deckControls[1]->beatInfo());
     EXPECT_GT(first, kDoublingRate);
-    // The jump lands on the source's sample within the rounding of the grid's beat position.
-    EXPECT_NEAR(first, second, 2.0);
+    // The copy plays where the source plays: the jump lands on the source's sample (within the
+    // rounding of the grid's beat position), read at most one 256-frame block apart.
+    EXPECT_LE(std::abs(first - second), 256.0 + 2.0) << first << " " << second;
 }
 
 } // namespace
