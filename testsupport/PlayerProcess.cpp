@@ -29,6 +29,7 @@ QProcessEnvironment PlayerProcess::environment(const QString& dataRoot, const QS
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zul.brellix.info=true"));
     env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), jackServer);
+    env.insert(QStringLiteral("QB24_NETWORK_OFF"), QStringLiteral("1"));
     env.remove(QStringLiteral("QB24_QUIT_AFTER_START"));
     env.remove(QStringLiteral("BRELLIX_GUI_SKINS_DIRECTORY"));
     return env;

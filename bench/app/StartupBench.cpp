@@ -30,6 +30,7 @@ double secondsUntil(const QString& line, const QStringList& arguments, benchmark
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zul.brellix.info=true"));
     env.insert(QStringLiteral("QB24_QUIT_AFTER_START"), QStringLiteral("Poweroff"));
+    env.insert(QStringLiteral("QB24_NETWORK_OFF"), QStringLiteral("1"));
 
     QProcess process;
     process.setProcessEnvironment(env);

@@ -37,6 +37,8 @@ QString applicationVersion()
 
 bool isNetworkEnabled()
 {
+    if (qEnvironmentVariable(kNetworkOffVariable) == QLatin1String("1"))
+        return false;
     return switchedDefault("EnableNetworkDefault", "enableNetwork", "disableNetwork");
 }
 

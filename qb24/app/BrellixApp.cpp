@@ -20,7 +20,8 @@
 #include "statemap/base/weakptr.h"
 #include "statemap/bridges/FreezeDetectorController.h"
 #include "statemap/io/ConfigurationText.h"
-#include "network/exchange/AbstractNetwork.h"
+#include "network/discoverer/Discoverer.h"
+#include "network/exchange/Network.h"
 #include "statemap/tree/BrellixStateMap.h"
 #include "statemap/tree/Property.h"
 #include "statemap/tree/State.h"
@@ -127,7 +128,7 @@ void BrellixApp::setUp()
         }
     }
 
-    // B5, B8: unit discovery and the network exchange.
+    // B5: unit discovery and the network exchange.
     setUpNetwork();
 
     // B6
@@ -139,6 +140,9 @@ void BrellixApp::setUp()
         m_progress = new BrellixSplashScreen;
     else
         m_progress = new ProgressManager;
+
+    // B8
+    startNetwork();
 
     // B9, B10: folders and files.
     addFolderPaths(m_pathTable, appUserFileFolder(), QCoreApplication::organizationName(),
@@ -226,9 +230,46 @@ void BrellixApp::setUpNetwork()
 {
     if (!isNetworkEnabled())
         return;
-    // Unit discovery and the network exchange (with the services "StateMap", "Broadcast",
-    // "Syncing", "TimeSynchronization", "BeatInfo" and "FileTransfer") plug in here and fill
-    // m_network; until they do the player runs as with the network disabled.
+    const QCoreApplication* app = QCoreApplication::instance();
+    m_discoverer = new zulDiscoverer::Discoverer(
+        QCoreApplication::organizationName(), QCoreApplication::applicationName(),
+        app ? app->property("Version").toString() : QString(),
+        app ? app->property("ProductCode").toString() : QString());
+    if (CommandLineArgumentParser::isOptionSet(QStringLiteral("discoPort")))
+        m_discoverer->setDiscoveryPort(
+            CommandLineArgumentParser::optionValue(QStringLiteral("discoPort")).toUShort(nullptr, 10));
+
+    // Service id and whether its connections want low delay.
+    QList<QPair<QString, bool>> services = {{QStringLiteral("StateMap"), false},
+                                            {QStringLiteral("Broadcast"), true}};
+    if (isSyncingOverNetworkEnabled()) {
+        qCInfo(lcBrellixNetwork) << "Syncing Over Network enabled!";
+        services.append({QStringLiteral("Syncing"), true});
+    }
+    services.append({QStringLiteral("TimeSynchronization"), true});
+    services.append({QStringLiteral("BeatInfo"), true});
+    if (isFileTransferEnabled()) {
+        qCInfo(lcBrellixNetwork) << "Network File Transfer enabled!";
+        services.append({QStringLiteral("FileTransfer"), true});
+    }
+    m_network = new zulNetworkExchange::Network(
+        zul::refptr<zulDiscoverer::AbstractDiscoverer>(m_discoverer.get()), services);
+}
+
+void BrellixApp::startNetwork()
+{
+    if (!m_network)
+        return;
+    m_numberOfDirectorySocketsProperty =
+        m_stateMap->loadState("/Network/NumberOfDirectorySockets",
+                              State::createIntegerWithValue(0, -16777216, 16777216), true);
+    connect(m_network.get(), &zulNetworkExchange::AbstractNetwork::numberOfDirectorySocketsChanged,
+            this, &BrellixApp::onNumberOfDirectorySocketsChanged);
+    // Brings up the exchange's servers on their thread, then discovery with their port.
+    m_network->start();
+    const QString uuid = m_discoverer->uuid().toString();
+    m_networkIdProperty = m_stateMap->loadState("/Network/NetworkId", State::makeString(uuid), true);
+    qCInfo(lcBrellixNetwork).noquote() << "Local UUID:" << uuid;
 }
 
 void BrellixApp::setUpMixerSimulator()
@@ -336,7 +377,12 @@ BrellixApp::~BrellixApp()
     if (m_gui)
         m_gui->hide();
     m_gui.reset();
-    // 9, 10: the packed-resource file system and unit discovery stop here.
+    // 9: the packed-resource file system stops here.
+    // 10: unit discovery stops: no more units come or go.
+    if (m_discoverer) {
+        m_discoverer->stop();
+        m_discoverer.reset();
+    }
     // 11 - 13
     m_client.reset();
     // The debug state is saved while the map still holds "/Debug".

@@ -25,6 +25,9 @@ class Property;
 namespace zulFreezeDetector {
 class Probe;
 }
+namespace zulDiscoverer {
+class Discoverer;
+}
 namespace zulNetworkExchange {
 class AbstractNetwork;
 }
@@ -74,7 +77,10 @@ private:
     void saveStateFiles();
 
     void report(const char* text, float value);
+    // B5: unit discovery and the network exchange with the services this unit offers.
     void setUpNetwork();
+    // B8: the network figures in the state map, and the exchange and discovery started.
+    void startNetwork();
     void setUpMixerSimulator();
     void startFreezeChecker();
     void quitAfterStartIfAsked();
@@ -88,6 +94,7 @@ private:
     bool m_setUpComplete = false;
     IProgressInterface* m_progress = nullptr;
     zul::refptr<BrellixStateMap> m_stateMap;
+    zul::refptr<zulDiscoverer::Discoverer> m_discoverer;
     zul::refptr<zulNetworkExchange::AbstractNetwork> m_network;
     zul::refptr<JobController> m_jobController;
     zul::refptr<DebugController> m_debugController;

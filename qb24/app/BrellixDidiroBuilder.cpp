@@ -324,6 +324,7 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
             new InstantDoubleControl(deck.get(), map, deck->deckIndex(), deck->timer(), in.network,
                                      in.deviceManager, didiro->beatInfoSenderControl.get()));
         instantDouble->setBeatInfoInterfaces(beatInfo);
+        instantDouble->setNetworkTimeController(didiro->networkTimeController.get());
         deck->setInstantDoubleControl(zul::refptr<DeckLoadListener>(instantDouble.get()));
         didiro->instantDoubleControls.push_back(instantDouble);
     }

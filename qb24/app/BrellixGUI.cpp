@@ -1,5 +1,7 @@
 #include "app/BrellixGUI.h"
 
+#include "network/exchange/HostModel.h"
+
 #include "app/AbstractDeck.h"
 #include "app/AppResources.h"
 #include "app/ApplicationProperties.h"
@@ -156,8 +158,9 @@ BrellixGUI::BrellixGUI(StateMap* stateMap, LibrarianController* librarianControl
     }
 
     m_numberOfDecks = static_cast<int>(Configuration::numberOfDecks(map));
-    // The model of other units is added with the network exchange's models.
-    (void)network;
+    // The other units for the user interface, when this unit has a network.
+    if (network && *network)
+        m_hostModel = new zulNetworkExchange::HostModel(*network);
 
     connect(engine(), &QQmlEngine::warnings, this,
             static_cast<void (BrellixGUI::*)(QList<QQmlError>)>(&BrellixGUI::onQmlError));
@@ -600,7 +603,7 @@ void BrellixGUI::updateTooltipUnderCursor()
 
 zulNetworkExchange::HostModel* BrellixGUI::getHostModel()
 {
-    return m_hostModel;
+    return m_hostModel.get();
 }
 
 // ---- Run-time behaviour

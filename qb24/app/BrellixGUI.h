@@ -194,7 +194,7 @@ private:
     zul::refptr<BrellixDidiro> m_didiro;
     std::vector<zul::refptr<Property>> m_trackDataProperties;
     std::shared_ptr<librarian::Librarian> m_library;
-    zulNetworkExchange::HostModel* m_hostModel = nullptr;
+    zul::refptr<zulNetworkExchange::HostModel> m_hostModel;
     LibrarianController* m_librarianController = nullptr;
     QString m_qmlErrorString;
     bool m_accessAllAreas = false;

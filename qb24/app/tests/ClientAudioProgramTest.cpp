@@ -46,6 +46,7 @@ TEST(ClientAudioProgram, TheDidiroRendersOntoTheJackOutputPorts)
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zul.brellix.info=true"));
     env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), server.name());
+    env.insert(QStringLiteral("QB24_NETWORK_OFF"), QStringLiteral("1"));
     env.remove(QStringLiteral("QB24_QUIT_AFTER_START"));
     env.remove(QStringLiteral("BRELLIX_GUI_SKINS_DIRECTORY"));
 

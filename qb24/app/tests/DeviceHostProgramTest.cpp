@@ -40,6 +40,7 @@ public:
         m_env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
         m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zul.brellix.info=true"));
         m_env.remove(QStringLiteral("QB24_QUIT_AFTER_START"));
+        m_env.insert(QStringLiteral("QB24_NETWORK_OFF"), QStringLiteral("1"));
         m_env.remove(QStringLiteral("BRELLIX_GUI_SKINS_DIRECTORY"));
     }
 

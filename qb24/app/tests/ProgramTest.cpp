@@ -36,6 +36,7 @@ public:
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zul.brellix.info=true"));
         env.remove(QStringLiteral("QB24_QUIT_AFTER_START"));
+        env.insert(QStringLiteral("QB24_NETWORK_OFF"), QStringLiteral("1"));
         env.remove(QStringLiteral("BRELLIX_GUI_SKINS_DIRECTORY"));
         m_env = env;
     }

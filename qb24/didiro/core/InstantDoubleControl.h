@@ -4,8 +4,10 @@
 // beat-info table, the local sources, clock offset, loop window, tolerance, play request), the
 // decks' beat-information sources, the track loaded listener, and the trigger of the position
 // sync: once the awaited copy (a pending URI or path) is loaded on the deck, analysed and has its
-// beat grid, the position sync runs exactly once. The rest of the class (source choice, loading
-// the source's track, the position sync itself) comes with the instant doubling.
+// beat grid, the position sync runs exactly once. Above that, the doubling itself: the
+// subscription to the remote state of the units that offer "StateMap" and "FileTransfer", the
+// choice of the source deck (directly or through the remote deck picker), loading the source's
+// track (doLoad) and the position sync (tempo, loop, position, transport, sync).
 //
 // Threads: built on the idle thread (the control's thread), where the pending values live (one
 // immutable snapshot, replaced whole) and where the matching and the position sync run, from the
@@ -20,9 +22,13 @@
 #include "didiro/deck/DeckLoadListener.h"
 #include "didiro/deckcontrol/BeatInfoInterface.h"
 #include "statemap/base/refptr.h"
+#include "statemap/base/weakptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include <array>
 #include <atomic>
@@ -35,13 +41,23 @@ class BeatInfoSenderControl;
 class EventManager;
 class StateMap;
 class TrackDeck;
+class TrackDeckControl;
 namespace BeatGridEvents {
 struct BeatGridUpdated;
+}
+namespace TimeStretchingEvents {
+struct KeySync;
 }
 class zulDeviceManager;
 namespace zulNetworkExchange {
 class AbstractNetwork;
-}
+class Host;
+class HostEnumerator;
+} // namespace zulNetworkExchange
+namespace networkService {
+class BeatInfoHost;
+class NetworkTimeController;
+} // namespace networkService
 
 class InstantDoubleControl : public RefcountedStateNode,
                              public DeckLoadListener,
@@ -50,6 +66,25 @@ class InstantDoubleControl : public RefcountedStateNode,
 public:
     // Most records of a remote unit's beat-info table.
     static constexpr int kMaxRemoteRecords = 8;
+    // Most decks of another unit that are subscribed to and searched.
+    static constexpr int kMaxRemoteDecks = 4;
+    // A unit reported as added is subscribed to after this delay (ms).
+    static constexpr int kRegistrationDelayMs = 5000;
+    // A position sync that waits (loading, no remote position yet) tries again after this delay,
+    // at most kPositionSyncRetries times; then the doubling ends.
+    static constexpr int kPositionSyncRetryMs = 500;
+    static constexpr int kPositionSyncRetries = 10;
+
+    // A deck that can be doubled: the unit's network id and the 1-based deck number.
+    struct SourceCandidate
+    {
+        QString unitId;
+        int deck = 0;
+        bool operator==(const SourceCandidate& other) const
+        {
+            return unitId == other.unitId && deck == other.deck;
+        }
+    };
 
     // The request's states.
     enum RequestState : int { None = 0, Remote = 1, Local = 2 };
@@ -82,6 +117,47 @@ public:
 
     int deckIndex() const { return m_deckIndex; }
     zulNetworkExchange::AbstractNetwork* network() const { return m_network; }
+    // The clock offsets of the other units, for the position of a remote source.
+    void setNetworkTimeController(networkService::NetworkTimeController* timeController);
+
+    // ---- Property observer (thread of the change) ----------------------------------------------
+    // "Sync" on starts a doubling; a picker answer is taken by the active deck's control.
+    void stateChanged(Property* property) override;
+
+    // ---- Registration with the other units (idle thread) ---------------------------------------
+    // The paths subscribed to on every other unit: 14 per deck for decks 1 to 4, then four of the
+    // unit (60 in all).
+    static QStringList remotePropertySet();
+    // The units whose remote properties this unit subscribed to (shared by every deck's control).
+    static QStringList registeredUnits();
+    // Host reports of the enumerator: an added unit is registered by a run kRegistrationDelayMs
+    // later, a removed one at once (queued).
+    void hostAdded(const zul::refptr<zulNetworkExchange::Host>& host);
+    void hostRemoved(const zul::refptr<zulNetworkExchange::Host>& host);
+    void noteUnitAdded(const QString& unitId);
+    void noteUnitRemoved(const QString& unitId);
+    // Takes the pending reports: unregisters the removed units, registers the added ones (a unit
+    // both added and removed meanwhile is left alone).
+    void doRegistration();
+
+    // ---- Doubling (thread of the caller; idle thread for the user interface) -------------------
+    // The decks, of this unit and of the registered units, holding an analysed track that this
+    // unit can load: this unit's decks first (not its own), then the units in registration order,
+    // each deck at most once.
+    QVector<SourceCandidate> candidateDecks() const;
+    // Reads the source deck (sourceUnitId, sourceDeck) and brings its track onto this deck.
+    void doLoad();
+    // The local file of a network path that names this unit (ownId, braced) and a drive of it:
+    // the canonical path of an existing file inside the mounted volume whose device name the path
+    // gives; empty otherwise.
+    static QString localPathForNetworkPath(const QString& path, const QString& ownId,
+                                           zulDeviceManager* deviceManager);
+    void setSource(const QString& unitId, int deck);
+    QString sourceUnitId() const { return m_sourceUnitId; }
+    int sourceDeck() const { return m_sourceDeck.load(); }
+    bool isSourcePlaying() const { return m_sourcePlaying.load(); }
+    bool isSourceSynced() const { return m_sourceSynced; }
+    double sourceBpm() const { return m_sourceBpm; }
 
     // ---- Sources (idle thread) ------------------------------------------------------------------
     void
@@ -125,14 +201,30 @@ public:
     // "SongLoading" is off and "SongAnalyzed" on, both pending values are emptied and the position
     // sync runs once. Otherwise the pending values stay. Runs from the timer's tick.
     void checkPendingTrack();
-    // The position sync of the instant doubling (arms the deck's doubling request). Until the
-    // instant doubling fills it in it only counts its runs.
+    // The position sync of the instant doubling: tempo, loop, the deck's doubling request (the
+    // audio block moves the position), transport and sync; waits while the copy loads or no
+    // remote position is known, at most kPositionSyncRetries times.
     virtual void doPositionSync();
     int positionSyncCount() const { return m_positionSyncs.load(); }
+    // A position that waits for the deck to play before the audio block applies it.
+    bool isPositionWaitingForPlay() const { return m_armWhenPlaying.load() != None; }
+
+    // ---- Key sync ---------------------------------------------------------------------------
+    // Asks the deck `targetDeck` (1-based, this deck) to take the key of deck `sourceDeck` of the
+    // unit `unitId`: posts TimeStretchingEvents::KeySync, then KeyLockActive, to the own deck.
+    void doKeySync(const QString& unitId, int sourceDeck, int targetDeck);
+    // "Track/Tune" of the deck := value (semitones); key lock on, announced as not the user's.
+    void setTuneTarget(int targetDeck, float value);
+    // The tune that brings `ownKey` to `targetKey` in ownKey's mode by the shortest interval,
+    // added to `tune` and folded into -6..6. Keys are stored key indexes (0..23, -1 none).
+    static float tuneForKey(int targetKey, int ownKey, float tune);
 
     // ---- The deck's event thread --------------------------------------------------------------
     // BeatGridEvents::BeatGridUpdated on the deck's event queue.
     void onBeatGridUpdated(BeatGridEvents::BeatGridUpdated& event);
+    // TimeStretchingEvents::KeySync on the deck's event queue: works out the tune and hands it to
+    // the control's thread.
+    void onKeySync(TimeStretchingEvents::KeySync& event);
 
     // ---- BrellixTimer::TimeReceiver -------------------------------------------------------------
     void tick(BrellixTimer* timer, double time, double delta) override;
@@ -141,6 +233,19 @@ public:
     static double positionOf(const RemoteRecord& record);
 
 private:
+    // The doubling's retry of the position sync, dropped when a new doubling started meanwhile or
+    // after the last try.
+    void retryPositionSync();
+    void postPositionSync();
+    void setSyncTrigger(bool on);
+    void startDoubling();
+    void startKeySync();
+    void onPickerAnswer();
+    void beatInfoStep();
+    void armRequest();
+    std::string ownPath(const std::string& name) const;
+    QString ownUnitId() const;
+
     struct PendingTrack
     {
         QString uri;
@@ -149,9 +254,34 @@ private:
 
     const int m_deckIndex;
     zulNetworkExchange::AbstractNetwork* m_network;
+    zulDeviceManager* m_deviceManager;
+    zul::refptr<BeatInfoSenderControl> m_beatInfoSenderControl;
+    networkService::NetworkTimeController* m_timeController = nullptr;
+    // Timers and queued calls of the control live on this object (the control's thread).
+    QObject m_context;
+    zulNetworkExchange::HostEnumerator* m_enumerator = nullptr;
+    zul::refptr<Property> m_sync, m_keySync, m_streamingQualityMismatch, m_pickerInformation;
+    zul::refptr<Property> m_trackName, m_trackUri;
+    std::mutex m_registrationMutex;
+    QStringList m_pendingRegistrations, m_pendingUnregistrations;
+    // The doubling's source.
+    QString m_sourceUnitId;
+    std::atomic<int> m_sourceDeck{0};
+    std::atomic<bool> m_sourcePlaying{false};
+    bool m_sourceSynced = false;
+    double m_sourceBpm = 0.0;
+    int m_sourceTrackLength = -1;
+    zul::refptr<networkService::BeatInfoHost> m_sourceBeatInfoHost;
+    // Counts the doublings started; a waiting position sync of an earlier one is dropped.
+    std::atomic<int> m_doubling{0};
+    // The request's state to arm once the deck plays (None: nothing waits).
+    std::atomic<int> m_armWhenPlaying{None};
+    int m_positionSyncTries = 0;
     zul::refptr<BrellixTimer> m_timer;
-    // The deck's track deck, whose event queue carries the beat-grid updates.
+    // The deck's track deck, whose event queue carries the beat-grid updates, and its control.
     zul::refptr<TrackDeck> m_trackDeck;
+    // Not held: the deck control owns both.
+    zul::weakptr<TrackDeckControl> m_trackDeckControl;
     zul::refptr<Property> m_songLoading;
     zul::refptr<Property> m_songAnalyzed;
     // Control's thread only.

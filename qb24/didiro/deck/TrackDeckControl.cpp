@@ -51,6 +51,7 @@
 #include "statemap/tree/StateMap.h"
 #include "tables/LoggingCategories.h"
 #include "tables/NetworkPathPrefixes.h"
+#include "tables/StreamingIdentity.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -570,7 +571,22 @@ bool TrackDeckControl::isSlipModePaused() const
 
 Deck::BeatInfoRecord TrackDeckControl::beatInfo() const
 {
-    return BeatInfoRecord{};
+    // Taken at the start of an audio block on the audio thread: the beat the deck stands on, the
+    // length of a beat (ms) and the tempo, and the position as a sample position of the grid.
+    BeatInfoRecord record{};
+    if (!m_trackDeck)
+        return record;
+    const PositionModifierStack& stack = m_trackDeck->stack();
+    const zul::refptr<BeatGrid> grid = stack.beatGrid();
+    if (!grid || !m_trackDeck->trackData())
+        return record;
+    const double beat = stack.publishedPosition();
+    const double tempo = currentTempo();
+    const double values[4] = {beat, tempo > 0.0 ? 60000.0 / tempo : 0.0, tempo,
+                              grid->getSamplePositionForBeatPosition(beat)};
+    static_assert(sizeof(values) == sizeof(record), "a record holds four doubles");
+    std::memcpy(record.data(), values, sizeof values);
+    return record;
 }
 
 void TrackDeckControl::setOtherDecks(const std::vector<zul::weakptr<Deck>>& decks)
@@ -1252,7 +1268,7 @@ void TrackDeckControl::onFinishedReaderCreation(
     // 5.
     zul::refptr<StateMap> map = stateMap();
     if (Configuration::hideBrowserOnTrackLoad(map.get()) &&
-        !track->uri().startsWith(QLatin1String("streaming://"))) {
+        !tables::isStreamingUri(track->uri())) {
         enqueueTask([](TrackDeckControl& self) { self.hideBrowser(); });
     }
     // 6. A loaded track goes first, through the unload path (the new request stays). The track
@@ -1606,7 +1622,7 @@ void TrackDeckControl::announceLoadedTrack(const zul::refptr<ITrackData>& track)
     // 1.
     zul::refptr<StateMap> map = stateMap();
     if (Configuration::hideBrowserOnTrackLoad(map.get()) &&
-        !track->uri().startsWith(QLatin1String("streaming://")))
+        !tables::isStreamingUri(track->uri()))
         hideBrowser();
     // 2. Decks holding the same track follow each other.
     for (const zul::weakptr<Deck>& weak : otherDecks()) {

@@ -1,6 +1,7 @@
 #include "didiro/events/PositionModifierSet.h"
 
 #include "didiro/events/CueModifier.h"
+#include "didiro/events/InstantDoubleModifier.h"
 #include "didiro/events/LoopModifier.h"
 #include "didiro/events/LoopRollModifier.h"
 #include "didiro/events/PlaybackModifier.h"
@@ -42,6 +43,9 @@ PositionModifierSet PositionModifierSet::standard()
     });
     set.set(PositionModifierStack::SeekPlace, [](PositionModifierStack& stack, int) {
         return std::unique_ptr<PositionModifierBase>(new SeekModifier(&stack));
+    });
+    set.set(PositionModifierStack::InstantDoublePlace, [](PositionModifierStack& stack, int) {
+        return std::unique_ptr<PositionModifierBase>(new InstantDoubleModifier(&stack));
     });
     return set;
 }

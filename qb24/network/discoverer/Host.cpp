@@ -30,10 +30,18 @@ HostAddressHelper::~HostAddressHelper()
 {
     if (!m_lifespanTimer)
         return;
-    if (m_lifespanTimer->thread() == QThread::currentThread())
+    // A timer of a thread that has ended is deleted here: no loop would take a later deletion.
+    QThread* owner = m_lifespanTimer->thread();
+    if (owner == QThread::currentThread() || !owner || !owner->isRunning())
         delete m_lifespanTimer;
     else
         m_lifespanTimer->deleteLater();
+}
+
+void HostAddressHelper::stop()
+{
+    if (m_lifespanTimer && m_lifespanTimer->thread() == QThread::currentThread())
+        m_lifespanTimer->stop();
 }
 
 void HostAddressHelper::restart()

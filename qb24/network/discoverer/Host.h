@@ -36,6 +36,8 @@ public:
     void setPing(qint64 ping) { m_ping.store(ping); }
     // Another greeting from the address.
     void restart();
+    // The address is gone with its unit: its lifespan timer stops (on the helper's thread).
+    void stop();
 
 signals:
     void removeAddressHelper(zul::refptr<zulDiscoverer::HostAddressHelper> hostAddress);

@@ -84,6 +84,8 @@ bool HostController::removeHost(QUuid uuid)
         host->setAlive(false);
         m_hosts.remove(uuid);
     }
+    for (const zul::refptr<HostAddressHelper>& helper : host->addressHelpers())
+        helper->stop();
     emit hostRemoved(host);
     return true;
 }

@@ -31,9 +31,11 @@ QString textOf(Property* property)
 
 bool RemoteStatePolicy::isNeverShared(const QString& path)
 {
-    // Sync and doubling speak their own protocols between units; no peer sets them directly.
+    // Sync, doubling and the beat-info subscriptions speak their own protocols between units; no
+    // peer sets them directly.
     if (path.startsWith(QLatin1String("/Didiro/Sync/")) ||
-        path.startsWith(QLatin1String("/Didiro/DeckDouble/")))
+        path.startsWith(QLatin1String("/Didiro/DeckDouble/")) ||
+        path.startsWith(QLatin1String("/Didiro/BeatInfoSenderControl/")))
         return true;
     return path.startsWith(QLatin1String("/Didiro/Deck")) &&
            path.contains(QLatin1String("/InstantDouble/"));

@@ -2,6 +2,7 @@
 // reader: start and stop, jumps and the order in which the modifiers hear of them, the guards,
 // the idle step's reports and the other-deck listeners.
 #include "didiro/events/CueEvents.h"
+#include "didiro/events/JumpEvents.h"
 #include "didiro/events/MuteGuard.h"
 #include "didiro/events/OtherStackListener.h"
 #include "didiro/events/PlayStateGuard.h"
@@ -444,3 +445,33 @@ TEST(OtherStackListener, FollowsTheDecksItIsToldOf)
 }
 
 } // namespace
+
+// The instant-double modifier of the standard stack: a queued InstantDoubleEvents::Jump moves the
+// position to its beat at the next block, whatever the position was; targets outside the track
+// land on its edges and one that is not a number is ignored.
+TEST(InstantDoubleModifier, TakesTheDeckToTheDoubledPositionAtTheNextBlock)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        double from;
+        double target;
+        double expected; // NaN: the playable maximum
+    } cases[] = {{0.0, 7.5, 7.5}, {12.0, 3.25, 3.25}, {5.0, 5.0, 5.0}, {2.0, 1e6, nan},
+                 {4.0, nan, 4.0}};
+    for (const auto& c : cases) {
+        DeckFixture deck(10.0 * DeckFixture::Rate); // 20 beats
+        deck.start();
+        const PositionModifierBase* modifier =
+            deck.stack->modifier(PositionModifierStack::InstantDoublePlace);
+        ASSERT_TRUE(modifier);
+        EXPECT_EQ(modifier->kind(), PositionModifierBase::InstantDoubleKind);
+        EXPECT_FALSE(modifier->isStepped());
+        deck.stack->jump(c.from, *deck.stack->playbackModifier());
+        deck.post(new InstantDoubleEvents::Jump(c.target));
+        EXPECT_DOUBLE_EQ(deck.stack->position(), c.from) << "only at the block";
+        deck.block(1); // not playing: the frame does not move the position
+        const double expected = std::isnan(c.expected) ? deck.stack->playableMaximum() : c.expected;
+        EXPECT_DOUBLE_EQ(deck.stack->position(), expected) << c.target;
+    }
+}

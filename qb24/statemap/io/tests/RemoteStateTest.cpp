@@ -218,7 +218,8 @@ TEST_F(RemoteState, SyncAndDoublingPropertiesAreNeverSetByAPeerEvenUnderASharedP
     connectUnits();
     for (const QString path : {QStringLiteral("/Didiro/Sync/Network/RequestMaster"),
                                QStringLiteral("/Didiro/DeckDouble/Source"),
-                               QStringLiteral("/Didiro/Deck1/InstantDouble/Request")}) {
+                               QStringLiteral("/Didiro/Deck1/InstantDouble/Request"),
+                               QStringLiteral("/Didiro/BeatInfoSenderControl/Enabled")}) {
         SCOPED_TRACE(path.toStdString());
         setInt(b.map.get(), path, 0);
         registerAtA(path);
