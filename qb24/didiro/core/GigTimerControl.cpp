@@ -1,5 +1,6 @@
 #include "didiro/core/GigTimerControl.h"
 
+#include "statemap/base/weakptr.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/State.h"
@@ -45,14 +46,18 @@ bool uses24HourClock()
 } // namespace
 
 GigTimerControl::GigTimerControl(StateNode* parent, StateMap* stateMap, Clock clock)
-    : QObject(nullptr), RefcountedStateNode(parent, "GigTimer", stateMap),
+    : RefcountedStateNode(parent, "GigTimer", stateMap),
       m_clock(clock ? std::move(clock)
                     : Clock([]() { return QDateTime::currentMSecsSinceEpoch(); })),
-      m_timer(new QTimer(this))
+      m_timer(new QTimer)
 {
     incrementRefCount();
     m_timer->setInterval(kTickMs);
-    connect(m_timer, &QTimer::timeout, this, &GigTimerControl::timeUpdate);
+    const zul::weakptr<GigTimerControl> weak(this);
+    QObject::connect(m_timer, &QTimer::timeout, m_timer, [weak]() {
+        if (zul::refptr<GigTimerControl> self = weak.lock())
+            self->timeUpdate();
+    });
     m_start = createProperty("StartTimer", State::makeActionTrigger("Idle", "Triggered"), Force);
     m_end = createProperty("EndTimer", State::makeActionTrigger("Idle", "Triggered"), Force);
     m_reset = createProperty("ResetTimer", State::makeActionTrigger("Idle", "Triggered"), Force);
@@ -77,7 +82,8 @@ GigTimerControl::~GigTimerControl()
         if (p)
             p->removeObserver(this);
     }
-    m_timer->stop();
+    // The last reference may go on another thread: the timer is stopped and deleted on its own.
+    m_timer->deleteLater();
 }
 
 QString GigTimerControl::formatTime(int64_t hours, int64_t minutes, int64_t seconds)
@@ -126,7 +132,7 @@ void GigTimerControl::setTimeValue(const QString& text)
 void GigTimerControl::startTimer()
 {
     // The timer belongs to the idle thread; a reaction on another thread hands the start over.
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == m_timer->thread())
         m_timer->start(kTickMs);
     else
         QMetaObject::invokeMethod(
@@ -135,7 +141,7 @@ void GigTimerControl::startTimer()
 
 void GigTimerControl::stopTimer()
 {
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == m_timer->thread())
         m_timer->stop();
     else
         QMetaObject::invokeMethod(m_timer, &QTimer::stop, Qt::QueuedConnection);

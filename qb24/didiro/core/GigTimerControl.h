@@ -2,13 +2,12 @@
 // time in "TimeValue" ("hh:mm"); "StartTimer" counts that duration down, "EndTimer" counts down
 // to that time of day, "ResetTimer" stops and clears. While counting, "TimeValue" shows the
 // remaining time, "IsFlashing" goes on in the last second and the display then counts the
-// overtime up. Lives on the idle thread (its 100 ms timer runs there); the property reactions
-// run on the thread that set the property and hand the timer's start and stop to the idle thread.
+// overtime up. Built on the idle thread, where its 100 ms timer runs; the property reactions run
+// on the thread that set the property and hand the timer's start and stop to the idle thread.
 #pragma once
 
 #include "statemap/tree/RefcountedStateNode.h"
 
-#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -17,10 +16,8 @@
 class QTimer;
 class StateMap;
 
-class GigTimerControl : public QObject, public RefcountedStateNode
+class GigTimerControl : public RefcountedStateNode
 {
-    Q_OBJECT
-
 public:
     // The clock: milliseconds since the epoch (the system clock unless a test sets another).
     using Clock = std::function<int64_t()>;
@@ -35,7 +32,6 @@ public:
 
     void stateChanged(Property* property) override;
 
-public slots:
     // Every 100 ms while counting: the display shows the distance to the end.
     void timeUpdate();
 
@@ -52,7 +48,7 @@ private:
     void setTimeValue(const QString& text);
 
     Clock m_clock;
-    QTimer* m_timer;
+    QTimer* m_timer; // lives on the idle thread; deleted there after the control
     zul::refptr<Property> m_start, m_end, m_reset, m_timeValue, m_isEditing, m_isCounting,
         m_isFlashing;
     int64_t m_now = 0;

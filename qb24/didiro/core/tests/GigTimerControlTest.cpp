@@ -2,6 +2,7 @@
 // down to a time of day on a 24-hour clock, the overtime after the end, the flashing, the
 // normalising of a typed time, and the reset.
 #include "didiro/core/GigTimerControl.h"
+#include "statemap/base/GarbageCollection.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
@@ -26,7 +27,15 @@ protected:
         now = QDateTime(QDate(2026, 6, 5), QTime(21, 10, 0)).toMSecsSinceEpoch();
         timer = zul::make_ref<GigTimerControl>(didiro.get(), map.get(), [this]() { return now; });
     }
-    ~GigTimerTest() override { QLocale::setDefault(QLocale::c()); }
+    ~GigTimerTest() override
+    {
+        QLocale::setDefault(QLocale::c());
+        // The control goes here, on this thread, before its parent node: left to the garbage
+        // collector, a Qt object would be deleted later, after the node.
+        zul::refptr<zul::Irefcounted> last(timer.get());
+        timer.reset();
+        zul::GarbageCollection::destroyObject(last, true);
+    }
 
     zul::refptr<Property> property(const char* name)
     {
