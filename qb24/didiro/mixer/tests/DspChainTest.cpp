@@ -321,4 +321,57 @@ TEST_F(DspChainTest, PublishingWhileAnotherThreadProcesses)
         EXPECT_NEAR(v, kCurve0AtCentre * kCurve0AtCentre, 1e-6f);
 }
 
+// A stage that holds the audio side inside its walk of the stage list until it is let go.
+class GateStage : public zul::Dsp
+{
+public:
+    int process(int, float**, int, float**, int frameCount, int*, int) override
+    {
+        inside.store(true);
+        while (!open.load())
+            std::this_thread::yield();
+        return frameCount;
+    }
+    std::atomic<bool> inside{false};
+    std::atomic<bool> open{false};
+};
+
+// Publishing never waits while the audio side is outside the chain; while the audio side walks a
+// list older than the last publication, the next publication waits for the walk to end (and
+// no longer than that).
+TEST_F(DspChainTest, PublishingWaitsOnlyForAWalkOfAnOlderList)
+{
+    for (int i = 0; i < 50; ++i) {
+        refptr<ChannelCrossfader> stage = makeHalfGainStage();
+        chain->setDsp(stage.get(), 1);
+        chain->addSource(makeConstantSource(0.5f));
+    }
+    runBlock();
+    EXPECT_EQ(chain->publishWaits(), 0);
+
+    refptr<GateStage> gate(new GateStage);
+    chain->setDsp(gate.get(), 0);
+    std::thread audio([&] { runBlock(); });
+    while (!gate->inside.load())
+        std::this_thread::yield();
+    // The audio side walks the latest list: this publication replaces the other one at once.
+    refptr<ChannelCrossfader> first = makeHalfGainStage();
+    chain->setDsp(first.get(), 2);
+    EXPECT_EQ(chain->publishWaits(), 0);
+    // Now the audio side walks an older list: the next one waits until the walk ends.
+    std::atomic<bool> published{false};
+    std::thread control([&] {
+        refptr<ChannelCrossfader> second = makeHalfGainStage();
+        chain->setDsp(second.get(), 3);
+        published.store(true);
+    });
+    while (chain->publishWaits() == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(published.load());
+    gate->open.store(true);
+    audio.join();
+    control.join();
+    EXPECT_TRUE(published.load());
+}
+
 } // namespace
