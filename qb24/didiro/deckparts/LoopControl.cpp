@@ -1,6 +1,8 @@
 #include "didiro/deckparts/LoopControl.h"
 
+#include "didiro/Configuration.h"
 #include "didiro/FuzzyEqual.h"
+#include "didiro/events/BeatGridEvents.h"
 #include "didiro/events/BeatQuantizer.h"
 #include "didiro/events/EventManager.h"
 #include "didiro/events/LoopEvents.h"
@@ -48,8 +50,10 @@ void setFlagIfDifferent(const zul::refptr<Property>& p, bool on)
 } // namespace
 
 LoopControl::LoopControl(StateNode* parent, StateMap* map, int deckIndex, EventManager& events)
-    : RefcountedStateNode(parent, std::string(), map), m_events(events),
-      m_trackDeckControl(dynamic_cast<TrackDeckControlInterface*>(parent)), m_deckIndex(deckIndex)
+    : RefcountedStateNode(parent, std::string(), map),
+      OtherStackListener(events, map ? int(Configuration::numberOfDecks(map)) : 0),
+      m_events(events), m_trackDeckControl(dynamic_cast<TrackDeckControlInterface*>(parent)),
+      m_deckIndex(deckIndex)
 {
     incrementRefCount();
     const int force = Force;
@@ -120,6 +124,7 @@ LoopControl::LoopControl(StateNode* parent, StateMap* map, int deckIndex, EventM
     m_events.addCompletionHandler(this, &LoopControl::onBeatChanged);
     m_events.addCompletionHandler(this, &LoopControl::onDirectionChange);
     m_events.addHandler(this, &LoopControl::onActiveChanged);
+    m_events.addCompletionHandler(this, &LoopControl::onBeatGridUpdated);
     updateEditButtons();
     decrementRefCount();
 }
@@ -145,6 +150,7 @@ LoopControl::~LoopControl()
     m_events.removeCompletionHandler(this, &LoopControl::onBeatChanged);
     m_events.removeCompletionHandler(this, &LoopControl::onDirectionChange);
     m_events.removeHandler(this, &LoopControl::onActiveChanged);
+    m_events.removeCompletionHandler(this, &LoopControl::onBeatGridUpdated);
 }
 
 void LoopControl::setPlayCueControl(const zul::refptr<PlayCueControl>& playCueControl)
@@ -604,6 +610,32 @@ void LoopControl::onBeatChanged(StackEvents::BeatChanged& event)
     updateLoopEnableAvailability();
     updateLoopProgress();
     m_loopRegions->updateCreationIcon();
+}
+
+void LoopControl::startListeningToCompletions(EventManager& other)
+{
+    if (&other != &m_events)
+        other.addCompletionHandler(this, &LoopControl::onBeatGridUpdated);
+}
+
+void LoopControl::stopListeningToCompletions(EventManager& other)
+{
+    if (&other != &m_events)
+        other.removeCompletionHandler(this, &LoopControl::onBeatGridUpdated);
+}
+
+void LoopControl::onBeatGridUpdated(BeatGridEvents::BeatGridUpdated& event)
+{
+    if (event.deckIndex != m_deckIndex && !isListeningTo(event.deckIndex))
+        return;
+    const zul::refptr<BeatGrid> oldGrid =
+        event.previousPostedGrid ? event.previousPostedGrid : event.replacedGrid;
+    if (m_activeLoop.isComplete() && !(event.options & 4u) && event.newGrid && oldGrid) {
+        zulDj::LoopRegion moved = m_activeLoop;
+        if (moved.remapToGrid(*event.newGrid, *oldGrid))
+            setActiveLoop(moved);
+    }
+    m_autoLoop->updateAutoLoopLeds(m_activeLoop);
 }
 
 void LoopControl::onDirectionChange(PlaybackEvents::DirectionChange& event)

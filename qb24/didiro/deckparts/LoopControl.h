@@ -16,6 +16,7 @@
 #include "didiro/deckparts/AutoLoopControl.h"
 #include "didiro/deckparts/LoopRegionsControl.h"
 #include "didiro/events/LoopRegion.h"
+#include "didiro/events/OtherStackListener.h"
 #include "didiro/trackdata/ITrackData.h"
 #include "statemap/base/refptr.h"
 #include "statemap/base/weakptr.h"
@@ -55,8 +56,11 @@ struct BeatChanged;
 namespace PlaybackEvents {
 struct DirectionChange;
 }
+namespace BeatGridEvents {
+struct BeatGridUpdated;
+}
 
-class LoopControl : public RefcountedStateNode
+class LoopControl : public RefcountedStateNode, public OtherStackListener
 {
 public:
     // Prebuffer purpose of a loop start.
@@ -154,6 +158,12 @@ public:
     void onDirectionChange(PlaybackEvents::DirectionChange& event);
     // Audio thread, inside the loop modifier's send: stores the flag and nothing else.
     void onActiveChanged(LoopEvents::ActiveChangedEvent& event);
+    // A new grid on this deck or a followed one moves a complete loop onto the same audio.
+    void onBeatGridUpdated(BeatGridEvents::BeatGridUpdated& event);
+
+    // ---- OtherStackListener: the grid updates of the decks this deck follows
+    void startListeningToCompletions(EventManager& other) override;
+    void stopListeningToCompletions(EventManager& other) override;
 
 protected:
     // The buttons' reactions.

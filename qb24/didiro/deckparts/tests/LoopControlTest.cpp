@@ -2,6 +2,7 @@
 // the stored loops of a track (real LoopData regions on the default 120 BPM grid), the pads, the
 // auto-loop lamps, the loop-start prebuffer and the cue-to-loop-in of a real play/cue control.
 #include "didiro/deckparts/LoopControl.h"
+#include "didiro/events/BeatGridEvents.h"
 #include "didiro/events/BeatQuantizer.h"
 #include "didiro/events/EventManager.h"
 #include "didiro/events/LoopEvents.h"
@@ -20,6 +21,7 @@
 #include <QColor>
 
 #include "DeckPartsFixture.h"
+#include "didiro/events/tests/DeckEventsTestSupport.h"
 #include "didiro/trackdata/tests/FileTrackData.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,7 @@ protected:
           trackData(zul::make_ref<SixtyFourBeats>(QStringLiteral("/media/DEMO/a.mp3"), nullptr))
     {
         node->grid = trackData->beatGrid();
+        property("/Configuration/NumberOfDecks")->setState(State::makeString("2"));
         control = zul::make_ref<LoopControl>(node.get(), map.get(), 0, deck->manager);
         control->setTrackData(trackData);
         deck->manager.addCompletionHandler(this, &LoopControlTest::onPrebuffer);
@@ -721,4 +724,36 @@ TEST_F(LoopPadsTest, WithoutBeatDataOrOnAnotherDeckTypeThePadsDoNothing)
     property(kTrack + "LoopRegionActivate4")->translatorAs<TwoStateTranslator>()->setState(true);
     EXPECT_FALSE(trackData->loopData()->isFilled(3));
     EXPECT_TRUE(takeRequests().empty());
+}
+
+TEST_F(LoopViewsTest, ANewGridOfThisOrAFollowedDeckKeepsTheLoopOnItsAudio)
+{
+    const auto oldGrid = deckevents_test::makeGrid(120.0, 44100.0, 64 * kFramesPerBeat);
+    const auto newGrid = deckevents_test::makeGrid(60.0, 44100.0, 64 * kFramesPerBeat);
+    auto update = [&](int from, uint32_t options) {
+        BeatGridEvents::BeatGridUpdated event;
+        event.deckIndex = from;
+        event.newGrid = newGrid;
+        event.previousPostedGrid = oldGrid;
+        event.options = options;
+        deck->manager.sendEvent(event, EventManager::Registry::Completion);
+    };
+    complete<LoopEvents::CreateLoopAt>(region(8, 12, true, true, true), true);
+    const std::vector<int> lamps = litLamps();
+
+    update(1, 0); // deck 2 is not followed
+    EXPECT_DOUBLE_EQ(control->activeLoop().start, 8.0);
+    update(0, 4); // the bit that followers ignore: only the lamps
+    EXPECT_DOUBLE_EQ(control->activeLoop().start, 8.0);
+    update(0, 0); // at half the tempo the same audio lies at half the beats
+    EXPECT_DOUBLE_EQ(control->activeLoop().start, 4.0);
+    EXPECT_DOUBLE_EQ(control->activeLoop().end, 6.0);
+    EXPECT_NE(litLamps(), lamps) << "a 2-beat loop lights another lamp";
+
+    // Following deck 2: its updates count too.
+    StackEvents::StartListeningToOtherDeck follow(1);
+    deck->manager.sendEvent(follow, EventManager::Registry::Completion);
+    complete<LoopEvents::CreateLoopAt>(region(8, 12, true, true, true), true);
+    update(1, 0);
+    EXPECT_DOUBLE_EQ(control->activeLoop().start, 4.0);
 }
