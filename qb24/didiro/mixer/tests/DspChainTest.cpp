@@ -5,6 +5,7 @@
 #include "didiro/mixer/ChannelCrossfader.h"
 #include "didiro/mixer/ChannelMeter.h"
 #include "didiro/mixer/DspChain.h"
+#include "didiro/mixer/SyncableDspChain.h"
 #include "didiro/mixer/MixerChannel.h"
 #include "didiro/yqStreamInfo.h"
 #include "didiro/mixer/tests/DspTestSupport.h"
@@ -372,6 +373,29 @@ TEST_F(DspChainTest, PublishingWaitsOnlyForAWalkOfAnOlderList)
     audio.join();
     control.join();
     EXPECT_TRUE(published.load());
+}
+
+// A follower chain as the cue channel's metronome is one, without a clock of its own.
+class FollowerChain : public zul::SyncableDspChain
+{
+public:
+    double tempo() const override { return 0.0; }
+    void sync(const refptr<zul::SyncInfo>&, bool, uint32_t) override {}
+};
+
+TEST_F(DspChainTest, ASyncableChainHandsItsStagesItsOwnDescriptionWithTheUpstreamTempo)
+{
+    refptr<FollowerChain> follower(new FollowerChain);
+    refptr<ChannelCrossfader> stage = makeHalfGainStage();
+    follower->setDsp(stage.get(), 0);
+    info->setTempo(128.0);
+    follower->setStreamInfo(info.get());
+    ASSERT_TRUE(follower->streamInfo());
+    EXPECT_NE(follower->streamInfo(), info.get());
+    EXPECT_DOUBLE_EQ(follower->streamInfo()->getTempo(), 128.0);
+    EXPECT_FLOAT_EQ(follower->streamInfo()->getSampleRate(), 48000.0f);
+    EXPECT_EQ(stage->streamInfo(), follower->streamInfo()) << "not the upstream description";
+    EXPECT_TRUE(follower->streamInfoChanged());
 }
 
 } // namespace
