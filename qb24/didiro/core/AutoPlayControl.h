@@ -58,7 +58,7 @@ public:
     // The previous attempt was rejected: move on, playing.
     void advanceAndPlayNextTrack(int deckIndex);
     // Both entries of the deck emptied.
-    void clearEntries(int deckIndex);
+    void clearEntries(int deckIndex) override;
     // Follows the list in use (collection or prepare list) and its current row.
     void updateCollection();
     bool autoPlayEnabled() const { return m_autoPlayEnabled.load(); }

@@ -1309,7 +1309,7 @@ void TrackDeckControl::onTrackDataLoadedStep(const QString& path, zul::refptr<IT
         qCWarning(lcBrellixDidiro) << "_pTrackName was cleared before TrackData got received.";
         zul::refptr<AutoPlayControlInterface> autoPlay = autoPlayControl();
         if (autoPlay && autoPlay->isAutoPlayActive(m_deckIndex))
-            autoPlay->advance(m_deckIndex, true, false);
+            autoPlay->clearEntries(m_deckIndex);
         return;
     }
     // 3.
@@ -1513,8 +1513,11 @@ void TrackDeckControl::failedLoadToTrackDeck(const zul::refptr<ITrackData>& trac
     const bool autoPlayActive = autoPlay && autoPlay->isAutoPlayActive(m_deckIndex);
     if (m_playCueControl)
         m_playCueControl->onTrackLoadFailed(false);
-    if (autoPlayActive)
+    if (autoPlayActive) {
+        // The unusable track's load is over: auto play moves on to the next one.
+        autoPlay->clearEntries(m_deckIndex);
         autoPlay->advance(m_deckIndex, true, false);
+    }
     setInteger(m_showFileLoadError, TrackDeckControlLoadWorker::FAILED_TO_CREATE_READER);
 }
 
