@@ -73,7 +73,11 @@ AutoPlayControl::~AutoPlayControl()
         m_collectionIndex->removeObserver(this);
     // An advance still on the pool uses the members: it ends first.
     m_pool.waitForDone();
-    m_idleContext->deleteLater();
+    QThread* owner = m_idleContext->thread();
+    if (owner && owner != QThread::currentThread() && owner->isRunning())
+        m_idleContext->deleteLater();
+    else
+        delete m_idleContext;
 }
 
 void AutoPlayControl::setLibraryController(

@@ -82,8 +82,13 @@ GigTimerControl::~GigTimerControl()
         if (p)
             p->removeObserver(this);
     }
-    // The last reference may go on another thread: the timer is stopped and deleted on its own.
-    m_timer->deleteLater();
+    // The last reference may go on another thread: the timer is stopped and deleted on its own
+    // while that one runs.
+    QThread* owner = m_timer->thread();
+    if (owner && owner != QThread::currentThread() && owner->isRunning())
+        m_timer->deleteLater();
+    else
+        delete m_timer;
 }
 
 QString GigTimerControl::formatTime(int64_t hours, int64_t minutes, int64_t seconds)
