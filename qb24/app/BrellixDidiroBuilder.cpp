@@ -247,8 +247,7 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     // 20. Sync.
     didiro->syncControl = zul::refptr<SyncControl>(
         new SyncControl(node, map, didiro->deckControls, didiro->audibleTimeCalculators));
-    didiro->syncControl->setUp(didiro->syncUpdater(), in.timer,
-                                               didiro->mixerControl.get());
+    didiro->syncControl->setUp(didiro->syncUpdater(), in.timer, didiro->mixerControl.get());
 
     // 21. Deck doubling.
     didiro->deckDoubleControl = zul::refptr<DeckDoubleControl>(
@@ -345,11 +344,7 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
 
     // 33. Older paths of the deck tempo.
     didiro->legacyControl = zul::refptr<LegacyControl>(new LegacyControl(node, map));
-    for (int k = 1; k <= numberOfDecks; ++k) {
-        const std::string deckPath = "/Didiro/Deck" + std::to_string(k);
-        map->getRedirectProperty(deckPath + "/Track/CurrentBPM")
-            ->redirect(deckPath + "/CurrentBPM");
-    }
+    didiro->legacyControl->redirectOlderPaths();
 
     // 34.-35.
     didiro->masterControl->setMasterTempo(startTempo);

@@ -440,7 +440,7 @@ void BrellixDidiro::prepareForQuit()
             continue;
         if (zul::refptr<TrackDeckControl> control = deck->getTrackDeckControl()) {
             if (zul::refptr<LoopControl> loops = control->loopControl())
-                loops->setActiveLoop(zulDj::LoopRegion());
+                loops->unloadReset();
         }
         if (zul::refptr<ScratchControl> scratch = deck->scratchControl())
             scratch->setActiveMode(zul::refptr<ScratchControlBase>());

@@ -1,6 +1,7 @@
 // LegacyControl: the unnamed node under "/Didiro" that keeps the older paths of deck values
-// working (the redirects "/Didiro/Deck%1/Track/CurrentBPM" to "/Didiro/Deck%1/CurrentBPM" are made
-// by the didiro set-up while this node exists). Idle thread.
+// working: for every configured deck, "/Didiro/Deck%1/Track/CurrentBPM" is a redirect to the
+// deck's "/Didiro/Deck%1/CurrentBPM", so reading or writing the old path reaches the current
+// tempo. It reacts to nothing. Idle thread.
 #pragma once
 
 #include "statemap/tree/RefcountedStateNode.h"
@@ -12,4 +13,7 @@ class LegacyControl : public RefcountedStateNode
 public:
     LegacyControl(StateNode* parent, StateMap* stateMap);
     ~LegacyControl() override;
+
+    // Points the older paths of decks 1 to the configured number of decks at the current ones.
+    void redirectOlderPaths();
 };

@@ -234,4 +234,25 @@ bool flashing(const zul::refptr<Property>& property)
     return ext && ext->flashing();
 }
 
+void rebuildStringList(const std::vector<zul::refptr<Property>>& sources,
+                       const zul::refptr<Property>& target)
+{
+    zul::refptr<StringListTranslator> list =
+        target ? target->translatorAs<StringListTranslator>() : zul::refptr<StringListTranslator>();
+    if (!list)
+        return;
+    QStringList texts;
+    for (const zul::refptr<Property>& source : sources) {
+        if (!source)
+            continue;
+        if (zul::refptr<StringTranslator> one = source->translatorAs<StringTranslator>())
+            texts << one->string();
+        else if (zul::refptr<StringListTranslator> many =
+                     source->translatorAs<StringListTranslator>())
+            texts << many->entries();
+    }
+    if (list->entries() != texts)
+        list->setEntries(texts);
+}
+
 } // namespace deckprops

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class ExternalControllerTranslator;
 
 namespace deckprops {
@@ -46,6 +48,11 @@ bool editable(const zul::refptr<Property>& property);
 // Written only when it differs.
 void setEditable(const zul::refptr<Property>& property, bool editable);
 void setFlashing(const zul::refptr<Property>& property, bool flashing);
+// The target's list := the texts of the sources in order (a string adds its text, a string list
+// all its entries, any other source nothing); set only when it differs, so an unchanged list
+// notifies no one.
+void rebuildStringList(const std::vector<zul::refptr<Property>>& sources,
+                       const zul::refptr<Property>& target);
 bool flashing(const zul::refptr<Property>& property);
 
 } // namespace deckprops

@@ -199,6 +199,7 @@ TrackDeckControl::TrackDeckControl(zul::refptr<ITrackDataFactory> trackDataFacto
     m_loopControl =
         zul::make_ref<LoopControl>(this, stateMap, deckIndex, m_trackDeck->eventManager());
     m_loopControl->setPlayCueControl(m_playCueControl);
+    m_loopControl->setQuantizer(&m_trackDeck->stack().quantizer());
     m_beatJumpControl = zul::make_ref<BeatJumpControl>(this, stateMap, deckIndex);
     addChild(m_beatJumpControl.get());
     m_loopRollControl = zul::make_ref<LoopRollControl>(this, stateMap, deckIndex, m_trackDeck);
@@ -384,7 +385,6 @@ void TrackDeckControl::registerEventHandlers()
         return;
     EventManager& m = m_trackDeck->eventManager();
     m.addCompletionHandler(this, &TrackDeckControl::onReachedEnd);
-    m.addCompletionHandler(this, &TrackDeckControl::onBeatChanged);
     m.addCompletionHandler(this, &TrackDeckControl::onSlipInActionChanged);
     m.addCompletionHandler(this, &TrackDeckControl::onSlipBeatChanged);
     m.addCompletionHandler(this, &TrackDeckControl::onSlipActiveChanged);
@@ -407,7 +407,6 @@ void TrackDeckControl::removeEventHandlers()
         return;
     EventManager& m = m_trackDeck->eventManager();
     m.removeCompletionHandler(this, &TrackDeckControl::onReachedEnd);
-    m.removeCompletionHandler(this, &TrackDeckControl::onBeatChanged);
     m.removeCompletionHandler(this, &TrackDeckControl::onSlipInActionChanged);
     m.removeCompletionHandler(this, &TrackDeckControl::onSlipBeatChanged);
     m.removeCompletionHandler(this, &TrackDeckControl::onSlipActiveChanged);
@@ -1071,7 +1070,7 @@ void TrackDeckControl::onQuantizeToGridChanged()
     if (m_trackDeck)
         m_trackDeck->stack().quantizer().value.store(on ? kGrid[entry] : 0.0);
     if (m_loopControl)
-        m_loopControl->updateLoopEnable();
+        m_loopControl->updateLoopEnableAvailability();
 }
 
 void TrackDeckControl::onTrackWasPlayed()
@@ -1326,7 +1325,7 @@ void TrackDeckControl::onTrackDataLoadedStep(const QString& path, zul::refptr<IT
         qCWarning(lcBrellixDidiro) << "_pTrackName was cleared before TrackData got received.";
         zul::refptr<AutoPlayControlInterface> autoPlay = autoPlayControl();
         if (autoPlay && autoPlay->isAutoPlayActive(m_deckIndex))
-            autoPlay->advance(m_deckIndex, true, false);
+            autoPlay->clearEntries(m_deckIndex);
         return;
     }
     // 3.
@@ -1463,8 +1462,8 @@ void TrackDeckControl::rearmLoopsAfterAnalysis()
 {
     if (!m_loopControl)
         return;
-    m_loopControl->updateLoopStateAtPosition(m_loopControl->playbackPosition());
-    m_loopControl->updateLoopEnable();
+    m_loopControl->updateLoopInOut(m_loopControl->playbackPosition());
+    m_loopControl->updateLoopEnableAvailability();
 }
 
 void TrackDeckControl::onFinishedLoadTrackToTrackDeck(
@@ -1530,8 +1529,11 @@ void TrackDeckControl::failedLoadToTrackDeck(const zul::refptr<ITrackData>& trac
     const bool autoPlayActive = autoPlay && autoPlay->isAutoPlayActive(m_deckIndex);
     if (m_playCueControl)
         m_playCueControl->onTrackLoadFailed(false);
-    if (autoPlayActive)
+    if (autoPlayActive) {
+        // The unusable track's load is over: auto play moves on to the next one.
+        autoPlay->clearEntries(m_deckIndex);
         autoPlay->advance(m_deckIndex, true, false);
+    }
     setInteger(m_showFileLoadError, TrackDeckControlLoadWorker::FAILED_TO_CREATE_READER);
 }
 
@@ -1804,12 +1806,10 @@ void TrackDeckControl::unload()
     setOn(m_songLoadingComplete, false);
     setOn(m_songLoadingFailed, false);
     setOn(m_songAnalyzed, false);
-    // 9. The loops go, then the stored-loop pads (their reset).
+    // 9. The loops go, then the stored-loop pads (their reset), here on the idle thread.
     if (m_loopControl) {
-        zulDj::LoopRegion empty;
-        m_loopControl->setActiveLoop(empty);
-        m_loopControl->updateLoopEnable();
         m_loopControl->setTrackData(nullptr);
+        m_loopControl->unloadReset();
     }
     setOn(m_slipMode, false);
     setOn(m_slipModeActive, false);
@@ -1903,12 +1903,6 @@ void TrackDeckControl::onReachedEnd(StackEvents::ReachedEndEvent&)
 {
     if (m_playCueControl)
         m_playCueControl->processEventOnStateMachine(PlayPauseCueStutterMachine::EndOfFile());
-}
-
-void TrackDeckControl::onBeatChanged(StackEvents::BeatChanged& event)
-{
-    if (m_loopControl)
-        m_loopControl->setPlaybackPosition(event.value);
 }
 
 void TrackDeckControl::onSlipInActionChanged(SlipModeEvents::InActionChanged& event)

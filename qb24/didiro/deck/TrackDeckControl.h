@@ -262,7 +262,6 @@ public slots:
 private:
     // Event completions (idle thread) and synchronous sends.
     void onReachedEnd(StackEvents::ReachedEndEvent& event);
-    void onBeatChanged(StackEvents::BeatChanged& event);
     void onSlipInActionChanged(SlipModeEvents::InActionChanged& event);
     void onSlipBeatChanged(SlipModeEvents::BeatChanged& event);
     void onSlipActiveChanged(SlipModeEvents::ActiveChangeEvent& event);

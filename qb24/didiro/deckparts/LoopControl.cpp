@@ -1,29 +1,73 @@
 #include "didiro/deckparts/LoopControl.h"
 
+#include "didiro/Configuration.h"
+#include "didiro/FuzzyEqual.h"
+#include "didiro/events/BeatGridEvents.h"
+#include "didiro/events/BeatQuantizer.h"
 #include "didiro/events/EventManager.h"
 #include "didiro/events/LoopEvents.h"
+#include "didiro/events/PlaybackEvents.h"
+#include "didiro/events/StackEvents.h"
 #include "didiro/events/TimeStretchingEvents.h"
 #include "didiro/trackdata/BeatGrid.h"
 #include "didiro/trackdata/LoopData.h"
 #include "didiro/transport/PlayCueControl.h"
 #include "didiro/transport/TrackDeckControlInterface.h"
+#include "statemap/translators/ColorTranslator.h"
+#include "statemap/translators/DoubleTranslator.h"
 #include "statemap/translators/ExternalControllerTranslator.h"
+#include "statemap/translators/IntegerTranslator.h"
+#include "statemap/translators/NormalizedFloatTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/State.h"
 #include "statemap/tree/StateMap.h"
 
+#include <QColor>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+namespace {
+
+void setDoubleIfDifferent(const zul::refptr<Property>& p, double value)
+{
+    zul::refptr<DoubleTranslator> t =
+        p ? p->translatorAs<DoubleTranslator>() : zul::refptr<DoubleTranslator>();
+    if (t && std::isfinite(value) && !fuzzyEqual(t->value(), value))
+        t->setValue(value);
+}
+
+void setFlagIfDifferent(const zul::refptr<Property>& p, bool on)
+{
+    zul::refptr<TwoStateTranslator> t =
+        p ? p->translatorAs<TwoStateTranslator>() : zul::refptr<TwoStateTranslator>();
+    if (t && t->state() != on)
+        t->setState(on);
+}
+
+} // namespace
+
 LoopControl::LoopControl(StateNode* parent, StateMap* map, int deckIndex, EventManager& events)
-    : RefcountedStateNode(parent, std::string(), map), m_events(events),
-      m_trackDeckControl(dynamic_cast<TrackDeckControlInterface*>(parent)), m_deckIndex(deckIndex)
+    : RefcountedStateNode(parent, std::string(), map),
+      OtherStackListener(events, map ? int(Configuration::numberOfDecks(map)) : 0),
+      m_events(events), m_trackDeckControl(dynamic_cast<TrackDeckControlInterface*>(parent)),
+      m_deckIndex(deckIndex)
 {
     incrementRefCount();
     const int force = Force;
     const int button = Observe | Force;
+    for (const auto& label :
+         {std::make_pair("LoopInLabel", "Loop In"), std::make_pair("LoopOutLabel", "Loop Out"),
+          std::make_pair("LoopEnableLabel", "Loop Enable"),
+          std::make_pair("ReloopLabel", "Re-Loop"), std::make_pair("HalveLoopLabel", "Halve Loop"),
+          std::make_pair("DoubleLoopLabel", "Double Loop"),
+          std::make_pair("ShiftLeftLabel", "Shift Left"),
+          std::make_pair("ShiftRightLabel", "Shift Right")})
+        createProperty(label.first, State::makeString(label.second), 0);
+    m_loopEnableState = createProperty(
+        "LoopEnableState", State::makeTwoState(false, false, "Off", "On", false), force);
     m_loopEnable = createProperty("LoopEnable", State::makeActionTrigger("Off", "On"), button);
     m_reloop = createProperty("Reloop", State::makeActionTrigger("Off", "On"), button);
     m_loopIn = createProperty("LoopIn", State::makeActionTrigger("Off", "On"), button);
@@ -38,14 +82,27 @@ LoopControl::LoopControl(StateNode* parent, StateMap* map, int deckIndex, EventM
         createProperty("ShiftLoopLeft", State::makeActionTrigger("Idle", "Action"), button);
     m_shiftRight =
         createProperty("ShiftLoopRight", State::makeActionTrigger("Idle", "Action"), button);
+    m_currentLoopStatus =
+        createProperty("CurrentLoopStatus", State::createIntegerWithValue(0, 0, 4), 0);
+    m_currentLoopIn = createProperty("CurrentLoopInPosition", State::makeDouble(-1.0), 0);
+    m_currentLoopOut = createProperty("CurrentLoopOutPosition", State::makeDouble(-1.0), 0);
+    m_currentLoopSize = createProperty("CurrentLoopSizeInBeats", State::makeDouble(0.0), 0);
+    m_activeLoopColor =
+        createProperty("ActiveLoopColor", State::createColor(QColor(0, 0, 0, 0)), 0);
+    m_loopProgress = createProperty(
+        "LoopProgress",
+        State::createNormalizedFloatWithCurve("%.0f", 0, 0, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f), 0);
     if (map) {
+        const std::string deck = std::to_string(deckIndex + 1);
+        m_editLoopIn = zul::refptr<Property>(map->getProperty("/GUI/TrackDeckEditLoopIn" + deck));
+        m_editLoopOut = zul::refptr<Property>(map->getProperty("/GUI/TrackDeckEditLoopOut" + deck));
         m_cueToLoopIn = zul::refptr<Property>(
             map->getProperty("/Client/Preferences/Profile/Application/CueToLoopIn"));
         m_loopOutMode = zul::refptr<Property>(
             map->getProperty("/Client/Preferences/Profile/Application/LoopOutMode"));
     }
 
-    m_loopRegions = zul::make_ref<LoopRegionsControl>(parent, map, deckIndex);
+    m_loopRegions = zul::make_ref<LoopRegionsControl>(parent, map, deckIndex, &m_events, this);
     m_autoLoop = zul::make_ref<AutoLoopControl>(parent, map, deckIndex);
 
     m_events.addCompletionHandler(this, &LoopControl::onSetLoopInDone);
@@ -64,6 +121,11 @@ LoopControl::LoopControl(StateNode* parent, StateMap* map, int deckIndex, EventM
     m_events.addCompletionHandler(this, &LoopControl::onShiftRightDone);
     m_events.addCompletionHandler(this, &LoopControl::onCreateLoopAtDone);
     m_events.addCompletionHandler(this, &LoopControl::onHalveLoopDeferredDone);
+    m_events.addCompletionHandler(this, &LoopControl::onBeatChanged);
+    m_events.addCompletionHandler(this, &LoopControl::onDirectionChange);
+    m_events.addHandler(this, &LoopControl::onActiveChanged);
+    m_events.addCompletionHandler(this, &LoopControl::onBeatGridUpdated);
+    updateEditButtons();
     decrementRefCount();
 }
 
@@ -85,6 +147,10 @@ LoopControl::~LoopControl()
     m_events.removeCompletionHandler(this, &LoopControl::onShiftRightDone);
     m_events.removeCompletionHandler(this, &LoopControl::onCreateLoopAtDone);
     m_events.removeCompletionHandler(this, &LoopControl::onHalveLoopDeferredDone);
+    m_events.removeCompletionHandler(this, &LoopControl::onBeatChanged);
+    m_events.removeCompletionHandler(this, &LoopControl::onDirectionChange);
+    m_events.removeHandler(this, &LoopControl::onActiveChanged);
+    m_events.removeCompletionHandler(this, &LoopControl::onBeatGridUpdated);
 }
 
 void LoopControl::setPlayCueControl(const zul::refptr<PlayCueControl>& playCueControl)
@@ -96,6 +162,8 @@ void LoopControl::setTrackData(const zul::refptr<ITrackData>& trackData)
 {
     m_trackData = trackData;
     m_loopRegions->setTrackData(trackData);
+    updateEditButtons();
+    updatePositionProperties();
 }
 
 // ---- Helpers ------------------------------------------------------------------------------------
@@ -143,12 +211,111 @@ void LoopControl::setActiveLoop(const zulDj::LoopRegion& region)
     }
     m_loopInPending = m_playsBackwards == 0 ? (region.startSet && !region.endSet)
                                             : (region.endSet && !region.startSet);
-    if (zul::refptr<TwoStateTranslator> state =
-            m_loopInState ? m_loopInState->translatorAs<TwoStateTranslator>()
-                          : zul::refptr<TwoStateTranslator>()) {
-        if (state->state() != m_loopInPending)
-            state->setState(m_loopInPending);
+    setFlagIfDifferent(m_loopInState, m_loopInPending);
+    updateEditButtons();
+    updatePositionProperties();
+    updateLoopProgress();
+}
+
+void LoopControl::updateEditButtons()
+{
+    const zulDj::LoopRegion& loop = m_activeLoop;
+    const double d = loop.startSet && loop.endSet ? loop.end - loop.start : 0.0;
+    double first = 0.0, last = 0.0;
+    const bool range = beatRange(first, last);
+    const double doubled = m_playsBackwards == 0 ? loop.end + d : loop.start - d;
+    setEditable(m_halveLoop, loop.startSet && loop.endSet && d > 0.0 && d * 0.5 >= 0.03125);
+    setEditable(m_doubleLoop, d > 0.0 && range && first <= doubled && doubled <= last);
+    setEditable(m_shiftLeft, d > 0.0 && range && loop.start - d >= first);
+    setEditable(m_shiftRight, d > 0.0 && range && loop.end + d <= last);
+    setEditable(m_reloop, loop.startSet && loop.endSet && d > 0.0);
+}
+
+void LoopControl::updatePositionProperties()
+{
+    if (zul::refptr<IntegerTranslator> status =
+            m_currentLoopStatus ? m_currentLoopStatus->translatorAs<IntegerTranslator>()
+                                : zul::refptr<IntegerTranslator>()) {
+        const int value = (m_activeLoop.startSet ? 1 : 0) + (m_activeLoop.endSet ? 2 : 0);
+        if (status->unnormalizedValue() != value)
+            status->setUnnormalized(value);
     }
+    zul::refptr<BeatGrid> grid = beatGrid();
+    if (!grid)
+        return;
+    // Unset points report their stored value's position all the same.
+    setDoubleIfDifferent(m_currentLoopIn,
+                         grid->getSamplePositionForBeatPosition(m_activeLoop.start));
+    setDoubleIfDifferent(m_currentLoopOut,
+                         grid->getSamplePositionForBeatPosition(m_activeLoop.end));
+    const bool wasEngaged = isOn(m_loopEnableState);
+    setFlagIfDifferent(m_loopEnableState, m_activeLoop.active);
+    if (wasEngaged && !m_activeLoop.active)
+        clearEditModes();
+    setDoubleIfDifferent(m_currentLoopSize, m_activeLoop.end - m_activeLoop.start);
+}
+
+void LoopControl::updateLoopProgress()
+{
+    const zulDj::LoopRegion& loop = m_activeLoop;
+    const bool inside = loop.active && loop.isComplete() && loop.end > loop.start &&
+                        loop.containsPosition(m_lastPosition, m_playsBackwards);
+    setEditable(m_loopProgress, inside);
+    if (!inside)
+        return;
+    if (zul::refptr<NormalizedFloatTranslator> progress =
+            m_loopProgress ? m_loopProgress->translatorAs<NormalizedFloatTranslator>()
+                           : zul::refptr<NormalizedFloatTranslator>())
+        progress->setValue(float((m_lastPosition - loop.start) / (loop.end - loop.start)), 0, 0);
+}
+
+bool LoopControl::beatRange(double& first, double& last) const
+{
+    zul::refptr<BeatGrid> grid = beatGrid();
+    if (!grid && m_trackData)
+        grid = m_trackData->beatGrid();
+    const int64_t length = m_trackData ? m_trackData->lengthInSamples() : 0;
+    if (!grid || length <= 0)
+        return false;
+    first = grid->getBeatPositionForSamplePosition(0.0);
+    last = grid->getBeatPositionForSamplePosition(double(length));
+    return std::isfinite(first) && std::isfinite(last) && first <= last;
+}
+
+bool LoopControl::isNearTrackEnd(double position) const
+{
+    double first = 0.0, last = 0.0;
+    if (!beatRange(first, last))
+        return false;
+    const double q = m_quantizer ? std::trunc(m_quantizer->value.load()) : 0.0;
+    const double zone = q * 1.5 * 0.25;
+    return m_playsBackwards == 0 ? position > last - zone : position < zone;
+}
+
+void LoopControl::setLoopInOutEnabled(bool enabled)
+{
+    setEditable(m_loopIn, enabled);
+    if (!enabled)
+        setEditable(m_loopOut, false);
+    updatePositionProperties();
+}
+
+void LoopControl::clearEditModes()
+{
+    for (const zul::refptr<Property>& mode : {m_editLoopIn, m_editLoopOut}) {
+        if (isOn(mode))
+            setFlagIfDifferent(mode, false);
+    }
+}
+
+void LoopControl::unloadReset()
+{
+    setLoopInOutEnabled(false);
+    m_loopRegions->setAllRegionsEnabled(false);
+    setActiveLoop(zulDj::LoopRegion());
+    m_audioActive.store(false, std::memory_order_release);
+    m_loopRegions->resetRegions();
+    updateLoopEnableAvailability();
 }
 
 std::vector<zulDj::LoopRegion> LoopControl::collectStoredLoops() const
@@ -173,23 +340,34 @@ std::vector<zulDj::LoopRegion> LoopControl::collectStoredLoops() const
     return loops;
 }
 
-void LoopControl::updateLoopEnable()
+void LoopControl::updateLoopEnableAvailability()
 {
-    // The loops that could be engaged: the active one and the stored ones of the track.
-    std::vector<zulDj::LoopRegion> loops = collectStoredLoops();
-    if (m_activeLoop.isComplete())
-        loops.insert(loops.begin(), m_activeLoop);
-    const double x = m_lastPosition;
+    const zulDj::LoopRegion& loop = m_activeLoop;
+    const double p = m_lastPosition;
+    const bool forward = m_playsBackwards == 0;
+    auto aheadOrAround = [&](const zulDj::LoopRegion& r) {
+        if (!r.isComplete())
+            return false;
+        return forward ? (p < r.start || (r.start <= p && p < r.end))
+                       : (p > r.end || (r.start < p && p <= r.end));
+    };
     bool available = false;
-    for (const zulDj::LoopRegion& r : loops) {
-        available = m_playsBackwards == 0 ? r.end >= x : r.start <= x;
-        if (available)
-            break;
+    if (loop.active || aheadOrAround(loop)) {
+        available = true;
+    } else if (!(forward ? loop.startSet && !loop.endSet : loop.endSet && !loop.startSet)) {
+        // Only the loop-in pending in the play direction: nothing to engage yet.
+        for (const zulDj::LoopRegion& r : collectStoredLoops()) {
+            const bool ahead = forward ? (r.startSet && p <= r.start) : (r.endSet && p >= r.end);
+            if (ahead || aheadOrAround(r)) {
+                available = true;
+                break;
+            }
+        }
     }
     setEditable(m_loopEnable, available);
 }
 
-void LoopControl::updateLoopStateAtPosition(double position)
+void LoopControl::updateLoopInOut(double position)
 {
     m_lastPosition = position;
     m_loopInPending = m_playsBackwards == 0 ? (m_activeLoop.startSet && !m_activeLoop.endSet)
@@ -229,14 +407,14 @@ void LoopControl::onSetLoopInDone(LoopEvents::SetLoopIn& event)
         return;
     const zulDj::LoopRegion& r = event.region;
     setActiveLoop(r);
-    updateLoopEnable();
+    updateLoopEnableAvailability();
     setEditable(m_loopOut, true);
     if (r.isComplete()) {
-        m_loopRegions->updateForActiveLoop(r);
+        m_loopRegions->onActiveLoopChanged(r);
     } else {
         const int creating = m_loopRegions->creationIndex();
         if (creating == -1)
-            m_loopRegions->markEmptyRegions("loopregionout");
+            m_loopRegions->setEmptyRegionIcons("loopregionout");
         else
             m_loopRegions->setIcon(creating, "loopregionout");
     }
@@ -257,8 +435,8 @@ void LoopControl::onCreateAutoLoopDone(LoopEvents::CreateAutoLoop& event)
     const zulDj::LoopRegion& r = event.region;
     setActiveLoop(r);
     if (m_loopRegions->creationIndex() != -1)
-        m_loopRegions->cancelRegionCreation();
-    m_loopRegions->updateForActiveLoop(r);
+        m_loopRegions->endRegionCreation();
+    m_loopRegions->onActiveLoopChanged(r);
     m_autoLoop->updateAutoLoopLeds(r);
     cueToLoopIn();
 }
@@ -278,18 +456,18 @@ void LoopControl::onDeleteLoopOutDone(LoopEvents::DeleteLoopOut& event)
     setActiveLoop(r);
     const bool pointSet = m_playsBackwards != 0 ? r.endSet : r.startSet;
     if (pointSet)
-        m_loopRegions->markEmptyRegions("loopregionout");
-    m_loopRegions->updateForActiveLoop(r);
+        m_loopRegions->setEmptyRegionIcons("loopregionout");
+    m_loopRegions->onActiveLoopChanged(r);
 }
 
 void LoopControl::onDeleteDone(LoopEvents::Delete& event)
 {
     // Deleting always leaves no loop, whatever region the event carries back.
     setActiveLoop(zulDj::LoopRegion());
-    updateLoopStateAtPosition(m_lastPosition);
+    updateLoopInOut(m_lastPosition);
     if (m_loopRegions->creationIndex() == -1)
-        m_loopRegions->markEmptyRegions("loopregionin");
-    m_loopRegions->updateForActiveLoop(event.region);
+        m_loopRegions->setEmptyRegionIcons("loopregionin");
+    m_loopRegions->onActiveLoopChanged(event.region);
     m_autoLoop->updateAutoLoopLeds(event.region);
 }
 
@@ -300,8 +478,8 @@ void LoopControl::onDisableDone(LoopEvents::Disable& event)
     const zulDj::LoopRegion& r = event.region;
     setEditable(m_loopOut, false);
     setActiveLoop(r);
-    m_loopRegions->updateForActiveLoop(r);
-    m_loopRegions->markEmptyRegions("loopregionin");
+    m_loopRegions->onActiveLoopChanged(r);
+    m_loopRegions->setEmptyRegionIcons("loopregionin");
     m_autoLoop->updateAutoLoopLeds(r);
 }
 
@@ -311,7 +489,7 @@ void LoopControl::onEnableClosestDone(LoopEvents::EnableClosest& event)
         return;
     const zulDj::LoopRegion& r = event.region;
     setActiveLoop(r);
-    m_loopRegions->updateForActiveLoop(r);
+    m_loopRegions->onActiveLoopChanged(r);
     m_autoLoop->updateAutoLoopLeds(r);
 }
 
@@ -322,12 +500,34 @@ void LoopControl::onEnableDone(LoopEvents::Enable& event)
     const zulDj::LoopRegion& r = event.region;
     setEditable(m_loopOut, true);
     setActiveLoop(r);
-    m_loopRegions->updateForActiveLoop(r);
+    m_loopRegions->onActiveLoopChanged(r);
 }
 
 void LoopControl::onSetLoopOutDone(LoopEvents::SetLoopOut& event)
 {
-    adoptEditedLoop(event.region);
+    if (!event.accepted)
+        return;
+    const zulDj::LoopRegion& r = event.region;
+    setActiveLoop(r);
+    updateLoopEnableAvailability();
+    const int creating = m_loopRegions->creationIndex();
+    if (creating == -1) {
+        m_loopRegions->onActiveLoopChanged(r);
+    } else if (r.isComplete()) {
+        // The loop completes the stored region being created.
+        if (r.active)
+            m_loopRegions->storeRegion(creating, r.start, r.end);
+        m_loopRegions->selectRegion(creating);
+        m_loopRegions->setCurrentRegionActive(r.active);
+        m_loopRegions->pointRegionStateAt(creating, m_loopRegions->filledPath(creating));
+        if (zul::refptr<ColorTranslator> color =
+                m_activeLoopColor ? m_activeLoopColor->translatorAs<ColorTranslator>()
+                                  : zul::refptr<ColorTranslator>())
+            color->setColor(QColor(0, 0, 0, 0));
+        m_loopRegions->setCreationIndex(-1);
+        m_loopRegions->setEmptyRegionIcons("loopregionin");
+    }
+    m_autoLoop->updateAutoLoopLeds(r);
     cueToLoopIn();
 }
 
@@ -360,8 +560,15 @@ void LoopControl::onCreateLoopAtDone(LoopEvents::CreateLoopAt& event)
     adoptEditedLoop(event.region);
 }
 
-void LoopControl::onHalveLoopDeferredDone(LoopEvents::HalveLoopDeferred&)
+void LoopControl::onHalveLoopDeferredDone(LoopEvents::HalveLoopDeferred& event)
 {
+    if (event.value) {
+        // One more pass of the queue before the halving is asked for.
+        auto* again = new LoopEvents::HalveLoopDeferred;
+        again->value = false;
+        m_events.postEvent(again);
+        return;
+    }
     // The reader had one pass of the queue to buffer where the halved loop continues.
     m_events.postEvent(new LoopEvents::HalveLoop);
 }
@@ -369,9 +576,83 @@ void LoopControl::onHalveLoopDeferredDone(LoopEvents::HalveLoopDeferred&)
 void LoopControl::adoptEditedLoop(const zulDj::LoopRegion& region)
 {
     setActiveLoop(region);
-    m_loopRegions->updateForActiveLoop(region);
+    m_loopRegions->onActiveLoopChanged(region);
     m_autoLoop->updateAutoLoopLeds(region);
-    updateLoopEnable();
+    updateLoopEnableAvailability();
+}
+
+void LoopControl::onActiveChanged(LoopEvents::ActiveChangedEvent& event)
+{
+    m_audioActive.store(event.value, std::memory_order_release);
+}
+
+void LoopControl::onBeatChanged(StackEvents::BeatChanged& event)
+{
+    const double x = event.value;
+    const bool engaged = m_audioActive.load(std::memory_order_acquire);
+    if (engaged != m_activeLoop.active) {
+        if (!engaged)
+            m_activeLoop.active = false;
+        else if (m_activeLoop.isComplete())
+            m_activeLoop.active = true;
+        m_autoLoop->updateAutoLoopLeds(m_activeLoop);
+        m_loopRegions->onActiveLoopChanged(m_activeLoop);
+    }
+    const bool wasNearEnd = isNearTrackEnd(m_lastPosition);
+    const bool nearEnd = isNearTrackEnd(x);
+    if (wasNearEnd != nearEnd) {
+        setEditable(m_loopIn, !nearEnd);
+        m_loopRegions->setEmptyRegionsEnabled(!nearEnd);
+    }
+    m_lastPosition = x;
+    updateLoopInOut(x);
+    updatePositionProperties();
+    updateLoopEnableAvailability();
+    updateLoopProgress();
+    m_loopRegions->updateCreationIcon();
+}
+
+void LoopControl::startListeningToCompletions(EventManager& other)
+{
+    if (&other != &m_events)
+        other.addCompletionHandler(this, &LoopControl::onBeatGridUpdated);
+}
+
+void LoopControl::stopListeningToCompletions(EventManager& other)
+{
+    if (&other != &m_events)
+        other.removeCompletionHandler(this, &LoopControl::onBeatGridUpdated);
+}
+
+void LoopControl::onBeatGridUpdated(BeatGridEvents::BeatGridUpdated& event)
+{
+    if (event.deckIndex != m_deckIndex && !isListeningTo(event.deckIndex))
+        return;
+    const zul::refptr<BeatGrid> oldGrid =
+        event.previousPostedGrid ? event.previousPostedGrid : event.replacedGrid;
+    if (m_activeLoop.isComplete() && !(event.options & 4u) && event.newGrid && oldGrid) {
+        zulDj::LoopRegion moved = m_activeLoop;
+        if (moved.remapToGrid(*event.newGrid, *oldGrid))
+            setActiveLoop(moved);
+    }
+    m_autoLoop->updateAutoLoopLeds(m_activeLoop);
+}
+
+void LoopControl::onDirectionChange(PlaybackEvents::DirectionChange& event)
+{
+    const uint32_t direction = event.direction != 0 ? 1u : 0u;
+    const bool changed = direction != m_playsBackwards;
+    m_playsBackwards = direction;
+    if (m_activeLoop.startSet != m_activeLoop.endSet || changed) {
+        updateLoopInOut(m_lastPosition);
+        setActiveLoop(m_activeLoop);
+    } else {
+        updateEditButtons();
+    }
+    const bool nearEnd = isNearTrackEnd(m_lastPosition);
+    setEditable(m_loopIn, !nearEnd);
+    m_loopRegions->setEmptyRegionsEnabled(!nearEnd);
+    m_loopRegions->updateCreationIcon();
 }
 
 // ---- Buttons ------------------------------------------------------------------------------------
@@ -413,6 +694,10 @@ void LoopControl::stateChanged(Property* property)
         m_events.postEvent(new LoopEvents::Reloop);
         release(m_reloop);
     } else if (pressed(m_halveLoop)) {
+        // The reader buffers where playback continues while the request passes the queue once.
+        TimeStretchingEvents::CreatePreBufferAt prebuffer(halvedPlayPosition(),
+                                                          HalvePrebufferPurpose);
+        m_events.sendEvent(prebuffer, EventManager::Registry::Completion);
         m_events.postEvent(new LoopEvents::HalveLoopDeferred);
         release(m_halveLoop);
     } else if (pressed(m_doubleLoop)) {
@@ -425,6 +710,7 @@ void LoopControl::stateChanged(Property* property)
         m_events.postEvent(new LoopEvents::ShiftRight);
         release(m_shiftRight);
     } else if (pressed(m_loopIn)) {
+        m_loopRegions->endRegionCreation();
         if (m_activeLoop.active) {
             const bool before = m_playsBackwards == 0 ? m_lastPosition < m_activeLoop.start
                                                       : m_lastPosition > m_activeLoop.end;

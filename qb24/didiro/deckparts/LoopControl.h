@@ -5,23 +5,29 @@
 // and the auto-loop lamps (AutoLoopControl, both created here) up to date. This class holds the
 // completions and the operations they use and the loop buttons' reactions ("LoopIn", "LoopOut",
 // "LoopEnable", "Reloop", "DeleteLoopIn", "HalveLoop", "DoubleLoop", "ShiftLoopLeft",
-// "ShiftLoopRight"); the position and progress views come later. Built on the idle thread;
-// completions run on the idle thread inside the event manager's completion step; a button's
-// reaction runs on the thread that pressed it (posting is safe from any thread).
+// "ShiftLoopRight"), and the loop views that follow the audio side: loop status, in and out
+// positions, size, progress, the buttons' availability, the play position and direction, and
+// the reset when the track is unloaded. Built on the idle thread; completions run on the idle
+// thread inside the event manager's completion step; a button's reaction runs on the thread that
+// pressed it (posting is safe from any thread). The loop modifier's engaged-state notice arrives
+// on the audio thread and only stores an atomic flag.
 #pragma once
 
 #include "didiro/deckparts/AutoLoopControl.h"
 #include "didiro/deckparts/LoopRegionsControl.h"
 #include "didiro/events/LoopRegion.h"
+#include "didiro/events/OtherStackListener.h"
 #include "didiro/trackdata/ITrackData.h"
 #include "statemap/base/refptr.h"
 #include "statemap/base/weakptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 class BeatGrid;
+class BeatQuantizer;
 class EventManager;
 class PlayCueControl;
 class TrackDeckControlInterface;
@@ -42,13 +48,25 @@ struct ShiftLeft;
 struct ShiftRight;
 struct CreateLoopAt;
 struct HalveLoopDeferred;
+struct ActiveChangedEvent;
 } // namespace LoopEvents
+namespace StackEvents {
+struct BeatChanged;
+}
+namespace PlaybackEvents {
+struct DirectionChange;
+}
+namespace BeatGridEvents {
+struct BeatGridUpdated;
+}
 
-class LoopControl : public RefcountedStateNode
+class LoopControl : public RefcountedStateNode, public OtherStackListener
 {
 public:
     // Prebuffer purpose of a loop start.
     static const int LoopPrebufferPurpose = 12;
+    // Prebuffer purpose of where playback continues after halving the loop.
+    static const int HalvePrebufferPurpose = 1;
 
     // `parent` is the deck's track node (its TrackDeckControlInterface, when it has one, gives the
     // beat grid); `events` is the deck's event manager, which must outlive the control.
@@ -56,6 +74,8 @@ public:
     ~LoopControl() override;
 
     void setPlayCueControl(const zul::refptr<PlayCueControl>& playCueControl);
+    // The deck stack's quantiser (it outlives the control), for the end zone of the track.
+    void setQuantizer(const BeatQuantizer* quantizer) { m_quantizer = quantizer; }
     void setTrackData(const zul::refptr<ITrackData>& trackData);
 
     // ---- Operations the completions use ---------------------------------------------------------
@@ -65,10 +85,29 @@ public:
     const zulDj::LoopRegion& activeLoop() const { return m_activeLoop; }
     // The track's stored loops in beats (the loop-regions' in and out points on its grid).
     std::vector<zulDj::LoopRegion> collectStoredLoops() const;
-    // "LoopEnable" editable := a loop (active or stored) lies at or ahead of the play position.
-    void updateLoopEnable();
+    // "LoopEnable" editable := a loop can be engaged now: the engaged one, the complete active
+    // loop ahead of or around the play position, or else a stored loop ahead or around.
+    void updateLoopEnableAvailability();
     // "LoopInState" and "LoopOut" for the position and the active loop (direction-aware).
-    void updateLoopStateAtPosition(double position);
+    void updateLoopInOut(double position);
+    // "HalveLoop", "DoubleLoop", "ShiftLoopLeft", "ShiftLoopRight", "Reloop" editable as the
+    // active loop and the track's beat range allow.
+    void updateEditButtons();
+    // "CurrentLoopInPosition"/"CurrentLoopOutPosition" (samples on the deck's grid),
+    // "LoopEnableState" and "CurrentLoopSizeInBeats".
+    void updatePositionProperties();
+    // "LoopProgress": editable and the position inside the engaged loop while playback is in it.
+    void updateLoopProgress();
+    // Whether the position lies in the last beats of the track, where no loop-in is taken.
+    bool isNearTrackEnd(double position) const;
+    // "LoopIn" editable := enabled ("LoopOut" too when disabled).
+    void setLoopInOutEnabled(bool enabled);
+    // Switches the user interface's loop-in and loop-out edit modes off.
+    void clearEditModes();
+    // The deck's track was unloaded: no loop, pads and auto loops disabled, regions reset.
+    void unloadReset();
+    // The loop modifier's engaged state as last reported by the audio side.
+    bool audioActive() const { return m_audioActive.load(std::memory_order_acquire); }
     // Puts the main cue on the active loop's in point when "CueToLoopIn" is on.
     void cueToLoopIn();
 
@@ -115,6 +154,16 @@ public:
     void onShiftRightDone(LoopEvents::ShiftRight& event);
     void onCreateLoopAtDone(LoopEvents::CreateLoopAt& event);
     void onHalveLoopDeferredDone(LoopEvents::HalveLoopDeferred& event);
+    void onBeatChanged(StackEvents::BeatChanged& event);
+    void onDirectionChange(PlaybackEvents::DirectionChange& event);
+    // Audio thread, inside the loop modifier's send: stores the flag and nothing else.
+    void onActiveChanged(LoopEvents::ActiveChangedEvent& event);
+    // A new grid on this deck or a followed one moves a complete loop onto the same audio.
+    void onBeatGridUpdated(BeatGridEvents::BeatGridUpdated& event);
+
+    // ---- OtherStackListener: the grid updates of the decks this deck follows
+    void startListeningToCompletions(EventManager& other) override;
+    void stopListeningToCompletions(EventManager& other) override;
 
 protected:
     // The buttons' reactions.
@@ -128,18 +177,24 @@ private:
     void adoptEditedLoop(const zulDj::LoopRegion& region);
     bool isOn(const zul::refptr<Property>& property) const;
     zul::refptr<BeatGrid> beatGrid() const;
+    // The loaded track's first and last beat; false without a track length and grid.
+    bool beatRange(double& first, double& last) const;
 
     EventManager& m_events;
     zul::refptr<Property> m_loopIn, m_loopOut, m_loopInState, m_loopEnable, m_cueToLoopIn;
     zul::refptr<Property> m_reloop, m_deleteLoopIn, m_halveLoop, m_doubleLoop, m_shiftLeft,
         m_shiftRight, m_loopOutMode;
+    zul::refptr<Property> m_loopEnableState, m_currentLoopStatus, m_currentLoopIn, m_currentLoopOut,
+        m_currentLoopSize, m_activeLoopColor, m_loopProgress, m_editLoopIn, m_editLoopOut;
     zul::refptr<LoopRegionsControl> m_loopRegions;
     zul::refptr<AutoLoopControl> m_autoLoop;
     zul::weakptr<PlayCueControl> m_playCueControl;
     TrackDeckControlInterface* m_trackDeckControl; // the parent node, when it is one
+    const BeatQuantizer* m_quantizer = nullptr;
     zul::refptr<ITrackData> m_trackData;
     zulDj::LoopRegion m_activeLoop;
     bool m_loopInPending = false;
+    std::atomic<bool> m_audioActive{false};
     uint32_t m_playsBackwards = 0;
     double m_lastPosition = 0.0;
     double m_cueBeatPosition = 0.0;

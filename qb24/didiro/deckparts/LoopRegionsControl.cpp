@@ -2,10 +2,14 @@
 
 #include "didiro/FuzzyEqual.h"
 #include "didiro/deckparts/DeckTypeChecker.h"
+#include "didiro/deckparts/LoopControl.h"
+#include "didiro/events/EventManager.h"
+#include "didiro/events/TimeStretchingEvents.h"
 #include "didiro/trackdata/BeatGrid.h"
 #include "didiro/trackdata/LoopData.h"
 #include "statemap/translators/ColorTranslator.h"
 #include "statemap/translators/DoubleTranslator.h"
+#include "statemap/translators/ExternalControllerTranslator.h"
 #include "statemap/translators/IntegerTranslator.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
@@ -57,8 +61,10 @@ std::string regionPropertyName(const char* prefix, int region, const char* suffi
 
 } // namespace
 
-LoopRegionsControl::LoopRegionsControl(StateNode* parent, StateMap* map, int deckIndex)
-    : QObject(nullptr), RefcountedStateNode(parent, std::string(), map)
+LoopRegionsControl::LoopRegionsControl(StateNode* parent, StateMap* map, int deckIndex,
+                                       EventManager* events, LoopControl* loopControl)
+    : QObject(nullptr), RefcountedStateNode(parent, std::string(), map), m_events(events),
+      m_loopControl(loopControl)
 {
     incrementRefCount();
     m_deckType = zul::make_ref<DeckTypeChecker>(map, deckIndex);
@@ -145,6 +151,13 @@ zul::refptr<Property> LoopRegionsControl::createActionTriggerProperty(const QStr
                           kRegionObserved);
 }
 
+std::string LoopRegionsControl::filledPath(int index) const
+{
+    if (index < 0 || index >= RegionCount || !m_rows[size_t(index)].filled)
+        return std::string();
+    return m_rows[size_t(index)].filled->getPath();
+}
+
 std::string LoopRegionsControl::propertyPathOf(const std::string& name) const
 {
     return getPath() + "/" + name;
@@ -221,7 +234,7 @@ void LoopRegionsControl::setTrackData(const zul::refptr<ITrackData>& trackData)
 void LoopRegionsControl::resetRegions()
 {
     m_trackDataSet = false;
-    cancelRegionCreation();
+    endRegionCreation();
     disconnectLoopData();
     m_trackData.reset();
     for (Row& row : m_rows)
@@ -236,15 +249,61 @@ void LoopRegionsControl::resetRegions()
         setCurrentRegionActive(false);
 }
 
+bool LoopRegionsControl::isBeatDataReady() const
+{
+    return m_trackData && m_trackData->beatGrid() && m_trackData->isAnalyzed();
+}
+
+void LoopRegionsControl::prebuffer(double samplePosition, int purpose)
+{
+    zul::refptr<BeatGrid> grid = m_trackData ? m_trackData->beatGrid() : zul::refptr<BeatGrid>();
+    if (!m_events || !grid)
+        return;
+    const double beat = grid->getBeatPositionForSamplePosition(samplePosition);
+    if (!std::isfinite(beat))
+        return;
+    // Handed to the deck's reader at its next block, off this thread.
+    TimeStretchingEvents::CreatePreBufferAt request(beat, purpose);
+    m_events->sendEvent(request, EventManager::Registry::Completion);
+}
+
 void LoopRegionsControl::onLoopDataChanged()
 {
     zul::refptr<LoopData> loops = loopData();
+    if (m_busy || !loops)
+        return;
+    const int creating = creationIndex();
+    zul::refptr<LoopControl> loopControl = m_loopControl.lock();
+    const bool completeLoop =
+        loopControl && loopControl->activeLoop().isComplete() && loopControl->activeLoop().active;
+    const bool ready = isBeatDataReady();
     for (int i = 0; i < RegionCount; ++i) {
-        const bool filled = loops && uint32_t(i) < loops->count() && loops->isFilled(uint32_t(i));
-        setRegionFilled(i, filled);
+        const uint32_t n = uint32_t(i);
+        const bool present = n < loops->count();
+        const bool locked = present && loops->isLoopLocked(n);
+        const bool valid = present && loops->isValidLoopRegion(n);
         Row& row = m_rows[size_t(i)];
-        setRegionDouble(row.inPosition, filled ? loops->loopIn(uint32_t(i)) : 0.0);
-        setRegionDouble(row.outPosition, filled ? loops->loopOut(uint32_t(i)) : 0.0);
+        if (ready && present && (i == creating || (!locked && valid))) {
+            prebuffer(loops->loopIn(n), InPrebufferPurpose + i);
+            if (valid)
+                prebuffer(loops->loopOut(n), OutPrebufferPurpose + i);
+        }
+        setEditable(row.activate, ready && !(locked && i != creating));
+        const bool filled = present && loops->isFilled(n);
+        if (flag(row.filled) != filled) {
+            if (!filled && i == selectedIndex()) {
+                selectRegion(-1);
+                setCurrentRegionActive(false);
+            }
+            setRegionFilled(i, filled);
+        }
+        if (filled)
+            setIcon(i, std::string());
+        else if (i != creating)
+            setIcon(i,
+                    completeLoop && selectedIndex() == -1 ? "loopregioncomplete" : "loopregionin");
+        setRegionDouble(row.inPosition, filled ? loops->loopIn(n) : 0.0);
+        setRegionDouble(row.outPosition, filled ? loops->loopOut(n) : 0.0);
     }
 }
 
@@ -270,43 +329,56 @@ void LoopRegionsControl::onLoopDataColorChanged()
 
 int LoopRegionsControl::findStoredRegion(const zulDj::LoopRegion& region) const
 {
-    if (!m_trackData || !region.startSet || !region.endSet)
+    return findStoredRegion(region.start, region.end);
+}
+
+int LoopRegionsControl::findStoredRegion(double in, double out) const
+{
+    if (!m_trackData)
         return -1;
     zul::refptr<LoopData> loops = m_trackData->loopData();
     zul::refptr<BeatGrid> grid = m_trackData->beatGrid();
     if (!loops || !grid)
         return -1;
+    const double inSample = grid->getSamplePositionForBeatPosition(in);
+    const double outSample = grid->getSamplePositionForBeatPosition(out);
+    const int selected = selectedIndex();
+    int found = -1;
     const uint32_t count = std::min<uint32_t>(loops->count(), RegionCount);
     for (uint32_t i = 0; i < count; ++i) {
-        if (!loops->isValidLoopRegion(i))
+        if (!loops->isValidLoopRegion(i) || !fuzzyEqual(loops->loopIn(i), inSample) ||
+            !fuzzyEqual(loops->loopOut(i), outSample))
             continue;
-        const double in = grid->getBeatPositionForSamplePosition(loops->loopIn(i));
-        const double out = grid->getBeatPositionForSamplePosition(loops->loopOut(i));
-        if (fuzzyEqual(in, region.start) && fuzzyEqual(out, region.end))
-            return int(i);
+        if (int(i) == selected)
+            return selected;
+        if (found == -1)
+            found = int(i);
     }
-    return -1;
+    return found;
 }
 
-void LoopRegionsControl::updateForActiveLoop(const zulDj::LoopRegion& region)
+void LoopRegionsControl::onActiveLoopChanged(const zulDj::LoopRegion& region)
 {
-    const int stored = findStoredRegion(region);
+    const int stored = region.startSet && region.endSet ? findStoredRegion(region) : -1;
     if (stored >= 0) {
-        if (zul::refptr<IntegerTranslator> selected = regionInteger(m_selectedIndex))
-            selected->setUnnormalized(stored);
-        markEmptyRegions("loopregionin");
-    } else if (region.isComplete() && region.active) {
-        markEmptyRegions("loopregioncomplete");
+        selectRegion(stored);
+        setCurrentRegionActive(region.active);
+        setEmptyRegionIcons("loopregionin");
+        return;
     }
+    if (isCurrentRegionActive())
+        setCurrentRegionActive(false);
+    if (region.isComplete() && region.active)
+        setEmptyRegionIcons("loopregioncomplete");
 }
 
-void LoopRegionsControl::markEmptyRegions(const std::string& icon)
+void LoopRegionsControl::setEmptyRegionIcons(const std::string& icon)
 {
     for (int i = 0; i < RegionCount; ++i)
         setIcon(i, isRegionFilled(i) ? std::string() : icon);
 }
 
-void LoopRegionsControl::cancelRegionCreation()
+void LoopRegionsControl::endRegionCreation()
 {
     const int index = creationIndex();
     if (index < 0 || index >= RegionCount)
@@ -416,10 +488,392 @@ void LoopRegionsControl::setRegionName(int index, const QString& name)
         setText(m_rows[size_t(index)].name, name);
 }
 
-void LoopRegionsControl::stateChanged(Property*)
+// ---- Pads ---------------------------------------------------------------------------------------
+
+void LoopRegionsControl::setEditable(const zul::refptr<Property>& property, bool editable)
 {
-    // The pad reactions come with the rest of the loop regions; until then changes are observed
-    // and not acted on.
-    if (!m_constructed)
+    zul::refptr<Translator> t = property ? property->translator() : zul::refptr<Translator>();
+    auto* external = dynamic_cast<ExternalControllerTranslator*>(t.get());
+    if (external && external->editable() != editable)
+        external->setEditable(editable);
+}
+
+bool LoopRegionsControl::isEditable(const zul::refptr<Property>& property) const
+{
+    zul::refptr<Translator> t = property ? property->translator() : zul::refptr<Translator>();
+    auto* external = dynamic_cast<ExternalControllerTranslator*>(t.get());
+    return external && external->editable();
+}
+
+QColor LoopRegionsControl::color(const zul::refptr<Property>& property) const
+{
+    zul::refptr<ColorTranslator> t =
+        property ? property->translatorAs<ColorTranslator>() : zul::refptr<ColorTranslator>();
+    return t ? t->color() : QColor(Qt::transparent);
+}
+
+bool LoopRegionsControl::firstPointSet() const
+{
+    zul::refptr<LoopControl> loopControl = m_loopControl.lock();
+    if (!loopControl)
+        return false;
+    const zulDj::LoopRegion& loop = loopControl->activeLoop();
+    return loopControl->playsBackwards() == 0 ? loop.startSet : loop.endSet;
+}
+
+bool LoopRegionsControl::beforeFirstPoint() const
+{
+    zul::refptr<LoopControl> loopControl = m_loopControl.lock();
+    if (!loopControl)
+        return false;
+    const zulDj::LoopRegion& loop = loopControl->activeLoop();
+    const double p = loopControl->playbackPosition();
+    return loopControl->playsBackwards() == 0 ? p < loop.start : p > loop.end;
+}
+
+void LoopRegionsControl::setEmptyRegionsEnabled(bool enabled)
+{
+    zul::refptr<LoopData> loops = loopData();
+    if (!loops || !isBeatDataReady())
         return;
+    const int creating = creationIndex();
+    for (int i = 0; i < RegionCount; ++i) {
+        if (i == creating || isRegionFilled(i) ||
+            (uint32_t(i) < loops->count() && loops->isLoopLocked(uint32_t(i))))
+            continue;
+        Row& row = m_rows[size_t(i)];
+        if (isEditable(row.activate) == enabled)
+            continue;
+        setEditable(row.activate, enabled);
+        setIcon(i, enabled ? "loopregionin" : "loopregiondisabled");
+    }
+}
+
+void LoopRegionsControl::setAllRegionsEnabled(bool enabled)
+{
+    for (Row& row : m_rows)
+        setEditable(row.activate, enabled);
+}
+
+void LoopRegionsControl::updateCreationIcon()
+{
+    const int creating = creationIndex();
+    if (creating < 0 || creating >= RegionCount)
+        return;
+    setIcon(creating, firstPointSet() && !beforeFirstPoint() ? "loopregionout" : "loopregionin");
+}
+
+void LoopRegionsControl::applyPaletteColor(int index)
+{
+    zul::refptr<StateMap> map = stateMap();
+    if (!map || index < 0 || index >= RegionCount)
+        return;
+    zul::refptr<Property> scheme(
+        map->findProperty("/Scheme/ActionPanel/PadPalette/Color" + std::to_string(index + 1)));
+    zul::refptr<ColorTranslator> t =
+        scheme ? scheme->translatorAs<ColorTranslator>() : zul::refptr<ColorTranslator>();
+    if (t)
+        setRegionColor(m_rows[size_t(index)].color, t->color());
+}
+
+void LoopRegionsControl::beginRegionCreation(int index)
+{
+    if (index < 0 || index >= RegionCount)
+        return;
+    endRegionCreation();
+    setCreationIndex(index);
+    if (zul::refptr<LoopData> loops = loopData()) {
+        if (uint32_t(index) < loops->count())
+            loops->lockLoop(uint32_t(index));
+    }
+    applyPaletteColor(index);
+    if (zul::refptr<ColorTranslator> loopColor =
+            m_activeLoopColor ? m_activeLoopColor->translatorAs<ColorTranslator>()
+                              : zul::refptr<ColorTranslator>())
+        loopColor->setColor(color(m_rows[size_t(index)].color));
+    if (zul::refptr<LoopControl> loopControl = m_loopControl.lock())
+        loopControl->restartLoopIn();
+    if (m_loopInState)
+        pointRegionStateAt(index, m_loopInState->getPath());
+}
+
+void LoopRegionsControl::storeRegion(int index, double in, double out)
+{
+    if (index < 0 || index >= RegionCount || !m_trackDataSet || isRegionFilled(index))
+        return;
+    Row& row = m_rows[size_t(index)];
+    setRegionFilled(index, true);
+    if (color(row.color) == QColor(Qt::transparent))
+        applyPaletteColor(index);
+    zul::refptr<LoopData> loops = loopData();
+    zul::refptr<BeatGrid> grid = m_trackData ? m_trackData->beatGrid() : zul::refptr<BeatGrid>();
+    if (!loops || !grid || uint32_t(index) >= loops->count())
+        return;
+    const uint32_t n = uint32_t(index);
+    loops->setLoopRegion(n, grid->getSamplePositionForBeatPosition(in),
+                         grid->getSamplePositionForBeatPosition(out), true);
+    QString name = regionName(index);
+    if (name.isEmpty())
+        name = QStringLiteral("Loop %1").arg(index + 1);
+    loops->setName(n, name.toStdString());
+    loops->setColor(n, color(row.color));
+    loops->unlockLoop(n);
+}
+
+void LoopRegionsControl::recallRegion(int index)
+{
+    if (index < 0 || index >= RegionCount || !m_trackDataSet || !isRegionFilled(index))
+        return;
+    zul::refptr<LoopData> loops = loopData();
+    zul::refptr<BeatGrid> grid = m_trackData ? m_trackData->beatGrid() : zul::refptr<BeatGrid>();
+    zul::refptr<LoopControl> loopControl = m_loopControl.lock();
+    if (!loops || !grid || !loopControl || uint32_t(index) >= loops->count())
+        return;
+    loopControl->clearEditModes();
+    const double in = grid->getBeatPositionForSamplePosition(loops->loopIn(uint32_t(index)));
+    const double out = grid->getBeatPositionForSamplePosition(loops->loopOut(uint32_t(index)));
+    if (loopControl->createLoop(in, out, true))
+        selectRegion(index);
+}
+
+void LoopRegionsControl::pressRegion(int index)
+{
+    if (!m_trackDataSet || !isBeatDataReady())
+        return;
+    zul::refptr<LoopControl> loopControl = m_loopControl.lock();
+    if (!loopControl)
+        return;
+    const zulDj::LoopRegion& loop = loopControl->activeLoop();
+    if (index == creationIndex()) {
+        // The second press on the region being created closes its loop.
+        if ((!loop.startSet && !loop.endSet) || beforeFirstPoint())
+            beginRegionCreation(index);
+        else
+            loopControl->closeLoopAtPlayPosition();
+        return;
+    }
+    if (isRegionFilled(index)) {
+        if (isCurrentRegionActive() && index == selectedIndex()) {
+            loopControl->disableLoop();
+        } else {
+            endRegionCreation();
+            recallRegion(index);
+        }
+        return;
+    }
+    if (loop.active) {
+        if (findStoredRegion(loop.start, loop.end) >= 0) {
+            beginRegionCreation(index);
+        } else {
+            storeRegion(index, loop.start, loop.end);
+            selectRegion(index);
+            setCurrentRegionActive(true);
+            setEmptyRegionIcons("loopregionin");
+        }
+        return;
+    }
+    if (creationIndex() != -1 || !firstPointSet()) {
+        beginRegionCreation(index);
+        return;
+    }
+    const bool bothSet = loop.startSet && loop.endSet;
+    if (bothSet) {
+        beginRegionCreation(index);
+    } else {
+        setCreationIndex(index);
+        loopControl->closeLoopAtPlayPosition();
+    }
+}
+
+void LoopRegionsControl::deleteRegion(int index)
+{
+    zul::refptr<LoopControl> loopControl = m_loopControl.lock();
+    if (isCurrentRegionActive() && index == selectedIndex()) {
+        setCurrentRegionActive(false);
+        selectRegion(-1);
+        if (loopControl)
+            loopControl->disableLoop();
+    }
+    setRegionColor(m_rows[size_t(index)].color, QColor(Qt::transparent));
+    if (!m_trackDataSet)
+        return;
+    zul::refptr<LoopData> loops = loopData();
+    if (isRegionFilled(index)) {
+        if (loops && uint32_t(index) < loops->count())
+            loops->removeLoopRegion(uint32_t(index));
+    } else if (index == creationIndex()) {
+        endRegionCreation();
+        if (loopControl)
+            loopControl->deleteLoop();
+    }
+}
+
+void LoopRegionsControl::moveRegion()
+{
+    zul::refptr<IntegerTranslator> sourceT = regionInteger(m_moveSource);
+    zul::refptr<IntegerTranslator> destinationT = regionInteger(m_moveDestination);
+    zul::refptr<LoopData> loops = loopData();
+    if (!sourceT || !destinationT || !loops)
+        return;
+    const int s = sourceT->unnormalizedValue();
+    const int d = destinationT->unnormalizedValue();
+    // The move properties range to 8; only the eight regions 0-7 can move, and not onto
+    // themselves.
+    if (s < 0 || d < 0 || s >= RegionCount || d >= RegionCount || s == d ||
+        uint32_t(std::max(s, d)) >= loops->count())
+        return;
+    const int selected = selectedIndex();
+    const bool wasActive = isCurrentRegionActive();
+    const bool destinationFilled = isRegionFilled(d);
+    const int creating = creationIndex();
+    Row& src = m_rows[size_t(s)];
+    Row& dst = m_rows[size_t(d)];
+
+    // The two rows swap their shown state.
+    const std::array<zul::refptr<Property> Row::*, 7> swapped = {
+        &Row::filled, &Row::inPosition, &Row::outPosition,     &Row::icon,
+        &Row::name,   &Row::color,      &Row::backgroundActive};
+    std::array<State, 7> destinationStates;
+    for (size_t k = 0; k < swapped.size(); ++k) {
+        const zul::refptr<Property>& p = dst.*swapped[k];
+        if (p)
+            destinationStates[k] = p->getState();
+    }
+    for (size_t k = 0; k < swapped.size(); ++k) {
+        const zul::refptr<Property>& from = src.*swapped[k];
+        const zul::refptr<Property>& to = dst.*swapped[k];
+        if (from && to)
+            to->setState(from->getState());
+    }
+    for (size_t k = 0; k < swapped.size(); ++k) {
+        const zul::refptr<Property>& to = src.*swapped[k];
+        if (to && dst.*swapped[k])
+            to->setState(destinationStates[k]);
+    }
+
+    if (dst.filled)
+        pointRegionStateAt(d, dst.filled->getPath());
+    if (d == creating) {
+        setCreationIndex(s);
+        if (m_loopInState)
+            pointRegionStateAt(s, m_loopInState->getPath());
+    } else if (src.filled) {
+        pointRegionStateAt(s, src.filled->getPath());
+    }
+
+    m_busy = true;
+    const uint32_t us = uint32_t(s);
+    const uint32_t ud = uint32_t(d);
+    const double sourceIn = loops->loopIn(us), sourceOut = loops->loopOut(us);
+    const double destinationIn = loops->loopIn(ud), destinationOut = loops->loopOut(ud);
+    if (d == creating) {
+        loops->unlockLoop(ud);
+        loops->lockLoop(us);
+        loops->setFilled(us, false);
+    }
+    loops->setLoopRegion(ud, sourceIn, sourceOut, true);
+    loops->setName(ud, regionName(d).toStdString());
+    loops->setColor(ud, color(dst.color));
+    if (destinationFilled) {
+        loops->setLoopRegion(us, destinationIn, destinationOut, true);
+        loops->setName(us, regionName(s).toStdString());
+        loops->setColor(us, color(src.color));
+    } else if (d == creating) {
+        loops->setFilled(us, false);
+        loops->setName(us, regionName(s).toStdString());
+        loops->setColor(us, color(src.color));
+    } else {
+        if (src.remove) {
+            if (zul::refptr<TwoStateTranslator> t = src.remove->translatorAs<TwoStateTranslator>())
+                t->setState(true);
+        }
+        loops->removeLoopRegion(us);
+    }
+    m_busy = false;
+
+    // The selection and an engaged stored loop follow the region.
+    if (selected == s)
+        selectRegion(d);
+    else if (selected == d)
+        selectRegion(s);
+    else
+        return;
+    if (wasActive)
+        recallRegion(selected == s ? d : s);
+}
+
+void LoopRegionsControl::stateChanged(Property* property)
+{
+    if (!m_constructed || !property)
+        return;
+    zul::refptr<Translator> translator = property->translator();
+    if (auto* external = dynamic_cast<ExternalControllerTranslator*>(translator.get())) {
+        // Presentation only (editable, labels, flashing): never a press.
+        if (external->lastChangeType() > 4)
+            return;
+    }
+    if (!m_deckType || !m_deckType->isDeckType(0))
+        return;
+    // A trigger acts when it goes on and is set off again: every press is seen once.
+    auto trigger = [&](const zul::refptr<Property>& button, const auto& action) {
+        if (!button || button.get() != property)
+            return false;
+        if (flag(button)) {
+            action();
+            setFlag(button, false);
+        }
+        return true;
+    };
+    auto cancelCreation = [this]() {
+        if (creationIndex() == -1)
+            return;
+        endRegionCreation();
+        if (zul::refptr<LoopControl> loopControl = m_loopControl.lock())
+            loopControl->deleteLoop();
+    };
+    if (m_deleteLoopIn && property == m_deleteLoopIn.get()) {
+        cancelCreation();
+        return;
+    }
+    if (trigger(m_cancel, cancelCreation) || trigger(m_move, [this]() { moveRegion(); }))
+        return;
+    zul::refptr<LoopData> loops = loopData();
+    for (int i = 0; i < RegionCount; ++i) {
+        Row& row = m_rows[size_t(i)];
+        const uint32_t n = uint32_t(i);
+        const bool inData = loops && n < loops->count();
+        if (trigger(row.activate, [&]() { pressRegion(i); }) ||
+            trigger(row.remove, [&]() { deleteRegion(i); }))
+            return;
+        if (property == row.name.get()) {
+            if (inData && m_trackData)
+                loops->setName(n, regionName(i).toStdString());
+            return;
+        }
+        if (property == row.color.get()) {
+            if (inData && m_trackData)
+                loops->setColor(n, color(row.color));
+            return;
+        }
+        if (property == row.filled.get()) {
+            if (!flag(row.filled))
+                setRegionName(i, QString());
+            return;
+        }
+        if (property == row.setInPosition.get() || property == row.setOutPosition.get()) {
+            if (!inData || !m_trackData || !loops->loopInSet(n) || !loops->loopOutSet(n))
+                return;
+            zul::refptr<DoubleTranslator> t =
+                property == row.setInPosition.get()
+                    ? row.setInPosition->translatorAs<DoubleTranslator>()
+                    : row.setOutPosition->translatorAs<DoubleTranslator>();
+            if (!t || !std::isfinite(t->value()) || t->value() < 0.0)
+                return;
+            if (property == row.setInPosition.get())
+                loops->setLoopIn(n, t->value());
+            else
+                loops->setLoopOut(n, t->value());
+            return;
+        }
+    }
 }

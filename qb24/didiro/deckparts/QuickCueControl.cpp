@@ -16,6 +16,7 @@
 #include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/State.h"
 #include "statemap/tree/StateMap.h"
+#include "tables/QuickCueConstants.h"
 
 #include <QThread>
 
@@ -143,8 +144,8 @@ QuickCueControl::QuickCueControl(StateNode* parent, StateMap* map, int deckIndex
         cue.name = createProperty(numbered("QuickCue", i, "Name"), State::makeString(""), observe);
         cue.color = createProperty(numbered("QuickCue", i, "Color"),
                                    State::createColor(QColor(0, 0, 0, 0)), observe);
-        cue.icon =
-            createProperty(numbered("QuickCue", i, "Icon"), State::makeString("quickcue"), force);
+        cue.icon = createProperty(numbered("QuickCue", i, "Icon"),
+                                  State::makeString(tables::kQuickCueType), force);
     }
     m_moveSource =
         createProperty("QuickCueMoveSource", State::createIntegerWithValue(0, -1, 8), force);
@@ -247,7 +248,7 @@ void QuickCueControl::resetForUnload()
         setOn(cue.exists, false);
         if (!trackDeck) {
             setText(cue.name, QString());
-            setText(cue.icon, QStringLiteral("quickcue"));
+            setText(cue.icon, QString::fromLatin1(tables::kQuickCueType));
         }
     }
     m_unloading = false;
@@ -445,7 +446,7 @@ void QuickCueControl::existsChanged(int n)
             }
         }
     } else {
-        setText(cue.icon, QStringLiteral("quickcue"));
+        setText(cue.icon, QString::fromLatin1(tables::kQuickCueType));
         setText(cue.name, QString());
     }
 }
@@ -558,7 +559,7 @@ void QuickCueControl::applyCuePositions()
             m_applySchemeColour = true;
         }
         if (empty) {
-            setText(cue.icon, QStringLiteral("quickcue"));
+            setText(cue.icon, QString::fromLatin1(tables::kQuickCueType));
             continue;
         }
         setText(cue.icon, QString());

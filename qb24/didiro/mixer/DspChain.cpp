@@ -17,22 +17,32 @@ namespace zul {
 
 namespace {
 constexpr uint8_t kWalking = 0x80;
+// A publisher waiting for the audio side's walk yields this often, then waits in steps well
+// below one block (256 frames at 48 kHz: 5.3 ms).
+constexpr int kYieldSteps = 64;
+constexpr std::chrono::microseconds kWaitStep{200};
 constexpr int kMaxChannels = 8;
 } // namespace
 
 template <class List>
 void DspChain::Published<List>::publish(List copy)
 {
-    for (;;) {
-        const uint8_t state = readState.load();
-        if (!(state & kWalking) || (state & 1) == published.load())
+    // While the audio side still walks a list it took before the last publication, that list is
+    // the one to be replaced. The walk ends within one block: the wait re-checks in short steps
+    // (yielding first, then a fraction of a block at a time).
+    for (int step = 0;; ++step) {
+        const uint8_t state = readState.load(std::memory_order_acquire);
+        if (!(state & kWalking) || (state & 1) == published.load(std::memory_order_acquire))
             break;
-        // The audio side still walks a list it took before the last publication.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        waits.fetch_add(1, std::memory_order_relaxed);
+        if (step < kYieldSteps)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(kWaitStep);
     }
     const uint8_t target = uint8_t(published.load() ^ 1);
     lists[target] = std::move(copy);
-    published.store(target);
+    published.store(target, std::memory_order_release);
 }
 
 template <class List>
@@ -40,7 +50,7 @@ const List& DspChain::Published<List>::acquire()
 {
     uint8_t index;
     for (;;) {
-        index = published.load();
+        index = published.load(std::memory_order_acquire);
         readState.store(uint8_t(kWalking | index));
         // A publication between the two loads would make the control side write the list just
         // marked; take the newer one then.
@@ -48,6 +58,11 @@ const List& DspChain::Published<List>::acquire()
             break;
     }
     return lists[index];
+}
+
+int DspChain::publishWaits() const
+{
+    return m_sources.waits.load() + m_publishedStages.waits.load();
 }
 
 DspChain::DspChain() : m_scratch(new AudioBuffer(2, 1024)) {}

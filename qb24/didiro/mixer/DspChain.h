@@ -66,6 +66,8 @@ public:
 
     int process(int inputCount, float** input, int outputCount, float** output, int frameCount,
                 int* blockContext, int startFrame) override;
+    // How many wait steps publications of stages and sources took so far (control side).
+    int publishWaits() const;
     void idle() override;
     void syncChanged(int flags, double beatDistance) override;
     void setStreamInfo(yqStreamInfo* info) override;
@@ -86,11 +88,17 @@ private:
         std::atomic<uint8_t> readState{1};
 
         // Control side: waits until the audio side has acknowledged the last publication or is
-        // outside its walk (polling once a second), then replaces the inactive list.
+        // outside its walk (re-checked in steps well below one block), then replaces the
+        // inactive list.
         void publish(List copy);
         // Audio side: takes the latest list and marks the walk; release() ends it.
         const List& acquire();
-        void release() { readState.store(uint8_t(readState.load() & 1)); }
+        void release()
+        {
+            readState.store(uint8_t(readState.load() & 1), std::memory_order_release);
+        }
+        // Steps a publisher waited for the audio side.
+        std::atomic<int> waits{0};
     };
 
     int processSlice(int inputCount, float** input, int outputCount, float** output, int frameCount,

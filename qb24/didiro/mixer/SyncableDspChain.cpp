@@ -6,7 +6,7 @@
 
 namespace zul {
 
-SyncableDspChain::SyncableDspChain() = default;
+SyncableDspChain::SyncableDspChain() : m_ownStreamInfo(new yqStreamInfo) {}
 
 SyncableDspChain::~SyncableDspChain() = default;
 
@@ -18,6 +18,22 @@ void SyncableDspChain::provideSyncInfo(const refptr<SyncInfo>&)
 void SyncableDspChain::resetPhaseTo(double)
 {
     reportSyncFailure("SyncableDspChain can't perform a phase reset.");
+}
+
+void SyncableDspChain::setStreamInfo(yqStreamInfo* info)
+{
+    if (!info) {
+        DspChain::setStreamInfo(nullptr);
+        return;
+    }
+    yqStreamInfo& own = *m_ownStreamInfo;
+    own.setSampleRate(info->getSampleRate());
+    own.setBlockSize(info->getBlockSize());
+    own.setInputChannelCount(info->getInputChannelCount());
+    own.setOutputChannelCount(info->getOutputChannelCount());
+    own.setTempo(info->getTempo());
+    m_streamInfoChanged = true;
+    DspChain::setStreamInfo(m_ownStreamInfo.get());
 }
 
 void SyncableDspChain::reportSyncFailure(const char* text)

@@ -19,4 +19,6 @@ public:
     virtual void advance(int deckIndex, bool forward, bool forcePlay) = 0;
     // A track finished loading on the deck (called queued on the idle thread).
     virtual void fileLoaded(int deckIndex, const QString& path) = 0;
+    // Forgets the deck's load under way and the track it last had rejected.
+    virtual void clearEntries(int deckIndex) = 0;
 };

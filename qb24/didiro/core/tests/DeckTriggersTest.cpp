@@ -187,7 +187,7 @@ TEST_F(DeckTriggersTest, TheIdleTickShowsThePlayersTimes)
     didiro->previewPlayer.reset();
 }
 
-TEST_F(DeckTriggersTest, UnloadingClearsTheLoopRegionPadsAndKeepsATrackDecksNames)
+TEST_F(DeckTriggersTest, UnloadingClearsTheLoopRegionPadsAndTheirNames)
 {
     build();
     zul::refptr<TrackDeckControl> track = didiro->deckControls[0]->getTrackDeckControl();
@@ -214,8 +214,8 @@ TEST_F(DeckTriggersTest, UnloadingClearsTheLoopRegionPadsAndKeepsATrackDecksName
     idle();
     for (int i = 0; i < LoopRegionsControl::RegionCount; ++i) {
         EXPECT_FALSE(regions->isRegionFilled(i)) << i;
-        // On a track deck names and icons stay as they were.
-        EXPECT_EQ(regions->regionName(i), QStringLiteral("Loop %1").arg(i + 1));
+        // On a track deck the icons stay as they were; an emptied pad drops its name.
+        EXPECT_EQ(regions->regionName(i), QString());
         EXPECT_EQ(regions->icon(i), "");
     }
     EXPECT_FALSE(regions->hasTrackData());

@@ -183,7 +183,13 @@ public:
             forcedPlays.fetch_add(1);
     }
     void fileLoaded(int, const QString&) override {}
+    void clearEntries(int) override
+    {
+        clears.fetch_add(1);
+        active.store(false);
+    }
     std::atomic<bool> active{false};
+    std::atomic<int> clears{0};
     std::atomic<int> advances{0};
     std::atomic<int> forcedPlays{0};
 };

@@ -2,14 +2,26 @@
 // the stored loops of a track (real LoopData regions on the default 120 BPM grid), the pads, the
 // auto-loop lamps, the loop-start prebuffer and the cue-to-loop-in of a real play/cue control.
 #include "didiro/deckparts/LoopControl.h"
+#include "didiro/events/BeatGridEvents.h"
+#include "didiro/events/BeatQuantizer.h"
 #include "didiro/events/EventManager.h"
 #include "didiro/events/LoopEvents.h"
+#include "didiro/events/PlaybackEvents.h"
+#include "didiro/events/StackEvents.h"
 #include "didiro/events/TimeStretchingEvents.h"
 #include "didiro/transport/PlayCueControl.h"
 #include "didiro/transport/TrackDeckControlInterface.h"
 #include "didiro/transport/TrackDeckInterface.h"
+#include "didiro/trackdata/LoopData.h"
+#include "statemap/translators/ColorTranslator.h"
+#include "statemap/translators/DoubleTranslator.h"
+#include "statemap/translators/IntegerTranslator.h"
+#include "statemap/tree/RedirectProperty.h"
+
+#include <QColor>
 
 #include "DeckPartsFixture.h"
+#include "didiro/events/tests/DeckEventsTestSupport.h"
 #include "didiro/trackdata/tests/FileTrackData.h"
 
 #include <gtest/gtest.h>
@@ -55,15 +67,24 @@ zulDj::LoopRegion region(double start, double end, bool in, bool out, bool activ
     return r;
 }
 
+// A track of 64 beats on the default grid (its file is never read here).
+class SixtyFourBeats : public FileTrackData
+{
+public:
+    using FileTrackData::FileTrackData;
+    int64_t lengthInSamples() const override { return int64_t(64 * kFramesPerBeat); }
+};
+
 class LoopControlTest : public ::testing::Test, public DeckPartsFixture
 {
 protected:
     LoopControlTest()
         : node(zul::make_ref<TrackNode>(deckNode.get(), map.get())),
           deck(zul::make_ref<AudioDeck>()),
-          trackData(zul::make_ref<FileTrackData>(QStringLiteral("/media/DEMO/a.mp3"), nullptr))
+          trackData(zul::make_ref<SixtyFourBeats>(QStringLiteral("/media/DEMO/a.mp3"), nullptr))
     {
         node->grid = trackData->beatGrid();
+        property("/Configuration/NumberOfDecks")->setState(State::makeString("2"));
         control = zul::make_ref<LoopControl>(node.get(), map.get(), 0, deck->manager);
         control->setTrackData(trackData);
         deck->manager.addCompletionHandler(this, &LoopControlTest::onPrebuffer);
@@ -112,7 +133,7 @@ protected:
 
     zul::refptr<TrackNode> node;
     zul::refptr<AudioDeck> deck;
-    zul::refptr<FileTrackData> trackData;
+    zul::refptr<SixtyFourBeats> trackData;
     zul::refptr<LoopControl> control;
     std::vector<std::pair<double, double>> prebuffers;
 };
@@ -134,7 +155,7 @@ TEST_F(LoopControlTest, RefusedSetLoopInChangesNothing)
     EXPECT_FALSE(control->activeLoop().startSet);
     EXPECT_EQ(loopOutEditable(), outEditable);
     for (int pad = 0; pad < 8; ++pad)
-        EXPECT_EQ(icon(pad), "loopregionin") << pad;
+        EXPECT_EQ(icon(pad), pad == 1 ? "" : "loopregionin") << pad; // pad 2 holds a loop
     EXPECT_TRUE(prebuffers.empty());
 }
 
@@ -157,7 +178,7 @@ TEST_F(LoopControlTest, LoopInWithAPadBeingCreatedMarksOnlyThatPad)
     control->loopRegionsControl()->setCreationIndex(2); // pad 3
     complete<LoopEvents::SetLoopIn>(region(4, 0, true, false, false), true);
     for (int pad = 0; pad < 8; ++pad)
-        EXPECT_EQ(icon(pad), pad == 2 ? "loopregionout" : "loopregionin") << pad;
+        EXPECT_EQ(icon(pad), pad == 2 ? "loopregionout" : pad == 1 ? "" : "loopregionin") << pad;
 }
 
 TEST_F(LoopControlTest, CompleteLoopInSelectsTheStoredPad)
@@ -261,4 +282,478 @@ TEST_F(LoopControlTest, CueToLoopInPutsTheMainCueOnTheLoopIn)
     complete<LoopEvents::SetLoopIn>(region(6, 0, true, false, false), true);
     EXPECT_DOUBLE_EQ(trackData->cueData()->mainCuePosition(), 6 * kFramesPerBeat);
     EXPECT_TRUE(trackData->cueData()->mainCueSetByUser());
+}
+
+// ---- The loop views that follow the audio side ------------------------------------------------
+
+namespace {
+
+class LoopViewsTest : public LoopControlTest
+{
+protected:
+    LoopViewsTest()
+    {
+        node->grid = trackData->beatGrid();
+        deck->manager.addCompletionHandler(this, &LoopViewsTest::onHalve);
+        deck->manager.addCompletionHandler(this, &LoopViewsTest::onHalveDeferred);
+    }
+    ~LoopViewsTest() override
+    {
+        deck->manager.removeCompletionHandler(this, &LoopViewsTest::onHalve);
+        deck->manager.removeCompletionHandler(this, &LoopViewsTest::onHalveDeferred);
+    }
+    void onHalve(LoopEvents::HalveLoop&) { seen.push_back("HalveLoop"); }
+    void onHalveDeferred(LoopEvents::HalveLoopDeferred& e)
+    {
+        seen.push_back(e.value ? "Deferred(true)" : "Deferred(false)");
+    }
+
+    // The idle step reports the play position as the track deck does.
+    void playAt(double beat)
+    {
+        StackEvents::BeatChanged changed(beat);
+        deck->manager.sendEvent(changed, EventManager::Registry::Completion);
+    }
+    void audioEngaged(bool engaged)
+    {
+        LoopEvents::ActiveChangedEvent changed;
+        changed.value = engaged;
+        deck->manager.dispatchEvent(changed);
+    }
+    void runQueue()
+    {
+        for (int pass = 0; pass < 4; ++pass) {
+            deck->manager.tryProcessEvents();
+            deck->manager.processEvents();
+        }
+    }
+    bool editable(const char* name)
+    {
+        zul::refptr<Translator> t = property(kTrack + name)->translator();
+        auto* ext = dynamic_cast<ExternalControllerTranslator*>(t.get());
+        return ext && ext->editable();
+    }
+    double number(const char* name)
+    {
+        return property(kTrack + name)->translatorAs<DoubleTranslator>()->value();
+    }
+    int status()
+    {
+        return property(kTrack + "CurrentLoopStatus")
+            ->translatorAs<IntegerTranslator>()
+            ->unnormalizedValue();
+    }
+    std::vector<std::string> seen;
+};
+
+} // namespace
+
+TEST_F(LoopViewsTest, EditButtonsStatusAndPositionsFollowTheLoopAndTheTracksBeats)
+{
+    struct Row
+    {
+        zulDj::LoopRegion loop;
+        bool halve, doubled, left, right, reloop;
+        int status;
+    };
+    // The track spans beats 0 to 64.
+    const Row rows[] = {
+        {region(8, 8.0625, true, true, true), true, true, true, true, true, 3},
+        {region(8, 8.03125, true, true, true), false, true, true, true, true, 3},
+        {region(2, 6, true, true, false), true, true, false, true, true, 3},
+        {region(40, 60, true, true, true), true, false, true, false, true, 3},
+        {region(4, 0, true, false, false), false, false, false, false, false, 1},
+        {region(0, 9, false, true, false), false, false, false, false, false, 2},
+    };
+    for (const Row& row : rows) {
+        complete<LoopEvents::CreateLoopAt>(row.loop, true);
+        const std::string what =
+            std::to_string(row.loop.start) + ".." + std::to_string(row.loop.end);
+        EXPECT_EQ(editable("HalveLoop"), row.halve) << what;
+        EXPECT_EQ(editable("DoubleLoop"), row.doubled) << what;
+        EXPECT_EQ(editable("ShiftLoopLeft"), row.left) << what;
+        EXPECT_EQ(editable("ShiftLoopRight"), row.right) << what;
+        EXPECT_EQ(editable("Reloop"), row.reloop) << what;
+        EXPECT_EQ(status(), row.status) << what;
+        EXPECT_DOUBLE_EQ(number("CurrentLoopInPosition"), row.loop.start * kFramesPerBeat);
+        EXPECT_DOUBLE_EQ(number("CurrentLoopOutPosition"), row.loop.end * kFramesPerBeat);
+        EXPECT_DOUBLE_EQ(number("CurrentLoopSizeInBeats"), row.loop.end - row.loop.start);
+        EXPECT_EQ(isOn(kTrack + "LoopEnableState"), row.loop.active) << what;
+    }
+    // In reverse play the doubled loop grows backwards: [40, 60] doubles to [20, 60].
+    PlaybackEvents::DirectionChange reverse(1);
+    deck->manager.sendEvent(reverse, EventManager::Registry::Completion);
+    complete<LoopEvents::CreateLoopAt>(region(40, 60, true, true, true), true);
+    EXPECT_TRUE(editable("DoubleLoop"));
+}
+
+TEST_F(LoopViewsTest, ThePlayPositionDrivesEngagedStateProgressAndTheTracksEndZone)
+{
+    // The loop modifier reports the loop engaged; only a complete loop takes it.
+    complete<LoopEvents::SetLoopIn>(region(8, 0, true, false, false), true);
+    audioEngaged(true);
+    EXPECT_TRUE(control->audioActive());
+    playAt(9.0);
+    EXPECT_FALSE(control->activeLoop().active) << "only the loop-in is set";
+
+    complete<LoopEvents::CreateLoopAt>(region(8, 12, true, true, false), true);
+    playAt(9.0);
+    EXPECT_TRUE(control->activeLoop().active);
+    EXPECT_TRUE(isOn(kTrack + "LoopEnableState"));
+    EXPECT_TRUE(editable("LoopProgress"));
+    EXPECT_FLOAT_EQ(normalized(kTrack + "LoopProgress")->value(), 0.25f);
+    EXPECT_TRUE(control->loopRegionsControl()->isCurrentRegionActive())
+        << "the stored pad 2 holds [8, 12] and lights up";
+    playAt(11.0);
+    EXPECT_FLOAT_EQ(normalized(kTrack + "LoopProgress")->value(), 0.75f);
+
+    audioEngaged(false);
+    playAt(13.0);
+    EXPECT_FALSE(control->activeLoop().active);
+    EXPECT_FALSE(isOn(kTrack + "LoopEnableState"));
+    EXPECT_FALSE(editable("LoopProgress"));
+    EXPECT_FLOAT_EQ(normalized(kTrack + "LoopProgress")->value(), 0.75f) << "left as it was";
+
+    // Quantising to a beat (8 eighths) makes the last 3 beats the end zone: no loop-in there.
+    BeatQuantizer quantizer;
+    quantizer.value.store(8.0);
+    control->setQuantizer(&quantizer);
+    ASSERT_TRUE(editable("LoopIn"));
+    playAt(60.99);
+    EXPECT_TRUE(editable("LoopIn"));
+    playAt(61.01);
+    EXPECT_FALSE(editable("LoopIn"));
+    playAt(30.0);
+    EXPECT_TRUE(editable("LoopIn"));
+    control->setQuantizer(nullptr);
+}
+
+TEST_F(LoopViewsTest, AReversedDirectionReadoptsThePendingLoopIn)
+{
+    complete<LoopEvents::SetLoopIn>(region(8, 0, true, false, false), true);
+    EXPECT_TRUE(isOn(kTrack + "LoopInState"));
+    prebuffers.clear();
+    PlaybackEvents::DirectionChange reverse(1);
+    deck->manager.sendEvent(reverse, EventManager::Registry::Completion);
+    EXPECT_FALSE(isOn(kTrack + "LoopInState")) << "in reverse the loop-in is not pending";
+    ASSERT_EQ(prebuffers.size(), 1u);
+    EXPECT_DOUBLE_EQ(prebuffers[0].first, 8.0);
+    EXPECT_DOUBLE_EQ(prebuffers[0].second, double(LoopControl::LoopPrebufferPurpose));
+}
+
+TEST_F(LoopViewsTest, HalvingPrebuffersTheContinuationAndPassesTheQueue)
+{
+    complete<LoopEvents::CreateLoopAt>(region(8, 16, true, true, true), true);
+    playAt(14.0);
+    prebuffers.clear();
+    property(kTrack + "HalveLoop")->translatorAs<TwoStateTranslator>()->setState(true);
+    ASSERT_EQ(prebuffers.size(), 1u);
+    EXPECT_DOUBLE_EQ(prebuffers[0].first, 10.0) << "14 wrapped into the halved loop [8, 12]";
+    EXPECT_DOUBLE_EQ(prebuffers[0].second, double(LoopControl::HalvePrebufferPurpose));
+    runQueue();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Deferred(false)", "HalveLoop"}));
+
+    seen.clear();
+    auto* twice = new LoopEvents::HalveLoopDeferred;
+    twice->value = true;
+    deck->manager.postEvent(twice);
+    runQueue();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Deferred(true)", "Deferred(false)", "HalveLoop"}));
+}
+
+TEST_F(LoopViewsTest, TheUnloadResetLeavesNoLoopAndDisabledPads)
+{
+    trackData->setAnalyzed(true);
+    control->setTrackData(trackData);
+    complete<LoopEvents::CreateLoopAt>(region(8, 12, true, true, true), true);
+    audioEngaged(true);
+    setTwoState("/GUI/TrackDeckEditLoopOut1", true);
+    control->setTrackData(nullptr);
+    control->unloadReset();
+    EXPECT_FALSE(control->activeLoop().startSet || control->activeLoop().endSet ||
+                 control->activeLoop().active);
+    EXPECT_FALSE(control->audioActive());
+    EXPECT_EQ(status(), 0);
+    EXPECT_FALSE(editable("LoopIn"));
+    EXPECT_FALSE(editable("LoopOut"));
+    EXPECT_FALSE(editable("LoopEnable"));
+    EXPECT_FALSE(isOn("/GUI/TrackDeckEditLoopOut1")) << "the loop went off: edit modes end";
+    for (int pad = 0; pad < 8; ++pad) {
+        EXPECT_FALSE(control->loopRegionsControl()->isRegionFilled(pad)) << pad;
+        EXPECT_FALSE(editable(("LoopRegionActivate" + std::to_string(pad + 1)).c_str())) << pad;
+    }
+}
+
+// ---- The stored-loop pads ----------------------------------------------------------------------
+
+namespace {
+
+// Records the loop requests that the pads make of the loop control, as the loop modifier sees
+// them before anything is carried out.
+class LoopPadsTest : public LoopViewsTest
+{
+protected:
+    LoopPadsTest()
+    {
+        trackData->setAnalyzed(true);
+        control->setTrackData(trackData);
+        deck->manager.addHandler(this, &LoopPadsTest::onCreateLoopAt);
+        deck->manager.addHandler(this, &LoopPadsTest::onDelete);
+        deck->manager.addHandler(this, &LoopPadsTest::onSetLoopIn);
+        deck->manager.addHandler(this, &LoopPadsTest::onSetLoopOut);
+        deck->manager.addHandler(this, &LoopPadsTest::onDisable);
+        property("/Scheme/ActionPanel/PadPalette/Color4")
+            ->setState(State::createColor(QColor(200, 100, 50, 255)));
+    }
+    ~LoopPadsTest() override
+    {
+        deck->manager.removeHandler(this, &LoopPadsTest::onCreateLoopAt);
+        deck->manager.removeHandler(this, &LoopPadsTest::onDelete);
+        deck->manager.removeHandler(this, &LoopPadsTest::onSetLoopIn);
+        deck->manager.removeHandler(this, &LoopPadsTest::onSetLoopOut);
+        deck->manager.removeHandler(this, &LoopPadsTest::onDisable);
+    }
+    void onCreateLoopAt(LoopEvents::CreateLoopAt& e)
+    {
+        requests.push_back("CreateLoopAt " + std::to_string(int(e.region.start)) + ".." +
+                           std::to_string(int(e.region.end)) + (e.jump() ? " jump" : ""));
+    }
+    void onDelete(LoopEvents::Delete&) { requests.push_back("Delete"); }
+    void onSetLoopIn(LoopEvents::SetLoopIn&) { requests.push_back("SetLoopIn"); }
+    void onSetLoopOut(LoopEvents::SetLoopOut&) { requests.push_back("SetLoopOut"); }
+    void onDisable(LoopEvents::Disable&) { requests.push_back("Disable"); }
+
+    LoopRegionsControl& pads() { return *control->loopRegionsControl(); }
+    // The loop modifier's answer, adopted by the loop control (not a request of the pads).
+    template <class E>
+    void adopt(const zulDj::LoopRegion& r)
+    {
+        complete<E>(r, true);
+        requests.clear();
+    }
+    void press(const std::string& name)
+    {
+        property(kTrack + name)->translatorAs<TwoStateTranslator>()->setState(true);
+        EXPECT_FALSE(isOn(kTrack + name)) << name << " is set off again";
+    }
+    // Dispatches what was posted (the requests) and drops the completions' results.
+    std::vector<std::string> takeRequests()
+    {
+        deck->manager.tryProcessEvents();
+        deck->manager.processEvents();
+        std::vector<std::string> taken;
+        taken.swap(requests);
+        return taken;
+    }
+    QColor colorOf(const std::string& name)
+    {
+        return property(kTrack + name)->translatorAs<ColorTranslator>()->color();
+    }
+    std::vector<std::string> requests;
+};
+
+} // namespace
+
+TEST_F(LoopPadsTest, AnEmptyPadStoresTheEngagedLoopOnceAndAFilledPadRecallsIt)
+{
+    LoopData& loops = *trackData->loopData();
+    adopt<LoopEvents::CreateLoopAt>(region(20, 24, true, true, true));
+    EXPECT_EQ(icon(3), "loopregioncomplete");
+
+    press("LoopRegionActivate4");
+    EXPECT_TRUE(loops.isFilled(3));
+    EXPECT_DOUBLE_EQ(loops.loopIn(3), 20 * kFramesPerBeat);
+    EXPECT_DOUBLE_EQ(loops.loopOut(3), 24 * kFramesPerBeat);
+    EXPECT_EQ(loops.name(3), "Loop 4");
+    EXPECT_EQ(loops.color(3), QColor(200, 100, 50, 255)) << "the pad's palette colour";
+    EXPECT_EQ(pads().selectedIndex(), 3);
+    EXPECT_TRUE(pads().isCurrentRegionActive());
+    EXPECT_TRUE(isOn(kTrack + "LoopRegion4BackgroundActive"));
+    EXPECT_EQ(icon(0), "loopregionin");
+    EXPECT_TRUE(takeRequests().empty()) << "storing leaves the deck's loop alone";
+
+    // The same loop is not stored twice: the pressed pad starts a new region instead.
+    press("LoopRegionActivate5");
+    EXPECT_FALSE(loops.isFilled(4));
+    EXPECT_EQ(pads().creationIndex(), 4);
+    EXPECT_TRUE(loops.isLoopLocked(4));
+    EXPECT_EQ(takeRequests(), (std::vector<std::string>{"Delete", "SetLoopIn"}));
+    press("LoopRegionCancel");
+    EXPECT_EQ(pads().creationIndex(), -1);
+    EXPECT_FALSE(loops.isLoopLocked(4));
+    EXPECT_EQ(takeRequests(), (std::vector<std::string>{"Delete"}));
+
+    // A filled pad recalls its loop, jumping into it; pressed again while engaged, it disables.
+    press("LoopRegionActivate2");
+    EXPECT_EQ(takeRequests(), (std::vector<std::string>{"CreateLoopAt 8..12 jump"}));
+    EXPECT_EQ(pads().selectedIndex(), 1);
+    adopt<LoopEvents::CreateLoopAt>(region(8, 12, true, true, true));
+    EXPECT_TRUE(pads().isCurrentRegionActive());
+    press("LoopRegionActivate2");
+    EXPECT_EQ(takeRequests(), (std::vector<std::string>{"Disable"}));
+}
+
+TEST_F(LoopPadsTest, ARegionIsCreatedByALoopInAndASecondPress)
+{
+    LoopData& loops = *trackData->loopData();
+    playAt(2.0);
+    press("LoopRegionActivate4");
+    EXPECT_EQ(pads().creationIndex(), 3);
+    EXPECT_EQ(takeRequests(), (std::vector<std::string>{"Delete", "SetLoopIn"}));
+    EXPECT_EQ(colorOf("ActiveLoopColor"), QColor(200, 100, 50, 255));
+    RedirectProperty* state = map->getRedirectProperty(kTrack + "LoopRegionState4");
+    ASSERT_TRUE(state && state->target());
+    EXPECT_EQ(state->target()->getPath(), kTrack + "LoopInState");
+
+    // The loop-in lands at beat 4; the pad shows the loop-out once playback passed it.
+    adopt<LoopEvents::SetLoopIn>(region(4, 0, true, false, false));
+    playAt(3.5);
+    EXPECT_EQ(icon(3), "loopregionin");
+    playAt(5.0);
+    EXPECT_EQ(icon(3), "loopregionout");
+    press("LoopRegionActivate4");
+    EXPECT_EQ(takeRequests(), (std::vector<std::string>{"SetLoopOut"}));
+
+    // The completed loop is stored in the region being created.
+    adopt<LoopEvents::SetLoopOut>(region(4, 8, true, true, true));
+    EXPECT_EQ(pads().creationIndex(), -1);
+    EXPECT_TRUE(loops.isFilled(3));
+    EXPECT_DOUBLE_EQ(loops.loopOut(3), 8 * kFramesPerBeat);
+    EXPECT_FALSE(loops.isLoopLocked(3));
+    EXPECT_EQ(pads().selectedIndex(), 3);
+    EXPECT_EQ(state->target()->getPath(), kTrack + "LoopRegionFilled4");
+    EXPECT_EQ(colorOf("ActiveLoopColor"), QColor(0, 0, 0, 0));
+    EXPECT_EQ(colorOf("LoopRegion4Color"), QColor(200, 100, 50, 255));
+
+    // Deleting the selected engaged region disables the loop and empties the row.
+    press("LoopRegionDelete4");
+    EXPECT_EQ(takeRequests(), (std::vector<std::string>{"Disable"}));
+    EXPECT_FALSE(loops.isFilled(3));
+    EXPECT_FALSE(pads().isRegionFilled(3));
+    EXPECT_EQ(pads().selectedIndex(), -1);
+    EXPECT_EQ(colorOf("LoopRegion4Color"), QColor(Qt::transparent));
+    EXPECT_EQ(pads().regionName(3), QString());
+}
+
+TEST_F(LoopPadsTest, MovesSwapOrEmptyRegionsAndTheSelectionFollows)
+{
+    LoopData& loops = *trackData->loopData();
+    loops.setLoopRegion(5, 20 * kFramesPerBeat, 24 * kFramesPerBeat, true);
+    loops.setName(5, "Drop");
+    loops.setName(1, "Intro");
+    pads().selectRegion(1);
+    auto move = [&](int from, int to) {
+        property(kTrack + "LoopRegionMoveSource")
+            ->translatorAs<IntegerTranslator>()
+            ->setUnnormalized(from);
+        property(kTrack + "LoopRegionMoveDestination")
+            ->translatorAs<IntegerTranslator>()
+            ->setUnnormalized(to);
+        press("LoopRegionMove");
+    };
+    move(1, 5); // onto a filled slot: the two swap
+    EXPECT_DOUBLE_EQ(loops.loopIn(5), 8 * kFramesPerBeat);
+    EXPECT_DOUBLE_EQ(loops.loopIn(1), 20 * kFramesPerBeat);
+    EXPECT_EQ(loops.name(5), "Intro");
+    EXPECT_EQ(loops.name(1), "Drop");
+    EXPECT_EQ(pads().regionName(5), QStringLiteral("Intro"));
+    EXPECT_EQ(pads().selectedIndex(), 5);
+
+    move(5, 6); // onto an empty slot: the source empties
+    EXPECT_TRUE(loops.isFilled(6));
+    EXPECT_FALSE(loops.isFilled(5));
+    EXPECT_FALSE(pads().isRegionFilled(5));
+    EXPECT_TRUE(pads().isRegionFilled(6));
+    EXPECT_EQ(loops.name(6), "Intro");
+    EXPECT_EQ(pads().selectedIndex(), 6);
+    EXPECT_DOUBLE_EQ(number("LoopRegionInPosition7"), 8 * kFramesPerBeat);
+    EXPECT_DOUBLE_EQ(number("LoopRegionInPosition6"), 0.0);
+
+    // Out of range or onto itself: nothing moves.
+    move(6, 6);
+    move(-1, 3);
+    EXPECT_TRUE(loops.isFilled(6));
+    EXPECT_FALSE(loops.isFilled(3));
+}
+
+TEST_F(LoopPadsTest, FindingPrefersTheSelectedRegionAndRowsFollowTheLoopData)
+{
+    LoopData& loops = *trackData->loopData();
+    loops.setLoopRegion(6, 8 * kFramesPerBeat, 12 * kFramesPerBeat, true);
+    EXPECT_EQ(pads().findStoredRegion(8.0, 12.0), 1) << "the lower index";
+    pads().selectRegion(6);
+    EXPECT_EQ(pads().findStoredRegion(8.0, 12.0), 6) << "the selected one";
+
+    // Renaming, recolouring and moving points through the properties reach the loop data.
+    text(kTrack + "LoopRegionName7")->setString(QStringLiteral("Break"));
+    EXPECT_EQ(loops.name(6), "Break");
+    property(kTrack + "LoopRegion7Color")->translatorAs<ColorTranslator>()->setColor(Qt::red);
+    EXPECT_EQ(loops.color(6), QColor(Qt::red));
+    property(kTrack + "LoopRegionSetOutPosition7")
+        ->translatorAs<DoubleTranslator>()
+        ->setValue(14 * kFramesPerBeat);
+    EXPECT_DOUBLE_EQ(loops.loopOut(6), 14 * kFramesPerBeat);
+    EXPECT_DOUBLE_EQ(number("LoopRegionOutPosition7"), 14 * kFramesPerBeat);
+    property(kTrack + "LoopRegionSetOutPosition7")
+        ->translatorAs<DoubleTranslator>()
+        ->setValue(-5.0);
+    EXPECT_DOUBLE_EQ(loops.loopOut(6), 14 * kFramesPerBeat) << "a negative position is refused";
+
+    // Every valid region's points are asked to be buffered, by purpose 13 + n and 21 + n.
+    prebuffers.clear();
+    loops.setLoopRegion(2, 30 * kFramesPerBeat, 31 * kFramesPerBeat, true);
+    const std::vector<std::pair<double, double>> expected = {
+        {8.0, 14.0}, {12.0, 22.0}, {30.0, 15.0}, {31.0, 23.0}, {8.0, 19.0}, {14.0, 27.0}};
+    EXPECT_EQ(prebuffers, expected);
+}
+
+TEST_F(LoopPadsTest, WithoutBeatDataOrOnAnotherDeckTypeThePadsDoNothing)
+{
+    adopt<LoopEvents::CreateLoopAt>(region(20, 24, true, true, true));
+    trackData->setAnalyzed(false);
+    trackData->loopData()->setName(0, "x"); // any change mirrors the rows again
+    trackData->loopData()->setLoopRegion(7, 1.0, 2.0, true);
+    for (int pad = 1; pad <= 8; ++pad)
+        EXPECT_FALSE(editable(("LoopRegionActivate" + std::to_string(pad)).c_str())) << pad;
+    press("LoopRegionActivate4");
+    EXPECT_FALSE(trackData->loopData()->isFilled(3));
+
+    trackData->setAnalyzed(true);
+    setList("/Didiro/Mixer/Channel1/DSPType", 1,
+            {QStringLiteral("Track"), QStringLiteral("Sampler"), QStringLiteral("Pattern")});
+    property(kTrack + "LoopRegionActivate4")->translatorAs<TwoStateTranslator>()->setState(true);
+    EXPECT_FALSE(trackData->loopData()->isFilled(3));
+    EXPECT_TRUE(takeRequests().empty());
+}
+
+TEST_F(LoopViewsTest, ANewGridOfThisOrAFollowedDeckKeepsTheLoopOnItsAudio)
+{
+    const auto oldGrid = deckevents_test::makeGrid(120.0, 44100.0, 64 * kFramesPerBeat);
+    const auto newGrid = deckevents_test::makeGrid(60.0, 44100.0, 64 * kFramesPerBeat);
+    auto update = [&](int from, uint32_t options) {
+        BeatGridEvents::BeatGridUpdated event;
+        event.deckIndex = from;
+        event.newGrid = newGrid;
+        event.previousPostedGrid = oldGrid;
+        event.options = options;
+        deck->manager.sendEvent(event, EventManager::Registry::Completion);
+    };
+    complete<LoopEvents::CreateLoopAt>(region(8, 12, true, true, true), true);
+    const std::vector<int> lamps = litLamps();
+
+    update(1, 0); // deck 2 is not followed
+    EXPECT_DOUBLE_EQ(control->activeLoop().start, 8.0);
+    update(0, 4); // the bit that followers ignore: only the lamps
+    EXPECT_DOUBLE_EQ(control->activeLoop().start, 8.0);
+    update(0, 0); // at half the tempo the same audio lies at half the beats
+    EXPECT_DOUBLE_EQ(control->activeLoop().start, 4.0);
+    EXPECT_DOUBLE_EQ(control->activeLoop().end, 6.0);
+    EXPECT_NE(litLamps(), lamps) << "a 2-beat loop lights another lamp";
+
+    // Following deck 2: its updates count too.
+    StackEvents::StartListeningToOtherDeck follow(1);
+    deck->manager.sendEvent(follow, EventManager::Registry::Completion);
+    complete<LoopEvents::CreateLoopAt>(region(8, 12, true, true, true), true);
+    update(1, 0);
+    EXPECT_DOUBLE_EQ(control->activeLoop().start, 4.0);
 }

@@ -89,17 +89,18 @@ TEST_F(LoopRegionsTest, MirrorsTheTracksLoopsNamesAndColours)
     EXPECT_TRUE(isOn(pad("LoopRegion3BackgroundActive")));
     EXPECT_TRUE(regions->isCurrentRegionActive());
 
-    // The reset on a track deck: the filled flags go, names and icons stay, the current region
-    // is no longer active, and the loop data is let go.
+    // The reset on a track deck: the filled flags go and with them the names (the reaction to
+    // the filled flag), icons stay, the current region is no longer active, and the loop data is
+    // let go.
     regions->setIcon(2, "");
     regions->resetRegions();
     EXPECT_FALSE(regions->isRegionFilled(2));
-    EXPECT_EQ(regions->regionName(2), QStringLiteral("Chorus"));
+    EXPECT_EQ(regions->regionName(2), QString());
     EXPECT_EQ(regions->icon(2), "");
     EXPECT_FALSE(regions->isCurrentRegionActive());
     EXPECT_FALSE(isOn(pad("LoopRegion3BackgroundActive")));
     loops->setName(2, "Bridge");
-    EXPECT_EQ(regions->regionName(2), QStringLiteral("Chorus"));
+    EXPECT_EQ(regions->regionName(2), QString());
 }
 
 TEST_F(LoopRegionsTest, OnAnotherDeckTypeTheResetEmptiesNamesAndIconsToo)

@@ -5,6 +5,7 @@
 #include "didiro/mixer/ChannelCrossfader.h"
 #include "didiro/mixer/ChannelMeter.h"
 #include "didiro/mixer/DspChain.h"
+#include "didiro/mixer/SyncableDspChain.h"
 #include "didiro/mixer/MixerChannel.h"
 #include "didiro/yqStreamInfo.h"
 #include "didiro/mixer/tests/DspTestSupport.h"
@@ -319,6 +320,82 @@ TEST_F(DspChainTest, PublishingWhileAnotherThreadProcesses)
     audio.join();
     for (float v : last)
         EXPECT_NEAR(v, kCurve0AtCentre * kCurve0AtCentre, 1e-6f);
+}
+
+// A stage that holds the audio side inside its walk of the stage list until it is let go.
+class GateStage : public zul::Dsp
+{
+public:
+    int process(int, float**, int, float**, int frameCount, int*, int) override
+    {
+        inside.store(true);
+        while (!open.load())
+            std::this_thread::yield();
+        return frameCount;
+    }
+    std::atomic<bool> inside{false};
+    std::atomic<bool> open{false};
+};
+
+// Publishing never waits while the audio side is outside the chain; while the audio side walks a
+// list older than the last publication, the next publication waits for the walk to end (and
+// no longer than that).
+TEST_F(DspChainTest, PublishingWaitsOnlyForAWalkOfAnOlderList)
+{
+    for (int i = 0; i < 50; ++i) {
+        refptr<ChannelCrossfader> stage = makeHalfGainStage();
+        chain->setDsp(stage.get(), 1);
+        chain->addSource(makeConstantSource(0.5f));
+    }
+    runBlock();
+    EXPECT_EQ(chain->publishWaits(), 0);
+
+    refptr<GateStage> gate(new GateStage);
+    chain->setDsp(gate.get(), 0);
+    std::thread audio([&] { runBlock(); });
+    while (!gate->inside.load())
+        std::this_thread::yield();
+    // The audio side walks the latest list: this publication replaces the other one at once.
+    refptr<ChannelCrossfader> first = makeHalfGainStage();
+    chain->setDsp(first.get(), 2);
+    EXPECT_EQ(chain->publishWaits(), 0);
+    // Now the audio side walks an older list: the next one waits until the walk ends.
+    std::atomic<bool> published{false};
+    std::thread control([&] {
+        refptr<ChannelCrossfader> second = makeHalfGainStage();
+        chain->setDsp(second.get(), 3);
+        published.store(true);
+    });
+    while (chain->publishWaits() == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(published.load());
+    gate->open.store(true);
+    audio.join();
+    control.join();
+    EXPECT_TRUE(published.load());
+}
+
+// A follower chain as the cue channel's metronome is one, without a clock of its own.
+class FollowerChain : public zul::SyncableDspChain
+{
+public:
+    double tempo() const override { return 0.0; }
+    void sync(const refptr<zul::SyncInfo>&, bool, uint32_t) override {}
+};
+
+TEST_F(DspChainTest, ASyncableChainHandsItsStagesItsOwnDescriptionWithTheUpstreamTempo)
+{
+    refptr<FollowerChain> follower(new FollowerChain);
+    refptr<ChannelCrossfader> stage = makeHalfGainStage();
+    follower->setDsp(stage.get(), 0);
+    info->setTempo(128.0);
+    follower->setStreamInfo(info.get());
+    ASSERT_TRUE(follower->streamInfo());
+    EXPECT_NE(follower->streamInfo(), info.get());
+    EXPECT_DOUBLE_EQ(follower->streamInfo()->getTempo(), 128.0);
+    EXPECT_FLOAT_EQ(follower->streamInfo()->getSampleRate(), 48000.0f);
+    EXPECT_EQ(stage->streamInfo(), follower->streamInfo()) << "not the upstream description";
+    EXPECT_TRUE(follower->streamInfoChanged());
 }
 
 } // namespace
