@@ -7,6 +7,9 @@
 #include "Application/ApplicationBaseJuce.h"
 #include "ControlBase/ControlCreators.h"
 #include "Controls/StatusBar.h"
+#include "TestSupport/NXTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -212,6 +215,39 @@ public:
     int invalidations = 0;
     int closedWith = -1;
     intptr_t cursor = 0;
+};
+
+// A test with the application of the tests and one root window over a host window double, its
+// tree built from "mainControl"; HOME points at a temporary folder. Closed after each test.
+class WindowTest : public testing::Test
+{
+protected:
+    void OpenWindow(const NX::RCPtr<NX::LRenderer>& renderer)
+    {
+        setenv("HOME", home.Path().c_str(), 1);
+        app = new TestApp;
+        ASSERT_EQ(app->RegisterControlClasses(), 0);
+        window = new NX::LRootWindow(renderer, &host);
+        app->AddRootWindow(window);
+        ASSERT_EQ(window->AttachQueueToSelf(), 0);
+        ASSERT_EQ(window->SetRootControlByName("mainControl"), 0);
+    }
+    void TearDown() override
+    {
+        if (window) {
+            app->RemoveRootWindow(window);
+            window = nullptr;
+        }
+        if (app) {
+            app->ReleaseServices();
+            app = nullptr;
+        }
+    }
+
+    TempFolder home;
+    FakeHostWindow host;
+    NX::RCPtr<TestApp> app;
+    NX::RCPtr<NX::LRootWindow> window;
 };
 
 } // namespace nxtest

@@ -21,30 +21,13 @@ namespace root_window_test {
 
 using NX::RCPtr;
 
-class RootWindowTest : public testing::Test
+class RootWindowTest : public nxtest::WindowTest
 {
 protected:
     void SetUp() override
     {
-        setenv("HOME", home.Path().c_str(), 1);
         nxtest::ClickLog::Get().Clear();
-        app = new nxtest::TestApp;
-        ASSERT_EQ(app->RegisterControlClasses(), 0);
-        window = new NX::LRootWindow(RCPtr<NX::LRenderer>(), &host);
-        app->AddRootWindow(window);
-        ASSERT_EQ(window->AttachQueueToSelf(), 0);
-        ASSERT_EQ(window->SetRootControlByName("mainControl"), 0);
-    }
-    void TearDown() override
-    {
-        if (window) {
-            app->RemoveRootWindow(window);
-            window = nullptr;
-        }
-        if (app) {
-            app->ReleaseServices();
-            app = nullptr;
-        }
+        OpenWindow(RCPtr<NX::LRenderer>());
     }
     // Press and release of the left button as the host window reports them: the button is
     // held during the press and free at the release.
@@ -64,10 +47,6 @@ protected:
         Release(x, y);
     }
 
-    nxtest::TempFolder home;
-    nxtest::FakeHostWindow host;
-    RCPtr<nxtest::TestApp> app;
-    RCPtr<NX::LRootWindow> window;
 };
 
 TEST_F(RootWindowTest, TreeFromTheSkinIsLaidOutInTheClientArea)
