@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -127,6 +128,11 @@ public:
     double GetTimeSeconds() override
     {
         return clock >= 0 ? clock : LApplicationBase::GetTimeSeconds();
+    }
+    uint32_t GetTickCount() override
+    {
+        return clock >= 0 ? static_cast<uint32_t>(std::llround(clock * 1000.0))
+                          : LApplicationBase::GetTickCount();
     }
     double clock = -1.0;
     // Counts the power key presses that reach the application; 3 is the answer.
