@@ -64,6 +64,10 @@ public:
     LookSet lookSet;
     RCPtr<LLayoutDescriptor> layout;
     std::map<std::string, std::string> createParams;
+    // The look list the skin file gave the control (its looks are taken when the control's
+    // description ends); null for descriptions built in code.
+    RCPtr<LLookList> lookList;
+    bool hasSkin = false;
 };
 
 // Whether a create parameter's text counts as "true": lower case, surrounding blanks, tabs and
