@@ -224,14 +224,18 @@ public:
 };
 
 // A test with the application of the tests and one root window over a host window double, its
-// tree built from "mainControl"; HOME points at a temporary folder. Closed after each test.
+// tree built from "mainControl" of the factory's skin, with the application clock at clock (the
+// real one when negative); HOME points at a temporary folder. Closed after each test.
 class WindowTest : public testing::Test
 {
 protected:
-    void OpenWindow(const NX::RCPtr<NX::LRenderer>& renderer)
+    void OpenWindow(const NX::RCPtr<NX::LRenderer>& renderer,
+                    const NX::RCPtr<NX::LControlFactory>& factory = MakeTestSkinFactory(),
+                    double clock = -1.0)
     {
         setenv("HOME", home.Path().c_str(), 1);
-        app = new TestApp;
+        app = new TestApp(factory);
+        app->clock = clock;
         ASSERT_EQ(app->RegisterControlClasses(), 0);
         window = new NX::LRootWindow(renderer, &host);
         app->AddRootWindow(window);
