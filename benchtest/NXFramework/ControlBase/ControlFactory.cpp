@@ -74,12 +74,35 @@ RCPtr<LControl> LControlFactory::CreateControl(const RCPtr<LControl>& parent,
     return descriptor->createFunction(parent, descriptor);
 }
 
-RCPtr<LControl> LControlFactory::CreateControlByName(const String& name, const RCPtr<LRootWindow>&)
+RCPtr<LControl> LControlFactory::CreateControlByName(const String& name,
+                                                     const RCPtr<LRootWindow>& rootWindow)
 {
     const RCPtr<LControlDescriptor> descriptor = FindControlDescriptor(name);
-    if (!descriptor)
+    if (!descriptor) {
+        ReportAssertion(control_factory::kUnit, 156);
         return RCPtr<LControl>();
-    return CreateControl(RCPtr<LControl>(), descriptor);
+    }
+    if (descriptor->layout)
+        descriptor->layout->IsVisible = true;
+    mUnregisteredCount = 0;
+    const RCPtr<LControl> control = CreateControl(RCPtr<LControl>(), descriptor);
+    if (!control)
+        return control;
+    if (rootWindow && !control->GetRootWindow())
+        control->SetRootWindow(rootWindow);
+    if (mUnregisteredCount != 0)
+        ReportAssertion(control_factory::kUnit, 171);
+    return control;
+}
+
+RCPtr<LControlDescriptor>
+LControlFactory::CreateChildDescriptor(const RCPtr<LControlDescriptor>& source,
+                                       const RCPtr<LLayoutDescriptor>& layout, const String& name)
+{
+    RCPtr<LControlDescriptor> copy = LControlDescriptor::Duplicate(source, name);
+    if (copy)
+        copy->layout = layout;
+    return copy;
 }
 
 RCPtr<LSkinDescriptor> LControlFactory::GetCurrentSkin() const

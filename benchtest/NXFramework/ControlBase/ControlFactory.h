@@ -29,8 +29,15 @@ public:
     // The create function of the descriptor (cached in it) called with the parent.
     RCPtr<LControl> CreateControl(const RCPtr<LControl>& parent,
                                   const RCPtr<LControlDescriptor>& descriptor);
-    // The named control of the current skin, with its children, for the root window.
+    // The named top-level control of the current skin, with its children, made visible and
+    // attached to the root window; null (reported) for an unknown name. Classes found
+    // unregistered while it is made are reported at the end.
     RCPtr<LControl> CreateControlByName(const String& name, const RCPtr<LRootWindow>& rootWindow);
+    // A description for an item made from a template: the template's duplicate with the name and
+    // the layout given; the rest stays shared with the template.
+    RCPtr<LControlDescriptor> CreateChildDescriptor(const RCPtr<LControlDescriptor>& source,
+                                                    const RCPtr<LLayoutDescriptor>& layout,
+                                                    const String& name);
     RCPtr<LControlDescriptor> FindControlDescriptor(const String& name) const;
     // The current skin's descriptor of the control's name, handed to its ApplyDescriptor;
     // 0x80000008 for a null control or a name the skin does not describe.

@@ -755,15 +755,7 @@ void LSkinReader::EndSubControl()
     mDescriptors.pop_back();
     if (!descriptor)
         return;
-    std::vector<RCPtr<LControlDescriptor>> children;
-    for (int i = 0; i < descriptor->children.GetCount(); ++i)
-        children.push_back(descriptor->children[i]);
-    std::stable_sort(children.begin(), children.end(),
-                     [](const RCPtr<LControlDescriptor>& a, const RCPtr<LControlDescriptor>& b) {
-                         return a->layout->LayoutOrder < b->layout->LayoutOrder;
-                     });
-    for (size_t i = 0; i < children.size(); ++i)
-        *descriptor->children.GetPointerAt(static_cast<int>(i)) = children[i];
+    descriptor->SortChildren();
     if (descriptor->lookList) {
         descriptor->lookSet.looks.SetCount(0);
         for (int i = 0; i < descriptor->lookList->looks.GetCount(); ++i)

@@ -1,7 +1,9 @@
 // The skin files read into descriptors: string tables as real files with their locale fallbacks,
 // a skin document with colorizers, image parts (a PNG the test writes), looks, look lists and a
 // control tree, and the reader's answers to bad and hostile input.
+#include "ControlBase/Control.h"
 #include "ControlBase/ControlFactory.h"
+#include "FrameworkFixtures.h"
 #include "ControlBase/SkinReader.h"
 #include "TestSupport/NXTestSupport.h"
 #include "Utilities/Graphics/ColorT.h"
@@ -380,6 +382,88 @@ TEST_F(SkinDocument, BadInputEndsOrSkipsAsTheFormatSays)
     EXPECT_TRUE(assertions.Contains("ControlFactory", 818));
     EXPECT_TRUE(assertions.Contains("ControlFactory", 1199));
     EXPECT_EQ(assertions.Count("ControlFactory", 1093), 2);
+}
+
+TEST_F(SkinDocument, TheFactoryMakesControlsAndTablesFromTheReadSkins)
+{
+    // Controls are made through the application's factory.
+    setenv("HOME", folder.Path().c_str(), 1);
+    RCPtr<nxtest::TestApp> app(new nxtest::TestApp(factory));
+    ASSERT_EQ(app->RegisterControlClasses(), 0);
+    WriteFile(folder.File("Skins.xml"),
+              std::string("<Root><Application Name=\"App\"/>") +
+                  "<Skin Name=\"One\"><SubControl Class=\"Framework.Panel\" Name=\"main\" " +
+                    Layout() +
+                    "><SubControl Class=\"Framework.Fancy\" Name=\"OK\" " + Layout() +
+                    "/></SubControl></Skin>"
+                    "<Skin Name=\"Two\"><SubControl Class=\"Framework.Panel\" Name=\"other\" " +
+                    Layout() + "/></Skin></Root>");
+    ASSERT_EQ(factory->LoadSkinFile(folder.File("Skins.xml").c_str()), NX::NX_OK);
+    // The reading ends with the first skin current.
+    EXPECT_TRUE(factory->FindControlDescriptor("main"));
+    EXPECT_FALSE(factory->FindControlDescriptor("other"));
+    factory->SetCurrentSkinIndex(1);
+    EXPECT_TRUE(factory->FindControlDescriptor("other"));
+    factory->SetCurrentSkinIndex(0);
+
+    // An unregistered class becomes a panel, traced and counted once, reported at the end.
+    RCPtr<NX::LStringTable> table = factory->OpenStringTable("Framework.Panel|OK");
+    table->SetString("TOOLTIP", "Press");
+    factory->FindControlDescriptor("main")->layout->IsVisible = false;
+    NX::RCPtr<NX::LControl> main;
+    {
+        nxtest::TraceCapture trace;
+        nxtest::AssertionCapture assertions;
+        main = factory->CreateControlByName("main", NX::RCPtr<NX::LRootWindow>());
+        ASSERT_TRUE(main);
+        EXPECT_EQ(trace.Text(), "Framework.Fancy not registered.\n");
+        EXPECT_TRUE(assertions.Contains("ControlFactory", 171));
+    }
+    EXPECT_TRUE(main->GetLayout()->IsVisible);
+    const NX::RCPtr<NX::LControl> ok = main->FindChild("OK");
+    ASSERT_TRUE(ok);
+    EXPECT_STREQ(ok->GetToolTipText().GetString(), "Press");
+    {
+        nxtest::TraceCapture trace;
+        nxtest::AssertionCapture assertions;
+        main->Close();
+        main = factory->CreateControlByName("main", NX::RCPtr<NX::LRootWindow>());
+        EXPECT_TRUE(trace.Text().empty());
+        EXPECT_FALSE(assertions.Contains("ControlFactory", 171));
+        EXPECT_FALSE(factory->CreateControlByName("none", NX::RCPtr<NX::LRootWindow>()));
+        EXPECT_TRUE(assertions.Contains("ControlFactory", 156));
+    }
+    main->Close();
+    main = nullptr;
+    app->ReleaseServices();
+    EXPECT_FALSE(factory->GetStringTable(NX::RCPtr<NX::LControl>(), "OK"));
+    factory->OpenStringTable("App|OK")->SetString("A", "1");
+    EXPECT_EQ(Lookup(factory->GetStringTable(NX::RCPtr<NX::LControl>(), "OK"), "A"), "1");
+
+    // Item descriptions share the template's parts but not its name or layout.
+    const RCPtr<NX::LControlDescriptor> source = factory->FindControlDescriptor("main");
+    const RCPtr<NX::LLayoutDescriptor> layout(new NX::LLayoutDescriptor);
+    const RCPtr<NX::LControlDescriptor> item =
+        factory->CreateChildDescriptor(source, layout, "ItemControl1");
+    EXPECT_STREQ(item->controlName.GetString(), "ItemControl1");
+    EXPECT_EQ(item->layout, layout);
+    EXPECT_STREQ(source->controlName.GetString(), "main");
+    EXPECT_NE(source->layout, layout);
+    EXPECT_EQ(item->children.GetCount(), 1);
+
+    // Children by layout order, equal ones in their order: 5, 0, 5, 0 gives 2, 4, 1, 3.
+    RCPtr<NX::LControlDescriptor> parent(new NX::LControlDescriptor("Framework.Panel", "p"));
+    for (int i = 1; i <= 4; ++i) {
+        RCPtr<NX::LControlDescriptor> child(
+            new NX::LControlDescriptor("Framework.Panel", std::to_string(i).c_str()));
+        child->layout->LayoutOrder = i % 2 ? 5 : 0;
+        parent->AddChild(child);
+    }
+    parent->SortChildren();
+    std::string order;
+    for (int i = 0; i < 4; ++i)
+        order += parent->children[i]->controlName.GetString();
+    EXPECT_EQ(order, "2413");
 }
 
 } // namespace skin_reader_test
