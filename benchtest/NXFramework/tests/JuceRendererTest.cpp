@@ -1,6 +1,7 @@
 // The JUCE renderer drawing into an image: bitmaps stretched, centred and tiled (by draws and by
 // a pattern) read back pixel by pixel, the cache of rendered bitmaps, refused destinations and
-// modes, and a root window whose paint fails part way painting cleanly the next time.
+// modes, offscreen surfaces drawn into the window and saved as PNG files, and a root window whose
+// paint fails part way painting cleanly the next time.
 #include "ControlBase/RootWindow.h"
 #include "FrameworkFixtures.h"
 #include "Renderer/JUCE/JUCERenderer.h"
@@ -123,6 +124,58 @@ TEST(JuceRenderer, RenderedBitmapsAreCachedAndBadDestinationsRefused)
     RCPtr<NX::LJUCERenderer> idle(new NX::LJUCERenderer);
     EXPECT_THROW(idle->DrawBitmap(quad, RectD(0, 0, 4, 4), 0), std::runtime_error);
     EXPECT_TRUE(assertions.Contains("JUCERenderer", 597));
+}
+
+TEST(JuceRenderer, OffscreenSurfacesKeepTheirContentGrowAndAreSavedAsPng)
+{
+    ImageTarget target;
+    const RCPtr<NX::LJUCERenderer>& renderer = target.renderer;
+    RCPtr<NX::LRenderContextInfo> made;
+    ASSERT_EQ(renderer->CreateSurface(NX::PointD(8, 6), made), NX::NX_OK);
+    const RCPtr<NX::LJUCERenderContextInfo> surface(made);
+    ASSERT_TRUE(surface && surface->IsOffscreen());
+    {
+        nxtest::AssertionCapture assertions;
+        surface->SetGraphics(&target.graphics);
+        EXPECT_TRUE(assertions.Contains("JUCERenderContextInfo", 44));
+        surface->SetGraphics(nullptr);
+    }
+
+    // Rendered inside the window's render: the window's context is current again afterwards.
+    ASSERT_EQ(renderer->RenderStart(made), NX::NX_OK);
+    renderer->FillRect(RectD(2, 1, 3, 2), NX::ColorT(0, 0, 1, 1));
+    ASSERT_EQ(renderer->RenderFinish(made), NX::NX_OK);
+    EXPECT_EQ(surface->GetFrontImage().getPixelAt(3, 2).getARGB(), kBottomLeft);
+    EXPECT_EQ(target.At(3, 2), kNothing);
+    ASSERT_EQ(renderer->DrawContext(made, NX::PointD(20, 10), NX::RectI(2, 1, 3, 2)), NX::NX_OK);
+    EXPECT_EQ(target.At(20, 10), kBottomLeft);
+    EXPECT_EQ(target.At(22, 11), kBottomLeft);
+    EXPECT_EQ(target.At(23, 11), kNothing);
+    nxtest::AssertionCapture assertions;
+    EXPECT_EQ(renderer->DrawContext(RCPtr<NX::LRenderContextInfo>(target.context),
+                                    NX::PointD(0, 0), NX::RectI(0, 0, 4, 4)),
+              NX::NX_E_INVALIDARG);
+
+    // Larger bounds grow the image at the next render; smaller ones leave its size.
+    surface->SetBounds(RectD(0, 0, 20, 10));
+    renderer->RenderStart(made);
+    renderer->RenderFinish(made);
+    EXPECT_EQ(surface->GetFrontImage().getWidth(), 20);
+    surface->SetBounds(RectD(0, 0, 4, 4));
+    renderer->RenderStart(made);
+    renderer->FillRect(RectD(0, 0, 1, 1), NX::ColorT(1, 0, 0, 1));
+    renderer->RenderFinish(made);
+    EXPECT_EQ(surface->GetFrontImage().getWidth(), 20);
+
+    nxtest::TempFolder folder;
+    ASSERT_EQ(surface->SaveImage(folder.File("capture").c_str()), NX::NX_OK);
+    const juce::Image saved =
+        juce::ImageFileFormat::loadFrom(juce::File(juce::String(folder.File("capture.png"))));
+    ASSERT_TRUE(saved.isValid());
+    EXPECT_EQ(saved.getWidth(), 20);
+    EXPECT_EQ(saved.getPixelAt(0, 0).getARGB(), kTopLeft);
+    EXPECT_EQ(surface->SaveImage(folder.File("missing/capture").c_str()), NX::NX_E_FAIL);
+    EXPECT_FALSE(juce::File(juce::String(folder.File("missing"))).exists());
 }
 
 // Fills its rectangle red, or throws while told to.

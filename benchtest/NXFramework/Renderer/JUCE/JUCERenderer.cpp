@@ -26,12 +26,52 @@ NXRESULT LJUCERenderer::CreateRenderContext(const RectI& rect, void*,
     return NX_OK;
 }
 
+NXRESULT LJUCERenderer::CreateSurface(const PointD& size, RCPtr<LRenderContextInfo>& surface)
+{
+    surface = new LJUCERenderContextInfo(RectD(0, 0, size.x, size.y), true);
+    return NX_OK;
+}
+
+NXRESULT LJUCERenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
+{
+    const NXRESULT result = LRenderer::RenderStart(context);
+    if (RCPtr<LJUCERenderContextInfo> juceContext = RCPtr<LJUCERenderContextInfo>(context))
+        juceContext->PrepareSurfaces();
+    return result;
+}
+
+NXRESULT LJUCERenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
+{
+    if (RCPtr<LJUCERenderContextInfo> juceContext = RCPtr<LJUCERenderContextInfo>(context))
+        if (juceContext == RCPtr<LJUCERenderContextInfo>(GetCurrentContext()))
+            juceContext->Present();
+    return LRenderer::RenderFinish(context);
+}
+
+NXRESULT LJUCERenderer::DrawContext(const RCPtr<LRenderContextInfo>& source,
+                                    const PointD& destination, const RectI& area)
+{
+    const RCPtr<LJUCERenderContextInfo> offscreen(source);
+    if (!offscreen || !offscreen->IsOffscreen()) {
+        ReportAssertion(juce_renderer::kUnit, 739);
+        return NX_E_INVALIDARG;
+    }
+    juce::Graphics* g = Begin();
+    if (!g)
+        return 1;
+    g->drawImage(offscreen->GetFrontImage(), static_cast<int>(destination.x),
+                 static_cast<int>(destination.y), area.width, area.height, area.x, area.y,
+                 area.width, area.height);
+    g->restoreState();
+    return NX_OK;
+}
+
 juce::Graphics* LJUCERenderer::Begin()
 {
     RCPtr<LJUCERenderContextInfo> context(GetCurrentContext());
-    if (!context || !context->GetGraphics())
+    if (!context || !context->GetDrawingGraphics())
         return nullptr;
-    juce::Graphics* g = context->GetGraphics();
+    juce::Graphics* g = context->GetDrawingGraphics();
     const RenderState state = context->CurrentState();
     g->saveState();
     g->reduceClipRegion(juce::Rectangle<int>(static_cast<int>(std::floor(state.clip.x)),

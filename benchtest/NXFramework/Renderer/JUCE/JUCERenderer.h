@@ -20,6 +20,14 @@ public:
 
     NXRESULT CreateRenderContext(const RectI& rect, void* nativeHandle,
                                  RCPtr<LRenderContextInfo>& context) override;
+    // An offscreen context of the size (a control's surface).
+    NXRESULT CreateSurface(const PointD& size, RCPtr<LRenderContextInfo>& surface) override;
+    NXRESULT RenderStart(const RCPtr<LRenderContextInfo>& context) override;
+    NXRESULT RenderFinish(const RCPtr<LRenderContextInfo>& context) override;
+    // The area of an offscreen context's image drawn unscaled at the point; 0x80000003 for a
+    // window context.
+    NXRESULT DrawContext(const RCPtr<LRenderContextInfo>& source, const PointD& destination,
+                         const RectI& area);
     NXRESULT FillRect(const RectD& rect, const ColorT& color) override;
     // An empty destination draws nothing (1); one above the largest image side is refused. A fill
     // mode other than stretch, tile and centre throws the invalid-argument error unless the
