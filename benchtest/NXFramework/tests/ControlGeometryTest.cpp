@@ -2,6 +2,7 @@
 // and the looks of a control: replacing one, reading its text, a bitmap for all of them, weights
 // and the scroll offset's rounding.
 #include "ControlBase/RootWindow.h"
+#include "Controls/Label.h"
 #include "FrameworkFixtures.h"
 #include "Renderer/Renderer.h"
 #include "TestSupport/NXTestSupport.h"
@@ -190,6 +191,33 @@ TEST_F(ControlGeometry, WeightsOutOfRangeAndRoundedScrollOffsets)
     EXPECT_EQ(left->SetBounds(left->GetRect()), 1);
     window->TakeDirtyRegion(dirty);
     EXPECT_TRUE(dirty.IsEmpty());
+}
+
+TEST_F(ControlGeometry, ALabelCutOffShowsItsWholeTextAsToolTip)
+{
+    RCPtr<NX::LControlDescriptor> description =
+        nxtest::Describe("Framework.Label", "caption", 0, 200, 300, 20);
+    RCPtr<NX::LLookDescriptor> look(new NX::LLookDescriptor);
+    look->textRect.present = true;
+    look->textRect.rightRel = 0.0f;
+    look->textRect.rightAbs = 40;
+    description->lookSet.looks.Add(look);
+    const RCPtr<NX::LLabel> label(
+        app->GetControlFactory()->CreateControl(window->GetRootControl(), description));
+    ASSERT_TRUE(label);
+    label->ActivateLook(0);
+    label->SetToolTipText("Configured");
+    const struct
+    {
+        const char* text;
+        const char* toolTip;
+    } cases[] = {{"Hi", "Configured"},
+                 {"A text far wider than forty pixels", "A text far wider than forty pixels"}};
+    for (const auto& c : cases) {
+        label->SetText(c.text);
+        EXPECT_STREQ(label->GetToolTipText().GetString(), c.toolTip) << c.text;
+    }
+    EXPECT_TRUE(label->IsNotFocusable(false));
 }
 
 } // namespace control_geometry_test
