@@ -452,6 +452,12 @@ public:
     int GetContextMenuItems(RCPtrArray<LMenuDescriptor, 1, 0>& out);
     RCPtr<LMenuItemUpdater> GetMenuItemUpdater();
     virtual String GetToolTipText() const { return mToolTipText; }
+    // The whole text when it does not fit the current look, else the tool-tip text (labels and
+    // buttons show a cut-off text so).
+    String GetToolTipOrCutText() const
+    {
+        return GetLookCount() > 0 && IsTextTruncated() ? mText : LControl::GetToolTipText();
+    }
     void SetToolTipText(const String& text) { mToolTipText = text; }
     bool UsesParentToolTip() const { return mUseParentToolTip; }
     virtual NXRESULT ShowToolTip(bool show, const PointD& position = PointD());

@@ -16,12 +16,7 @@ public:
         SetNotFocusable(true);
         return NX_OK;
     }
-    String GetToolTipText() const override
-    {
-        if (GetLookCount() > 0 && IsTextTruncated())
-            return GetText();
-        return LControl::GetToolTipText();
-    }
+    String GetToolTipText() const override { return GetToolTipOrCutText(); }
 };
 
 } // namespace NX
