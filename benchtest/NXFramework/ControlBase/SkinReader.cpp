@@ -451,14 +451,6 @@ void LSkinReader::ReadClientPart(const Attributes& a)
     placement.right = ReadInteger(a.Get("OffsetRight"));
     placement.bottom = ReadInteger(a.Get("OffsetBottom"));
     mLook->clientPart = LDockedPart::Create(part->second, placement);
-    // The content area lies inside the offsets; the client part is drawn last.
-    RelativeRect& content = mLook->contentRect;
-    content.present = true;
-    content.leftAbs = placement.left;
-    content.topAbs = placement.top;
-    content.rightAbs = -placement.right;
-    content.bottomAbs = -placement.bottom;
-    mLook->visualParts.Add(part->second);
 }
 
 void LSkinReader::ReadTextProperties(const Attributes& a)
@@ -529,9 +521,6 @@ void LSkinReader::ReadNonClientPart(const Attributes& a)
     const int index = mLook->dockedParts.Add(LDockedPart::Create(part->second, placement)) - 1;
     if (index != mNonClientCount)
         ReportAssertion(kUnit, 872);
-    // Drawn under the client part.
-    mLook->visualParts.InsertAt(index < mLook->visualParts.GetCount() ? index : mLook->visualParts.GetCount(),
-                                part->second);
 }
 
 void LSkinReader::ReadLookList(const Attributes& a)

@@ -3,6 +3,7 @@
 // control tree, and the reader's answers to bad and hostile input.
 #include "ControlBase/Control.h"
 #include "ControlBase/ControlFactory.h"
+#include "ControlBase/Look.h"
 #include "FrameworkFixtures.h"
 #include "ControlBase/SkinReader.h"
 #include "TestSupport/NXTestSupport.h"
@@ -229,7 +230,7 @@ TEST_F(SkinDocument, TheTreeItsLooksAndItsParameters)
         " ImageFile=\"../parts.png\" ImageLocX=\"0\" ImageLocY=\"0\"/>"
         "</Parts><Looks>"
         "<Look Name=\"normal\"><ClientPart Name=\"face\" OffsetLeft=\"2\" OffsetTop=\"3\" "
-        " OffsetRight=\"4\" OffsetBottom=\"5\"/>"
+        " OffsetRight=\"-4\" OffsetBottom=\"-5\"/>"
         "<TextProperties TextLeftRel=\"0\" TextLeftAbs=\"4\" TextRightRel=\"1\" "
         " TextRightAbs=\"-4\" TextHAlign=\"0.5\" TextTopRel=\"0\" TextTopAbs=\"0\" "
         " TextBottomRel=\"1\" TextBottomAbs=\"0\" TextVAlign=\"0.5\" TextForegroundPart=\"ink\"/>"
@@ -321,7 +322,11 @@ TEST_F(SkinDocument, TheTreeItsLooksAndItsParameters)
     EXPECT_EQ(face->bitmap->GetArea(), NX::RectI(8, 0, 8, 8));
     EXPECT_EQ(face->bitmap->GetPixel(1, 1).Pack(), 0xFFFF0000u);
     EXPECT_EQ(face->fillMode, 1);
-    EXPECT_EQ(normal->contentRect.Resolve(100, 40), NX::RectD(2, 3, 94, 32));
+    NX::LLook laidOut(normal, false);
+    laidOut.SetSize(100, 40);
+    EXPECT_EQ(laidOut.GetClientRect(), NX::RectI(2, 3, 94, 32));
+    EXPECT_EQ(laidOut.GetContentRect(), NX::RectI(2, 3, 94, 32));
+    EXPECT_EQ(laidOut.GetPartRect(0), NX::RectI(0, 19, 2, 1)); // docked left, centred in height
     EXPECT_TRUE(normal->hasText);
     EXPECT_EQ(normal->textColor.Pack(), 0xFFFF0000u);
     ASSERT_EQ(normal->dockedParts.GetCount(), 1);
@@ -464,6 +469,56 @@ TEST_F(SkinDocument, TheFactoryMakesControlsAndTablesFromTheReadSkins)
     for (int i = 0; i < 4; ++i)
         order += parent->children[i]->controlName.GetString();
     EXPECT_EQ(order, "2413");
+}
+
+// A colour part of a size, opaque in the colour given.
+RCPtr<NX::LVisualPartDescriptor> ColourPart(int width, int height, float red)
+{
+    RCPtr<NX::LVisualPartDescriptor> part(new NX::LVisualPartDescriptor);
+    part->fill = new NX::LFillDescription(NX::LFillDescription::kSolid, NX::ColorT(red, 0, 0, 1));
+    part->width = width;
+    part->height = height;
+    return part;
+}
+
+TEST(LookLayout, DockedPartsAndTheClientRectangleFollowTheSize)
+{
+    RCPtr<NX::LLookDescriptor> descriptor(new NX::LLookDescriptor("look"));
+    const struct
+    {
+        int flags, left, top, right, bottom;
+        NX::RectI expected; // in a 100 x 50 look, the part 20 x 10
+    } parts[] = {
+        {NX::LDockedPart::kRight, 0, 0, 0, 0, NX::RectI(80, 20, 20, 10)},
+        {0, 0, 0, 0, 0, NX::RectI(40, 20, 20, 10)},
+        {NX::LDockedPart::kLeft | NX::LDockedPart::kTop, 3, 4, 0, 0, NX::RectI(3, 4, 20, 10)},
+        {NX::LDockedPart::kAllEdges, 1, 2, -3, -4, NX::RectI(1, 2, 96, 44)},
+    };
+    for (const auto& p : parts) {
+        NX::DockedPlacement placement;
+        placement.flags = p.flags;
+        placement.left = p.left;
+        placement.top = p.top;
+        placement.right = p.right;
+        placement.bottom = p.bottom;
+        descriptor->dockedParts.Add(NX::LDockedPart::Create(ColourPart(20, 10, 0.2f), placement));
+    }
+    NX::DockedPlacement client;
+    client.flags = NX::LDockedPart::kAllEdges;
+    client.left = client.top = 5;
+    client.right = client.bottom = -5;
+    descriptor->clientPart = NX::LDockedPart::Create(ColourPart(1, 1, 1.0f), client);
+
+    NX::LLook look(descriptor, false);
+    look.SetSize(100, 50);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(look.GetPartRect(i), parts[i].expected) << i;
+    EXPECT_EQ(look.GetClientRect(), NX::RectI(5, 5, 90, 40));
+    // Parts answer in index order before the client part.
+    EXPECT_EQ(look.GetColorAt(NX::PointD(85, 25)) & 0xFFFFFF, NX::ColorT(0.2f, 0, 0, 1).Pack() & 0xFFFFFF);
+    look.SetSize(6, 4); // the client offsets no longer fit: an empty client rectangle
+    EXPECT_EQ(look.GetClientRect().width, 0);
+    EXPECT_EQ(look.GetClientRect().height, 0);
 }
 
 } // namespace skin_reader_test
