@@ -7,6 +7,7 @@
 #include "FrameworkFixtures.h"
 #include "ControlBase/SkinReader.h"
 #include "TestSupport/NXTestSupport.h"
+#include "Utilities/Graphics/Bitmap.h"
 #include "Utilities/Graphics/ColorT.h"
 
 #include <gtest/gtest.h>
@@ -469,6 +470,32 @@ TEST_F(SkinDocument, TheFactoryMakesControlsAndTablesFromTheReadSkins)
     for (int i = 0; i < 4; ++i)
         order += parent->children[i]->controlName.GetString();
     EXPECT_EQ(order, "2413");
+}
+
+TEST(SkinImages, HugeAndBrokenImagesAreRefusedAndAreasMustLieInside)
+{
+    nxtest::TempFolder folder;
+    // A real image wider than 4096 pixels, a file that is no image, a small image.
+    const auto writePng = [&folder](const char* name, int width, int height) {
+        juce::Image image(juce::Image::ARGB, width, height, true);
+        juce::File file(juce::String(folder.File(name)));
+        std::unique_ptr<juce::FileOutputStream> out(file.createOutputStream());
+        return out && juce::PNGImageFormat().writeImageToStream(image, *out);
+    };
+    ASSERT_TRUE(writePng("huge.png", 5000, 1));
+    WriteFile(folder.File("broken.png"), "not an image");
+    ASSERT_TRUE(writePng("small.png", 4, 4));
+    nxtest::AssertionCapture assertions;
+    EXPECT_FALSE(NX::LBitmap::LoadCached(folder.File("huge.png").c_str()));
+    EXPECT_FALSE(NX::LBitmap::LoadCached(folder.File("broken.png").c_str()));
+    EXPECT_FALSE(NX::LBitmap::LoadCached(folder.File("missing.png").c_str()));
+    EXPECT_EQ(assertions.Count("Bitmap", 1032), 3);
+    const NX::String small(folder.File("small.png").c_str());
+    EXPECT_TRUE(NX::LBitmap::LoadArea(small, NX::RectI(2, 2, 2, 2)));
+    for (const NX::RectI& outside : {NX::RectI(3, 0, 2, 2), NX::RectI(-1, 0, 2, 2),
+                                     NX::RectI(0, 0, 0, 2), NX::RectI(0, 3, 4, 2)})
+        EXPECT_FALSE(NX::LBitmap::LoadArea(small, outside)) << outside.x << "," << outside.y;
+    EXPECT_EQ(assertions.Count("Bitmap", 1047), 4);
 }
 
 // A colour part of a size, opaque in the colour given.
