@@ -363,8 +363,14 @@ void OSWindow::paint(juce::Graphics& g)
         list.GetRect(0).top == context->GetFullRect().y &&
         list.GetRect(0).right == context->GetFullRect().x + context->GetFullRect().width &&
         list.GetRect(0).bottom == context->GetFullRect().y + context->GetFullRect().height;
-    // What JUCE asks to repaint is painted, whether or not the framework marked it dirty.
-    root->Paint(whole || region.IsEmpty() ? list : region);
+    // What JUCE asks to repaint is painted, whether or not the framework marked it dirty. A
+    // drawing error ends this paint only: it is reported, and the context is still finished.
+    try {
+        root->Paint(whole || region.IsEmpty() ? list : region);
+    } catch (const std::exception& e) {
+        DebugTracer::GetInstance().TraceLine(1, "Paint failed: %s", e.what());
+        ReportAssertion(os_window::kOSWindowUnit, 748);
+    }
     try {
         if (mRenderer->RenderFinish(mRenderContext) < 0)
             ReportAssertion(os_window::kOSWindowUnit, 755);

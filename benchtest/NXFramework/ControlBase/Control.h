@@ -282,6 +282,10 @@ public:
     void SetOpacity(float opacity) { mOpacity = opacity; }
     // Offscreen rendering needs the renderer's surfaces; without them it stays off.
     NXRESULT EnableOffscreen(bool enable);
+    // The surface follows the needed area again and is wholly dirty; a needed area above the
+    // renderer's maximum turns offscreen rendering off (traced). Refresh asks for offscreen on.
+    void RebuildOffscreenSurface();
+    void RefreshOffscreenSurface();
     bool IsOffscreenEnabled() const { return mOffscreen; }
     const RectD& GetOffscreenRect() const { return mSurfaceRect; }
     virtual void SaveRootBounds();
@@ -299,7 +303,13 @@ public:
     int GetActiveLookIndex() const;
     bool HasLook(int index) const;
     uint32_t GetLookCount() const;
+    // The text the look at index shows (empty without a look or a text object).
+    String GetLookText(int index) const;
+    // Puts a look in place of the one at index, sized and with the control's text and font.
+    NXRESULT SetLookObject(const RCPtr<LLook>& look, int index);
     NXRESULT SetLookBitmap(const RCPtr<LBitmap>& bitmap, int mode, int index, int value);
+    // SetLookBitmap for every look; the first failure is answered, the other looks still change.
+    NXRESULT SetBitmapAllLooks(const RCPtr<LBitmap>& bitmap, int mode, int value);
     NXRESULT SetLookRegion(int index, const RgnLight& region);
     NXRESULT ClearLookRegion(int index);
     NXRESULT CopyLookRegion(int from, int to);
@@ -442,6 +452,12 @@ public:
     int GetContextMenuItems(RCPtrArray<LMenuDescriptor, 1, 0>& out);
     RCPtr<LMenuItemUpdater> GetMenuItemUpdater();
     virtual String GetToolTipText() const { return mToolTipText; }
+    // The whole text when it does not fit the current look, else the tool-tip text (labels and
+    // buttons show a cut-off text so).
+    String GetToolTipOrCutText() const
+    {
+        return GetLookCount() > 0 && IsTextTruncated() ? mText : LControl::GetToolTipText();
+    }
     void SetToolTipText(const String& text) { mToolTipText = text; }
     bool UsesParentToolTip() const { return mUseParentToolTip; }
     virtual NXRESULT ShowToolTip(bool show, const PointD& position = PointD());
@@ -595,6 +611,8 @@ protected:
     bool mInSetScrollOffset = false;
     bool mSavedBoundsValid = false;
     RectD mSavedRootBounds;
+    // False when the renderer's maximum surface cannot hold the area.
+    bool SurfaceFits(const RectD& needed);
 
     friend class ChildControlList;
     friend class LRootWindow;

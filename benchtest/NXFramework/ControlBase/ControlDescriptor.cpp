@@ -1,6 +1,8 @@
 #include "ControlBase/ControlDescriptor.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace NX {
 
@@ -16,6 +18,40 @@ bool LControlDescriptor::LayoutLessFunctor::operator()(const RCPtr<LControlDescr
     if (orderA != orderB)
         return orderA < orderB;
     return &a < &b;
+}
+
+RCPtr<LControlDescriptor> LControlDescriptor::Duplicate(const RCPtr<LControlDescriptor>& source,
+                                                       const String& newName)
+{
+    if (!source)
+        return RCPtr<LControlDescriptor>();
+    RCPtr<LControlDescriptor> copy(new LControlDescriptor(
+        source->className, newName.IsEmpty() ? source->controlName : newName));
+    copy->createFunction = source->createFunction;
+    copy->children = source->children;
+    copy->lookSet = source->lookSet;
+    copy->layout = source->layout;
+    copy->createParams = source->createParams;
+    copy->lookList = source->lookList;
+    copy->hasSkin = source->hasSkin;
+    return copy;
+}
+
+void LControlDescriptor::SortChildren()
+{
+    if (children.GetCount() < 2)
+        return;
+    std::vector<RCPtr<LControlDescriptor>> sorted;
+    for (int i = 0; i < children.GetCount(); ++i)
+        sorted.push_back(children[i]);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const RCPtr<LControlDescriptor>& a, const RCPtr<LControlDescriptor>& b) {
+                         const int orderA = a && a->layout ? a->layout->LayoutOrder : 0;
+                         const int orderB = b && b->layout ? b->layout->LayoutOrder : 0;
+                         return orderA < orderB;
+                     });
+    for (size_t i = 0; i < sorted.size(); ++i)
+        *children.GetPointerAt(static_cast<int>(i)) = sorted[i];
 }
 
 String LControlDescriptor::GetCreateParam(const char* key) const

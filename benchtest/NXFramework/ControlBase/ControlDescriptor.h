@@ -42,6 +42,14 @@ public:
                         const RCPtr<LControlDescriptor>& b) const;
     };
 
+    // A new description with the source's class, name (or newName when not empty), children,
+    // look set, layout, create parameters, look list and create function; the layout object is
+    // shared until one of the two gets a new one.
+    static RCPtr<LControlDescriptor> Duplicate(const RCPtr<LControlDescriptor>& source,
+                                               const String& newName);
+    // Orders the children by layout order; equal ones keep their order.
+    void SortChildren();
+
     // The create parameter of a key; empty when absent.
     String GetCreateParam(const char* key) const;
     bool HasCreateParam(const char* key) const { return createParams.count(key) != 0; }
@@ -64,6 +72,10 @@ public:
     LookSet lookSet;
     RCPtr<LLayoutDescriptor> layout;
     std::map<std::string, std::string> createParams;
+    // The look list the skin file gave the control (its looks are taken when the control's
+    // description ends); null for descriptions built in code.
+    RCPtr<LLookList> lookList;
+    bool hasSkin = false;
 };
 
 // Whether a create parameter's text counts as "true": lower case, surrounding blanks, tabs and

@@ -658,16 +658,61 @@ NXRESULT LControl::EnableOffscreen(bool enable)
     if (result < 0)
         return result;
     const RectD needed = GetScrolledContentRect(RCPtr<LControl>());
-    const PointD maximum = window->GetRenderer()->GetMaxSurfaceSize();
-    if (needed.width > maximum.x || needed.height > maximum.y)
+    if (!SurfaceFits(needed))
         return NX_E_FAIL;
     mSurface = surface;
     mOffscreen = true;
     mSurfaceRect = needed;
+    mSurface->SetBounds(needed);
     mSurfaceDirty.Clear();
     mSurfaceDirty.AddRect(EdgeRect::FromRect(needed));
     Invalidate();
     return NX_OK;
+}
+
+bool LControl::SurfaceFits(const RectD& needed)
+{
+    RCPtr<LRootWindow> window = GetRootWindow();
+    const PointD maximum = window && window->GetRenderer()
+                               ? window->GetRenderer()->GetMaxSurfaceSize()
+                               : PointD(4096, 4096);
+    return needed.width <= maximum.x && needed.height <= maximum.y;
+}
+
+void LControl::RebuildOffscreenSurface()
+{
+    if (!mOffscreen) {
+        ReportAssertion(kControlUnit, 5857);
+        return;
+    }
+    if (!mSurface) {
+        ReportAssertion(kControlUnit, 5858);
+        return;
+    }
+    const RectD needed = GetScrolledContentRect(RCPtr<LControl>());
+    if (!SurfaceFits(needed)) {
+        DebugTracer::GetInstance().TraceLine(
+            1, "Needed offscreen surface size is larger than max size renderer supports.");
+        DebugTracer::GetInstance().TraceLine(
+            1, "Offscreen rendering will be shut off for the control \"%s\"",
+            mName.GetString());
+        mOffscreen = false;
+        mSurface = nullptr;
+        return;
+    }
+    mSurfaceRect = needed;
+    mSurface->SetBounds(needed);
+    mSurfaceDirty.Clear();
+    mSurfaceDirty.AddRect(EdgeRect::FromRect(needed));
+}
+
+void LControl::RefreshOffscreenSurface()
+{
+    if (!mOffscreen) {
+        ReportAssertion(kControlUnit, 5917);
+        return;
+    }
+    RebuildOffscreenSurface();
 }
 
 void LControl::SaveRootBounds()
@@ -682,26 +727,8 @@ void LControl::UpdateOffscreenSurface()
     if (!mOffscreen)
         return;
     const RectD current(GetRectInRootWindow(), GetContentRect().GetSize());
-    if (current != mSavedRootBounds) {
-        RCPtr<LRootWindow> window = GetRootWindow();
-        const RectD needed = GetScrolledContentRect(RCPtr<LControl>());
-        const PointD maximum = window && window->GetRenderer()
-                                   ? window->GetRenderer()->GetMaxSurfaceSize()
-                                   : PointD(4096, 4096);
-        if (needed.width > maximum.x || needed.height > maximum.y) {
-            DebugTracer::GetInstance().TraceLine(
-                1, "Needed offscreen surface size is larger than max size renderer supports.");
-            DebugTracer::GetInstance().TraceLine(
-                1, "Offscreen rendering will be shut off for the control \"%s\"",
-                mName.GetString());
-            mOffscreen = false;
-            mSurface = nullptr;
-            return;
-        }
-        mSurfaceRect = needed;
-        mSurfaceDirty.Clear();
-        mSurfaceDirty.AddRect(EdgeRect::FromRect(needed));
-    }
+    if (current != mSavedRootBounds)
+        RebuildOffscreenSurface();
 }
 
 void LControl::OnChildBoundsChanged(const RCPtr<LControl>& child)
@@ -813,6 +840,43 @@ NXRESULT LControl::SetLookBitmap(const RCPtr<LBitmap>& bitmap, int mode, int ind
         return NX_E_FAIL;
     const int result = mLooks[index]->SetBitmap(bitmap, mode, value);
     if (index == GetActiveLookIndex() && result != 1)
+        Invalidate();
+    return NX_OK;
+}
+
+NXRESULT LControl::SetBitmapAllLooks(const RCPtr<LBitmap>& bitmap, int mode, int value)
+{
+    NXRESULT first = NX_OK;
+    for (int i = 0; i < mLooks.GetCount(); ++i) {
+        const NXRESULT result = SetLookBitmap(bitmap, mode, i, value);
+        if (result < 0 && first >= 0)
+            first = result;
+    }
+    return first;
+}
+
+String LControl::GetLookText(int index) const
+{
+    if (!HasLook(index))
+        return String();
+    const LFontText* text = mLooks[index]->GetFontText();
+    return text ? text->GetText() : String();
+}
+
+NXRESULT LControl::SetLookObject(const RCPtr<LLook>& look, int index)
+{
+    if (index < 0 || index >= mLooks.GetCount()) {
+        ReportAssertion(kControlUnit, 4807);
+        return NX_E_INVALIDARG;
+    }
+    if (look) {
+        look->SetSize(static_cast<int>(mRect.width), static_cast<int>(mRect.height));
+        if (mFont)
+            look->SetFont(mFont);
+        look->SetText(mText);
+    }
+    *mLooks.GetPointerAt(index) = look;
+    if (mLookWeights[static_cast<size_t>(index)] > 0.0f)
         Invalidate();
     return NX_OK;
 }

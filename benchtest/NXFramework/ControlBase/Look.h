@@ -1,6 +1,8 @@
-// LLook: one visual state of a control, built from a look descriptor: a stack of visual parts
-// drawn into the look's rectangle, an optional text with its font, a content rectangle and an
-// update region. It answers the colour it shows at a point, which hit tests use. Message thread.
+// LLook: one visual state of a control, built from a look descriptor: the parts a skin docks to
+// the look's edges and its client part laid out for the control's size (or, for descriptions
+// built in code, a stack of parts over the whole look), an optional text with its font, a content
+// rectangle and an update region. It answers the colour it shows at a point, which hit tests use.
+// Message thread.
 #pragma once
 
 #include "ControlBase/LookDescriptor.h"
@@ -8,6 +10,7 @@
 #include "Utilities/Graphics/RgnLight.h"
 
 #include <memory>
+#include <vector>
 
 namespace NX {
 
@@ -20,7 +23,16 @@ public:
     LLook(const RCPtr<LLookDescriptor>& descriptor, bool textSizing);
     ~LLook() override;
 
+    // Lays the docked parts and the client rectangle out for the size.
     void SetSize(int width, int height);
+    // The docked layout of a skin's look: the rectangle of docked part i and the client
+    // rectangle, in look coordinates.
+    RectI GetPartRect(int index) const
+    {
+        return index >= 0 && index < static_cast<int>(mPartRects.size()) ? mPartRects[index]
+                                                                           : RectI();
+    }
+    const RectI& GetClientRect() const { return mClientRect; }
     const RectI& GetRect() const { return mRect; }
     // 0 when unchanged, 1 when changed or when the look has no text object.
     int SetText(const String& text);
@@ -50,6 +62,12 @@ private:
     RCPtr<LLookDescriptor> mDescriptor;
     RectI mRect;
     RCPtrArray<LVisualPart, 1, 0> mParts;
+    // Docked layout (looks read from a skin file).
+    bool mDocked = false;
+    RCPtrArray<LVisualPart, 1, 0> mDockedParts;
+    std::vector<RectI> mPartRects;
+    RCPtr<LVisualPart> mClientPart;
+    RectI mClientRect;
     std::unique_ptr<LFontText> mFontText;
     RgnLight mUpdateRegion;
     int mBitmapValue = 0;

@@ -3,7 +3,7 @@
 // of the control's size) and the text colour. Message thread.
 #pragma once
 
-#include "ControlBase/VisualPartDescriptor.h"
+#include "ControlBase/DockedPart.h"
 #include "Utilities/Storage/RCPtrArray.h"
 
 namespace NX {
@@ -35,13 +35,35 @@ struct RelativeRect
 class LLookDescriptor : public virtual LRefCountedObject
 {
 public:
-    LLookDescriptor() = default;
+    explicit LLookDescriptor(const String& lookName = String()) : name(lookName) {}
     ~LLookDescriptor() override = default;
 
+    String name;
+    // As the skin file gives them: the client part (docked to all four edges with its offsets),
+    // the parts around it in declaration order, and where the text goes.
+    RCPtr<LDockedPart> clientPart;
+    RCPtrArray<LDockedPart, 1, 0> dockedParts;
+    bool hasText = false;
+    float textHAlign = 0.0f;
+    float textVAlign = 0.0f;
+    RCPtr<LVisualPartDescriptor> textForegroundPart;
+
+    // What the look draws, bottom first, each over the whole look.
     RCPtrArray<LVisualPartDescriptor, 1, 0> visualParts;
     RelativeRect textRect;
     RelativeRect contentRect;
     ColorT textColor = ColorT(0, 0, 0, 1);
+};
+
+// A named, ordered list of looks that controls' skins refer to; entries are filled by index and
+// may stay empty.
+class LLookList : public virtual LRefCountedObject
+{
+public:
+    explicit LLookList(int count) { looks.SetCount(count); }
+    ~LLookList() override = default;
+
+    RCPtrArray<LLookDescriptor, 1, 0> looks;
 };
 
 } // namespace NX

@@ -386,13 +386,26 @@ void LRootWindow::Paint(const RgnLight& region)
     if (!(current.width > kGeometryEpsilon && current.height > kGeometryEpsilon))
         ReportAssertion(kRootWindowUnit, 760);
     const PointI size = GetClientSize();
+    // A drawing error leaves through here: the states pushed below are taken off and painting
+    // ends all the same, so that the next paint starts clean.
+    struct PaintScope
+    {
+        LRootWindow& window;
+        RCPtr<LRenderContextInfo> context;
+        int depth;
+        ~PaintScope()
+        {
+            while (context && context->GetStateCount() > depth)
+                context->PopState();
+            window.mPainting = false;
+        }
+    };
+    const RCPtr<LRenderContextInfo> context = mRendererRCPtr->GetCurrentContext();
+    PaintScope scope{*this, context, context ? context->GetStateCount() : 0};
     mPainting = true;
     mRendererRCPtr->PushState(PointD(), RectD(0, 0, size.x, size.y));
     mRendererRCPtr->PushState(PointD(), clip);
     PaintControl(root, region);
-    mRendererRCPtr->PopState();
-    mRendererRCPtr->PopState();
-    mPainting = false;
 }
 
 void LRootWindow::PaintControl(const RCPtr<LControl>& control, const RgnLight& region)

@@ -2,6 +2,7 @@
 // kept in key order. Filled when the skin is read (or in code); read on the message thread.
 #pragma once
 
+#include "Include/NXResult.h"
 #include "ObjectBase/RefCountedObject.h"
 #include "Utilities/Storage/Pair.h"
 #include "Utilities/Storage/StringT.h"
@@ -20,9 +21,30 @@ public:
     LStringTable() = default;
     ~LStringTable() override = default;
 
-    void SetString(const String& key, const String& value)
+    // 0 for a new entry, 1 when the text of an existing one was replaced, 0x80000003 (nothing
+    // changed) for an empty key.
+    NXRESULT SetString(const String& key, const String& value)
     {
-        mEntries[key.GetString()] = value.GetString();
+        if (key.IsEmpty())
+            return NX_E_INVALIDARG;
+        auto inserted = mEntries.insert(std::make_pair(key.GetString(), value.GetString()));
+        if (inserted.second)
+            return NX_OK;
+        inserted.first->second = value.GetString();
+        return 1;
+    }
+    // Appends text to the entry of the key, making it (empty) first when absent.
+    void AppendString(const std::string& key, const char* text, size_t length)
+    {
+        mEntries[key].append(text, length);
+    }
+    bool HasString(const std::string& key) const { return mEntries.count(key) != 0; }
+    // A new table holding a copy of the entries.
+    RCPtr<LStringTable> Clone() const
+    {
+        RCPtr<LStringTable> copy(new LStringTable);
+        copy->mEntries = mEntries;
+        return copy;
     }
     // Copies the text of the key and returns true; false when the key is absent.
     bool Lookup(const String& key, String& text) const

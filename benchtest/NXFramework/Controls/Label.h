@@ -1,4 +1,5 @@
-// LLabel: a text label; it never takes the focus. Message thread.
+// LLabel: a text label; it never takes the focus. A label whose text does not fit its look shows
+// the whole text as its tool tip. Message thread.
 #pragma once
 
 #include "ControlBase/Control.h"
@@ -15,6 +16,7 @@ public:
         SetNotFocusable(true);
         return NX_OK;
     }
+    String GetToolTipText() const override { return GetToolTipOrCutText(); }
 };
 
 } // namespace NX

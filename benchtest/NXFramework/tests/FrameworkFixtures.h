@@ -7,8 +7,12 @@
 #include "Application/ApplicationBaseJuce.h"
 #include "ControlBase/ControlCreators.h"
 #include "Controls/StatusBar.h"
+#include "TestSupport/NXTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -125,6 +129,11 @@ public:
     {
         return clock >= 0 ? clock : LApplicationBase::GetTimeSeconds();
     }
+    uint32_t GetTickCount() override
+    {
+        return clock >= 0 ? static_cast<uint32_t>(std::llround(clock * 1000.0))
+                          : LApplicationBase::GetTickCount();
+    }
     double clock = -1.0;
     // Counts the power key presses that reach the application; 3 is the answer.
     int OnPowerButtonPressed() override
@@ -212,6 +221,43 @@ public:
     int invalidations = 0;
     int closedWith = -1;
     intptr_t cursor = 0;
+};
+
+// A test with the application of the tests and one root window over a host window double, its
+// tree built from "mainControl" of the factory's skin, with the application clock at clock (the
+// real one when negative); HOME points at a temporary folder. Closed after each test.
+class WindowTest : public testing::Test
+{
+protected:
+    void OpenWindow(const NX::RCPtr<NX::LRenderer>& renderer,
+                    const NX::RCPtr<NX::LControlFactory>& factory = MakeTestSkinFactory(),
+                    double clock = -1.0)
+    {
+        setenv("HOME", home.Path().c_str(), 1);
+        app = new TestApp(factory);
+        app->clock = clock;
+        ASSERT_EQ(app->RegisterControlClasses(), 0);
+        window = new NX::LRootWindow(renderer, &host);
+        app->AddRootWindow(window);
+        ASSERT_EQ(window->AttachQueueToSelf(), 0);
+        ASSERT_EQ(window->SetRootControlByName("mainControl"), 0);
+    }
+    void TearDown() override
+    {
+        if (window) {
+            app->RemoveRootWindow(window);
+            window = nullptr;
+        }
+        if (app) {
+            app->ReleaseServices();
+            app = nullptr;
+        }
+    }
+
+    TempFolder home;
+    FakeHostWindow host;
+    NX::RCPtr<TestApp> app;
+    NX::RCPtr<NX::LRootWindow> window;
 };
 
 } // namespace nxtest

@@ -1,7 +1,8 @@
 // The JUCE host window in this process (under Xvfb): the power key reaches the application only
 // from the window that shows the main root window, the close button of the main window becomes
 // the application's exit request while a second window's asks its own root window to close, the
-// cursor stays the arrow, and showing follows its command.
+// cursor stays the arrow, showing follows its command, and a key with Ctrl reaches the focused
+// control twice: as its virtual key and as its character.
 #include "Application/OSWindowJuce.h"
 #include "FrameworkFixtures.h"
 #include "Notification/NotificationCenter.h"
@@ -12,6 +13,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+
+// Xlib names an event type KeyPress; the JUCE class is meant here.
+#undef KeyPress
 
 namespace os_window_test {
 
@@ -114,6 +118,43 @@ TEST_F(OSWindowTest, CursorStaysTheArrowAndShowFollowsItsCommand)
     EXPECT_FALSE(main->isVisible());
     EXPECT_EQ(main->Show(9), NX::NX_OK);
     EXPECT_TRUE(main->isVisible());
+}
+
+// Records the code words of the keys that reach it.
+class KeyLog : public NX::LControl
+{
+public:
+    using LControl::LControl;
+    NX::NXRESULT OnKeyPressed(const RCPtr<NX::LKeyParam>& key) override
+    {
+        codes.push_back(static_cast<uint32_t>(key->GetKeyCode().code));
+        return 0;
+    }
+    std::vector<uint32_t> codes;
+};
+
+TEST_F(OSWindowTest, AKeyWithCtrlIsDispatchedAsItsVirtualKeyAndThenAsItsCharacter)
+{
+    ASSERT_EQ(app->RegisterControlClasses(), 0);
+    app->GetControlFactory()->RegisterControlClass("Test.KeyLog",
+                                                   NX::CreateControlOfClass<KeyLog>);
+    const RCPtr<KeyLog> log(app->GetControlFactory()->CreateControl(
+        RCPtr<NX::LControl>(), nxtest::Describe("Test.KeyLog", "keys", 0, 0, 100, 100)));
+    ASSERT_TRUE(log);
+    ASSERT_EQ(main->GetRootWindow()->SetRootControl(RCPtr<NX::LControl>(log)), NX::NX_OK);
+    log->SetNotFocusable(false);
+    ASSERT_GE(log->SetFocus(), 0);
+
+    main->keyPressed(juce::KeyPress('S', juce::ModifierKeys::ctrlModifier, 's'));
+    const uint32_t ctrl = 0x01000000u | 0x08000000u;
+    EXPECT_EQ(log->codes,
+              (std::vector<uint32_t>{0x20000000u | ctrl | ('S' << 16), ctrl | 's'}));
+    log->codes.clear();
+    main->keyPressed(juce::KeyPress(juce::KeyPress::F5Key, juce::ModifierKeys::shiftModifier, 0));
+    ASSERT_EQ(log->codes.size(), 2u);
+    EXPECT_EQ(log->codes[0], 0x20000000u | 0x02000000u | ((juce::KeyPress::F5Key & 0xFF) << 16));
+    EXPECT_EQ(log->codes[1], 0x02000000u);
+    main->GetRootWindow()->SetRootControl(RCPtr<NX::LControl>());
 }
 
 } // namespace os_window_test

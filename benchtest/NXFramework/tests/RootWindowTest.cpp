@@ -1,13 +1,16 @@
 // The root window over a host window double: the control tree built from the test skin, input
-// routed to the control under the pointer, the window's queue worked off at the idle turn, and
-// a requested close carried out there.
+// routed to the control under the pointer (capture, flicks, hover, intercepted presses), the
+// window's queue worked off at the idle turn, idle requests, hot keys of siblings before the
+// global ones, context menus, and a requested close carried out at the idle turn.
 #include "ControlBase/KeyParam.h"
+#include "Controls/PopupMenu.h"
 #include "Controls/TextBox.h"
 #include "FrameworkFixtures.h"
 #include "Notification/NotificationCenter.h"
 #include "ObjectBase/WrapperStringable.h"
 #include "System/BusyCursor.h"
 #include "System/ClipBoard.h"
+#include "System/KeyUtils.h"
 #include "TestSupport/NXTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,30 +24,13 @@ namespace root_window_test {
 
 using NX::RCPtr;
 
-class RootWindowTest : public testing::Test
+class RootWindowTest : public nxtest::WindowTest
 {
 protected:
     void SetUp() override
     {
-        setenv("HOME", home.Path().c_str(), 1);
         nxtest::ClickLog::Get().Clear();
-        app = new nxtest::TestApp;
-        ASSERT_EQ(app->RegisterControlClasses(), 0);
-        window = new NX::LRootWindow(RCPtr<NX::LRenderer>(), &host);
-        app->AddRootWindow(window);
-        ASSERT_EQ(window->AttachQueueToSelf(), 0);
-        ASSERT_EQ(window->SetRootControlByName("mainControl"), 0);
-    }
-    void TearDown() override
-    {
-        if (window) {
-            app->RemoveRootWindow(window);
-            window = nullptr;
-        }
-        if (app) {
-            app->ReleaseServices();
-            app = nullptr;
-        }
+        OpenWindow(RCPtr<NX::LRenderer>());
     }
     // Press and release of the left button as the host window reports them: the button is
     // held during the press and free at the release.
@@ -58,16 +44,18 @@ protected:
         host.buttons = 0;
         window->OnMouseButton(1, 1, 0, NX::PointI(x, y), 0);
     }
+    // A pointer move as the host window reports it: the pointer is then there.
+    void MoveTo(int x, int y)
+    {
+        host.mouse = NX::PointI(x, y);
+        window->OnMouseMove(host.mouse, 0, 0);
+    }
     void Click(int x, int y)
     {
         Press(x, y);
         Release(x, y);
     }
 
-    nxtest::TempFolder home;
-    nxtest::FakeHostWindow host;
-    RCPtr<nxtest::TestApp> app;
-    RCPtr<NX::LRootWindow> window;
 };
 
 TEST_F(RootWindowTest, TreeFromTheSkinIsLaidOutInTheClientArea)
@@ -366,6 +354,260 @@ TEST_F(RootWindowTest, KineticScrollStopsAtItsLimitAndIdleRequestsAreCounted)
     EXPECT_EQ(left->StopKineticScroll(1), 0);
     EXPECT_EQ(left->GetIdleRequestCount(), 0);
     EXPECT_EQ(left->StopKineticScroll(1), 1);
+}
+
+TEST_F(RootWindowTest, CaptureOutlivesAReleaseWhileAnotherButtonIsHeld)
+{
+    const RCPtr<NX::LControl> left = window->GetRootControl()->FindChild("left");
+    host.buttons = NX::LMouseButtonParam::kLeft;
+    window->OnMouseButton(0, NX::LMouseButtonParam::kLeft, 0, NX::PointI(50, 50), 0);
+    host.buttons |= NX::LMouseButtonParam::kRight;
+    window->OnMouseButton(0, NX::LMouseButtonParam::kRight, 0, NX::PointI(50, 50), 0);
+    EXPECT_TRUE(left->IsCaptured());
+
+    host.buttons = NX::LMouseButtonParam::kRight;
+    window->OnMouseButton(1, NX::LMouseButtonParam::kLeft, 0, NX::PointI(250, 250), 0);
+    EXPECT_TRUE(left->IsCaptured());
+    EXPECT_EQ(window->GetCaptureControl(), left);
+    // The right release, far away, still reaches the control that holds the capture.
+    host.buttons = 0;
+    window->OnMouseButton(1, NX::LMouseButtonParam::kRight, 0, NX::PointI(250, 250), 0);
+    EXPECT_FALSE(left->IsCaptured());
+    EXPECT_FALSE(window->GetCaptureControl());
+    EXPECT_TRUE(nxtest::ClickLog::Get().Clicks().empty());
+}
+
+// Scrolls its own content by touch once a left press becomes a drag.
+class FlickTarget : public nxtest::ClickTarget
+{
+public:
+    using ClickTarget::ClickTarget;
+    void OnConditionsChanged(const RCPtr<NX::LConditionsParam>&) override
+    {
+        if ((GetConditionFlags() & kLeftDragging) && GetDragMode() == kDragNone)
+            SetDragMode(kDragTouchScroll, 2);
+    }
+};
+
+TEST_F(RootWindowTest, OnlyAFastFlickReleasedWithin99msScrollsOn)
+{
+    app->GetControlFactory()->RegisterControlClass("Test.FlickTarget",
+                                                   NX::CreateControlOfClass<FlickTarget>);
+    const RCPtr<NX::LControl> left = app->GetControlFactory()->CreateControl(
+        window->GetRootControl(), nxtest::Describe("Test.FlickTarget", "flick", 20, 20, 100, 200));
+    ASSERT_TRUE(left);
+    const struct
+    {
+        int pixels;       // moved up in the last 10 ms
+        int releaseAfter; // ms after the last move
+        bool kinetic;
+    } cases[] = {{11, 99, true}, {11, 100, false}, {9, 0, false}, {30, 50, true}};
+    for (const auto& c : cases) {
+        left->SetScrollOffset(NX::PointD(0, 0));
+        app->clock = 10.0;
+        Press(50, 100);
+        app->clock = 10.010;
+        MoveTo(50, 95);
+        app->clock = 10.020;
+        MoveTo(50, 95 - c.pixels);
+        app->clock = 10.020 + c.releaseAfter / 1000.0;
+        Release(50, 95 - c.pixels);
+        EXPECT_EQ(left->IsKineticScrolling(1), c.kinetic) << c.pixels << " " << c.releaseAfter;
+        EXPECT_FALSE(left->IsKineticScrolling(0));
+        left->StopKineticScroll(1);
+    }
+}
+
+TEST_F(RootWindowTest, HidingTheControlUnderAStillPointerEntersTheOneBelow)
+{
+    const RCPtr<NX::LControl> root = window->GetRootControl();
+    const RCPtr<NX::LControl> left = root->FindChild("left");
+    const RCPtr<NX::LControl> cover = app->GetControlFactory()->CreateControl(
+        root, nxtest::Describe("Test.ClickTarget", "cover", 30, 30, 40, 40));
+    ASSERT_TRUE(cover);
+    MoveTo(50, 50);
+    EXPECT_EQ(window->GetMouseOverControl(), cover);
+    EXPECT_TRUE(cover->IsMouseOver());
+
+    cover->SetVisible(false);
+    EXPECT_EQ(window->GetMouseOverControl(), left);
+    EXPECT_TRUE(left->IsMouseOver());
+    EXPECT_FALSE(cover->IsMouseOver());
+    cover->Close();
+}
+
+// Counts its idle passes.
+class IdleCounter : public NX::LControl
+{
+public:
+    using LControl::LControl;
+    void OnIdle() override { ++passes; }
+    int passes = 0;
+};
+
+TEST_F(RootWindowTest, IdleRequestsOfADetachedTreeAreRegisteredWhenItIsAttached)
+{
+    nxtest::FakeHostWindow otherHost;
+    RCPtr<NX::LRootWindow> other(new NX::LRootWindow(RCPtr<NX::LRenderer>(), &otherHost));
+    app->AddRootWindow(other);
+    ASSERT_EQ(other->AttachQueueToSelf(), 0);
+    const RCPtr<NX::LControlFactory> factory = app->GetControlFactory();
+    factory->RegisterControlClass("Test.IdleCounter", NX::CreateControlOfClass<IdleCounter>);
+    const RCPtr<IdleCounter> top(
+        factory->CreateControl(RCPtr<NX::LControl>(),
+                               nxtest::Describe("Test.IdleCounter", "top", 0, 0, 100, 100)));
+    const RCPtr<IdleCounter> child(factory->CreateControl(
+        RCPtr<NX::LControl>(top), nxtest::Describe("Test.IdleCounter", "child", 0, 0, 10, 10)));
+    ASSERT_TRUE(top && child);
+    EXPECT_EQ(child->RegisterForIdle(), NX::NX_OK);
+    EXPECT_EQ(child->RegisterForIdle(), NX::NX_OK);
+    EXPECT_EQ(child->GetIdleRequestCount(), 2);
+    other->ProcessIdle(true);
+    EXPECT_EQ(child->passes, 0);
+
+    ASSERT_EQ(other->SetRootControl(RCPtr<NX::LControl>(top)), NX::NX_OK);
+    other->ProcessIdle(true);
+    EXPECT_EQ(child->passes, 1);
+    EXPECT_EQ(top->passes, 0);
+    // Both requests must end before the registration does.
+    child->UnregisterFromIdle();
+    other->ProcessIdle(true);
+    EXPECT_EQ(child->passes, 2);
+    child->UnregisterFromIdle();
+    other->ProcessIdle(true);
+    EXPECT_EQ(child->passes, 2);
+    app->RemoveRootWindow(other);
+}
+
+TEST_F(RootWindowTest, AnInterceptingContainerHandsOnlyAPressHeldOver100msToTheChild)
+{
+    const RCPtr<NX::LControl> left = window->GetRootControl()->FindChild("left");
+    left->SetInterceptsPresses(true);
+    const RCPtr<NX::LControl> inner = app->GetControlFactory()->CreateControl(
+        left, nxtest::Describe("Test.ClickTarget", "inner", 10, 10, 50, 40));
+    ASSERT_TRUE(inner);
+    const struct
+    {
+        int heldMs;
+        const char* click;
+    } cases[] = {{100, "left 15,15"}, {101, "inner 5,5"}, {50, "left 15,15"}};
+    for (const auto& c : cases) {
+        nxtest::ClickLog::Get().Clear();
+        app->clock = 20.0;
+        MoveTo(35, 35);
+        Press(35, 35);
+        app->clock = 20.0 + c.heldMs / 1000.0;
+        window->ProcessIdle(true);
+        Release(35, 35);
+        EXPECT_EQ(nxtest::ClickLog::Get().Clicks(), std::vector<std::string>{c.click}) << c.heldMs;
+        EXPECT_FALSE(window->GetCaptureControl()) << c.heldMs;
+    }
+}
+
+// Records the notifications delivered to it, the bound local hot keys among them.
+class KeyTarget : public nxtest::ClickTarget
+{
+public:
+    using ClickTarget::ClickTarget;
+    NX::NotificationHandlerResultCode
+    HandleNotification(const RCPtr<NX::LNotificationDistributor>& distributor,
+                       const NX::ConstRCPtr<NX::LNotification>& notification) override
+    {
+        const std::string name = NX::GetNotificationName(notification->GetID()).GetString();
+        if (name != "NID_SIBLING_KEY")
+            seen.push_back(name);
+        return ClickTarget::HandleNotification(distributor, notification);
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(RootWindowTest, SiblingHotKeysComeBeforeTheGlobalOnesAndTheNearestSiblingBeforeWins)
+{
+    // Tab order left, right, a, c, b; a and b bind Ctrl+S locally, the window binds it globally.
+    const RCPtr<NX::LControlFactory> factory = app->GetControlFactory();
+    factory->RegisterControlClass("Test.KeyTarget", NX::CreateControlOfClass<KeyTarget>);
+    RCPtr<NX::LStringTable> table(new NX::LStringTable);
+    table->SetString("LHK.NID_SAVE", "Ctrl+VKEY_S");
+    factory->GetCurrentSkin()->SetStringTable("a", table);
+    factory->GetCurrentSkin()->SetStringTable("b", table);
+    const RCPtr<NX::LControl> root = window->GetRootControl();
+    const RCPtr<NX::LControl> left = root->FindChild("left");
+    const RCPtr<NX::LControl> right = root->FindChild("right");
+    const RCPtr<KeyTarget> a(
+        factory->CreateControl(root, nxtest::Describe("Test.KeyTarget", "a", 0, 200, 10, 10)));
+    const RCPtr<NX::LControl> c =
+        factory->CreateControl(root, nxtest::Describe("Test.KeyTarget", "c", 0, 210, 10, 10));
+    const RCPtr<KeyTarget> b(
+        factory->CreateControl(root, nxtest::Describe("Test.KeyTarget", "b", 0, 220, 10, 10)));
+    ASSERT_TRUE(a && b && c);
+    const NX::KeyCode ctrlS = NX::KeyCodeFromString("Ctrl+VKEY_S");
+    ASSERT_EQ(window->GetHotKeyManager()->AddHotKey(ctrlS, "NID_SAVE"), 0);
+    ASSERT_EQ(window->GetHotKeyManager()->AddHotKey(NX::KeyCodeFromString("Ctrl+VKEY_Q"),
+                                                    "NID_QUIT"),
+              0);
+    RCPtr<NameLog> global(new NameLog);
+    ASSERT_NE(global->RegisterNotification(RCPtr<NX::LNotificationDistributor>(window), "NID_SAVE"),
+              nullptr);
+    ASSERT_NE(global->RegisterNotification(RCPtr<NX::LNotificationDistributor>(window), "NID_QUIT"),
+              nullptr);
+    for (const RCPtr<NX::LControl>& each : {left, right, c, RCPtr<NX::LControl>(a)})
+        each->SetNotFocusable(false);
+
+    const struct
+    {
+        RCPtr<NX::LControl> focus;
+        const char* key;
+        int toA, toB;
+        std::vector<std::string> global;
+    } cases[] = {
+        {c, "Ctrl+VKEY_S", 1, 0, {}},
+        {right, "Ctrl+VKEY_S", 0, 1, {}}, // nothing before it: the last one, wrapping round
+        {RCPtr<NX::LControl>(a), "Ctrl+VKEY_S", 1, 0, {}}, // its own binding first
+        {left, "Ctrl+VKEY_Q", 0, 0, {"NID_QUIT"}},
+    };
+    for (const auto& step : cases) {
+        a->seen.clear();
+        b->seen.clear();
+        global->names.clear();
+        ASSERT_GE(step.focus->SetFocus(), 0);
+        window->DispatchKey(
+            RCPtr<NX::LKeyParam>(new NX::LKeyParam(NX::KeyCodeFromString(step.key), 1)));
+        window->ProcessIdle(false);
+        const std::string where = std::string(step.focus->GetName().GetString()) + " " + step.key;
+        EXPECT_EQ(static_cast<int>(a->seen.size()), step.toA) << where;
+        EXPECT_EQ(static_cast<int>(b->seen.size()), step.toB) << where;
+        EXPECT_EQ(global->names, step.global) << where;
+    }
+    global->UnregisterAll();
+}
+
+TEST_F(RootWindowTest, ARightClickOpensOneContextMenuFromTheSkin)
+{
+    app->GetControlFactory()->GetCurrentSkin()->AddControlDescriptor(
+        nxtest::Describe("Framework.PopupMenu", "contextMenu", 0, 0, 120, 60));
+    const RCPtr<NX::LControl> left = window->GetRootControl()->FindChild("left");
+    RCPtr<NX::LMenuDescriptor> menu(new NX::LMenuDescriptor);
+    menu->AddItem(RCPtr<NX::LMenuItemDescriptor>(new NX::LMenuItemDescriptor("Copy", "NID_COPY")));
+    ASSERT_EQ(left->SetContextMenu(menu), 0);
+    const auto rightClick = [this] {
+        host.buttons = NX::LMouseButtonParam::kRight;
+        window->OnMouseButton(0, NX::LMouseButtonParam::kRight, 0, NX::PointI(50, 50), 0);
+        host.buttons = 0;
+        window->OnMouseButton(1, NX::LMouseButtonParam::kRight, 0, NX::PointI(50, 50), 0);
+    };
+    rightClick();
+    const RCPtr<NX::LPopupMenu> popup(left->FindChild("contextMenu"));
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->IsVisible(false));
+    EXPECT_EQ(popup->GetMenu(), menu);
+
+    nxtest::AssertionCapture assertions;
+    rightClick();
+    EXPECT_TRUE(assertions.Contains("Control", 1340));
+    int menus = 0;
+    for (int i = 0; i < left->GetChildCount(); ++i)
+        menus += left->GetChild(i, 0)->GetName() == "contextMenu";
+    EXPECT_EQ(menus, 1);
 }
 
 } // namespace root_window_test

@@ -2,8 +2,20 @@
 
 #include "Utilities/Graphics/Bitmap.h"
 #include "Utilities/Graphics/FontText.h"
+#include "Include/Assert.h"
+#include "Include/Exception.h"
+#include "Utilities/Computation/MathUtils.h"
+
+#include <algorithm>
 
 namespace NX {
+
+namespace juce_renderer {
+
+constexpr const char* kUnit = "Renderer/JUCE/JUCERenderer";
+constexpr size_t kCachedBitmaps = 256;
+
+} // namespace juce_renderer
 
 NXRESULT LJUCERenderer::CreateRenderContext(const RectI& rect, void*,
                                             RCPtr<LRenderContextInfo>& context)
@@ -14,12 +26,52 @@ NXRESULT LJUCERenderer::CreateRenderContext(const RectI& rect, void*,
     return NX_OK;
 }
 
+NXRESULT LJUCERenderer::CreateSurface(const PointD& size, RCPtr<LRenderContextInfo>& surface)
+{
+    surface = new LJUCERenderContextInfo(RectD(0, 0, size.x, size.y), true);
+    return NX_OK;
+}
+
+NXRESULT LJUCERenderer::RenderStart(const RCPtr<LRenderContextInfo>& context)
+{
+    const NXRESULT result = LRenderer::RenderStart(context);
+    if (RCPtr<LJUCERenderContextInfo> juceContext = RCPtr<LJUCERenderContextInfo>(context))
+        juceContext->PrepareSurfaces();
+    return result;
+}
+
+NXRESULT LJUCERenderer::RenderFinish(const RCPtr<LRenderContextInfo>& context)
+{
+    if (RCPtr<LJUCERenderContextInfo> juceContext = RCPtr<LJUCERenderContextInfo>(context))
+        if (juceContext == RCPtr<LJUCERenderContextInfo>(GetCurrentContext()))
+            juceContext->Present();
+    return LRenderer::RenderFinish(context);
+}
+
+NXRESULT LJUCERenderer::DrawContext(const RCPtr<LRenderContextInfo>& source,
+                                    const PointD& destination, const RectI& area)
+{
+    const RCPtr<LJUCERenderContextInfo> offscreen(source);
+    if (!offscreen || !offscreen->IsOffscreen()) {
+        ReportAssertion(juce_renderer::kUnit, 739);
+        return NX_E_INVALIDARG;
+    }
+    juce::Graphics* g = Begin();
+    if (!g)
+        return 1;
+    g->drawImage(offscreen->GetFrontImage(), static_cast<int>(destination.x),
+                 static_cast<int>(destination.y), area.width, area.height, area.x, area.y,
+                 area.width, area.height);
+    g->restoreState();
+    return NX_OK;
+}
+
 juce::Graphics* LJUCERenderer::Begin()
 {
     RCPtr<LJUCERenderContextInfo> context(GetCurrentContext());
-    if (!context || !context->GetGraphics())
+    if (!context || !context->GetDrawingGraphics())
         return nullptr;
-    juce::Graphics* g = context->GetGraphics();
+    juce::Graphics* g = context->GetDrawingGraphics();
     const RenderState state = context->CurrentState();
     g->saveState();
     g->reduceClipRegion(juce::Rectangle<int>(static_cast<int>(std::floor(state.clip.x)),
@@ -45,31 +97,82 @@ NXRESULT LJUCERenderer::FillRect(const RectD& rect, const ColorT& color)
     return NX_OK;
 }
 
+const juce::Image& LJUCERenderer::RenderedBitmap(const RCPtr<LBitmap>& bitmap, int width,
+                                                 int height, int fillMode)
+{
+    const BitmapKey key{bitmap.Get(), width, height};
+    auto found = mBitmaps.find(key);
+    if (found != mBitmaps.end()) {
+        found->second.lastUse = ++mUseCounter;
+        return found->second.image;
+    }
+    // The bitmap's own pixels as an image of their own: resampling at its edges must not reach
+    // the pixels around it in a shared image.
+    const RectI& area = bitmap->GetArea();
+    const juce::Image source =
+        bitmap->GetImage().getClippedImage({area.x, area.y, area.width, area.height});
+    const int sw = area.width;
+    const int sh = area.height;
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g(image);
+        if ((width == sw && height == sh) || fillMode == kStretch) {
+            g.drawImage(source, 0, 0, width, height, 0, 0, sw, sh);
+        } else if (fillMode == kCenter) {
+            g.drawImageAt(source, static_cast<int>((width - sw) * 0.5),
+                          static_cast<int>((height - sh) * 0.5));
+        } else if (fillMode == kTile) {
+            if (static_cast<float>(width) / static_cast<float>(sw) >= 3.0f ||
+                static_cast<float>(height) / static_cast<float>(sh) >= 3.0f) {
+                g.setTiledImageFill(source.createCopy(), 0, 0, 1.0f);
+                g.fillAll();
+            } else {
+                for (int x = 0; x < width; x += sw)
+                    for (int y = 0; y < height; y += sh)
+                        g.drawImageAt(source, x, y);
+            }
+        } else {
+            NX_THROW(std::invalid_argument, "Invalid ResizeType passed to DrawBitmap.",
+                     juce_renderer::kUnit, 716);
+        }
+    }
+    if (mBitmaps.size() >= juce_renderer::kCachedBitmaps) {
+        auto oldest = std::min_element(mBitmaps.begin(), mBitmaps.end(),
+                                       [](const auto& a, const auto& b) {
+                                           return a.second.lastUse < b.second.lastUse;
+                                       });
+        mBitmaps.erase(oldest);
+    }
+    CachedBitmap& entry = mBitmaps[key];
+    entry.bitmap = bitmap;
+    entry.image = image;
+    entry.lastUse = ++mUseCounter;
+    return entry.image;
+}
+
 NXRESULT LJUCERenderer::DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectD& rect, int fillMode)
 {
     if (!bitmap)
         return NX_E_INVALIDARG;
+    if (!GetCurrentContext()) {
+        ReportAssertion(juce_renderer::kUnit, 597);
+        NX_THROW(std::runtime_error, "", juce_renderer::kUnit, 729);
+    }
+    const int width = MathUtils::RoundToInt(rect.width);
+    const int height = MathUtils::RoundToInt(rect.height);
+    const RectI& area = bitmap->GetArea();
+    if (width <= 0 || height <= 0 || area.width <= 0 || area.height <= 0)
+        return 1;
+    if (width > LBitmap::kMaxImageSide || height > LBitmap::kMaxImageSide) {
+        ReportAssertion(juce_renderer::kUnit, 712);
+        return NX_E_INVALIDARG;
+    }
+    const juce::Image& image = RenderedBitmap(bitmap, width, height, fillMode);
     juce::Graphics* g = Begin();
     if (!g)
         return 1;
-    const RectI& area = bitmap->GetArea();
-    const juce::Image part = bitmap->GetImage().getClippedImage(
-        juce::Rectangle<int>(area.x, area.y, area.width, area.height));
-    const int x = static_cast<int>(rect.x);
-    const int y = static_cast<int>(rect.y);
-    const int w = static_cast<int>(rect.width);
-    const int h = static_cast<int>(rect.height);
     g->setOpacity(juce::jlimit(0.0f, 1.0f, GetOpacity()));
-    if (fillMode == kTile) {
-        g->reduceClipRegion(x, y, w, h);
-        for (int ty = y; ty < y + h; ty += std::max(1, area.height))
-            for (int tx = x; tx < x + w; tx += std::max(1, area.width))
-                g->drawImageAt(part, tx, ty);
-    } else if (fillMode == kCenter) {
-        g->drawImageAt(part, x + (w - area.width) / 2, y + (h - area.height) / 2);
-    } else {
-        g->drawImage(part, x, y, w, h, 0, 0, area.width, area.height);
-    }
+    g->drawImageAt(image, static_cast<int>(rect.x), static_cast<int>(rect.y));
     g->restoreState();
     return NX_OK;
 }

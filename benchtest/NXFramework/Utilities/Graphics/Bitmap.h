@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ObjectBase/RefCountedObject.h"
+#include "Utilities/Storage/StringT.h"
 #include "Utilities/Graphics/ColorT.h"
 #include "Utilities/Graphics/RectT.h"
 
@@ -18,6 +19,15 @@ public:
     explicit LBitmap(const juce::Image& image);
     LBitmap(const juce::Image& image, const RectI& area);
     ~LBitmap() override = default;
+
+    // The image file decoded once per path and shared (the decoded images stay for the process);
+    // null, with a failed check, when it cannot be read or decoded or is larger than
+    // kMaxImageSide on a side.
+    static RCPtr<LBitmap> LoadCached(const String& path);
+    // The part of the file's image at area; null when the image is missing or the area is empty
+    // or does not lie wholly inside it.
+    static RCPtr<LBitmap> LoadArea(const String& path, const RectI& area);
+    static constexpr int kMaxImageSide = 4096;
 
     // A bitmap of a size filled with one colour.
     static RCPtr<LBitmap> CreateFilled(int width, int height, const ColorT& color);

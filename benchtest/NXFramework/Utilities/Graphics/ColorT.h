@@ -34,6 +34,41 @@ struct ColorT
         return ColorT(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f,
                       (argb & 0xFF) / 255.0f, ((argb >> 24) & 0xFF) / 255.0f);
     }
+    // The skin's colour text: an optional "0x" or "0X", then hexadecimal digits: 2 set alpha, 6 red,
+    // green and blue (alpha kept), 8 all four (AARRGGBB). Null text, another length or a character
+    // that is no digit leave the colour unchanged.
+    void FromString(const char* text)
+    {
+        if (!text)
+            return;
+        if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+            text += 2;
+        uint32_t value = 0;
+        int digits = 0;
+        for (; text[digits]; ++digits) {
+            const char c = text[digits];
+            int digit;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return;
+            if (digits >= 8)
+                return;
+            value = (value << 4) | static_cast<uint32_t>(digit);
+        }
+        if (digits == 2) {
+            alpha = value / 255.0f;
+        } else if (digits == 6 || digits == 8) {
+            const float keptAlpha = alpha;
+            *this = Unpack(value);
+            if (digits == 6)
+                alpha = keptAlpha;
+        }
+    }
     bool operator==(const ColorT& o) const
     {
         return red == o.red && green == o.green && blue == o.blue && alpha == o.alpha;
