@@ -26,6 +26,8 @@ PACKAGES=(
   libdrm-dev libinput-dev libxkbcommon-dev libdbus-1-dev
   # benchtest's tests: real input and window-manager messages under Xvfb
   xdotool libx11-dev
+  # the skins' text is drawn in DejaVu Sans
+  fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus-daemon ffmpeg sox flac
   vorbis-tools imagemagick x11-utils
