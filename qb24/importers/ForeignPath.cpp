@@ -30,7 +30,11 @@ ForeignPath::Result ForeignPath::check(const QString& path) const
         result.verdict = Verdict::ParentReference;
         return result;
     }
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const auto form : {QString::NormalizationForm_C, QString::NormalizationForm_D}) {
+        if (canonical.isEmpty())
+            canonical = QFileInfo(path.normalized(form)).canonicalFilePath();
+    }
     if (canonical.isEmpty()) {
         result.verdict = Verdict::Missing;
         return result;
@@ -53,7 +57,8 @@ ForeignPath::Result ForeignPath::check(const QString& path) const
         return result;
     }
     result.verdict = Verdict::Accepted;
-    result.canonicalPath = canonical.normalized(QString::NormalizationForm_C);
+    result.canonicalPath = canonical;
+    result.key = canonical.normalized(QString::NormalizationForm_C);
     return result;
 }
 

@@ -24,14 +24,18 @@ public:
     struct Result
     {
         Verdict verdict = Verdict::Empty;
-        // The resolved path in Unicode form C (set when accepted).
+        // The resolved path as it is on disk (set when accepted).
         QString canonicalPath;
+        // The resolved path in Unicode form C: the key by which importers compare tracks.
+        QString key;
         bool accepted() const { return verdict == Verdict::Accepted; }
     };
 
     // roots: the registered drive roots; those that do not exist are left out.
     explicit ForeignPath(const QStringList& roots);
 
+    // A path not found as given is looked for in Unicode forms C and D as well (files named by a
+    // library written on another system).
     Result check(const QString& path) const;
     // "<path>: <reason>", the line an import's report carries for a refused path.
     static QString describe(const QString& path, Verdict verdict);

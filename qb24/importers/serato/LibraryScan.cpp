@@ -12,16 +12,16 @@ bool aborted(const std::atomic<bool>* abort)
     return abort && abort->load();
 }
 
-// The checked form of a path from a Serato file, or an empty text when it is refused.
-QString checked(const QString& path, const ForeignPath& paths, QStringList* refused)
+// The check of a path from a Serato file; a refused one is warned and listed.
+ForeignPath::Result checked(const QString& path, const ForeignPath& paths, QStringList* refused)
 {
     const ForeignPath::Result result = paths.check(path);
     if (result.accepted())
-        return result.canonicalPath;
+        return result;
     qCWarning(lcSeratoDB) << "Track path refused:" << ForeignPath::describe(path, result.verdict);
     if (refused)
         refused->append(ForeignPath::describe(path, result.verdict));
-    return QString();
+    return result;
 }
 } // namespace
 
@@ -46,9 +46,11 @@ LibraryScan::Result LibraryScan::read(const std::vector<Source>& sources, const 
                     return result;
                 }
                 TrackRecord record = tracks.current();
-                record.path = checked(record.path, paths, &result.refusedPaths);
-                if (!record.path.isEmpty())
-                    result.tracks.insert(record.path, std::move(record));
+                const ForeignPath::Result path = checked(record.path, paths, &result.refusedPaths);
+                if (path.accepted()) {
+                    record.path = path.canonicalPath;
+                    result.tracks.insert(path.key, std::move(record));
+                }
             }
         } else if (fileExists) {
             result.failedSources.append(
@@ -65,9 +67,9 @@ QStringList LibraryScan::crateTracks(const CrateNode& crate, const ForeignPath& 
     QStringList tracks;
     CrateTrackIterator iterator = crate.open();
     for (bool more = iterator.isValid(); more; more = iterator.next()) {
-        const QString path = checked(iterator.current(), paths, refused);
-        if (!path.isEmpty())
-            tracks.append(path);
+        const ForeignPath::Result path = checked(iterator.current(), paths, refused);
+        if (path.accepted())
+            tracks.append(path.key);
     }
     return tracks;
 }

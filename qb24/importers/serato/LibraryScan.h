@@ -28,7 +28,8 @@ public:
 
     struct Result
     {
-        // Keyed by the checked path (resolved, Unicode form C); the record's path is that key.
+        // Keyed by the checked path's key (resolved, Unicode form C); the record's path is the
+        // file's resolved path as it is on disk.
         QHash<QString, TrackRecord> tracks;
         // One per source, in source order, each with its crate tree.
         std::vector<Database> databases;
@@ -43,8 +44,8 @@ public:
     static Result read(const std::vector<Source>& sources, const ForeignPath& paths,
                        const std::atomic<bool>* abort = nullptr);
 
-    // The checked paths of a crate's tracks, in file order (refused ones left out and appended
-    // to `refused` when given).
+    // The keys of a crate's tracks (as in Result::tracks), in file order (refused ones left out and
+    // appended to `refused` when given).
     static QStringList crateTracks(const CrateNode& crate, const ForeignPath& paths,
                                    QStringList* refused = nullptr);
 };

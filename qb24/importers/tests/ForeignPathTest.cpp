@@ -17,6 +17,7 @@ TEST(ForeignPath, AcceptsOnlyRegularFilesBelowARegisteredRoot)
     qbtest::TempDir elsewhere;
     ASSERT_TRUE(drive.writeFile(QStringLiteral("Music/a.mp3"), "x"));
     ASSERT_TRUE(drive.writeFile(QStringLiteral("Music/Caf\u00e9 #?'.mp3"), "x"));
+    ASSERT_TRUE(drive.writeFile(QStringLiteral("Music/Decomposed Cafe\u0301.mp3"), "x"));
     ASSERT_TRUE(elsewhere.writeFile(QStringLiteral("secret.mp3"), "x"));
     ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("secret.mp3")),
                             drive.filePath(QStringLiteral("Music/out.mp3"))));
@@ -43,6 +44,9 @@ TEST(ForeignPath, AcceptsOnlyRegularFilesBelowARegisteredRoot)
              .normalized(QString::NormalizationForm_C),
          ForeignPath::Verdict::Accepted,
          QDir(drive.path()).canonicalPath() + QStringLiteral("/Music/Caf\u00e9 #?'.mp3")},
+        {drive.filePath(QStringLiteral("Music/Decomposed Caf\u00e9.mp3")),
+         ForeignPath::Verdict::Accepted,
+         QDir(drive.path()).canonicalPath() + QStringLiteral("/Music/Decomposed Cafe\u0301.mp3")},
         {QString(), ForeignPath::Verdict::Empty, QString()},
         {QStringLiteral("Music/a.mp3"), ForeignPath::Verdict::Relative, QString()},
         {drive.filePath(QStringLiteral("Music/../Music/a.mp3")),
@@ -61,6 +65,7 @@ TEST(ForeignPath, AcceptsOnlyRegularFilesBelowARegisteredRoot)
         const ForeignPath::Result result = paths.check(c.path);
         EXPECT_EQ(result.verdict, c.verdict) << c.path.toStdString();
         EXPECT_EQ(result.canonicalPath, c.canonical) << c.path.toStdString();
+        EXPECT_EQ(result.key, c.canonical.normalized(QString::NormalizationForm_C));
     }
     EXPECT_EQ(ForeignPath::describe(QStringLiteral("/x"), ForeignPath::Verdict::OutsideRoots),
               QStringLiteral("/x: outside the registered drives"));

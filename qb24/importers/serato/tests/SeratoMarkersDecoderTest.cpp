@@ -4,6 +4,7 @@
 #include "importers/serato/SeratoMarkersDecoder.h"
 
 #include "importers/tests/fixtures/SeratoMarkersWriter.h"
+#include "importers/tests/fixtures/WavWriter.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
 
@@ -47,31 +48,6 @@ SeratoMarkers decode(SeratoMarkersForm form, const QByteArray& bytes)
     return readSeratoMarkers(form, bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// A PCM WAV file of a tenth of a second of silence.
-QByteArray wav(int sampleRate)
-{
-    const int frames = sampleRate / 10;
-    const QByteArray data(frames * 4, '\0');
-    QByteArray bytes;
-    const auto le = [&bytes](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes.append(static_cast<char>((value >> (8 * i)) & 0xff));
-    };
-    bytes += "RIFF";
-    le(36 + data.size(), 4);
-    bytes += "WAVEfmt ";
-    le(16, 4);
-    le(1, 2);
-    le(2, 2);
-    le(sampleRate, 4);
-    le(sampleRate * 4, 4);
-    le(4, 2);
-    le(16, 2);
-    bytes += "data";
-    le(data.size(), 4);
-    return bytes + data;
-}
-
 TEST(SeratoMarkersDecoder, ThreeFormsAndTheTagsThatCarryThem)
 {
     const QByteArray entries = sampleEntries();
@@ -83,7 +59,7 @@ TEST(SeratoMarkersDecoder, ThreeFormsAndTheTagsThatCarryThem)
     qbtest::TempDir dir;
     for (int rate : {44100, 48000}) {
         const QString name = QStringLiteral("track%1.wav").arg(rate);
-        ASSERT_TRUE(dir.writeFile(name, wav(rate)));
+        ASSERT_TRUE(qbfixtures::WavWriter::write(dir.filePath(name), rate));
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         {
             TagLib::RIFF::WAV::File file(path.constData());
