@@ -26,8 +26,9 @@ protected:
     W::Dict track(int id, const QString& relative, bool create = true)
     {
         const QString path = drive.path() + QStringLiteral("/Music/") + relative;
-        if (create)
+        if (create) {
             EXPECT_TRUE(WavWriter::write(path, id % 2 ? 44100 : 48000));
+        }
         return {{QStringLiteral("Track ID"), W::integer(id)},
                 {QStringLiteral("Location"), W::string(W::location(path))}};
     }
@@ -97,8 +98,9 @@ TEST_F(ITunesXml, TracksAndTheirValues)
     EXPECT_EQ(a.rating, 100);
     EXPECT_EQ(a.dateAdded,
               QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC).toSecsSinceEpoch());
-    for (std::size_t i = 0; i < std::size(cases); ++i)
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(library.tracks[i + 1].rating, cases[i].rating) << i;
+    }
     EXPECT_EQ(
         log.count(QtWarningMsg, QStringLiteral("Rating provided by iTunes Library is unexpected")),
         2);
@@ -114,8 +116,9 @@ TEST_F(ITunesXml, TracksAndTheirValues)
         {"file://localhost/m/Cafe%CC%81.mp3", QStringLiteral("/m/Caf\u00e9.mp3")},
         {"not a url", QString()},
     };
-    for (const auto& l : locations)
+    for (const auto& l : locations) {
         EXPECT_EQ(ITunesLibraryReader::locationPath(QLatin1String(l.first)), l.second) << l.first;
+    }
 }
 
 TEST_F(ITunesXml, PlaylistsThatAreKept)
@@ -184,8 +187,9 @@ TEST_F(ITunesXml, RefusedFilesLeaveTheLibraryAlone)
     };
     for (const auto& c : cases) {
         QFile::remove(xmlPath());
-        if (!c.first.isEmpty())
+        if (!c.first.isEmpty()) {
             ASSERT_TRUE(base.writeFile(QStringLiteral("iTunes Library.xml"), c.first));
+        }
         ITunesLibrary library;
         library.trackCount = -1;
         QString error;

@@ -169,8 +169,9 @@ TEST(PDBTables, DamagedExportsYieldFewerRowsOnly)
     };
     const int all = readAll(intact);
     ASSERT_EQ(all, 20 + 8 + 25 + 1 + 1 + 1 + 2 + 2);
-    for (int cut = 0; cut < intact.size(); cut += 1531)
+    for (int cut = 0; cut < intact.size(); cut += 1531) {
         EXPECT_LE(readAll(intact.left(cut)), all) << cut;
+    }
 
     const auto patched = [&](int offset, const QByteArray& value) {
         QByteArray bytes = intact;

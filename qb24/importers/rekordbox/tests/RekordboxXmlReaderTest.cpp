@@ -28,8 +28,9 @@ protected:
                                     bool create = true)
     {
         const QString path = drive.path() + QStringLiteral("/Music/") + relative;
-        if (create)
+        if (create) {
             EXPECT_TRUE(WavWriter::write(path, rate));
+        }
         RekordboxXmlWriter::Track t;
         t.attributes = {{QStringLiteral("TrackID"), id},
                         {QStringLiteral("Location"), RekordboxXmlWriter::location(path)},
@@ -137,8 +138,9 @@ TEST_F(RekordboxXml, TracksHotCuesAndLoops)
 
     const std::pair<int, int> ratings[] = {{0, 0},     {51, 20},   {128, 50},
                                            {255, 100}, {300, 100}, {-5, 0}};
-    for (const auto& r : ratings)
+    for (const auto& r : ratings) {
         EXPECT_EQ(RekordboxXmlReader::rating(r.first), r.second) << r.first;
+    }
 }
 
 TEST_F(RekordboxXml, SkippedTracksAndThePlaylistTree)
@@ -204,8 +206,9 @@ TEST_F(RekordboxXml, LocationsAndRefusedFiles)
         {"file:///m/a.mp3", QStringLiteral("/m/a.mp3")},
         {"", QString()},
     };
-    for (const auto& l : locations)
+    for (const auto& l : locations) {
         EXPECT_EQ(RekordboxXmlReader::locationPath(QLatin1String(l.first)), l.second) << l.first;
+    }
 
     RekordboxXmlWriter good;
     good.tracks.push_back(track(QStringLiteral("1"), QStringLiteral("a.wav"), 44100));
@@ -222,8 +225,9 @@ TEST_F(RekordboxXml, LocationsAndRefusedFiles)
     };
     for (const auto& d : damaged) {
         QFile::remove(xmlPath());
-        if (!d.first.isEmpty())
+        if (!d.first.isEmpty()) {
             ASSERT_TRUE(base.writeFile(QStringLiteral("rekordbox.xml"), d.first));
+        }
         RekordboxXmlLibrary library;
         library.trackCount = -1;
         QString error;

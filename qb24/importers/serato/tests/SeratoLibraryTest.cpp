@@ -157,8 +157,9 @@ TEST_F(SeratoLibrary, RecordEdgeCases)
         }
         EXPECT_EQ(paths, c.paths) << c.name;
         EXPECT_EQ(titles, c.titles) << c.name;
-        if (c.warning)
+        if (c.warning) {
             EXPECT_TRUE(log.containsWarning(QLatin1String(c.warning))) << c.name;
+        }
         EXPECT_FALSE(log.containsWarning(QStringLiteral("Not all data"))) << c.name;
     }
 }
@@ -180,18 +181,20 @@ TEST_F(SeratoLibrary, DamagedDatabasesYieldFewerRecordsOnly)
     const QByteArray intact = SeratoLibraryWriter::database(tracks);
     const QStringList all = pathsOf(databaseOf(intact));
     ASSERT_EQ(all.size(), 4);
-    for (const QString& path : all)
+    for (const QString& path : all) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()) &&
                     drive.writeFile(QDir(drive.path()).relativeFilePath(path), "x"));
+    }
     const ForeignPath check({drive.path()});
 
     qbtest::LogCapture log;
     for (int cut = 0; cut < intact.size(); cut += 3) {
         const QStringList paths = pathsOf(databaseOf(intact.left(cut)));
         EXPECT_LE(paths.size(), 4) << cut;
-        for (const QString& path : paths)
+        for (const QString& path : paths) {
             EXPECT_TRUE(all.contains(path) || !check.check(path).accepted())
                 << cut << " " << path.toStdString();
+        }
     }
     for (int flip = 0; flip < intact.size(); flip += 5) {
         QByteArray damaged = intact;
@@ -233,8 +236,9 @@ TEST_F(SeratoLibrary, ScanOfDrivesWithCratesAndRefusedPaths)
 {
     qbtest::TempDir second;
     qbtest::TempDir outside;
-    for (const char* file : {"Music/a.mp3", "Music/b.mp3", "Music/c.mp3"})
+    for (const char* file : {"Music/a.mp3", "Music/b.mp3", "Music/c.mp3"}) {
         ASSERT_TRUE(drive.writeFile(QString::fromLatin1(file), "x"));
+    }
     ASSERT_TRUE(outside.writeFile(QStringLiteral("x.mp3"), "x"));
     ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("x.mp3")),
                             abs(QStringLiteral("Music/link.mp3"))));

@@ -135,10 +135,11 @@ TEST(SeratoMarkersDecoder, EntryEdgeCasesAndDamage)
         const SeratoMarkers markers = decode(SeratoMarkersForm::Payload, M::payload(c.payload));
         EXPECT_EQ(static_cast<int>(markers.cues.size()), c.cues) << c.name;
         EXPECT_EQ(static_cast<int>(markers.loops.size()), c.loops) << c.name;
-        if (c.warning)
+        if (c.warning) {
             EXPECT_TRUE(log.containsWarning(QLatin1String(c.warning))) << c.name;
-        else
+        } else {
             EXPECT_TRUE(log.warnings().isEmpty()) << c.name;
+        }
     }
 
     // Objects that are no "Serato Markers2" object give nothing.

@@ -151,8 +151,9 @@ TEST_F(TraktorNml, CuePointsAndLoops)
     EXPECT_EQ(TraktorEntry::toSamples(entry.loops[0].startMs + entry.loops[0].lengthMs, 48000),
               72000.0);
     EXPECT_EQ(entry.loops[1].name, QStringLiteral("AutoGrid"));
-    for (std::size_t i : {0, 1, 6, 7})
+    for (std::size_t i : {0, 1, 6, 7}) {
         EXPECT_FALSE(entry.cues[i].set) << i;
+    }
     EXPECT_FALSE(TraktorEntry::toSamples(1000, 0).has_value()) << "no sample rate, no position";
 }
 
@@ -259,8 +260,9 @@ TEST_F(TraktorNml, RefusedFilesLeaveTheCollectionAlone)
     };
     for (const Case& c : cases) {
         QFile::remove(nmlPath());
-        if (!c.bytes.isEmpty())
+        if (!c.bytes.isEmpty()) {
             ASSERT_TRUE(base.writeFile(QStringLiteral("collection.nml"), c.bytes));
+        }
         TraktorCollection collection;
         collection.version = -1;
         QString error;
