@@ -1,6 +1,7 @@
 // "Serato Markers2" objects built by the fixture writer: the three input forms, the objects as
-// TagLib writes and reads them (an ID3v2 GEOB frame in WAV files at 44.1 and 48 kHz, Vorbis
-// comments), the entry edge cases and damaged data that must stay inside its bytes.
+// TagLib writes and reads them (an ID3v2 GEOB frame in WAV files at 44.1 and 48 kHz, an MP4 item
+// of an AAC file encoded by ffmpeg, Vorbis comments), the entry edge cases and damaged data that
+// must stay inside its bytes.
 #include "importers/serato/SeratoMarkersDecoder.h"
 
 #include "importers/tests/fixtures/SeratoMarkersWriter.h"
@@ -10,6 +11,7 @@
 
 #include <taglib/generalencapsulatedobjectframe.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
@@ -82,6 +84,33 @@ TEST(SeratoMarkersDecoder, ThreeFormsAndTheTagsThatCarryThem)
         const TagLib::ByteVector rendered = frames.front()->render();
         const QByteArray fields(rendered.data() + 11, static_cast<int>(rendered.size()) - 11);
         expectSample(decode(SeratoMarkersForm::Object, fields), "GEOB");
+    }
+
+    // An MP4 item of an AAC file encoded by ffmpeg holds the object Base64-encoded.
+    const QString m4a = dir.filePath(QStringLiteral("track.m4a"));
+    QString error;
+    ASSERT_TRUE(qbfixtures::WavWriter::encode(
+        m4a, 48000, {QStringLiteral("-c:a"), QStringLiteral("aac")}, &error))
+        << error.toStdString();
+    const QByteArray m4aPath = QFile::encodeName(m4a);
+    {
+        TagLib::MP4::File file(m4aPath.constData());
+        ASSERT_TRUE(file.isValid());
+        file.tag()->setItem("----:com.serato.dj:markersv2",
+                            TagLib::MP4::Item(TagLib::StringList(
+                                TagLib::String(M::base64Object(entries).constData()))));
+        ASSERT_TRUE(file.save());
+    }
+    {
+        TagLib::MP4::File file(m4aPath.constData());
+        ASSERT_TRUE(file.tag()->contains("----:com.serato.dj:markersv2"));
+        const TagLib::ByteVector text = file.tag()
+                                            ->item("----:com.serato.dj:markersv2")
+                                            .toStringList()
+                                            .front()
+                                            .data(TagLib::String::UTF8);
+        expectSample(readSeratoMarkers(SeratoMarkersForm::Base64Object, text.data(), text.size()),
+                     "MP4");
     }
 
     // Vorbis comments: "SERATO_MARKERS_V2" holds the whole object, "SERATO_MARKERS2" the payload.
