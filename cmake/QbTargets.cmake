@@ -21,6 +21,10 @@ if(QB_SANITIZE)
                          -fno-sanitize-recover=undefined)
 elseif(QB_TSAN)
   set(QB_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+elseif(QB_FUZZ)
+  # Everything is instrumented for coverage; only the fuzz targets link libFuzzer's main.
+  set(QB_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr
+                         -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 endif()
 if(QB_SANITIZER_FLAGS)
   add_compile_options(${QB_SANITIZER_FLAGS})

@@ -13,8 +13,9 @@ namespace tables {
 
 constexpr const char kNetworkPathPrefix[] = "net://";
 constexpr const char kNormalisedNetworkPathPrefix[] = "/net:/";
-constexpr QLatin1String kNetworkPathPrefixText(kNetworkPathPrefix);
-constexpr QLatin1String kNormalisedNetworkPathPrefixText(kNormalisedNetworkPathPrefix);
+constexpr QLatin1String kNetworkPathPrefixText(kNetworkPathPrefix, sizeof kNetworkPathPrefix - 1);
+constexpr QLatin1String kNormalisedNetworkPathPrefixText(kNormalisedNetworkPathPrefix,
+                                                          sizeof kNormalisedNetworkPathPrefix - 1);
 
 // Whether path starts with one of the two prefixes (compared exactly, character by character
 // over the prefix's length); a local path that merely contains a prefix further on is not remote.

@@ -216,4 +216,143 @@ bool StreamReader::tryRecovery(FieldHeader& header)
     return true;
 }
 
+namespace {
+constexpr std::uint32_t kLongestValue = 65535;
+
+bool isFixedSize(char letter)
+{
+    return letter == 'b' || letter == 's' || letter == 'u';
+}
+} // namespace
+
+QString StreamReader::decode(const char* data, int length)
+{
+    const int units = length / 2;
+    QString text(units, Qt::Uninitialized);
+    QChar* out = text.data();
+    int count = 0;
+    for (; count < units; ++count) {
+        const auto high = static_cast<unsigned char>(data[2 * count]);
+        const auto low = static_cast<unsigned char>(data[2 * count + 1]);
+        const ushort unit = static_cast<ushort>(high << 8 | low);
+        if (unit == 0)
+            break;
+        out[count] = QChar(unit);
+    }
+    text.truncate(count);
+    return text;
+}
+
+void StreamReader::storeText(QString& target, const FieldHeader& header, const QString& text) const
+{
+    if (header.firstLetter() != 'p') {
+        target = text;
+        return;
+    }
+    if (!text.isEmpty())
+        target = m_baseDirectory.absoluteFilePath(text).normalized(QString::NormalizationForm_C);
+}
+
+bool StreamReader::recoverField(FieldHeader& header, int start, QByteArray* value)
+{
+    // When the window no longer holds the value's start, recovery goes on from here.
+    moveBackTo(start);
+    if (isFixedSize(header.firstLetter())) {
+        tryRecovery(header);
+        return false;
+    }
+    if (!tryRecovery(header) || m_position != start || atEnd() || header.length() > kLongestValue)
+        return false;
+    const int length = static_cast<int>(header.length());
+    const char* data = take(length);
+    if (!data) {
+        reportCorruption(length);
+        return false;
+    }
+    if (value)
+        *value = QByteArray(data, length);
+    FieldHeader next;
+    const bool nextRead = readHeader(next);
+    if (!nextRead)
+        tryRecovery(next);
+    header = next;
+    return nextRead;
+}
+
+bool StreamReader::readString(QString& target, FieldHeader& header)
+{
+    if (!target.isEmpty()) {
+        dumpPosition();
+        qCWarning(lcSeratoDB) << "Data was already read" << header.toNumber();
+        moveBackTo(m_position - FieldHeader::kSize);
+        return false;
+    }
+    const FieldHeader field = header;
+    const int start = m_position;
+    if (!atEnd() && field.length() <= kLongestValue) {
+        const int length = static_cast<int>(field.length());
+        if (const char* data = take(length)) {
+            const QString text = decode(data, length);
+            FieldHeader next;
+            if (readHeader(next)) {
+                header = next;
+                storeText(target, field, text);
+                return !atEnd();
+            }
+        } else {
+            reportCorruption(length);
+        }
+    }
+    QByteArray value;
+    if (recoverField(header, start, &value))
+        storeText(target, field, decode(value.constData(), value.size()));
+    return !atEnd();
+}
+
+bool StreamReader::skipField(FieldHeader& header)
+{
+    const int start = m_position;
+    if (!atEnd() && header.length() <= kLongestValue) {
+        const int length = static_cast<int>(header.length());
+        if (!take(length)) {
+            reportCorruption(length);
+        } else if (atEnd()) {
+            header.clear();
+            return true;
+        } else {
+            FieldHeader next;
+            if (readHeader(next)) {
+                header = next;
+                return true;
+            }
+        }
+    }
+    recoverField(header, start, nullptr);
+    return !header.isZero();
+}
+
+bool StreamReader::seekFirstRecord(FieldHeader& header)
+{
+    if (!readHeaderChecked(header))
+        return false;
+    while (!header.hasTag("otrk")) {
+        if (atEnd() || !skipField(header))
+            return false;
+    }
+    return true;
+}
+
+void StreamReader::startRecords(std::unique_ptr<StreamReader>& reader,
+                                const std::function<bool()>& readFirst)
+{
+    if (!reader)
+        return;
+    FieldHeader header;
+    reader->seekFirstRecord(header);
+    if (!readFirst()) {
+        qCCritical(lcSeratoDB) << "Database has no valid tracks";
+        reader.reset();
+    }
+}
+
 } // namespace SeratoDB

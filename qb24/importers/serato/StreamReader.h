@@ -12,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <functional>
 #include <memory>
 
 namespace SeratoDB {
@@ -51,11 +52,33 @@ public:
     // the header becomes the next plausible one. False when nothing plausible is left.
     bool tryRecovery(FieldHeader& header);
 
+    // Reads the value of the field whose header was just read into an empty `target` (UTF-16
+    // big-endian text; a 'p' field becomes the base directory's absolute path of it in Unicode
+    // form C, an empty one leaves the target empty), then the following header into `header`.
+    // A target that already holds text is not overwritten: "Data was already read" is warned,
+    // the stream moves back to the start of this header and false is returned. Otherwise returns
+    // whether the stream has data left. Damaged lengths and headers go to recovery.
+    bool readString(QString& target, FieldHeader& header);
+    // Passes over the value of the field whose header was just read and reads the next header
+    // into `header` (all zero at the end), recovering from damage. False when nothing usable is
+    // left.
+    bool skipField(FieldHeader& header);
+    // Skips the fields before the first "otrk" record; true with `header` holding that record's
+    // header (its value is read as the record's own fields).
+    bool seekFirstRecord(FieldHeader& header);
+    // How an iterator over a file's records starts: skips to the first record and reads it with
+    // `readFirst`; when that finds none ("Database has no valid tracks") the reader is dropped.
+    static void startRecords(std::unique_ptr<StreamReader>& reader,
+                             const std::function<bool()>& readFirst);
+
     // Bytes consumed from the start of the file.
     int position() const { return m_position; }
     const QDir& baseDirectory() const { return m_baseDirectory; }
     // Moves back to an earlier position while its bytes are still in the window; false otherwise.
     bool moveBackTo(int position);
+    // One debug line with the bytes around the cursor (only when the category's debug output is
+    // on).
+    void dumpPosition() const;
 
 private:
     int available() const { return static_cast<int>(m_windowEnd - m_cursor); }
@@ -63,7 +86,14 @@ private:
     void refill();
     bool makeAvailable(int n);
     bool reportCorruption(int n);
-    void dumpPosition() const;
+    // The value's bytes as text: UTF-16 big-endian up to the first unit 0, an odd last byte left
+    // out.
+    static QString decode(const char* data, int length);
+    // Moves back to `start` and recovers after the damaged field `header` (steps shared by
+    // readString and skipField); `value` receives the repaired value's bytes when the length was
+    // repaired in place and the header after it could be read.
+    bool recoverField(FieldHeader& header, int start, QByteArray* value);
+    void storeText(QString& target, const FieldHeader& header, const QString& text) const;
 
     int m_position = 0;
     char* m_windowStart = nullptr;
