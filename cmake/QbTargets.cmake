@@ -68,7 +68,9 @@ endif()
 if(QB_UNITY)
   # Test fixtures in anonymous namespaces are bases of the test classes; GCC warns about that
   # whenever the source is included, as a unity batch includes every source.
-  list(APPEND QB_WARNINGS -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND QB_WARNINGS -Wno-subobject-linkage)
+  endif()
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QB_UNITY_BATCH})
 endif()

@@ -33,6 +33,8 @@ PACKAGES=(
   vorbis-tools imagemagick x11-utils
   # the export tests read the exported files with Python's csv and json modules
   python3
+  # the importers' fuzz targets (scripts/fuzz.sh): clang with libFuzzer and its sanitizers
+  clang libclang-rt-14-dev
   # udev devices and events for the tests of sound-device hot plug
   umockdev libumockdev-dev
 )

@@ -10,7 +10,7 @@
 namespace tables {
 
 constexpr const char kStreamingScheme[] = "streaming://";
-constexpr QLatin1String kStreamingSchemeText(kStreamingScheme);
+constexpr QLatin1String kStreamingSchemeText(kStreamingScheme, sizeof kStreamingScheme - 1);
 constexpr const char kNullUuidText[] = "00000000-0000-0000-0000-000000000000";
 
 // Whether path is a streamed track's URI: it begins with the scheme exactly (letter case
