@@ -10,6 +10,7 @@
 #include "librarian/DatabaseWriteScope.h"
 #include "librarian/EDatabaseType.h"
 #include "librarian/EErrorCode.h"
+#include "librarian/NulTerminatedField.h"
 #include "librarian/ForeignKeyClause.h"
 #include "librarian/Information.h"
 #include "librarian/Librarian.h"
@@ -316,6 +317,22 @@ TEST_F(RowOperationsTest, SmallReadersAndClauses)
     EXPECT_EQ(appended, records.end());
     EXPECT_EQ(records.size(), 2u);
     EXPECT_EQ(findOrAppendPackingRecord(std::string("b"), records), records.begin() + 1);
+
+    // Fields of a message: "ab", "c" up to the end, then empty fields at the end; a cut message
+    // never reads past its last byte.
+    const char message[] = {'a', 'b', '\0', 'c'};
+    const char* cursor = message;
+    const char* end = message + sizeof message;
+    const std::pair<std::string, std::ptrdiff_t> expected[] = {{"ab", 3}, {"c", 4}, {"", 4}};
+    for (const auto& field : expected) {
+        const auto [start, length] = nextNulTerminatedField(cursor, end);
+        EXPECT_EQ(std::string(start, length), field.first);
+        EXPECT_EQ(cursor - message, field.second);
+    }
+    const char empties[] = {'\0', '\0'};
+    cursor = empties;
+    EXPECT_EQ(nextNulTerminatedField(cursor, empties + 2).second, 0u);
+    EXPECT_EQ(cursor, empties + 1);
 }
 
 namespace {
