@@ -274,6 +274,13 @@ void AnalysisQueue::processNextTrack()
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), checkAvailability, track));
 }
 
+void AnalysisQueue::markAnalysisQueueEntryUpdated(int64_t universalId)
+{
+    const int index = progressIndexOf(universalId);
+    if (index >= 0)
+        m_progress[index].updated = true;
+}
+
 void AnalysisQueue::onTrackAvailabilityChecked(LibrarianTrackPointer track)
 {
     if (!track)
@@ -324,6 +331,7 @@ void AnalysisQueue::onTrackAvailabilityChecked(LibrarianTrackPointer track)
             trackData->thread() == QThread::currentThread() ? Qt::DirectConnection
                                                             : Qt::BlockingQueuedConnection);
     }
+    markAnalysisQueueEntryUpdated(id);
     setUpDetection(trackData, id);
     const int started = progressIndexOf(trackData->universalId());
     if (started >= 0)
