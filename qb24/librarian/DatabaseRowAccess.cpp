@@ -296,8 +296,10 @@ std::shared_ptr<TrackCollection> Database::getAllTracks()
     if (!lease)
         return nullptr;
     std::vector<long long> localIds;
-    if (selectIds(*lease, "SELECT " + Track::kId + " FROM " + Track::kTableName, {}, localIds) !=
-        Success)
+    // In the order the tracks were added, whichever index the query walks.
+    if (selectIds(*lease,
+                  "SELECT " + Track::kId + " FROM " + Track::kTableName + " ORDER BY " + Track::kId,
+                  {}, localIds) != Success)
         return nullptr;
     const std::shared_ptr<Librarian> librarian = m_librarian.lock();
     if (!librarian)

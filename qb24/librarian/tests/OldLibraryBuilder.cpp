@@ -346,7 +346,8 @@ const LaterAddition kRewrittenRows[] = {
      "DELETE FROM ListTrackList WHERE listType = 4 AND trackNumber >= 100",
      "1.10.2 -> 1.10.3"},
     {{1, 10, 2},
-     "INSERT INTO MetaDataInteger (id, type, value) SELECT id, 12, 2 FROM Track WHERE id != 5",
+     "INSERT INTO MetaDataInteger (id, type, value) SELECT id, 12, 2 FROM Track WHERE id != 5 "
+     "ORDER BY id",
      "1.10.1 -> 1.10.2"},
     {{1, 9, 2}, "DELETE FROM ListTrackList WHERE listId = 50 AND listType = 1", "1.9.1 -> 1.9.2"},
     {{1, 11, 0}, "DELETE FROM MetaData WHERE id = 999", "1.10.3 -> 1.11.0"},
@@ -695,12 +696,14 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
                 !(version < old.since))
                 written = sqlite3_exec(db, old.sql, nullptr, nullptr, nullptr) == SQLITE_OK;
         }
-        if (written && !performance)
-            written = sqlite3_exec(
-                          db,
-                          (std::string("DROP INDEX IF EXISTS ") + kOwnIndexPrefix + "MetaData_sort")
-                              .c_str(),
-                          nullptr, nullptr, nullptr) == SQLITE_OK;
+        // Older players made none of the library's own indexes.
+        for (const char* own : {"MetaData_sort", "Track_bpm"}) {
+            if (written && !performance)
+                written = sqlite3_exec(
+                              db,
+                              (std::string("DROP INDEX IF EXISTS ") + kOwnIndexPrefix + own).c_str(),
+                              nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
         const std::string error = written ? std::string() : sqlite3_errmsg(db);
         sqlite3_close_v2(db);
         if (!written)
