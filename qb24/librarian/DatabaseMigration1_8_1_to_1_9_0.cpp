@@ -5,6 +5,7 @@
 #include "librarian/DatabaseMigrationManagerInterface.h"
 #include "librarian/EListType.h"
 #include "librarian/LibrarySchema.h"
+#include "librarian/List.h"
 #include "librarian/ListHierarchy.h"
 #include "librarian/ListParentList.h"
 #include "librarian/List_1_9_1.h"
@@ -30,16 +31,7 @@ std::string DatabaseMigration1_8_1_to_1_9_0::listNameSql(const std::string& colu
 
 std::string DatabaseMigration1_8_1_to_1_9_0::listName(const std::string& title)
 {
-    if (title.empty())
-        return kUnnamedList;
-    std::string name;
-    for (const char c : title) {
-        if (c == ';')
-            name += kEscapedSemicolon;
-        else
-            name += c;
-    }
-    return name;
+    return title.empty() ? std::string(kUnnamedList) : List::escapeName(title);
 }
 
 int DatabaseMigration1_8_1_to_1_9_0::runFirstPass(Database& database,

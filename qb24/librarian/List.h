@@ -160,6 +160,9 @@ public:
     // end with ";" (split) and for an empty name or one that contains ";" (join).
     static std::vector<std::string> splitPath(const std::string& text);
     static std::string joinPath(const std::vector<std::string>& names);
+    // A name from outside made fit for a path: every ";" becomes U+037E (GREEK QUESTION MARK),
+    // which looks the same.
+    static std::string escapeName(const std::string& name);
     // The names of this list's path; 115 for a stored path that cannot be split.
     int pathNames(std::vector<std::string>& names) const;
 

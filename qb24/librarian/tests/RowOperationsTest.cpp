@@ -5,23 +5,25 @@
 #include "ListFixture.h"
 
 #include "librarian/AlbumArt.h"
+#include "librarian/CopiedTrack.h"
 #include "librarian/Database.h"
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/DatabaseWriteScope.h"
 #include "librarian/EDatabaseType.h"
 #include "librarian/EErrorCode.h"
-#include "librarian/NulTerminatedField.h"
 #include "librarian/ForeignKeyClause.h"
 #include "librarian/Information.h"
 #include "librarian/Librarian.h"
 #include "librarian/LibrarianOperations.h"
 #include "librarian/List.h"
+#include "librarian/NulTerminatedField.h"
 #include "librarian/PlistReading.h"
 #include "librarian/StatementInterface.h"
 #include "librarian/Track.h"
 #include "librarian/TrackCollection.h"
 #include "librarian/TrackCollectionObserverForwarder.h"
 #include "librarian/TrackNotification.h"
+#include "librarian/exception.h"
 
 #include <QXmlStreamReader>
 
@@ -382,4 +384,65 @@ TEST_F(RowOperationsTest, ADatabaseIsFoundByTheLiveRowsItHandedOut)
     auto live = librarian().getTrackByUniversalId(tracks[0]->getUniversalId());
     ASSERT_TRUE(live);
     EXPECT_EQ(librarian().getDatabaseForUniversalId(tracks[0]->getUniversalId()), usb2);
+}
+
+// Names made fit for paths, where a track belongs, copy records, a collection's source path and
+// the album-art hash in the form library files store it.
+TEST_F(RowOperationsTest, NamesHomesCopiesSourcePathsAndPictureHashes)
+{
+    const std::pair<std::string, std::string> names[] = {
+        {"Deep House", "Deep House"}, {"", ""},           {"A;B", "A\xCD\xBE" "B"},
+        {";;", "\xCD\xBE\xCD\xBE"},   {"End;", "End\xCD\xBE"},
+    };
+    for (const auto& [name, escaped] : names)
+        EXPECT_EQ(List::escapeName(name), escaped) << name;
+
+    auto main = mainDatabase("USB1");
+    auto serato = databaseOfKind("USB1", SeratoDatabase);
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(serato);
+    auto tracks = seed(main, 2, 3);
+    auto seratoTracks = seed(serato, 1, 4);
+    EXPECT_TRUE(tracks[0]->isInLibrarianDatabase());
+    EXPECT_FALSE(seratoTracks[0]->isInLibrarianDatabase());
+    seratoTracks[0]->isExternalTrack.setValue(true);
+    EXPECT_TRUE(seratoTracks[0]->isInLibrarianDatabase()) << "a reference into the library";
+    Track unbound;
+    EXPECT_FALSE(unbound.isInLibrarianDatabase());
+
+    // Copy records by the copy's local id.
+    auto lease = main->getMetaDataConnection();
+    CopiedTrack record;
+    record.trackId.setValue(tracks[1]->id.getValue());
+    record.uuidOfSourceDatabase.setValue("a-source-uuid");
+    record.idOfTrackInSourceDatabase.setValue(77);
+    ASSERT_EQ(record.insert(*lease), Success);
+    bool found = false;
+    EXPECT_EQ(Database::hasCopiedTrack(*lease, tracks[1]->id.getValue(), found), Success);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Database::hasCopiedTrack(*lease, tracks[0]->id.getValue(), found), NoMoreRows);
+    EXPECT_FALSE(found);
+    CopiedTrack read;
+    ASSERT_EQ(Database::getCopiedTrackByTrackId(tracks[1]->id.getValue(), *lease, read), Success);
+    EXPECT_EQ(read.uuidOfSourceDatabase.getValue(), "a-source-uuid");
+    EXPECT_EQ(read.idOfTrackInSourceDatabase.getValue(), 77);
+    EXPECT_EQ(Database::getCopiedTrackByTrackId(tracks[0]->id.getValue(), *lease, read),
+              NoMoreRows);
+
+    // The path names of a collection's source list; none without one; a broken path throws.
+    auto collection = TrackCollection::create(main->getLibrarian(), 0, true);
+    EXPECT_TRUE(collection->sourceListPath().empty());
+    auto deep = list(main, Crate, {"House", "Deep"});
+    collection->setSourceList(deep);
+    EXPECT_EQ(collection->sourceListPath(), (std::vector<std::string>{"House", "Deep"}));
+    deep->path.setValue("House;Deep");
+    EXPECT_THROW(collection->sourceListPath(), librarian::exception);
+
+    // Words below 0x10000000 keep no leading zeros beyond two digits (digest of "1347":
+    // 952b1d3c 000dd8b8 40ad0346 1f71c71a 0cb83086).
+    const std::string bytes = "1347";
+    EXPECT_EQ(albumArtHash(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+              "952b1d3cdd8b840ad03461f71c71acb83086");
+    EXPECT_EQ(albumArtHash(reinterpret_cast<const unsigned char*>(bytes.data()), 0), "");
+    EXPECT_EQ(integrity(main), "ok");
 }
