@@ -446,3 +446,39 @@ TEST_F(RowOperationsTest, NamesHomesCopiesSourcePathsAndPictureHashes)
     EXPECT_EQ(albumArtHash(reinterpret_cast<const unsigned char*>(bytes.data()), 0), "");
     EXPECT_EQ(integrity(main), "ok");
 }
+
+// Top-level lists of one kind in the asked order (never a child, never another kind), and a
+// list by its id and kind.
+TEST_F(RowOperationsTest, RootListsInTheirOrderAndListsById)
+{
+    auto main = mainDatabase("USB1");
+    auto beta = list(main, Playlist, {"beta"});
+    auto alpha = list(main, Playlist, {"Alpha"});
+    list(main, Playlist, {"Alpha", "Inside"});
+    list(main, Crate, {"Crate"});
+    auto lease = main->getMetaDataConnection();
+    const auto titles = [](const std::vector<std::shared_ptr<List>>& lists) {
+        std::vector<std::string> result;
+        for (const auto& l : lists)
+            result.push_back(l->title.getValue());
+        return result;
+    };
+    const std::pair<int, std::vector<std::string>> orders[] = {
+        {1, {"Alpha", "beta"}}, {2, {"beta", "Alpha"}}, {3, {"Alpha", "beta"}}};
+    std::vector<std::shared_ptr<List>> lists{List::create()};
+    for (const auto& [order, expected] : orders) {
+        ASSERT_EQ(List::findRootLists(*lease, Playlist, order, lists), Success) << order;
+        EXPECT_EQ(titles(lists), expected) << order;
+    }
+    ASSERT_FALSE(lists.empty());
+    EXPECT_EQ(lists.front()->getDatabase(), main);
+    ASSERT_EQ(List::findRootLists(*lease, HistoryList, 1, lists), Success);
+    EXPECT_TRUE(lists.empty());
+
+    List found;
+    ASSERT_EQ(List::findById(*lease, beta->id.getValue(), Playlist, found), Success);
+    EXPECT_EQ(found.path.getValue(), "beta;");
+    EXPECT_EQ(found.getDatabase(), main);
+    EXPECT_EQ(List::findById(*lease, beta->id.getValue(), Crate, found), NoMoreRows);
+    EXPECT_EQ(List::findById(*lease, alpha->id.getValue() + 100, Playlist, found), NoMoreRows);
+}
