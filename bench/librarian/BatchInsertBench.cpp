@@ -104,8 +104,7 @@ void runInserts(benchmark::State& state, Insert insert, bool withoutOwnIndexes =
         auto tracks = makeTracks(seed++);
         for (const char* own : {"MetaData_sort", "Track_bpm"}) {
             if (lease && withoutOwnIndexes &&
-                lease->execute(std::string("DROP INDEX ") + kOwnIndexPrefix + own, {}) !=
-                    Success) {
+                lease->execute(std::string("DROP INDEX ") + kOwnIndexPrefix + own, {}) != Success) {
                 state.SkipWithError("no own index to drop");
                 return;
             }

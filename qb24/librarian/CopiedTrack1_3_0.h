@@ -1,5 +1,5 @@
-// librarian::CopiedTrack1_3_0: the table CopiedTrack as schema 1.3.0 made it: only the key column trackId (a copy's
-// track, going with it on delete). The step to 1.3.0 creates the table from it.
+// librarian::CopiedTrack1_3_0: the table CopiedTrack as schema 1.3.0 made it: only the key column
+// trackId (a copy's track, going with it on delete). The step to 1.3.0 creates the table from it.
 // A plain row object used by one thread at a time.
 #pragma once
 

@@ -1,5 +1,5 @@
-// librarian::CopiedTrack1_4_0: the table CopiedTrack as schema 1.4.0 made it: the copy's track, the uuid of the
-// database it came from and its id there. The step to 1.4.0 creates the table from it.
+// librarian::CopiedTrack1_4_0: the table CopiedTrack as schema 1.4.0 made it: the copy's track, the
+// uuid of the database it came from and its id there. The step to 1.4.0 creates the table from it.
 // A plain row object used by one thread at a time.
 #pragma once
 

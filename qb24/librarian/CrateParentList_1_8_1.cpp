@@ -7,8 +7,10 @@ const std::string CrateParentList_1_8_1::kCrateOriginId = "crateOriginId";
 const std::string CrateParentList_1_8_1::kCrateParentId = "crateParentId";
 
 CrateParentList_1_8_1::CrateParentList_1_8_1()
-    : crateOriginId(kTableName, kCrateOriginId, "Crate", "id", ForeignKeyCascade, ForeignKeyNoAction),
-      crateParentId(kTableName, kCrateParentId, "Crate", "id", ForeignKeyCascade, ForeignKeyNoAction)
+    : crateOriginId(kTableName, kCrateOriginId, "Crate", "id", ForeignKeyCascade,
+                    ForeignKeyNoAction),
+      crateParentId(kTableName, kCrateParentId, "Crate", "id", ForeignKeyCascade,
+                    ForeignKeyNoAction)
 {
     clearModifiedFlags();
 }

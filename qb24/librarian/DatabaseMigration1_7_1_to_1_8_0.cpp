@@ -36,16 +36,15 @@ const ListKind kKinds[] = {
 
 } // namespace
 
-int DatabaseMigration1_7_1_to_1_8_0::copyLists(DatabaseConnectionInterface& connection,
-                                               int index)
+int DatabaseMigration1_7_1_to_1_8_0::copyLists(DatabaseConnectionInterface& connection, int index)
 {
     const ListKind& kind = kKinds[index];
     if (!connection.tableExists(kind.lists))
         return Success;
     return connection.execute("INSERT INTO List (id, type, title) SELECT id, " +
                                   std::to_string(kind.type) + ", " +
-                                  DatabaseMigration1_8_1_to_1_9_0::listNameSql("title") +
-                                  " FROM " + kind.lists + " ORDER BY rowid",
+                                  DatabaseMigration1_8_1_to_1_9_0::listNameSql("title") + " FROM " +
+                                  kind.lists + " ORDER BY rowid",
                               {});
 }
 

@@ -1,5 +1,6 @@
-// librarian::Historylist_1_7_1: the table Historylist of schema 1.7.1 (the history lists), the columns of
-// Playlist_1_7_1 under another table name. A plain row object used by one thread at a time.
+// librarian::Historylist_1_7_1: the table Historylist of schema 1.7.1 (the history lists), the
+// columns of Playlist_1_7_1 under another table name. A plain row object used by one thread at a
+// time.
 #pragma once
 
 #include "librarian/Playlist_1_7_1.h"

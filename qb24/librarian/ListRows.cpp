@@ -113,15 +113,15 @@ int List::findRootLists(DatabaseConnectionInterface& connection, int type, int o
     default: break;
     }
     std::shared_ptr<StatementInterface> statement;
-    int rc = cachedStatement(
-        connection, kTableName + std::to_string(order), kRootListsId,
-        "SELECT " + listColumnNames() + " FROM " + kTableName + " INNER JOIN " +
-            ListParentList::kTableName + " AS j1 ON " + kId + " = " +
-            ListParentList::kListOriginId + " AND " + kType + " = " +
-            ListParentList::kListOriginType + " WHERE j1." + ListParentList::kListParentId + " = " +
-            kId + " AND j1." + ListParentList::kListParentType + " = " + kType + " AND " + kType +
-            " = ?" + orderBy,
-        statement);
+    int rc = cachedStatement(connection, kTableName + std::to_string(order), kRootListsId,
+                             "SELECT " + listColumnNames() + " FROM " + kTableName +
+                                 " INNER JOIN " + ListParentList::kTableName + " AS j1 ON " + kId +
+                                 " = " + ListParentList::kListOriginId + " AND " + kType + " = " +
+                                 ListParentList::kListOriginType + " WHERE j1." +
+                                 ListParentList::kListParentId + " = " + kId + " AND j1." +
+                                 ListParentList::kListParentType + " = " + kType + " AND " + kType +
+                                 " = ?" + orderBy,
+                             statement);
     if (rc != Success)
         return rc;
     lists.clear();

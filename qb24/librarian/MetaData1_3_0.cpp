@@ -9,8 +9,7 @@ const std::string MetaData1_3_0::kText = "text";
 
 MetaData1_3_0::MetaData1_3_0()
     : id(kTableName, kId, ForeignKeyCascade, ForeignKeyNoAction),
-      type(kTableName, kType, true, false, false),
-      text(kTableName, kText, true, false)
+      type(kTableName, kType, true, false, false), text(kTableName, kText, true, false)
 {
     clearModifiedFlags();
 }

@@ -1,6 +1,6 @@
-// librarian::MetaData1_3_0: the table MetaData as schema 1.3.0 made it: (track id, category, text), keyed by the
-// first two, every column indexed. The step to 1.3.0 rebuilds the table from it.
-// A plain row object used by one thread at a time.
+// librarian::MetaData1_3_0: the table MetaData as schema 1.3.0 made it: (track id, category, text),
+// keyed by the first two, every column indexed. The step to 1.3.0 rebuilds the table from it. A
+// plain row object used by one thread at a time.
 #pragma once
 
 #include "librarian/MappingClass.h"

@@ -9,8 +9,7 @@ const std::string MetaDataInteger1_3_0::kValue = "value";
 
 MetaDataInteger1_3_0::MetaDataInteger1_3_0()
     : id(kTableName, kId, ForeignKeyCascade, ForeignKeyNoAction),
-      type(kTableName, kType, true, false, false),
-      value(kTableName, kValue, true, false)
+      type(kTableName, kType, true, false, false), value(kTableName, kValue, true, false)
 {
     clearModifiedFlags();
 }

@@ -43,9 +43,10 @@ protected:
     {
         std::vector<std::string> result = tables.column(
             "SELECT name || ' ' || type || ' ' || pk FROM pragma_table_info('" + table + "')");
-        for (const std::string& index : tables.column(
-                 "SELECT 'index:' || name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
-                 table + "' AND sql IS NOT NULL ORDER BY name"))
+        for (const std::string& index :
+             tables.column("SELECT 'index:' || name FROM sqlite_master WHERE type = 'index' AND "
+                           "tbl_name = '" +
+                           table + "' AND sql IS NOT NULL ORDER BY name"))
             result.push_back(index);
         return result;
     }
@@ -162,7 +163,7 @@ TEST_F(LegacyMappingClassTest, CratesGetTheNextKeyAndLinkRowsAreWrittenOnce)
         long long rows;
     } entries[] = {
         {1, 1, Success, 1},
-        {1, 1, Success, 1},        // stored already: nothing written
+        {1, 1, Success, 1}, // stored already: nothing written
         {1, 2, Success, 2},
         {7, 1, ConstraintViolated, 2}, // no such crate: refused, no key to retry with
     };
@@ -214,7 +215,8 @@ TEST_F(LegacyMappingClassTest, TheListOf191WritesItsColumnsAndSharesTheEntryOper
     ASSERT_EQ(list->addTracks(tracks, -1, true, false), Success);
     EXPECT_EQ(list->countTracks(), 3);
     const std::string numbers = "SELECT trackId || '@' || trackNumber FROM ListTrackList WHERE "
-                                "listId = " + std::to_string(list->id.getValue()) +
+                                "listId = " +
+                                std::to_string(list->id.getValue()) +
                                 " AND listType = 1 ORDER BY trackNumber";
     const std::string t1 = std::to_string(tracks[0]->id.getValue());
     const std::string t2 = std::to_string(tracks[1]->id.getValue());

@@ -700,10 +700,10 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
         // Older players made none of the library's own indexes.
         for (const char* own : {"MetaData_sort", "Track_bpm"}) {
             if (written && !performance)
-                written = sqlite3_exec(
-                              db,
-                              (std::string("DROP INDEX IF EXISTS ") + kOwnIndexPrefix + own).c_str(),
-                              nullptr, nullptr, nullptr) == SQLITE_OK;
+                written =
+                    sqlite3_exec(
+                        db, (std::string("DROP INDEX IF EXISTS ") + kOwnIndexPrefix + own).c_str(),
+                        nullptr, nullptr, nullptr) == SQLITE_OK;
         }
         const std::string error = written ? std::string() : sqlite3_errmsg(db);
         sqlite3_close_v2(db);

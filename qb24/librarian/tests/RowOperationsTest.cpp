@@ -391,8 +391,12 @@ TEST_F(RowOperationsTest, ADatabaseIsFoundByTheLiveRowsItHandedOut)
 TEST_F(RowOperationsTest, NamesHomesCopiesSourcePathsAndPictureHashes)
 {
     const std::pair<std::string, std::string> names[] = {
-        {"Deep House", "Deep House"}, {"", ""},           {"A;B", "A\xCD\xBE" "B"},
-        {";;", "\xCD\xBE\xCD\xBE"},   {"End;", "End\xCD\xBE"},
+        {"Deep House", "Deep House"},
+        {"", ""},
+        {"A;B", "A\xCD\xBE"
+                "B"},
+        {";;", "\xCD\xBE\xCD\xBE"},
+        {"End;", "End\xCD\xBE"},
     };
     for (const auto& [name, escaped] : names)
         EXPECT_EQ(List::escapeName(name), escaped) << name;

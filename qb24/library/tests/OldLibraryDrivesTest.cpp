@@ -50,17 +50,15 @@ TEST(OldLibraryDrivesTest, OldLibrariesFoundAtStartAreUpgradedWithEveryRow)
             const QString name = QStringLiteral("OLD") + QString::fromStdString(version.toString());
             f.makeDrive(name);
             std::string failure;
-            ASSERT_TRUE(OldLibraryBuilder::build(
-                builder.librarian, (f.drive(name) + "/Korvel Library").toStdString(), version, 30,
-                &failure))
+            ASSERT_TRUE(OldLibraryBuilder::build(builder.librarian,
+                                                 (f.drive(name) + "/Korvel Library").toStdString(),
+                                                 version, 30, &failure))
                 << failure;
             const std::string meta = f.metaDataFile(name).toStdString();
-            const std::string performance =
-                (f.drive(name) + "/Korvel Library/p.db").toStdString();
-            drives.push_back({name, version,
-                              OldLibraryBuilder::expectedAfterMigration(meta, version),
-                              OldLibraryBuilder::expectedAfterMigration(performance, version,
-                                                                        true)});
+            const std::string performance = (f.drive(name) + "/Korvel Library/p.db").toStdString();
+            drives.push_back(
+                {name, version, OldLibraryBuilder::expectedAfterMigration(meta, version),
+                 OldLibraryBuilder::expectedAfterMigration(performance, version, true)});
             ASSERT_EQ(DriveLibraryFixture::shell(f.metaDataFile(name),
                                                  "SELECT schemaVersionMinor FROM Information;"),
                       QString::number(version.minor));
@@ -82,8 +80,8 @@ TEST(OldLibraryDrivesTest, OldLibrariesFoundAtStartAreUpgradedWithEveryRow)
                   librarian::DatabaseVersion(1, 15, 0));
         // The drive's progress in the log ends at 100 % (its Serato and streaming databases,
         // made new, count as done when they open).
-        EXPECT_TRUE(log.contains(QtInfoMsg, "Migrating the library of \"" +
-                                                f.drive(drive.name) + "\": 100%"));
+        EXPECT_TRUE(log.contains(QtInfoMsg,
+                                 "Migrating the library of \"" + f.drive(drive.name) + "\": 100%"));
     }
     f.stop();
 
@@ -99,10 +97,12 @@ TEST(OldLibraryDrivesTest, OldLibrariesFoundAtStartAreUpgradedWithEveryRow)
                       meta, "SELECT schemaVersionMajor || '.' || schemaVersionMinor || '.' || "
                             "schemaVersionPatch FROM Information;"),
                   "1.15.0");
-        EXPECT_EQ(withoutInformation(OldLibraryBuilder::snapshotLike(meta.toStdString(), drive.meta)),
-                  withoutInformation(drive.meta));
-        EXPECT_EQ(withoutInformation(OldLibraryBuilder::snapshotLike(performance, drive.performance)),
-                  withoutInformation(drive.performance));
+        EXPECT_EQ(
+            withoutInformation(OldLibraryBuilder::snapshotLike(meta.toStdString(), drive.meta)),
+            withoutInformation(drive.meta));
+        EXPECT_EQ(
+            withoutInformation(OldLibraryBuilder::snapshotLike(performance, drive.performance)),
+            withoutInformation(drive.performance));
         // Lists and crates in the list tables, the old tables only as views.
         EXPECT_EQ(DriveLibraryFixture::shell(
                       meta, "SELECT group_concat(type || ':' || title, ',') FROM (SELECT type, "
