@@ -102,9 +102,9 @@ void runInserts(benchmark::State& state, Insert insert, bool withoutOwnIndexes =
         state.PauseTiming();
         const std::shared_ptr<DatabaseConnectionInterface> lease = library.newDrive();
         auto tracks = makeTracks(seed++);
-        for (const char* own : {"MetaData_sort", "Track_bpm"}) {
+        for (const char* own : kOwnIndexNames) {
             if (lease && withoutOwnIndexes &&
-                lease->execute(std::string("DROP INDEX ") + kOwnIndexPrefix + own, {}) != Success) {
+                lease->execute(std::string("DROP INDEX ") + own, {}) != Success) {
                 state.SkipWithError("no own index to drop");
                 return;
             }

@@ -698,12 +698,10 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
                 written = sqlite3_exec(db, old.sql, nullptr, nullptr, nullptr) == SQLITE_OK;
         }
         // Older players made none of the library's own indexes.
-        for (const char* own : {"MetaData_sort", "Track_bpm"}) {
+        for (const char* own : kOwnIndexNames) {
             if (written && !performance)
-                written =
-                    sqlite3_exec(
-                        db, (std::string("DROP INDEX IF EXISTS ") + kOwnIndexPrefix + own).c_str(),
-                        nullptr, nullptr, nullptr) == SQLITE_OK;
+                written = sqlite3_exec(db, (std::string("DROP INDEX IF EXISTS ") + own).c_str(),
+                                       nullptr, nullptr, nullptr) == SQLITE_OK;
         }
         const std::string error = written ? std::string() : sqlite3_errmsg(db);
         sqlite3_close_v2(db);
@@ -777,7 +775,7 @@ std::vector<std::string> OldLibraryBuilder::schema(const std::string& file)
         const std::string type = row.substr(0, row.find(' '));
         const std::string rest = row.substr(row.find(' ') + 1);
         const std::string name = rest.substr(0, rest.find(' '));
-        if (name.rfind(kOwnIndexPrefix, 0) == 0)
+        if (isOwnIndex(name))
             continue;
         if (type != "table") {
             lines.push_back(std::regex_replace(row, std::regex("\\s+"), " "));
