@@ -1,8 +1,8 @@
 // Putting 10,000 generated tracks (own columns, about thirty category values each, one of ten
 // pictures) into a new drive's main library database: the multi-row batch insert against the
 // baseline of inserting the same tracks row by row, both inside one transaction of the
-// connection; and the batch insert into a file with the library's own sort index against the
-// same insert into a file without it.
+// connection; and the batch insert into a file with the library's own sort indexes against the
+// same insert into a file without them.
 #include "librarian/Database.h"
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/EErrorCode.h"
@@ -102,11 +102,12 @@ void runInserts(benchmark::State& state, Insert insert, bool withoutOwnIndexes =
         state.PauseTiming();
         const std::shared_ptr<DatabaseConnectionInterface> lease = library.newDrive();
         auto tracks = makeTracks(seed++);
-        if (lease && withoutOwnIndexes &&
-            lease->execute(std::string("DROP INDEX ") + kOwnIndexPrefix + "MetaData_sort", {}) !=
-                Success) {
-            state.SkipWithError("no own index to drop");
-            return;
+        for (const char* own : kOwnIndexNames) {
+            if (lease && withoutOwnIndexes &&
+                lease->execute(std::string("DROP INDEX ") + own, {}) != Success) {
+                state.SkipWithError("no own index to drop");
+                return;
+            }
         }
         state.ResumeTiming();
         if (!lease) {
@@ -143,7 +144,7 @@ void BatchInsert(benchmark::State& state)
     runInserts(state, &insertBatch);
 }
 
-// The same batch insert; its baseline drops the own sort index first.
+// The same batch insert; its baseline drops the own sort indexes first.
 void BatchInsertWithSortIndex(benchmark::State& state)
 {
     runInserts(state, &insertBatch);

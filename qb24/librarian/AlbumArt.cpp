@@ -4,6 +4,10 @@
 #include "librarian/EErrorCode.h"
 #include "librarian/StatementInterface.h"
 
+#include <QCryptographicHash>
+
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 
 namespace librarian {
@@ -58,6 +62,26 @@ int AlbumArt::findIdByHash(const std::string& hash, DatabaseConnectionInterface&
     if (rc == Success)
         id = found;
     return rc;
+}
+
+std::string albumArtHash(const unsigned char* bytes, std::size_t length)
+{
+    if (!bytes || length == 0)
+        return std::string();
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<int>(length)),
+        QCryptographicHash::Sha1);
+    std::string text;
+    for (int word = 0; word + 4 <= digest.size(); word += 4) {
+        const auto at = [&digest, word](int i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(digest[word + i]));
+        };
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%02x",
+                      static_cast<unsigned>(at(0) << 24 | at(1) << 16 | at(2) << 8 | at(3)));
+        text += hex;
+    }
+    return text;
 }
 
 } // namespace librarian

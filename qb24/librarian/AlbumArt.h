@@ -8,6 +8,7 @@
 #include "librarian/Value.h"
 #include "librarian/ValuePrimaryKey.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,10 @@ public:
     Value<std::string> hash;
     Value<std::vector<unsigned char>> albumArt;
 };
+
+// The album-art hash of a picture's bytes, as library files store it: the SHA-1 digest's five
+// 32-bit words in order, each in lower-case hexadecimal of at least two digits, without
+// separators. No bytes give the empty text.
+std::string albumArtHash(const unsigned char* bytes, std::size_t length);
 
 } // namespace librarian

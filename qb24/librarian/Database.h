@@ -26,6 +26,7 @@
 
 namespace librarian {
 
+class CopiedTrack;
 class DatabaseConnectionInterface;
 class DatabaseConnectionPool;
 class DatabaseInterruptor;
@@ -327,6 +328,14 @@ public:
         const std::vector<const ValueBase*> conditions(examples.begin(), examples.end());
         return T::selectWhere(conditions, false, connection, rows);
     }
+    // Whether the track of this local id is recorded as a copy (a CopiedTrack row): 0 with
+    // `found` set, 9 (not found) when it is not, else the failure (not found).
+    static int hasCopiedTrack(DatabaseConnectionInterface& connection, long long trackId,
+                              bool& found);
+    // The copy record of the track into `row` (its trackId set first): 0, 9 when there is none,
+    // else the failure.
+    static int getCopiedTrackByTrackId(long long trackId, DatabaseConnectionInterface& connection,
+                                       CopiedTrack& row);
     // The entries of one list from its link table, by track number, each with the universal id
     // of its track in the database named by the entry's uuid (-1 when no database has it).
     template <class T>

@@ -1,10 +1,10 @@
 #include "librarian/DatabaseMigration1_2_0_to_1_3_0.h"
 
-#include "librarian/CopiedTrack.h"
+#include "librarian/CopiedTrack1_3_0.h"
 #include "librarian/DatabaseAlterationHelperSqlite.h"
 #include "librarian/DatabaseMigrationManagerInterface.h"
-#include "librarian/MetaData.h"
-#include "librarian/MetaDataInteger.h"
+#include "librarian/MetaData1_3_0.h"
+#include "librarian/MetaDataInteger1_3_0.h"
 
 namespace librarian {
 
@@ -39,14 +39,15 @@ int DatabaseMigration1_2_0_to_1_3_0::runFirstPass(Database& database,
             rc = helper->dropTable(backup);
         return rc;
     };
-    int rc = MappingClassBase::createTableIfMissing<CopiedTrack>(*metaData);
+    int rc = MappingClassBase::createTableIfMissing<CopiedTrack1_3_0>(*metaData);
     manager.addProgress(1.0f / 3);
     if (rc == Success)
-        rc = rebuild(MetaData::kTableName, &MappingClassBase::createTableIfMissing<MetaData>);
+        rc = rebuild(MetaData1_3_0::kTableName,
+                     &MappingClassBase::createTableIfMissing<MetaData1_3_0>);
     manager.addProgress(1.0f / 3);
     if (rc == Success)
-        rc = rebuild(MetaDataInteger::kTableName,
-                     &MappingClassBase::createTableIfMissing<MetaDataInteger>);
+        rc = rebuild(MetaDataInteger1_3_0::kTableName,
+                     &MappingClassBase::createTableIfMissing<MetaDataInteger1_3_0>);
     manager.addProgress(1.0f / 3);
     if (rc == Success && !database.getPerformanceDataConnection())
         rc = 15;

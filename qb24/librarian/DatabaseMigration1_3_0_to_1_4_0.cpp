@@ -1,7 +1,10 @@
 #include "librarian/DatabaseMigration1_3_0_to_1_4_0.h"
 
-#include "librarian/CopiedTrack.h"
+#include "librarian/CopiedTrack1_4_0.h"
+#include "librarian/DatabaseAlterationHelperSqlite.h"
 #include "librarian/DatabaseConnectionInterface.h"
+#include "librarian/EErrorCode.h"
+#include "librarian/ValueVariant.h"
 
 namespace librarian {
 
@@ -15,7 +18,17 @@ int DatabaseMigration1_3_0_to_1_4_0::runFirstPass(Database& database,
     if (!database.getPerformanceDataConnection())
         return 15;
     DatabaseInterruptorGuard guard(interruptor, metaData);
-    return MappingClassBase::createTableIfMissing<CopiedTrack>(*metaData);
+    if (!metaData->tableExists(CopiedTrack1_4_0::kTableName))
+        return MappingClassBase::createTableIfMissing<CopiedTrack1_4_0>(*metaData);
+    // The table of 1.3.0 names only the copy: it gets the columns that say where it came from,
+    // so that copies recorded from now on keep their origin.
+    const auto helper = createAlterationHelper(*metaData);
+    int rc = helper->addColumn(CopiedTrack1_4_0::kTableName,
+                               CopiedTrack1_4_0::kUuidOfSourceDatabase, int(KindText));
+    if (rc == Success)
+        rc = helper->addColumn(CopiedTrack1_4_0::kTableName,
+                               CopiedTrack1_4_0::kIdOfTrackInSourceDatabase, int(KindInt64));
+    return rc;
 }
 
 int DatabaseMigration1_3_0_to_1_4_0::runSecondPass(Database&, DatabaseInterruptor,

@@ -20,6 +20,22 @@ public:
                      DatabaseMigrationManagerInterface& manager) override;
     int runSecondPass(Database& database, DatabaseInterruptor interruptor,
                       DatabaseMigrationManagerInterface& manager) override;
+
+    // The six copies of the first pass, each on the meta-data connection: the lists of one kind
+    // into List (their ids kept, their titles by the list name rules), then their entries into
+    // ListTrackList (entries of tracks that no longer exist left out and counted in the log).
+    // A missing old table copies nothing. 0, or the failing status.
+    int copyPlaylists(DatabaseConnectionInterface& connection);
+    int copyPlaylistTracks(DatabaseConnectionInterface& connection);
+    int copyPreparelists(DatabaseConnectionInterface& connection);
+    int copyPreparelistTracks(DatabaseConnectionInterface& connection);
+    int copyHistorylists(DatabaseConnectionInterface& connection);
+    int copyHistorylistTracks(DatabaseConnectionInterface& connection);
+
+private:
+    // The copies of the kind at `index` of (playlists, prepare lists, history lists).
+    int copyLists(DatabaseConnectionInterface& connection, int index);
+    int copyListTracks(DatabaseConnectionInterface& connection, int index);
 };
 
 } // namespace librarian

@@ -1,10 +1,14 @@
 #include "librarian/DatabaseMigration1_8_1_to_1_9_0.h"
 
+#include "librarian/CrateTrackList_1_8_1.h"
 #include "librarian/DatabaseAlterationHelperSqlite.h"
 #include "librarian/DatabaseMigrationManagerInterface.h"
+#include "librarian/EListType.h"
 #include "librarian/LibrarySchema.h"
+#include "librarian/List.h"
 #include "librarian/ListHierarchy.h"
 #include "librarian/ListParentList.h"
+#include "librarian/List_1_9_1.h"
 
 #include <functional>
 #include <map>
@@ -27,16 +31,7 @@ std::string DatabaseMigration1_8_1_to_1_9_0::listNameSql(const std::string& colu
 
 std::string DatabaseMigration1_8_1_to_1_9_0::listName(const std::string& title)
 {
-    if (title.empty())
-        return kUnnamedList;
-    std::string name;
-    for (const char c : title) {
-        if (c == ';')
-            name += kEscapedSemicolon;
-        else
-            name += c;
-    }
-    return name;
+    return title.empty() ? std::string(kUnnamedList) : List::escapeName(title);
 }
 
 int DatabaseMigration1_8_1_to_1_9_0::runFirstPass(Database& database,
@@ -199,46 +194,28 @@ int DatabaseMigration1_8_1_to_1_9_0::convertCratesToLists(Database& database,
             << "Migration to " << toVersion().toString() << " put " << moved
             << " crates without one valid parent at the top level";
 
+    // The crates as lists of the list table of this schema, written in one batch.
+    std::vector<std::shared_ptr<List_1_9_1>> lists;
+    lists.reserve(ids.size());
     for (const long long id : ids) {
-        const ValueVariant key(std::in_place_type<long long>, id);
-        rc = connection.execute(
-            "INSERT INTO List (id, type, title, path, isFolder) VALUES (?, 4, ?, ?, 0)",
-            {key, ValueVariant(names[id]), ValueVariant(paths[id])});
-        if (rc == Success)
-            rc = connection.execute(
-                "INSERT INTO ListParentList (listOriginId, listOriginType, "
-                "listParentId, listParentType) VALUES (?, 4, ?, 4)",
-                {key, ValueVariant(std::in_place_type<long long>, parentOf[id])});
-        if (rc != Success)
-            return rc;
+        auto list = std::make_shared<List_1_9_1>();
+        list->id.setValue(id);
+        list->type.setValue(int(EListType::Crate));
+        list->title.setValue(names[id]);
+        list->path.setValue(paths[id]);
+        list->isFolder.setValue(false);
+        lists.push_back(std::move(list));
     }
-    // Entries in their order, numbered from 1 per crate, with the track's origin.
-    long long lost = 0;
-    if (connection.tableExists("CrateTrackList")) {
-        std::vector<long long> counts;
-        rc = readFirstColumn(connection,
-                             "SELECT COUNT(*) FROM CrateTrackList WHERE crateId NOT IN (SELECT id "
-                             "FROM Crate)",
-                             counts);
-        lost = counts.empty() ? 0 : counts.front();
-        if (rc == Success)
-            rc = connection.execute(
-                "INSERT INTO ListTrackList (listId, listType, trackId, trackIdInOriginDatabase, "
-                "databaseUuid, trackNumber) SELECT c.crateId, 4, c.trackId, CASE WHEN "
-                "t.isExternalTrack AND t.idTrackInExternalDatabase IS NOT NULL THEN "
-                "t.idTrackInExternalDatabase ELSE c.trackId END, CASE WHEN t.isExternalTrack AND "
-                "t.idTrackInExternalDatabase IS NOT NULL THEN t.uuidOfExternalDatabase ELSE "
-                "(SELECT uuid FROM Information WHERE id = 1) END, ROW_NUMBER() OVER (PARTITION BY "
-                "c.crateId ORDER BY c.rowid) FROM CrateTrackList AS c LEFT JOIN Track AS t ON t.id "
-                "= c.trackId WHERE c.crateId IN (SELECT id FROM Crate) ORDER BY c.crateId, c.rowid",
-                {});
-        if (rc != Success)
-            return rc;
-    }
-    if (lost)
-        database.log<LoggingObject::Warning>()
-            << "Migration to " << toVersion().toString() << " left out " << lost
-            << " entries of crates that do not exist";
+    rc = MappingClassBase::insertBatch(connection, lists, false);
+    for (std::size_t i = 0; rc == Success && i < ids.size(); ++i)
+        rc = connection.execute("INSERT INTO ListParentList (listOriginId, listOriginType, "
+                                "listParentId, listParentType) VALUES (?, 4, ?, 4)",
+                                {ValueVariant(std::in_place_type<long long>, ids[i]),
+                                 ValueVariant(std::in_place_type<long long>, parentOf[ids[i]])});
+    if (rc == Success)
+        rc = copyCrateTracks(connection);
+    if (rc != Success)
+        return rc;
     // The hierarchy between crates that exist.
     if (connection.tableExists("CrateHierarchy"))
         rc = connection.execute(
@@ -246,6 +223,38 @@ int DatabaseMigration1_8_1_to_1_9_0::convertCratesToLists(Database& database,
             "crateId, 4, crateIdChild, 4 FROM CrateHierarchy WHERE crateId IN (SELECT id FROM "
             "Crate) AND crateIdChild IN (SELECT id FROM Crate) ORDER BY rowid",
             {});
+    return rc;
+}
+
+int DatabaseMigration1_8_1_to_1_9_0::copyCrateTracks(DatabaseConnectionInterface& connection)
+{
+    // Entries in their order, numbered from 1 per crate, with the track's origin; entries of
+    // crates that do not exist are left out and counted.
+    if (!connection.tableExists(CrateTrackList_1_8_1::kTableName))
+        return Success;
+    std::vector<long long> counts;
+    int rc = readFirstColumn(connection,
+                             "SELECT COUNT(*) FROM CrateTrackList WHERE crateId NOT IN (SELECT id "
+                             "FROM Crate)",
+                             counts);
+    if (rc == Success)
+        rc = connection.execute(
+            "INSERT INTO ListTrackList (listId, listType, trackId, trackIdInOriginDatabase, "
+            "databaseUuid, trackNumber) SELECT c.crateId, 4, c.trackId, CASE WHEN "
+            "t.isExternalTrack AND t.idTrackInExternalDatabase IS NOT NULL THEN "
+            "t.idTrackInExternalDatabase ELSE c.trackId END, CASE WHEN t.isExternalTrack AND "
+            "t.idTrackInExternalDatabase IS NOT NULL THEN t.uuidOfExternalDatabase ELSE "
+            "(SELECT uuid FROM Information WHERE id = 1) END, ROW_NUMBER() OVER (PARTITION BY "
+            "c.crateId ORDER BY c.rowid) FROM CrateTrackList AS c LEFT JOIN Track AS t ON t.id "
+            "= c.trackId WHERE c.crateId IN (SELECT id FROM Crate) ORDER BY c.crateId, c.rowid",
+            {});
+    const long long lost = counts.empty() ? 0 : counts.front();
+    if (rc == Success && lost) {
+        if (const std::shared_ptr<Database> database = connection.getDatabase())
+            database->log<LoggingObject::Warning>()
+                << "Migration to " << toVersion().toString() << " left out " << lost
+                << " entries of crates that do not exist";
+    }
     return rc;
 }
 

@@ -32,6 +32,11 @@ public:
     // The same rule as SQL over the text column `column`.
     static std::string listNameSql(const std::string& column);
 
+    // Copies the crates' entries into ListTrackList as entries of lists of kind 4 (the crate's
+    // id, the track's origin, numbered from 1 per crate in their stored order); entries of crates
+    // that do not exist are left out and counted in the log. 0, or the failing status.
+    int copyCrateTracks(DatabaseConnectionInterface& connection);
+
 private:
     int convertCratesToLists(Database& database, DatabaseConnectionInterface& connection);
 };

@@ -3,6 +3,7 @@
 // by path, the collections of all and of unanalysed tracks, and the generic row selections.
 #include "librarian/Database.h"
 
+#include "librarian/CopiedTrack.h"
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
@@ -290,14 +291,39 @@ void Database::onPerformanceDataChanged(
     rows.performanceDataCache.erase(notification.universalId);
 }
 
+int Database::hasCopiedTrack(DatabaseConnectionInterface& connection, long long trackId,
+                             bool& found)
+{
+    CopiedTrack row;
+    const int rc = getCopiedTrackByTrackId(trackId, connection, row);
+    found = rc == Success;
+    return rc;
+}
+
+int Database::getCopiedTrackByTrackId(long long trackId, DatabaseConnectionInterface& connection,
+                                      CopiedTrack& row)
+{
+    row.trackId.setValue(trackId);
+    std::vector<std::shared_ptr<CopiedTrack>> rows;
+    const int rc = CopiedTrack::selectWhere({&row.trackId}, true, connection, rows);
+    if (rc != Success)
+        return rc;
+    if (rows.empty())
+        return NoMoreRows;
+    row = *rows.front();
+    return Success;
+}
+
 std::shared_ptr<TrackCollection> Database::getAllTracks()
 {
     const std::shared_ptr<DatabaseConnectionInterface> lease = getMetaDataConnection();
     if (!lease)
         return nullptr;
     std::vector<long long> localIds;
-    if (selectIds(*lease, "SELECT " + Track::kId + " FROM " + Track::kTableName, {}, localIds) !=
-        Success)
+    // In the order the tracks were added, whichever index the query walks.
+    if (selectIds(*lease,
+                  "SELECT " + Track::kId + " FROM " + Track::kTableName + " ORDER BY " + Track::kId,
+                  {}, localIds) != Success)
         return nullptr;
     const std::shared_ptr<Librarian> librarian = m_librarian.lock();
     if (!librarian)

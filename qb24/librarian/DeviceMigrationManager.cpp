@@ -3,6 +3,8 @@
 #include "librarian/Database.h"
 #include "librarian/Librarian.h"
 
+#include <algorithm>
+
 namespace librarian {
 
 DeviceMigrationManager::DeviceMigrationManager(Librarian& librarian) : m_librarian(&librarian)
@@ -25,8 +27,27 @@ void DeviceMigrationManager::onProgress(const DatabaseMigrationNotification::Pro
                            static_cast<float>(m_totalDatabases);
     if (const std::shared_ptr<zul::Notifier>& notifier = m_librarian->getNotifier())
         notifier->notify(DeviceMigrationNotification::Progress{root, progress});
-    if (notification.progress == 1.0f)
+    m_root = root;
+    m_lastFinished = notification.progress == 1.0f;
+    if (m_lastFinished)
         ++m_finishedDatabases;
+}
+
+void DeviceMigrationManager::databaseOpened()
+{
+    ++m_openedDatabases;
+    if (m_finishedDatabases < m_openedDatabases && m_finishedDatabases < m_totalDatabases)
+        m_finishedDatabases = std::min(m_openedDatabases, m_totalDatabases);
+    else if (m_lastFinished) {
+        m_lastFinished = false;
+        return; // its own report ended it
+    }
+    if (m_root.empty())
+        return;
+    const float progress =
+        static_cast<float>(m_finishedDatabases) / static_cast<float>(m_totalDatabases);
+    if (const std::shared_ptr<zul::Notifier>& notifier = m_librarian->getNotifier())
+        notifier->notify(DeviceMigrationNotification::Progress{m_root, progress});
 }
 
 } // namespace librarian

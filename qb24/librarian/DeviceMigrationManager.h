@@ -7,6 +7,8 @@
 #include "librarian/DatabaseMigrationNotification.h"
 #include "statemap/base/Notifier.h"
 
+#include <string>
+
 namespace librarian {
 
 class Librarian;
@@ -28,10 +30,18 @@ public:
     // progress of exactly 1 counts the database as finished (after the delivery).
     void onProgress(const DatabaseMigrationNotification::Progress& notification);
 
+    // The opener's word that the next of the three databases is open: one that needed no
+    // migration (or reported no end) counts as finished too, so that a drive whose migration
+    // was reported ends at 1. Nothing is raised for a drive of which no progress was reported.
+    void databaseOpened();
+
     unsigned finishedDatabases() const { return m_finishedDatabases; }
 
 private:
     unsigned m_finishedDatabases = 0;
+    unsigned m_openedDatabases = 0;
+    std::string m_root; // the drive of the reports, empty until the first
+    bool m_lastFinished = false;
     unsigned m_totalDatabases = 3;
     Librarian* m_librarian;
 };

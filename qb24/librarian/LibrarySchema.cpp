@@ -196,10 +196,17 @@ int createOwnIndexes(DatabaseConnectionInterface& connection)
     for (int category : kIndexedSortTextCategories)
         condition +=
             (condition.empty() ? "" : " OR ") + std::string("type = ") + std::to_string(category);
-    return connection.execute(std::string("CREATE INDEX IF NOT EXISTS ") + kOwnIndexPrefix +
-                                  "MetaData_sort ON MetaData (type, UPPER(text), id) WHERE " +
-                                  condition,
-                              {});
+    int rc = connection.execute(std::string("CREATE INDEX IF NOT EXISTS ") + kOwnIndexPrefix +
+                                    "MetaData_sort ON MetaData (type, UPPER(text), id) WHERE " +
+                                    condition,
+                                {});
+    // The tempo order of the tracks: a sort by tempo walks it and hands out its first rows
+    // without sorting the whole table first.
+    if (rc == Success)
+        rc = connection.execute(std::string("CREATE INDEX IF NOT EXISTS ") + kOwnIndexPrefix +
+                                    "Track_bpm ON Track (bpm)",
+                                {});
+    return rc;
 }
 
 bool isOwnIndex(const std::string& name)

@@ -31,6 +31,8 @@ inline constexpr char kOwnIndexPrefix[] = "qb_index_";
 // reads its order from the index. Each category costs the batch insert a little (one more index
 // entry per track), so only the sort the browser opens with is covered.
 inline constexpr int kIndexedSortTextCategories[] = {2};
+// The names of the own indexes (for those who drop them: older players' files, benchmarks).
+inline constexpr const char* kOwnIndexNames[] = {"qb_index_MetaData_sort", "qb_index_Track_bpm"};
 // Creates the own indexes unless they exist: 0, or the failure.
 int createOwnIndexes(DatabaseConnectionInterface& connection);
 // Whether an index name is one of the own indexes.

@@ -222,6 +222,19 @@ int List::update()
     return Success;
 }
 
+std::string List::escapeName(const std::string& name)
+{
+    std::string escaped;
+    escaped.reserve(name.size());
+    for (const char c : name) {
+        if (c == ';')
+            escaped += "\xCD\xBE";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 std::vector<std::string> List::splitPath(const std::string& text)
 {
     std::vector<std::string> names;

@@ -91,6 +91,8 @@ public:
     static constexpr int kMaxChildOrderingId = 66;
     static constexpr int kShiftOrderingId = 68;
     static constexpr int kRenameId = 60;
+    static constexpr int kRootListsId = 59; // keyed by the table name and the order
+    static constexpr int kByIdId = 69;
     // Busy answers of a write that are tried again (each attempt waits out the connection's
     // busy budget) before the busy code is reported.
     static constexpr int kBusyRetries = 2;
@@ -160,6 +162,9 @@ public:
     // end with ";" (split) and for an empty name or one that contains ";" (join).
     static std::vector<std::string> splitPath(const std::string& text);
     static std::string joinPath(const std::vector<std::string>& names);
+    // A name from outside made fit for a path: every ";" becomes U+037E (GREEK QUESTION MARK),
+    // which looks the same.
+    static std::string escapeName(const std::string& name);
     // The names of this list's path; 115 for a stored path that cannot be split.
     int pathNames(std::vector<std::string>& names) const;
 
@@ -176,6 +181,16 @@ public:
                                 long long parentId, int type, const std::string& title, List& list);
     static int findRootByTitle(DatabaseConnectionInterface& connection, int type,
                                const std::string& title, List& list);
+    // The list of `type` with the id: 0 with the row read into `list` (bound and following its
+    // track count as above), 9 when there is none, else the failure.
+    static int findById(DatabaseConnectionInterface& connection, long long id, int type,
+                        List& list);
+    // Replaces `lists` by the top-level lists of `type`, bound and following their track counts,
+    // ordered by `order`: 1 upper-cased title, 2 id ascending, 3 id descending, 6 ordering,
+    // anything else as stored. A row that cannot be read is left out. 0 (also for none), or the
+    // statement's failure.
+    static int findRootLists(DatabaseConnectionInterface& connection, int type, int order,
+                             std::vector<std::shared_ptr<List>>& lists);
     // A new row with the id, bound to the database and following its track count; no SQL.
     static std::shared_ptr<List> makeBound(long long id, const std::shared_ptr<Database>& database);
     // Deletes the lists of `type` that have neither entries nor child lists.

@@ -38,13 +38,7 @@ const ListHierarchy::ColumnTable& ListHierarchy::columnTable()
 
 int ListHierarchy::insert(DatabaseConnectionInterface& connection)
 {
-    bool found = false;
-    const int rc = exists({&listId, &listType, &listIdChild, &listTypeChild}, connection, found);
-    if (rc != Success)
-        return rc;
-    if (found)
-        return Success;
-    return insertRow(connection);
+    return insertUnlessStored(connection, {&listId, &listType, &listIdChild, &listTypeChild});
 }
 
 } // namespace librarian

@@ -38,14 +38,8 @@ const ListParentList::ColumnTable& ListParentList::columnTable()
 
 int ListParentList::insert(DatabaseConnectionInterface& connection)
 {
-    bool found = false;
-    const int rc =
-        exists({&listOriginId, &listOriginType, &listParentId, &listParentType}, connection, found);
-    if (rc != Success)
-        return rc;
-    if (found)
-        return Success;
-    return insertRow(connection);
+    return insertUnlessStored(connection,
+                              {&listOriginId, &listOriginType, &listParentId, &listParentType});
 }
 
 } // namespace librarian

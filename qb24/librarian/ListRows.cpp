@@ -93,6 +93,54 @@ int List::findRootByTitle(DatabaseConnectionInterface& connection, int type,
                            {ValueVariant(title), ValueVariant(type)}, list);
 }
 
+int List::findById(DatabaseConnectionInterface& connection, long long id, int type, List& list)
+{
+    return findListByTitle(connection, kByIdId,
+                           "SELECT " + listColumnNames() + " FROM " + kTableName + " WHERE " + kId +
+                               " = ? AND " + kType + " = ?",
+                           {ValueVariant(id), ValueVariant(type)}, list);
+}
+
+int List::findRootLists(DatabaseConnectionInterface& connection, int type, int order,
+                        std::vector<std::shared_ptr<List>>& lists)
+{
+    std::string orderBy;
+    switch (order) {
+    case 1: orderBy = " ORDER BY UPPER(" + kTitle + ") ASC"; break;
+    case 2: orderBy = " ORDER BY " + kId + " ASC"; break;
+    case 3: orderBy = " ORDER BY " + kId + " DESC"; break;
+    case 6: orderBy = " ORDER BY " + kOrdering + " ASC"; break;
+    default: break;
+    }
+    std::shared_ptr<StatementInterface> statement;
+    int rc = cachedStatement(connection, kTableName + std::to_string(order), kRootListsId,
+                             "SELECT " + listColumnNames() + " FROM " + kTableName +
+                                 " INNER JOIN " + ListParentList::kTableName + " AS j1 ON " + kId +
+                                 " = " + ListParentList::kListOriginId + " AND " + kType + " = " +
+                                 ListParentList::kListOriginType + " WHERE j1." +
+                                 ListParentList::kListParentId + " = " + kId + " AND j1." +
+                                 ListParentList::kListParentType + " = " + kType + " AND " + kType +
+                                 " = ?" + orderBy,
+                             statement);
+    if (rc != Success)
+        return rc;
+    lists.clear();
+    const std::shared_ptr<Database> database = connection.getDatabase();
+    const std::shared_ptr<Librarian> librarian = connection.getLibrarian();
+    std::unique_lock<StatementInterface> lock(*statement);
+    rc = statement->bindValues({ValueVariant(type)});
+    while (rc == Success && (rc = statement->executeForNextResult()) == Success) {
+        std::shared_ptr<List> list = create();
+        if (list->readColumns(*statement) != Success)
+            continue;
+        list->setDatabase(database);
+        if (librarian)
+            list->subscribeToTrackCountChanges(librarian);
+        lists.push_back(std::move(list));
+    }
+    return rc == NoMoreRows ? int(Success) : rc;
+}
+
 std::shared_ptr<List> List::makeBound(long long id, const std::shared_ptr<Database>& database)
 {
     std::shared_ptr<List> list = create();

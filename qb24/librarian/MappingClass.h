@@ -72,6 +72,18 @@ public:
         return existsRow(connection, T::kTableName, keys, found);
     }
 
+    // Inserts the row unless a row with the values of the given columns is stored already (0
+    // and nothing written then): the insert of the link tables, whose rows are only pairs.
+    int insertUnlessStored(DatabaseConnectionInterface& connection,
+                           const std::vector<const ValueBase*>& columns)
+    {
+        bool found = false;
+        const int rc = exists(columns, connection, found);
+        if (rc != 0)
+            return rc;
+        return found ? 0 : insertRow(connection);
+    }
+
     // Appends every row of T's table whose condition columns equal the conditions' values
     // (texts compared without regard to case unless caseSensitive), in the order the database
     // yields them. No conditions: 0 and nothing appended.

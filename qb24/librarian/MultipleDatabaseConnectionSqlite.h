@@ -66,6 +66,14 @@ public:
     static int selectChildLists(MultipleDatabaseConnectionInterface& connection,
                                 const std::vector<long long>& parentIds, int sortMode,
                                 std::vector<std::shared_ptr<List>>& lists);
+    // The direct children of the lists that have the parent's kind and path, gathered from the
+    // attached databases of the given connections (matched by their Database; file-system
+    // databases never take part), one row per path (of lists with equal paths in several
+    // databases, one of them), ordered by path. Appends to `lists`; 0, or the failure.
+    static int
+    selectChildListsByPath(MultipleDatabaseConnectionInterface& connection,
+                           const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& connections,
+                           const List& parent, std::vector<std::shared_ptr<List>>& lists);
     // The root lists (their own parents) of listType in the attached databases of the given
     // connections (matched by their Database); each row's path is set from its title.
     static int

@@ -16,6 +16,7 @@
 #include "librarian/exception.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 namespace librarian {
@@ -66,6 +67,32 @@ std::string qualifiedListColumns(const std::string& qualifier)
     for (const ValueBase* column : prototype.getColumns())
         names += (names.empty() ? "" : ", ") + qualifier + column->columnName();
     return names;
+}
+
+// Calls `each` (index, name prefix, database) for every attached database, in attachment
+// order, whose Database is that of one of the given connections (file-system databases left out
+// when `withoutFileSystem` is set).
+void forEachAttachedOf(
+    MultipleDatabaseConnectionInterface& connection,
+    const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& connections,
+    bool withoutFileSystem,
+    const std::function<void(int, const std::string&, const std::shared_ptr<Database>&)>& each)
+{
+    std::vector<std::shared_ptr<Database>> wanted;
+    for (const auto& given : connections) {
+        const std::shared_ptr<Database> database = given ? given->getDatabase() : nullptr;
+        if (database && !(withoutFileSystem && database->getType() == FileSystemDatabase))
+            wanted.push_back(database);
+    }
+    const int count = connection.getDatabaseCount();
+    for (int j = 0; j < count; ++j) {
+        const std::shared_ptr<DatabaseConnectionInterface> attached = connection.getConnection(j);
+        const std::shared_ptr<Database> database = attached ? attached->getDatabase() : nullptr;
+        if (!database || std::find(wanted.begin(), wanted.end(), database) == wanted.end())
+            continue;
+        const std::string alias = connection.getDatabaseAlias(j);
+        each(j, alias.empty() ? std::string() : alias + ".", database);
+    }
 }
 
 } // namespace
@@ -124,46 +151,67 @@ int MultipleDatabaseConnectionSqlite::selectChildLists(
     return readUnitedLists(connection, sql, values, false, lists);
 }
 
+int MultipleDatabaseConnectionSqlite::selectChildListsByPath(
+    MultipleDatabaseConnectionInterface& connection,
+    const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& connections,
+    const List& parent, std::vector<std::shared_ptr<List>>& lists)
+{
+    std::string sql;
+    std::vector<ValueVariant> values;
+    forEachAttachedOf(
+        connection, connections, true,
+        [&](int j, const std::string& prefix, const std::shared_ptr<Database>&) {
+            sql +=
+                (sql.empty() ? "" : " UNION ") + std::string("SELECT ") + qualifiedListColumns("") +
+                ", " + std::to_string(j) + " AS SourceDatabase FROM " + prefix + List::kTableName +
+                " INNER JOIN " + prefix + ListParentList::kTableName + " AS cpl ON " + List::kId +
+                " = cpl." + ListParentList::kListOriginId + " AND " + List::kType + " = cpl." +
+                ListParentList::kListOriginType + " WHERE cpl." + ListParentList::kListParentId +
+                " != cpl." + ListParentList::kListOriginId + " AND cpl." +
+                ListParentList::kListParentType + " = ? AND cpl." + ListParentList::kListParentId +
+                " = ( SELECT " + List::kId + " FROM " + prefix + List::kTableName + " WHERE " +
+                List::kPath + " = ? AND " + List::kType + " = ? )";
+            values.emplace_back(parent.type.getValue());
+            values.emplace_back(parent.path.getValue());
+            values.emplace_back(parent.type.getValue());
+        });
+    if (sql.empty())
+        return Success;
+    // One row per path over all the databases: the grouping goes around the whole union.
+    sql = "SELECT * FROM ( " + sql + " ) GROUP BY " + List::kPath;
+    return readUnitedLists(connection, sql, values, false, lists);
+}
+
 int MultipleDatabaseConnectionSqlite::selectRootLists(
     int listType, MultipleDatabaseConnectionInterface& connection,
     const std::vector<std::shared_ptr<DatabaseConnectionInterface>>& connections, int sortMode,
     std::vector<std::shared_ptr<List>>& lists)
 {
-    std::vector<std::shared_ptr<Database>> wanted;
-    for (const auto& given : connections) {
-        if (given && given->getDatabase())
-            wanted.push_back(given->getDatabase());
-    }
     std::string sql;
     std::vector<ValueVariant> values;
-    const int count = connection.getDatabaseCount();
-    for (int j = 0; j < count; ++j) {
-        const std::shared_ptr<DatabaseConnectionInterface> attached = connection.getConnection(j);
-        const std::shared_ptr<Database> database = attached ? attached->getDatabase() : nullptr;
-        if (!database || std::find(wanted.begin(), wanted.end(), database) == wanted.end())
-            continue;
-        const std::string alias = connection.getDatabaseAlias(j);
-        const std::string prefix = alias.empty() ? std::string() : alias + ".";
-        sql += (sql.empty() ? "" : " UNION ") + std::string("SELECT ") + qualifiedListColumns("") +
-               ", " + std::to_string(j) + " AS SourceDatabase";
-        if (sortMode == 1) {
-            sql += ", UPPER(" + List::kTitle + ") AS v";
-        } else if (sortMode == 4 || sortMode == 5) {
-            const std::shared_ptr<Librarian> librarian = database->getLibrarian();
-            const std::shared_ptr<Device> device =
-                librarian ? librarian->getDeviceOfDatabase(*database) : nullptr;
-            const bool internal = device && device->kind() == Device::InternalLibraryFolder;
-            sql += ", " + std::to_string(internal ? -1 : j) + " AS DatabaseOrder";
-        }
-        // A root list names itself - its id and its type - as its parent.
-        sql += " FROM " + prefix + List::kTableName + " INNER JOIN " + prefix +
-               ListParentList::kTableName + " AS j1 ON " + List::kId + " = " +
-               ListParentList::kListOriginId + " AND " + List::kType + " = " +
-               ListParentList::kListOriginType + " WHERE j1." + ListParentList::kListParentId +
-               " = " + List::kId + " AND j1." + ListParentList::kListParentType + " = " +
-               List::kType + " AND " + List::kType + " = ?";
-        values.emplace_back(listType);
-    }
+    forEachAttachedOf(
+        connection, connections, false,
+        [&](int j, const std::string& prefix, const std::shared_ptr<Database>& database) {
+            sql += (sql.empty() ? "" : " UNION ") + std::string("SELECT ") +
+                   qualifiedListColumns("") + ", " + std::to_string(j) + " AS SourceDatabase";
+            if (sortMode == 1) {
+                sql += ", UPPER(" + List::kTitle + ") AS v";
+            } else if (sortMode == 4 || sortMode == 5) {
+                const std::shared_ptr<Librarian> librarian = database->getLibrarian();
+                const std::shared_ptr<Device> device =
+                    librarian ? librarian->getDeviceOfDatabase(*database) : nullptr;
+                const bool internal = device && device->kind() == Device::InternalLibraryFolder;
+                sql += ", " + std::to_string(internal ? -1 : j) + " AS DatabaseOrder";
+            }
+            // A root list names itself - its id and its type - as its parent.
+            sql += " FROM " + prefix + List::kTableName + " INNER JOIN " + prefix +
+                   ListParentList::kTableName + " AS j1 ON " + List::kId + " = " +
+                   ListParentList::kListOriginId + " AND " + List::kType + " = " +
+                   ListParentList::kListOriginType + " WHERE j1." + ListParentList::kListParentId +
+                   " = " + List::kId + " AND j1." + ListParentList::kListParentType + " = " +
+                   List::kType + " AND " + List::kType + " = ?";
+            values.emplace_back(listType);
+        });
     if (sortMode == 2)
         sql += " ORDER BY " + List::kId + " ASC";
     else if (sortMode == 3)

@@ -157,6 +157,12 @@ bool Track::isInMainDatabase() const
     return database && database->getType() == MainDatabase;
 }
 
+bool Track::isInLibrarianDatabase() const
+{
+    const std::shared_ptr<Database> database = m_database.lock();
+    return database && (isExternalTrack.getValue() || database->getType() == MainDatabase);
+}
+
 void Track::copyValuesFrom(const Track& source)
 {
     if (&source == this || (getUniversalId() != -1 && getUniversalId() == source.getUniversalId()))

@@ -249,6 +249,9 @@ public:
     void copyValuesFrom(const Track& source);
     // A plain track (no reference) of a main database.
     bool isInMainDatabase() const;
+    // Whether the row belongs to the library proper: a reference to another database's track,
+    // or a track of a main database; false when its database is gone.
+    bool isInLibrarianDatabase() const;
     // The same, keeping target's unsaved changes (changed columns and drive) with keepUnsaved.
     static void takeOverValues(const Track& source, Track& target, bool keepUnsaved);
     // Marks every value unchanged: the column table's and those outside it (drive, packed mark,

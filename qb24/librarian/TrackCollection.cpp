@@ -158,6 +158,12 @@ std::shared_ptr<List> TrackCollection::getSourceList() const
     return m_sourceList;
 }
 
+std::vector<std::string> TrackCollection::sourceListPath() const
+{
+    const std::shared_ptr<List> list = getSourceList();
+    return list ? List::splitPath(list->path.getValue()) : std::vector<std::string>();
+}
+
 void TrackCollection::setSourceList(const std::shared_ptr<List>& list)
 {
     {

@@ -139,6 +139,9 @@ public:
     // Stores the flags; with 0x080 and a source list with a path, 0x010 is added.
     void setSourceFlags(int flags);
     std::shared_ptr<List> getSourceList() const;
+    // The names of the source list's path; none without a source list. A stored path that breaks
+    // the path rules throws librarian::exception 115.
+    std::vector<std::string> sourceListPath() const;
     // Stores the list; a list whose database can be had sets the source flags from its list
     // type and database type.
     void setSourceList(const std::shared_ptr<List>& list);

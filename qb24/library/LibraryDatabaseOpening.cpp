@@ -70,12 +70,14 @@ openDeviceDatabases(librarian::Librarian& librarian,
         main = librarian.openDeviceDatabase(device, folder, librarian::MainDatabase, interruptor,
                                             create, false, &migrationFailed);
         if (main) {
+            progress.databaseOpened();
             for (int kind : {int(librarian::SeratoDatabase), int(librarian::StreamingDatabase)}) {
                 if (!librarian.openDeviceDatabase(device, folder, kind, interruptor, create, false,
                                                   &migrationFailed))
                     qCWarning(lcBrellixDatabase)
                         << "Failed to open the database of kind" << kind << "for"
                         << QString::fromStdString(device->rootPath());
+                progress.databaseOpened();
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "library/UpdateTracksMetadataJob.h"
 
 #include "didiro/readers/MetaDataReader.h"
+#include "librarian/AlbumArt.h"
 #include "librarian/Database.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/Librarian.h"
@@ -10,7 +11,6 @@
 #include "network/files/zulFileFactory.h"
 #include "tables/LoggingCategories.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -249,10 +249,9 @@ UpdateTracksMetadataJob::importTrackMetadata(std::shared_ptr<librarian::Track> t
 
     if ((m_options & NoAlbumArt) == 0) {
         if (!record.albumArt.isEmpty()) {
-            const std::string hash =
-                QCryptographicHash::hash(record.albumArt, QCryptographicHash::Md5)
-                    .toHex()
-                    .toStdString();
+            const std::string hash = librarian::albumArtHash(
+                reinterpret_cast<const unsigned char*>(record.albumArt.constData()),
+                static_cast<std::size_t>(record.albumArt.size()));
             if (hash != track->getAlbumArtHash())
                 track->setAlbumArt(
                     std::vector<unsigned char>(record.albumArt.begin(), record.albumArt.end()),

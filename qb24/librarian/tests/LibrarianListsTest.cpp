@@ -161,6 +161,47 @@ TEST_F(LibrarianListsTest, RootListsAreThoseThatAreTheirOwnParentInIdAndType)
     EXPECT_TRUE(children.empty());
 }
 
+// The children of a crate path on two drives: one row per path, whichever drive holds it, never
+// the parent itself, never a list of another kind or below another parent.
+TEST_F(LibrarianListsTest, ChildListsOfAPathAcrossDrivesComeOncePerPath)
+{
+    auto usb1 = mainDatabase("USB1");
+    auto usb2 = mainDatabase("USB2");
+    for (const auto& database : {usb1, usb2}) {
+        list(database, Crate, {"House", "Deep"});
+        list(database, Playlist, {"House", "Warm"});
+    }
+    list(usb1, Crate, {"House", "Acid"});
+    list(usb2, Crate, {"House", "Vocal"});
+    list(usb2, Crate, {"Techno", "Dark"});
+    auto multi = librarian().getMultipleDatabaseConnection();
+    ASSERT_TRUE(multi);
+    auto parent = List::create();
+    parent->type.setValue(Crate);
+    parent->path.setValue("House;");
+    std::vector<std::shared_ptr<List>> children;
+    ASSERT_EQ(MultipleDatabaseConnectionSqlite::selectChildListsByPath(
+                  *multi, {usb1->getMetaDataConnection(), usb2->getMetaDataConnection()}, *parent,
+                  children),
+              Success);
+    std::vector<std::string> paths;
+    for (const auto& child : children) {
+        paths.push_back(child->path.getValue());
+        EXPECT_TRUE(child->getDatabase() == usb1 || child->getDatabase() == usb2);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"House;Acid;", "House;Deep;", "House;Vocal;"}));
+
+    // Only the databases asked for take part.
+    children.clear();
+    ASSERT_EQ(MultipleDatabaseConnectionSqlite::selectChildListsByPath(
+                  *multi, {usb2->getMetaDataConnection()}, *parent, children),
+              Success);
+    paths.clear();
+    for (const auto& child : children)
+        paths.push_back(child->path.getValue());
+    EXPECT_EQ(paths, (std::vector<std::string>{"House;Deep;", "House;Vocal;"}));
+}
+
 TEST_F(LibrarianListsTest, TracksGoToTheCrateOfTheirOwnDatabaseOrOfTheirDrive)
 {
     auto main1 = mainDatabase("USB1");

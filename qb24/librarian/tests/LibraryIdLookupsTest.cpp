@@ -3,6 +3,7 @@
 // top-level list got or made by name.
 #include "DriveFixture.h"
 
+#include "librarian/EDatabaseType.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/EListType.h"
 #include "librarian/List.h"

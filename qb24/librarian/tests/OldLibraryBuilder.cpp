@@ -220,27 +220,28 @@ const LaterAddition kOldRows[] = {
     {{1, 13, 1},
      "INSERT OR REPLACE INTO MetaDataInteger (id, type, value) VALUES (5, 12, 1)",
      "1.13.0 -> 1.13.1"},
-    // Rows of a track that no longer exists, which players before 1.11.0 left behind.
+    // Rows of a track that no longer exists, which players before 1.11.0 left behind (an id
+    // above any track the builder makes).
     {{1, 11, 0},
-     "INSERT INTO MetaData (id, type, text) VALUES (999, 1, 'gone')",
+     "INSERT INTO MetaData (id, type, text) VALUES (900000000, 1, 'gone')",
      "1.10.3 -> 1.11.0"},
     {{1, 11, 0},
-     "INSERT INTO MetaDataInteger (id, type, value) VALUES (999, 1, 7)",
+     "INSERT INTO MetaDataInteger (id, type, value) VALUES (900000000, 1, 7)",
      "1.10.3 -> 1.11.0"},
     {{1, 11, 0},
      "INSERT INTO CopiedTrack (trackId, uuidOfSourceDatabase, idOfTrackInSourceDatabase) VALUES "
-     "(999, 'gone', 1)",
+     "(900000000, 'gone', 1)",
      "1.10.3 -> 1.11.0",
      false,
      {1, 3, 0}},
     {{1, 11, 0},
-     "INSERT INTO ListTrackList (listId, listType, trackId, trackNumber) SELECT id, type, 999, 99 "
-     "FROM List WHERE title = 'Warm up'",
+     "INSERT INTO ListTrackList (listId, listType, trackId, trackNumber) SELECT id, type, "
+     "900000000, 99 FROM List WHERE title = 'Warm up'",
      "1.10.3 -> 1.11.0",
      false,
      {1, 8, 0}},
     {{1, 11, 0},
-     "INSERT INTO PerformanceData (id, isAnalyzed) VALUES (999, 1)",
+     "INSERT INTO PerformanceData (id, isAnalyzed) VALUES (900000000, 1)",
      "1.10.3 -> 1.11.0",
      true},
     // A path with characters drive file systems cannot hold, as players before 1.11.2 stored it.
@@ -346,18 +347,19 @@ const LaterAddition kRewrittenRows[] = {
      "DELETE FROM ListTrackList WHERE listType = 4 AND trackNumber >= 100",
      "1.10.2 -> 1.10.3"},
     {{1, 10, 2},
-     "INSERT INTO MetaDataInteger (id, type, value) SELECT id, 12, 2 FROM Track WHERE id != 5",
+     "INSERT INTO MetaDataInteger (id, type, value) SELECT id, 12, 2 FROM Track WHERE id != 5 "
+     "ORDER BY id",
      "1.10.1 -> 1.10.2"},
     {{1, 9, 2}, "DELETE FROM ListTrackList WHERE listId = 50 AND listType = 1", "1.9.1 -> 1.9.2"},
-    {{1, 11, 0}, "DELETE FROM MetaData WHERE id = 999", "1.10.3 -> 1.11.0"},
-    {{1, 11, 0}, "DELETE FROM MetaDataInteger WHERE id = 999", "1.10.3 -> 1.11.0"},
-    {{1, 11, 0}, "DELETE FROM CopiedTrack WHERE trackId = 999", "1.10.3 -> 1.11.0"},
-    {{1, 11, 0}, "DELETE FROM ListTrackList WHERE trackId = 999", "1.10.3 -> 1.11.0"},
+    {{1, 11, 0}, "DELETE FROM MetaData WHERE id = 900000000", "1.10.3 -> 1.11.0"},
+    {{1, 11, 0}, "DELETE FROM MetaDataInteger WHERE id = 900000000", "1.10.3 -> 1.11.0"},
+    {{1, 11, 0}, "DELETE FROM CopiedTrack WHERE trackId = 900000000", "1.10.3 -> 1.11.0"},
+    {{1, 11, 0}, "DELETE FROM ListTrackList WHERE trackId = 900000000", "1.10.3 -> 1.11.0"},
     {{1, 11, 0},
      "UPDATE List SET trackCount = (SELECT count(trackId) FROM ListTrackList WHERE "
      "ListTrackList.listId = List.id AND ListTrackList.listType = List.type)",
      "1.10.3 -> 1.11.0"},
-    {{1, 11, 0}, "DELETE FROM PerformanceData WHERE id = 999", "1.10.3 -> 1.11.0", true},
+    {{1, 11, 0}, "DELETE FROM PerformanceData WHERE id = 900000000", "1.10.3 -> 1.11.0", true},
 };
 
 std::string rowText(sqlite3_stmt* statement)
@@ -432,7 +434,7 @@ bool writePerformanceBlobs(sqlite3* db, const DatabaseVersion& version)
 {
     std::vector<long long> ids;
     for (const std::string& id :
-         rowsOf(db, "SELECT id FROM PerformanceData WHERE id < 999 ORDER BY id"))
+         rowsOf(db, "SELECT id FROM PerformanceData WHERE id < 900000000 ORDER BY id"))
         ids.push_back(std::stoll(id));
     sqlite3_stmt* update = nullptr;
     if (sqlite3_prepare_v2(db,
@@ -605,7 +607,7 @@ std::vector<DatabaseVersion> OldLibraryBuilder::versions()
 
 bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
                               const std::string& folder, const DatabaseVersion& version,
-                              int trackCount, std::string* failure)
+                              int trackCount, std::string* failure, bool writeTrackFiles)
 {
     QDir().mkpath(QString::fromStdString(folder));
     // The track files beside the library folder.
@@ -618,7 +620,7 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
         const std::string name = std::to_string(number) + (number == 5 ? ".AAC" : ".mp3");
         tracks[static_cast<std::size_t>(i)]->path.setValue("../Music/" + name);
         tracks[static_cast<std::size_t>(i)]->filename.setValue(name);
-        if (number % 10 == 0)
+        if (!writeTrackFiles || number % 10 == 0)
             continue;
         QFile file(music + QString::fromStdString("/" + name));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -695,12 +697,12 @@ bool OldLibraryBuilder::build(const std::shared_ptr<Librarian>& librarian,
                 !(version < old.since))
                 written = sqlite3_exec(db, old.sql, nullptr, nullptr, nullptr) == SQLITE_OK;
         }
-        if (written && !performance)
-            written = sqlite3_exec(
-                          db,
-                          (std::string("DROP INDEX IF EXISTS ") + kOwnIndexPrefix + "MetaData_sort")
-                              .c_str(),
-                          nullptr, nullptr, nullptr) == SQLITE_OK;
+        // Older players made none of the library's own indexes.
+        for (const char* own : kOwnIndexNames) {
+            if (written && !performance)
+                written = sqlite3_exec(db, (std::string("DROP INDEX IF EXISTS ") + own).c_str(),
+                                       nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
         const std::string error = written ? std::string() : sqlite3_errmsg(db);
         sqlite3_close_v2(db);
         if (!written)
@@ -773,7 +775,7 @@ std::vector<std::string> OldLibraryBuilder::schema(const std::string& file)
         const std::string type = row.substr(0, row.find(' '));
         const std::string rest = row.substr(row.find(' ') + 1);
         const std::string name = rest.substr(0, rest.find(' '));
-        if (name.rfind(kOwnIndexPrefix, 0) == 0)
+        if (isOwnIndex(name))
             continue;
         if (type != "table") {
             lines.push_back(std::regex_replace(row, std::regex("\\s+"), " "));

@@ -88,11 +88,12 @@ public:
 
     // Makes the main database files (m.db, p.db) of the library folder `folder` at `version`
     // with `tracks` tracks (paths "../Music/<n>.mp3"; the files exist, with 1000 + n bytes,
-    // except every tenth), two playlists, a history list and a crate tree with entries. False
-    // with the reason in *failure. The files are closed when it returns.
+    // except every tenth, or none without writeTrackFiles), two playlists, a history list and a
+    // crate tree with entries. False with the reason in *failure. The files are closed when it
+    // returns.
     static bool build(const std::shared_ptr<librarian::Librarian>& librarian,
                       const std::string& folder, const librarian::DatabaseVersion& version,
-                      int tracks, std::string* failure);
+                      int tracks, std::string* failure, bool writeTrackFiles = true);
 
     // Every row of every table of a database file, in its own columns.
     static Snapshot snapshot(const std::string& file);

@@ -5,6 +5,7 @@
 #include "ListFixture.h"
 
 #include "librarian/AlbumArt.h"
+#include "librarian/CopiedTrack.h"
 #include "librarian/Database.h"
 #include "librarian/DatabaseConnectionInterface.h"
 #include "librarian/DatabaseWriteScope.h"
@@ -15,12 +16,14 @@
 #include "librarian/Librarian.h"
 #include "librarian/LibrarianOperations.h"
 #include "librarian/List.h"
+#include "librarian/NulTerminatedField.h"
 #include "librarian/PlistReading.h"
 #include "librarian/StatementInterface.h"
 #include "librarian/Track.h"
 #include "librarian/TrackCollection.h"
 #include "librarian/TrackCollectionObserverForwarder.h"
 #include "librarian/TrackNotification.h"
+#include "librarian/exception.h"
 
 #include <QXmlStreamReader>
 
@@ -316,6 +319,22 @@ TEST_F(RowOperationsTest, SmallReadersAndClauses)
     EXPECT_EQ(appended, records.end());
     EXPECT_EQ(records.size(), 2u);
     EXPECT_EQ(findOrAppendPackingRecord(std::string("b"), records), records.begin() + 1);
+
+    // Fields of a message: "ab", "c" up to the end, then empty fields at the end; a cut message
+    // never reads past its last byte.
+    const char message[] = {'a', 'b', '\0', 'c'};
+    const char* cursor = message;
+    const char* end = message + sizeof message;
+    const std::pair<std::string, std::ptrdiff_t> expected[] = {{"ab", 3}, {"c", 4}, {"", 4}};
+    for (const auto& field : expected) {
+        const auto [start, length] = nextNulTerminatedField(cursor, end);
+        EXPECT_EQ(std::string(start, length), field.first);
+        EXPECT_EQ(cursor - message, field.second);
+    }
+    const char empties[] = {'\0', '\0'};
+    cursor = empties;
+    EXPECT_EQ(nextNulTerminatedField(cursor, empties + 2).second, 0u);
+    EXPECT_EQ(cursor, empties + 1);
 }
 
 namespace {
@@ -365,4 +384,105 @@ TEST_F(RowOperationsTest, ADatabaseIsFoundByTheLiveRowsItHandedOut)
     auto live = librarian().getTrackByUniversalId(tracks[0]->getUniversalId());
     ASSERT_TRUE(live);
     EXPECT_EQ(librarian().getDatabaseForUniversalId(tracks[0]->getUniversalId()), usb2);
+}
+
+// Names made fit for paths, where a track belongs, copy records, a collection's source path and
+// the album-art hash in the form library files store it.
+TEST_F(RowOperationsTest, NamesHomesCopiesSourcePathsAndPictureHashes)
+{
+    const std::pair<std::string, std::string> names[] = {
+        {"Deep House", "Deep House"},
+        {"", ""},
+        {"A;B", "A\xCD\xBE"
+                "B"},
+        {";;", "\xCD\xBE\xCD\xBE"},
+        {"End;", "End\xCD\xBE"},
+    };
+    for (const auto& [name, escaped] : names)
+        EXPECT_EQ(List::escapeName(name), escaped) << name;
+
+    auto main = mainDatabase("USB1");
+    auto serato = databaseOfKind("USB1", SeratoDatabase);
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(serato);
+    auto tracks = seed(main, 2, 3);
+    auto seratoTracks = seed(serato, 1, 4);
+    EXPECT_TRUE(tracks[0]->isInLibrarianDatabase());
+    EXPECT_FALSE(seratoTracks[0]->isInLibrarianDatabase());
+    seratoTracks[0]->isExternalTrack.setValue(true);
+    EXPECT_TRUE(seratoTracks[0]->isInLibrarianDatabase()) << "a reference into the library";
+    Track unbound;
+    EXPECT_FALSE(unbound.isInLibrarianDatabase());
+
+    // Copy records by the copy's local id.
+    auto lease = main->getMetaDataConnection();
+    CopiedTrack record;
+    record.trackId.setValue(tracks[1]->id.getValue());
+    record.uuidOfSourceDatabase.setValue("a-source-uuid");
+    record.idOfTrackInSourceDatabase.setValue(77);
+    ASSERT_EQ(record.insert(*lease), Success);
+    bool found = false;
+    EXPECT_EQ(Database::hasCopiedTrack(*lease, tracks[1]->id.getValue(), found), Success);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Database::hasCopiedTrack(*lease, tracks[0]->id.getValue(), found), NoMoreRows);
+    EXPECT_FALSE(found);
+    CopiedTrack read;
+    ASSERT_EQ(Database::getCopiedTrackByTrackId(tracks[1]->id.getValue(), *lease, read), Success);
+    EXPECT_EQ(read.uuidOfSourceDatabase.getValue(), "a-source-uuid");
+    EXPECT_EQ(read.idOfTrackInSourceDatabase.getValue(), 77);
+    EXPECT_EQ(Database::getCopiedTrackByTrackId(tracks[0]->id.getValue(), *lease, read),
+              NoMoreRows);
+
+    // The path names of a collection's source list; none without one; a broken path throws.
+    auto collection = TrackCollection::create(main->getLibrarian(), 0, true);
+    EXPECT_TRUE(collection->sourceListPath().empty());
+    auto deep = list(main, Crate, {"House", "Deep"});
+    collection->setSourceList(deep);
+    EXPECT_EQ(collection->sourceListPath(), (std::vector<std::string>{"House", "Deep"}));
+    deep->path.setValue("House;Deep");
+    EXPECT_THROW(collection->sourceListPath(), librarian::exception);
+
+    // Words below 0x10000000 keep no leading zeros beyond two digits (digest of "1347":
+    // 952b1d3c 000dd8b8 40ad0346 1f71c71a 0cb83086).
+    const std::string bytes = "1347";
+    EXPECT_EQ(albumArtHash(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+              "952b1d3cdd8b840ad03461f71c71acb83086");
+    EXPECT_EQ(albumArtHash(reinterpret_cast<const unsigned char*>(bytes.data()), 0), "");
+    EXPECT_EQ(integrity(main), "ok");
+}
+
+// Top-level lists of one kind in the asked order (never a child, never another kind), and a
+// list by its id and kind.
+TEST_F(RowOperationsTest, RootListsInTheirOrderAndListsById)
+{
+    auto main = mainDatabase("USB1");
+    auto beta = list(main, Playlist, {"beta"});
+    auto alpha = list(main, Playlist, {"Alpha"});
+    list(main, Playlist, {"Alpha", "Inside"});
+    list(main, Crate, {"Crate"});
+    auto lease = main->getMetaDataConnection();
+    const auto titles = [](const std::vector<std::shared_ptr<List>>& lists) {
+        std::vector<std::string> result;
+        for (const auto& l : lists)
+            result.push_back(l->title.getValue());
+        return result;
+    };
+    const std::pair<int, std::vector<std::string>> orders[] = {
+        {1, {"Alpha", "beta"}}, {2, {"beta", "Alpha"}}, {3, {"Alpha", "beta"}}};
+    std::vector<std::shared_ptr<List>> lists{List::create()};
+    for (const auto& [order, expected] : orders) {
+        ASSERT_EQ(List::findRootLists(*lease, Playlist, order, lists), Success) << order;
+        EXPECT_EQ(titles(lists), expected) << order;
+    }
+    ASSERT_FALSE(lists.empty());
+    EXPECT_EQ(lists.front()->getDatabase(), main);
+    ASSERT_EQ(List::findRootLists(*lease, HistoryList, 1, lists), Success);
+    EXPECT_TRUE(lists.empty());
+
+    List found;
+    ASSERT_EQ(List::findById(*lease, beta->id.getValue(), Playlist, found), Success);
+    EXPECT_EQ(found.path.getValue(), "beta;");
+    EXPECT_EQ(found.getDatabase(), main);
+    EXPECT_EQ(List::findById(*lease, beta->id.getValue(), Crate, found), NoMoreRows);
+    EXPECT_EQ(List::findById(*lease, alpha->id.getValue() + 100, Playlist, found), NoMoreRows);
 }

@@ -533,10 +533,11 @@ TEST_F(TrackQueryBuilderTest, TheIndexedStatementGivesThePlainStatementsRowsInTh
                   Success);
         ASSERT_EQ(lease->execute("UPDATE Track SET isExternalTrack = 1 WHERE id = 20", {}),
                   Success);
-        // The own sort index is there on a writable main database.
+        // The own sort indexes are there on a writable main database.
         EXPECT_EQ(libtest::column(*lease, "SELECT COUNT(*) FROM sqlite_master WHERE type = "
-                                          "'index' AND name = 'qb_index_MetaData_sort'"),
-                  std::vector<std::string>{"1"});
+                                          "'index' AND name IN ('qb_index_MetaData_sort', "
+                                          "'qb_index_Track_bpm')"),
+                  std::vector<std::string>{"2"});
     }
     auto connection = f.librarian().getMultipleDatabaseConnection();
     ASSERT_TRUE(connection);
@@ -595,23 +596,31 @@ TEST_F(TrackQueryBuilderTest, TheIndexedStatementGivesThePlainStatementsRowsInTh
         }
     }
 
-    // A sort by artist reads the artist order from the own index.
-    const TrackQueryBuilder::Query query =
-        build({"night"}, sortings[0], TrackQueryBuilder::Form::Fast);
-    std::string plan;
-    {
+    auto planOf = [&](const TrackQueryBuilder::Query& query) {
+        std::string plan;
         std::shared_ptr<StatementInterface> statement;
-        ASSERT_EQ(connection->createStatement("EXPLAIN QUERY PLAN " + query.sql, statement),
+        EXPECT_EQ(connection->createStatement("EXPLAIN QUERY PLAN " + query.sql, statement),
                   Success);
+        if (!statement)
+            return plan;
         std::unique_lock<StatementInterface> lock(*statement);
-        ASSERT_EQ(statement->bindValues(query.parameters), Success);
+        EXPECT_EQ(statement->bindValues(query.parameters), Success);
         while (statement->executeForNextResult() == Success) {
             std::string detail;
             statement->getColumnString(3, detail);
             plan += detail + "\n";
         }
-    }
-    EXPECT_NE(plan.find("qb_index_MetaData_sort"), std::string::npos) << plan;
+        return plan;
+    };
+    // A sort by artist reads the artist order from the own index; a sort by tempo walks the
+    // tempo index, so that its first rows come before every track is sorted.
+    const std::string artistPlan =
+        planOf(build({"night"}, sortings[0], TrackQueryBuilder::Form::Fast));
+    EXPECT_NE(artistPlan.find("qb_index_MetaData_sort"), std::string::npos) << artistPlan;
+    const std::string tempoPlan =
+        planOf(build({"night"}, sortings[5], TrackQueryBuilder::Form::Fast));
+    EXPECT_NE(tempoPlan.find("qb_index_Track_bpm"), std::string::npos) << tempoPlan;
+    EXPECT_EQ(tempoPlan.find("USE TEMP B-TREE FOR ORDER BY"), std::string::npos) << tempoPlan;
     connection.reset();
     EXPECT_EQ(searchtest::SearchFixture::integrity(usb1), "ok");
     EXPECT_EQ(searchtest::SearchFixture::integrity(usb2), "ok");

@@ -275,6 +275,13 @@ void AnalysisQueue::processNextTrack()
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), checkAvailability, track));
 }
 
+void AnalysisQueue::markAnalysisQueueEntryUpdated(int64_t universalId)
+{
+    const int index = progressIndexOf(universalId);
+    if (index >= 0)
+        m_progress[index].updated = true;
+}
+
 void AnalysisQueue::onTrackAvailabilityChecked(LibrarianTrackPointer track)
 {
     if (!track)
@@ -354,6 +361,7 @@ void AnalysisQueue::onTrackAvailabilityChecked(LibrarianTrackPointer track)
         // Without the program's task the new results replace the stored ones when they arrive.
         resetAnalysisOf(trackData);
     }
+    markAnalysisQueueEntryUpdated(id);
     setUpDetection(trackData, id);
     const int started = progressIndexOf(trackData->universalId());
     if (started >= 0)

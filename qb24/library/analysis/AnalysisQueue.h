@@ -58,6 +58,9 @@ public:
         QString path;
         int64_t universalId = -1;
         zul::refptr<ITrackDataSignalMapper> mapper;
+        // The track was checked and found, and what it held of an earlier analysis is gone
+        // when it is analysed again.
+        bool updated = false;
     };
 
     AnalysisQueue(zul::refptr<ITrackDataFactory> factory,
@@ -124,6 +127,8 @@ private:
     void processNextTrack();
     // With the progress lock held.
     int progressIndexOf(int64_t universalId) const;
+    // With the progress lock held: marks the first entry of the track updated (none: nothing).
+    void markAnalysisQueueEntryUpdated(int64_t universalId);
     // analysed: the track counts as analysed (in the same step as it leaves the list).
     void removeProgressEntry(int64_t universalId, bool analysed = false);
     void setUpDetection(const zul::refptr<ITrackData>& trackData, int64_t entryId);

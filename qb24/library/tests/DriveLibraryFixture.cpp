@@ -3,6 +3,7 @@
 #include "devices/zulDeviceHotPlugger.h"
 #include "devices/zulDeviceHotPluggerPrivate.h"
 #include "librarian/Database.h"
+#include "librarian/DatabaseMigrationSteps.h"
 #include "librarian/Device.h"
 #include "librarian/EDatabaseType.h"
 #include "librarian/LibraryLocations.h"
@@ -120,6 +121,9 @@ void DriveLibraryFixture::start(int decks)
         &libraryLogSink, std::make_shared<zulFileFactory>(), 7,
         root.filePath(QStringLiteral("tmp")).toStdString());
     librarian->setSchemaCreator(&librarian::createLibrarySchema);
+    // The early performance-data steps, registered as the program does at its start.
+    for (const auto& step : librarian::createPerformanceDataMigrationSteps())
+        librarian->addMigration(step);
     plugger = zul::make_ref<zulDeviceHotPlugger>();
     jobs = zul::make_ref<JobController>(map.get());
     controller = zul::make_ref<LibrarianController>(client.get(), map.get(), librarian, plugger,
