@@ -1,0 +1,580 @@
+#include "library/browser/LibrarianCollectionController.h"
+
+#include "didiro/Configuration.h"
+#include "librarian/Librarian.h"
+#include "librarian/List.h"
+#include "librarian/TrackCollectionObserverForwarder.h"
+#include "library/jobs/CollectionJob.h"
+#include "library/jobs/JobController.h"
+#include "library/jobs/JobEndBeacon.h"
+#include "statemap/translators/StringTranslator.h"
+#include "statemap/translators/TwoStateTranslator.h"
+#include "statemap/tree/Property.h"
+#include "statemap/tree/StateMap.h"
+#include "tables/LoggingCategories.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <mutex>
+#include <set>
+
+namespace {
+
+constexpr int kFileSystem = librarian::TrackCollection::FileSystemSource;
+constexpr int kSearchResult = 0x200;
+
+// Guards startNewCollectionJob against the nested request its own "Search" change makes.
+int g_requestDepth = 0;
+
+class RequestDepth
+{
+public:
+    RequestDepth() { ++g_requestDepth; }
+    ~RequestDepth() { --g_requestDepth; }
+    RequestDepth(const RequestDepth&) = delete;
+    RequestDepth& operator=(const RequestDepth&) = delete;
+};
+
+bool leavesTheList(const CollectionJobSettings& next, const CollectionJobSettings& last)
+{
+    return next.listPath != last.listPath || next.listId != last.listId ||
+           next.listType != last.listType || next.trackCollectionType != last.trackCollectionType ||
+           next.databaseType != last.databaseType || next.searchString != last.searchString;
+}
+
+QString stringOf(const zul::refptr<Property>& property)
+{
+    if (!property)
+        return QString();
+    const zul::refptr<StringTranslator> text = property->translatorAs<StringTranslator>();
+    return text ? text->string() : QString();
+}
+
+bool isOn(const zul::refptr<Property>& property)
+{
+    if (!property)
+        return false;
+    const zul::refptr<TwoStateTranslator> twoState = property->translatorAs<TwoStateTranslator>();
+    return twoState && twoState->state();
+}
+
+} // namespace
+
+// Notes the collections a library change made stale (any thread).
+class CollectionStaleWatch : public librarian::TrackCollectionChangeObserverInterface
+{
+public:
+    void onTracksInserted(const std::shared_ptr<librarian::TrackCollection>&, unsigned,
+                          unsigned) override
+    {
+    }
+    void onChanged(const std::shared_ptr<librarian::TrackCollection>& collection) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stale.insert(collection.get());
+    }
+    void onComplete(const std::shared_ptr<librarian::TrackCollection>&) override {}
+
+    bool contains(const std::shared_ptr<librarian::TrackCollection>& collection) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_stale.count(collection.get()) != 0;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stale.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::set<const librarian::TrackCollection*> m_stale;
+};
+
+LibrarianCollectionController::LibrarianCollectionController(
+    zul::INode* parent, const std::string& nodeName, StateMap* map,
+    std::shared_ptr<librarian::Librarian> librarian, zul::weakptr<JobController> jobController,
+    const std::string& visibilityPath, QObject* owner)
+    : QObject(owner), StateNode(parent, nodeName, map, StateNode::AddToParent),
+      m_librarian(std::move(librarian)), m_jobController(std::move(jobController)),
+      m_collectionModel(std::make_shared<LibrarianCollectionModel>()),
+      m_forwarder(
+          librarian::TrackCollectionObserverForwarder<LibrarianCollectionController>::create(this)),
+      m_isPlayerOrConsole(map && Configuration::isPlayerOrConsole(map)),
+      m_trackCollectionCache(TrackCollectionCache::maximumCostFor(map)),
+      m_staleCollections(std::make_shared<CollectionStaleWatch>())
+{
+    m_collectionModel->setLibrarian(m_librarian);
+    m_searching = createProperty("Searching", State::makeTwoState(false, false, "No", "Yes", true), 0);
+    m_updating = createProperty("Updating", State::makeTwoState(false, false, "No", "Yes", true), 0);
+    m_search = createProperty("Search", State::createEmptyString(), Observe);
+    if (map) {
+        m_collectionCategories = map->findProperty("/Client/Librarian/CollectionCategories");
+        if (!visibilityPath.empty()) {
+            m_visibility = zul::refptr<Property>(map->getProperty(visibilityPath));
+            m_visibility->addObserver(this);
+        }
+    }
+    if (m_librarian) {
+        // The librarian asks for an empty cache when its tracks or drives change.
+        auto clear = [this] { clearTrackCollectionCache(); };
+        m_librarian->setTracksAddedCallback(clear);
+        m_librarian->setDeviceRemovedCallback(clear);
+    }
+}
+
+LibrarianCollectionController::~LibrarianCollectionController()
+{
+    if (m_librarian) {
+        m_librarian->clearTracksAddedCallback();
+        m_librarian->clearDeviceRemovedCallback();
+    }
+    if (m_visibility)
+        m_visibility->removeObserver(this);
+    if (m_search)
+        m_search->removeObserver(this);
+    m_forwarder->detach();
+    m_forwarder->setTrackCollection(nullptr);
+    for (const RunningJob& running : m_jobs) {
+        if (running.beacon)
+            running.beacon->interruptJob();
+    }
+}
+
+// ---- Properties ---------------------------------------------------------------------------------
+
+QString LibrarianCollectionController::searchText() const
+{
+    return stringOf(m_search);
+}
+
+void LibrarianCollectionController::setSearchText(const QString& text)
+{
+    if (m_search)
+        m_search->setState(State::makeString(text));
+}
+
+bool LibrarianCollectionController::isUpdating() const
+{
+    return isOn(m_updating);
+}
+
+bool LibrarianCollectionController::isSearching() const
+{
+    return isOn(m_searching);
+}
+
+void LibrarianCollectionController::setTwoState(const zul::refptr<Property>& property, bool on)
+{
+    if (property && isOn(property) != on)
+        property->setState(State::makeTwoState(on, false, "No", "Yes", true));
+}
+
+bool LibrarianCollectionController::isViewVisible() const
+{
+    return !m_visibility || isOn(m_visibility);
+}
+
+librarian::FilterMap LibrarianCollectionController::currentFilterCriteria() const
+{
+    return m_filterCriteria ? m_filterCriteria() : librarian::FilterMap();
+}
+
+void LibrarianCollectionController::stateChanged(Property* property)
+{
+    if (property != m_search.get() && property != m_visibility.get())
+        return;
+    if (QThread::currentThread() != thread()) {
+        // The property is held while the change waits for this thread.
+        const zul::refptr<Property> held(property);
+        const zul::refptr<LibrarianCollectionController> self(this);
+        QMetaObject::invokeMethod(
+            this, [self, held] { self->stateChanged(held.get()); }, Qt::QueuedConnection);
+        return;
+    }
+    if (property == m_search.get())
+        onSearchChanged();
+    else
+        onVisibilityChanged(isOn(m_visibility));
+}
+
+void LibrarianCollectionController::onSearchChanged()
+{
+    // Nothing was asked for yet: a search text alone names no list.
+    if (!m_lastSettings.isValid())
+        return;
+    restartLastCollectionJob();
+}
+
+// ---- Queries -----------------------------------------------------------------------------------
+
+bool LibrarianCollectionController::hasFlag(int flag) const
+{
+    const librarian::LibrarianTrackCollectionPointer collection =
+        m_collectionModel->getTrackCollection();
+    return collection && (collection->getSourceFlags() & flag) != 0;
+}
+
+bool LibrarianCollectionController::isCurrentCollectionHistorylist() const
+{
+    const librarian::LibrarianTrackCollectionPointer collection =
+        m_collectionModel->getTrackCollection();
+    return collection &&
+           collection->getSourceFlags() == librarian::TrackCollection::HistoryListSource;
+}
+
+bool LibrarianCollectionController::isCurrentCollectionFolder() const
+{
+    const librarian::LibrarianTrackCollectionPointer collection =
+        m_collectionModel->getTrackCollection();
+    const std::shared_ptr<librarian::List> list = collection ? collection->getSourceList() : nullptr;
+    return list && list->isFolder.getValue();
+}
+
+bool LibrarianCollectionController::canCurrentCollectionAddTracks() const
+{
+    return !isCurrentCollectionITunes() && !isCurrentCollectionSerato() &&
+           !isCurrentCollectionFileSystem() && !isCurrentCollectionFolder();
+}
+
+bool LibrarianCollectionController::isCurrentCollectionComplete() const
+{
+    return m_displayedCollection && m_displayedCollection->isComplete();
+}
+
+bool LibrarianCollectionController::isCurrentCollectionEmpty() const
+{
+    return !m_displayedCollection || m_displayedCollection->size() == 0;
+}
+
+librarian::LibrarianTrackCollectionPointer
+LibrarianCollectionController::getDisplayedCollection() const
+{
+    return m_collectionModel->getTrackCollection();
+}
+
+// ---- Requests ----------------------------------------------------------------------------------
+
+std::shared_ptr<librarian::TrackCollection>
+LibrarianCollectionController::newCollection(int type, bool totals) const
+{
+    return librarian::TrackCollection::create(m_librarian, type, totals);
+}
+
+void LibrarianCollectionController::prepare(librarian::TrackCollection& collection,
+                                            const CollectionJobSettings& request)
+{
+    collection.setFilter(request.filterCriteria);
+    const std::vector<std::string> words = CollectionJob::searchWords(request.searchString);
+    if (words.empty()) {
+        collection.setSearchTexts({});
+        collection.setSearchColumns({});
+    } else {
+        collection.setSearchTexts(words);
+        collection.setSearchColumns(request.searchConstraint);
+    }
+    collection.setSorting(request.sorting);
+    collection.setDevice(request.device);
+}
+
+void LibrarianCollectionController::startNewCollectionJob(CollectionJobSettings settings)
+{
+    if (!settings.isValid()) {
+        qCWarning(lcBrellixDatabaseCollector) << "Invalid CollectionJob::Settings object";
+        return;
+    }
+    if (g_requestDepth > 0)
+        return;
+    const RequestDepth depth;
+
+    if (leavesTheList(settings, m_lastSettings) &&
+        stringOf(m_collectionCategories) == QLatin1String("Brellix"))
+        setSearchText(QString());
+    if (!m_jobController.lock())
+        return;
+
+    settings.librarian = m_librarian;
+    if (m_filterCriteria)
+        settings.filterCriteria = m_filterCriteria();
+    settings.searchString = searchText();
+    settings.searchConstraint =
+        m_librarian ? m_librarian->getSearchableColumns() : std::vector<int>();
+
+    bool needsJob = false;
+    if (settings.trackCollectionType == kFileSystem) {
+        if (settings.collectionToSearchWithin) {
+            if (settings.collectionToSearchWithin->getSorting() != settings.sorting ||
+                !settings.searchString.isEmpty()) {
+                settings.collectionForResult = newCollection(kFileSystem, true);
+                settings.collectionForResult->setFilter(settings.filterCriteria);
+                settings.collectionForResult->setSorting(settings.sorting);
+                if (!settings.searchString.isEmpty())
+                    settings.collectionForResult->setSourceFlags(kFileSystem | kSearchResult);
+                setDisplayedCollection(settings.collectionForResult);
+                needsJob = true;
+            } else {
+                settings.collectionForResult = settings.collectionToSearchWithin;
+                setDisplayedCollection(settings.collectionForResult);
+            }
+        }
+    } else {
+        const bool totals = !m_isPlayerOrConsole;
+        bool served = false;
+        bool searchWithin = false;
+        if (m_trackCollectionCache.count() > 0) {
+            CollectionJobSettings probe = settings;
+            for (;;) {
+                const std::optional<CollectionJobSettings> found = m_trackCollectionCache.find(probe);
+                if (found) {
+                    const std::shared_ptr<librarian::TrackCollection> cached =
+                        found->collectionForResult;
+                    if (cached && cached->isComplete() && !m_staleCollections->contains(cached)) {
+                        if (found->searchString == settings.searchString) {
+                            settings.collectionForResult = cached;
+                            cached->setFilter(settings.filterCriteria);
+                            served = true;
+                        } else {
+                            settings.collectionToSearchWithin = cached;
+                            searchWithin = true;
+                        }
+                    } else {
+                        m_trackCollectionCache.remove(probe);
+                    }
+                    break;
+                }
+                if (probe.searchString.isEmpty())
+                    break;
+                probe.searchString.chop(1);
+            }
+        }
+        if (!served) {
+            settings.collectionForResult = newCollection(settings.trackCollectionType, totals);
+            prepare(*settings.collectionForResult, settings);
+            needsJob = true;
+            Q_UNUSED(searchWithin);
+        }
+        if (!settings.searchString.isEmpty())
+            settings.collectionForResult->setSourceFlags(
+                settings.collectionForResult->getSourceFlags() | kSearchResult);
+        setDisplayedCollection(settings.collectionForResult);
+    }
+    if (needsJob)
+        startJob(settings);
+    m_lastSettings = settings;
+}
+
+void LibrarianCollectionController::startJob(const CollectionJobSettings& request)
+{
+    interruptCollectionJob();
+    const zul::refptr<JobController> jobs = m_jobController.lock();
+    if (!jobs)
+        return;
+    const QSharedPointer<CollectionJob> job = QSharedPointer<CollectionJob>::create(request);
+    assignQueuePolicyLocked(job.data(), CollectionJob::queuePolicy());
+    const QSharedPointer<JobEndBeacon> beacon = jobs->enqueueJob(
+        job, QStringLiteral("Updating Track List"), QStringLiteral("Refresh"), true, false);
+    if (!beacon)
+        return;
+    m_collectionJobBeacon = beacon;
+    m_jobs.push_back({beacon, job});
+    JobEndBeacon* raw = beacon.data();
+    connect(raw, &JobEndBeacon::done, this, [this, raw] { onCollectionJobFinished(raw); },
+            Qt::DirectConnection);
+}
+
+void LibrarianCollectionController::interruptCollectionJob()
+{
+    if (m_collectionJobBeacon)
+        m_collectionJobBeacon->interruptJob();
+    m_collectionJobBeacon.reset();
+}
+
+void LibrarianCollectionController::onCollectionJobFinished(JobEndBeacon* beacon)
+{
+    RunningJob finished;
+    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
+        if (it->beacon.data() == beacon) {
+            finished = *it;
+            m_jobs.erase(it);
+            break;
+        }
+    }
+    if (!finished.job)
+        return;
+    const CollectionJobSettings& request = finished.job->settings();
+    const auto status = finished.job->status();
+    if (status == ThreadWeaver::JobInterface::Status_Success &&
+        request.trackCollectionType != kFileSystem) {
+        m_trackCollectionCache.insert(request);
+        watchForChanges(request.collectionForResult);
+    }
+    if (m_collectionJobBeacon.data() == beacon) {
+        if (status == ThreadWeaver::JobInterface::Status_Failed && m_displayedCollection)
+            setEmptyCollection(m_displayedCollection->getSourceFlags());
+        m_collectionJobBeacon.reset();
+    }
+}
+
+void LibrarianCollectionController::watchForChanges(
+    const std::shared_ptr<librarian::TrackCollection>& collection)
+{
+    if (collection)
+        collection->addObserver(m_staleCollections);
+}
+
+void LibrarianCollectionController::restartLastCollectionJob()
+{
+    const QString text = searchText();
+    const librarian::FilterMap filter =
+        m_filterCriteria ? m_filterCriteria() : librarian::FilterMap();
+    const std::vector<int> constraint =
+        m_librarian ? m_librarian->getSearchableColumns() : std::vector<int>();
+    CollectionJobSettings request = m_lastSettings;
+    const bool narrows = text.startsWith(m_lastSettings.searchString) &&
+                         constraint == m_lastSettings.searchConstraint &&
+                         librarian::columnSettingsEqual(filter, m_lastSettings.filterCriteria);
+    if (!narrows)
+        request.collectionToSearchWithin.reset();
+    startNewCollectionJob(request);
+}
+
+void LibrarianCollectionController::setEmptyCollection(int trackCollectionType)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, trackCollectionType] { setEmptyCollection(trackCollectionType); },
+            Qt::BlockingQueuedConnection);
+        return;
+    }
+    if (!m_isClearing) {
+        m_isClearing = true;
+        emit isClearingChanged(true);
+    }
+    interruptCollectionJob();
+    m_lastSettings = CollectionJobSettings();
+    const std::shared_ptr<librarian::TrackCollection> empty =
+        newCollection(trackCollectionType, false);
+    empty->updateTotals(true, librarian::DatabaseInterruptor());
+    setDisplayedCollection(empty);
+    if (m_isClearing) {
+        m_isClearing = false;
+        emit isClearingChanged(false);
+    }
+}
+
+void LibrarianCollectionController::clearTrackCollectionCache()
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { clearTrackCollectionCache(); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    m_trackCollectionCache.clear();
+    m_staleCollections->clear();
+}
+
+// ---- Display -------------------------------------------------------------------------------------
+
+void LibrarianCollectionController::setDisplayedCollection(
+    const std::shared_ptr<librarian::TrackCollection>& collection)
+{
+    m_displayedCollection = collection;
+    const bool showingSearch =
+        collection && (!collection->getSearchTexts().empty() || collection->isFilterActive());
+    if (showingSearch != m_isShowingSearchResult) {
+        m_isShowingSearchResult = showingSearch;
+        emit isShowingSearchResultChanged();
+    }
+    const bool complete = !collection || collection->isComplete();
+    setTwoState(m_updating, !complete);
+    setTwoState(m_searching, !complete && !m_lastSettings.searchString.isEmpty());
+    const bool resorting = m_collectionModel->setTrackCollection(collection);
+    if (resorting != m_isResortingPrevious) {
+        m_isResortingPrevious = resorting;
+        emit isCurrentCollectionResortingPreviousChanged();
+    }
+    emit trackCollectionChanged(!collection || collection->size() == 0, false);
+    emit currentCollectionTypeChanged();
+    emit totalDurationChanged();
+    // A complete collection reports itself complete at once.
+    m_forwarder->setTrackCollection(collection);
+}
+
+void LibrarianCollectionController::onTracksInserted(
+    const std::shared_ptr<librarian::TrackCollection>&, unsigned, unsigned)
+{
+}
+
+void LibrarianCollectionController::onComplete(
+    const std::shared_ptr<librarian::TrackCollection>& collection)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, collection] { onComplete(collection); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!collection)
+        return;
+    if (collection == m_displayedCollection) {
+        setTwoState(m_updating, false);
+        setTwoState(m_searching, false);
+    }
+    emit currentCollectionTypeChanged();
+    emit trackCollectionComplete();
+}
+
+void LibrarianCollectionController::onChanged(
+    const std::shared_ptr<librarian::TrackCollection>& collection)
+{
+    onTrackCollectionChanged(collection);
+}
+
+// ---- Library changes ---------------------------------------------------------------------------
+
+void LibrarianCollectionController::onTrackCollectionChanged(
+    librarian::LibrarianTrackCollectionPointer collection)
+{
+    if (QThread::currentThread() != thread()) {
+        if (m_pendingChangeCount.fetch_add(1) == 0) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, collection] {
+                    QTimer::singleShot(m_coalescingInterval, this, [this, collection] {
+                        handleTrackCollectionChanged(collection);
+                    });
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    handleTrackCollectionChanged(collection);
+}
+
+void LibrarianCollectionController::handleTrackCollectionChanged(
+    const std::shared_ptr<librarian::TrackCollection>& collection)
+{
+    const bool isShown = collection && collection == m_collectionModel->getTrackCollection();
+    if (m_isPlayerOrConsole && !isViewVisible()) {
+        if (isShown)
+            m_restartPending = true;
+        // Later changes schedule nothing until the view shows again.
+        if (m_pendingChangeCount.load() == 0)
+            m_pendingChangeCount = 1;
+        return;
+    }
+    clearTrackCollectionCache();
+    m_pendingChangeCount = 0;
+    if (isShown)
+        restartLastCollectionJob();
+}
+
+void LibrarianCollectionController::onVisibilityChanged(bool visible)
+{
+    if (!visible || (m_pendingChangeCount.load() == 0 && !m_restartPending.load()))
+        return;
+    clearTrackCollectionCache();
+    if (m_restartPending.exchange(false))
+        restartLastCollectionJob();
+    m_pendingChangeCount = 0;
+}

@@ -1,0 +1,192 @@
+// LibrarianCollectionController: the controller behind a track list view of the library browser
+// (the browser's "Collection", the prepare list, the zone output's list). It takes a collection
+// request (CollectionJob::Settings), serves it from its cache of built collections, shows again a
+// folder listing it was handed, or shows a new, empty collection at once and has a CollectionJob
+// fill it on the job controller; the model below follows the filling. A longer search text
+// searches within the cached result of its longest cached prefix. Library changes that make the
+// shown collection stale empty the cache and repeat the request (coalesced; on a player or
+// console with the view hidden, when it shows again). Also a state node with "Search",
+// "Searching" and "Updating". Lives on the idle thread; setEmptyCollection, clearTrackCollection-
+// Cache and the collection's reports may come from any thread and are re-posted there.
+#pragma once
+
+#include "librarian/TrackCollection.h"
+#include "library/browser/LibrarianCollectionModel.h"
+#include "library/controllers/CollectionJobSettings.h"
+#include "library/controllers/TrackCollectionCache.h"
+#include "statemap/base/refptr.h"
+#include "statemap/base/weakptr.h"
+#include "statemap/tree/StateNode.h"
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CollectionJob;
+class CollectionStaleWatch;
+class JobController;
+class JobEndBeacon;
+class Property;
+class StateMap;
+
+namespace librarian {
+class Librarian;
+template <class Receiver>
+class TrackCollectionObserverForwarder;
+} // namespace librarian
+
+class LibrarianCollectionController : public QObject, public StateNode
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isClearing READ isClearing NOTIFY isClearingChanged)
+    Q_PROPERTY(bool isShowingSearchResult READ isShowingSearchResult NOTIFY
+                   isShowingSearchResultChanged)
+    Q_PROPERTY(bool isCurrentCollectionResortingPrevious READ isCurrentCollectionResortingPrevious
+                   NOTIFY isCurrentCollectionResortingPreviousChanged)
+
+public:
+    // The filter box's current criteria (empty when there is no filter box).
+    using FilterCriteriaSource = std::function<librarian::FilterMap()>;
+
+    // parent: the node the controller's node (nodeName) goes under; visibilityPath: the property
+    // that tells whether the view is shown (none: always shown).
+    LibrarianCollectionController(zul::INode* parent, const std::string& nodeName, StateMap* map,
+                                  std::shared_ptr<librarian::Librarian> librarian,
+                                  zul::weakptr<JobController> jobController,
+                                  const std::string& visibilityPath = std::string(),
+                                  QObject* owner = nullptr);
+    // Interrupts the running collection job and leaves the librarian's cache callbacks.
+    ~LibrarianCollectionController() override;
+
+    LibrarianCollectionModel* collectionModel() const { return m_collectionModel.get(); }
+    std::shared_ptr<LibrarianCollectionModel> collectionModelPointer() const
+    {
+        return m_collectionModel;
+    }
+    void setFilterCriteriaSource(FilterCriteriaSource source) { m_filterCriteria = std::move(source); }
+    // Library changes reported from other threads within this time are handled once (25 ms).
+    void setChangeCoalescingInterval(int milliseconds) { m_coalescingInterval = milliseconds; }
+
+    // ---- State (idle thread).
+    const CollectionJobSettings& lastSettings() const { return m_lastSettings; }
+    const TrackCollectionCache& trackCollectionCache() const { return m_trackCollectionCache; }
+    // The handle of the running collection job; null when none runs.
+    QSharedPointer<JobEndBeacon> collectionJobBeacon() const { return m_collectionJobBeacon; }
+    QString searchText() const;
+    void setSearchText(const QString& text);
+    bool isUpdating() const;
+    bool isSearching() const;
+    bool isClearing() const { return m_isClearing; }
+    bool isShowingSearchResult() const { return m_isShowingSearchResult; }
+    bool isCurrentCollectionResortingPrevious() const { return m_isResortingPrevious; }
+
+    // ---- What the shown collection is (false without one).
+    Q_INVOKABLE bool isCurrentCollectionWholeDatabase() const { return hasFlag(0x001); }
+    Q_INVOKABLE bool isCurrentCollectionWholeDevice() const { return hasFlag(0x002); }
+    Q_INVOKABLE bool isCurrentCollectionCrate() const { return hasFlag(0x004); }
+    Q_INVOKABLE bool isCurrentCollectionFileSystem() const { return hasFlag(0x008); }
+    Q_INVOKABLE bool isCurrentCollectionPlaylist() const { return hasFlag(0x010); }
+    Q_INVOKABLE bool isCurrentCollectionITunes() const { return hasFlag(0x020); }
+    Q_INVOKABLE bool isCurrentCollectionHistorylist() const;
+    Q_INVOKABLE bool isCurrentCollectionSerato() const { return hasFlag(0x080); }
+    Q_INVOKABLE bool isCurrentCollectionTraktor() const { return hasFlag(0x100); }
+    Q_INVOKABLE bool isCurrentCollectionRekordBox() const { return hasFlag(0x800); }
+    Q_INVOKABLE bool isCurrentCollectionFolder() const;
+    Q_INVOKABLE bool isCurrentCollectionStreaming() const { return false; }
+    Q_INVOKABLE bool canCurrentCollectionAddTracks() const;
+    Q_INVOKABLE bool isCurrentCollectionComplete() const;
+    Q_INVOKABLE bool isCurrentCollectionEmpty() const;
+
+    // The forwarder's reports of the shown collection (any thread).
+    void onTracksInserted(const std::shared_ptr<librarian::TrackCollection>& collection,
+                          unsigned index, unsigned count);
+    void onChanged(const std::shared_ptr<librarian::TrackCollection>& collection);
+    void onComplete(const std::shared_ptr<librarian::TrackCollection>& collection);
+
+    // Property::Observer: "Search" and the visibility property.
+    void stateChanged(Property* property) override;
+
+public slots:
+    // Serves a request: from the cache, by showing a folder listing again, or by a new job.
+    void startNewCollectionJob(CollectionJobSettings settings);
+    // Repeats the last request with the current search text and filter; a longer search text
+    // keeps the collection searched within. The three are one operation.
+    void restartLastCollectionJob();
+    void retriggerSearch() { restartLastCollectionJob(); }
+    void search() { restartLastCollectionJob(); }
+    // Shows an empty, complete collection of the type (any thread; the caller waits).
+    void setEmptyCollection(int trackCollectionType);
+    // Empties the cache (any thread).
+    void clearTrackCollectionCache();
+    librarian::LibrarianTrackCollectionPointer getDisplayedCollection() const;
+    // A library change made the collection stale (any thread).
+    void onTrackCollectionChanged(librarian::LibrarianTrackCollectionPointer collection);
+
+signals:
+    void trackCollectionComplete();
+    void trackCollectionChanged(bool isEmpty, bool selectionTransformed);
+    void isClearingChanged(bool isClearing);
+    void totalDurationChanged();
+    void currentCollectionTypeChanged();
+    void isCurrentCollectionResortingPreviousChanged();
+    void isShowingSearchResultChanged();
+    void reScanSelectedFolder();
+
+private:
+    struct RunningJob
+    {
+        QSharedPointer<JobEndBeacon> beacon;
+        QSharedPointer<CollectionJob> job;
+    };
+
+    bool hasFlag(int flag) const;
+    std::shared_ptr<librarian::TrackCollection> newCollection(int type, bool totals) const;
+    // Prepares a new collection for a request's job: filter, search words, sorting, drive.
+    static void prepare(librarian::TrackCollection& collection,
+                        const CollectionJobSettings& request);
+    void setDisplayedCollection(const std::shared_ptr<librarian::TrackCollection>& collection);
+    void startJob(const CollectionJobSettings& request);
+    void interruptCollectionJob();
+    // Cached collections are watched: one that a library change touched is not reused.
+    void watchForChanges(const std::shared_ptr<librarian::TrackCollection>& collection);
+    void onCollectionJobFinished(JobEndBeacon* beacon);
+    // The collection change handling on the controller's thread.
+    void handleTrackCollectionChanged(const std::shared_ptr<librarian::TrackCollection>& collection);
+    void onVisibilityChanged(bool visible);
+    void onSearchChanged();
+    void setTwoState(const zul::refptr<Property>& property, bool on);
+    bool isViewVisible() const;
+    librarian::FilterMap currentFilterCriteria() const;
+
+    std::shared_ptr<librarian::Librarian> m_librarian;
+    zul::weakptr<JobController> m_jobController;
+    std::shared_ptr<LibrarianCollectionModel> m_collectionModel;
+    std::shared_ptr<librarian::TrackCollection> m_displayedCollection;
+    std::shared_ptr<librarian::TrackCollectionObserverForwarder<LibrarianCollectionController>>
+        m_forwarder;
+    zul::refptr<Property> m_search;
+    zul::refptr<Property> m_searching;
+    zul::refptr<Property> m_updating;
+    zul::refptr<Property> m_collectionCategories;
+    zul::refptr<Property> m_visibility;
+    FilterCriteriaSource m_filterCriteria;
+    bool m_isPlayerOrConsole = false;
+    int m_coalescingInterval = 25;
+
+    QSharedPointer<JobEndBeacon> m_collectionJobBeacon;
+    std::vector<RunningJob> m_jobs;
+    CollectionJobSettings m_lastSettings;
+    TrackCollectionCache m_trackCollectionCache;
+    std::shared_ptr<CollectionStaleWatch> m_staleCollections;
+    bool m_isShowingSearchResult = false;
+    bool m_isResortingPrevious = false;
+    bool m_isClearing = false;
+    std::atomic<int> m_pendingChangeCount{0};
+    std::atomic<bool> m_restartPending{false};
+};
