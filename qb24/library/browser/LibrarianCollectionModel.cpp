@@ -180,7 +180,8 @@ QHash<int, QByteArray> LibrarianCollectionModel::roleNames() const
 QVariant LibrarianCollectionModel::data(const QModelIndex& index, int role) const
 {
     const librarian::LibrarianTrackCollectionPointer collection = current();
-    if (!collection || !index.isValid() || index.row() < 0 || index.row() >= rowCount())
+    if (!collection || !index.isValid() || index.row() < 0 || index.row() >= rowCount() ||
+        role < Song)
         return QVariant();
     if (index.row() != m_cachedRow || !m_cachedTrack) {
         m_cachedTrack = collection->getTrackAt(unsigned(index.row()));

@@ -1,0 +1,344 @@
+// The collection controller and its model over a seeded drive library, with the real job
+// controller and state map: requests served by collection jobs, from the cache, or by showing a
+// folder listing again; a longer search text searched within the cached result; an emptied view
+// interrupting its job; stale collections rebuilt once per burst of library changes; the model
+// checked by QAbstractItemModelTester while a job fills it.
+#include "library/browser/LibrarianCollectionController.h"
+#include "library/browser/LibrarianCollectionModel.h"
+#include "library/jobs/JobController.h"
+#include "library/jobs/JobEndBeacon.h"
+#include "../../jobs/tests/SeededLibrary.h"
+
+#include "librarian/Database.h"
+#include "librarian/DisplayFormatting.h"
+#include "librarian/EDatabaseType.h"
+#include "librarian/EListType.h"
+#include "librarian/Track.h"
+#include "librarian/TrackCollection.h"
+#include "statemap/translators/BrellixTranslatorFactory.h"
+#include "statemap/tree/BrellixStateMap.h"
+#include "statemap/tree/Property.h"
+#include "statemap/tree/RefcountedStateNode.h"
+#include "testsupport/LogCapture.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+using librarytest::SeededLibrary;
+
+const librarian::TrackOrdering kByTitle = {{librarian::TrackColumnTitle, librarian::OrderAscending}};
+
+class LibrarianCollectionControllerTest : public ::testing::Test
+{
+protected:
+    LibrarianCollectionControllerTest()
+    {
+        map = zul::refptr<StateMap>(new BrellixStateMap(new BrellixTranslatorFactory));
+        map->setIdleThread(QThread::currentThreadId());
+        client = zul::make_ref<RefcountedStateNode>(nullptr, "Client", map.get());
+        librarianNode = zul::make_ref<RefcountedStateNode>(client.get(), "Librarian", map.get());
+        client->addChild(librarianNode.get());
+        jobs = zul::make_ref<JobController>(nullptr);
+        controller = zul::make_ref<LibrarianCollectionController>(
+            librarianNode.get(), "Collection", map.get(), library.librarian,
+            zul::weakptr<JobController>(jobs));
+    }
+    ~LibrarianCollectionControllerTest() override
+    {
+        // Every job has left before the controller and the library go.
+        QTest::qWaitFor([this] { return jobs->jobCount() == 0; }, 30000);
+        controller->detach();
+        controller.reset();
+        jobs.reset();
+    }
+
+    // The whole drive, as the lists controller asks for it.
+    CollectionJobSettings wholeDrive() const
+    {
+        CollectionJobSettings settings;
+        settings.listType = librarian::Crate;
+        settings.trackCollectionType = librarian::TrackCollection::CrateSource | 2;
+        settings.databaseType = librarian::MainDatabase;
+        settings.device = library.device;
+        settings.sorting = kByTitle;
+        return settings;
+    }
+
+    // Waits until no collection job runs and the shown collection is complete.
+    bool settled()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return controller->collectionJobBeacon().isNull() && !controller->isUpdating() &&
+                       jobs->jobCount() == 0;
+            },
+            30000);
+    }
+
+    int shownRows() const { return controller->collectionModel()->rowCount(); }
+
+    SeededLibrary library{1000};
+    zul::refptr<StateMap> map;
+    zul::refptr<RefcountedStateNode> client;
+    zul::refptr<RefcountedStateNode> librarianNode;
+    zul::refptr<JobController> jobs;
+    zul::refptr<LibrarianCollectionController> controller;
+};
+
+} // namespace
+
+TEST_F(LibrarianCollectionControllerTest, InvalidRequestsChangeNothing)
+{
+    controller->startNewCollectionJob(wholeDrive());
+    ASSERT_TRUE(settled());
+    const auto shown = controller->getDisplayedCollection();
+    const CollectionJobSettings before = controller->lastSettings();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(CollectionJobSettings&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"no collection type", [](CollectionJobSettings& s) { s.trackCollectionType = 0; }},
+        {"neither database type nor list",
+         [](CollectionJobSettings& s) {
+             s.databaseType = 0;
+             s.listId = -1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectionJobSettings request = wholeDrive();
+        request.listPath = QStringList{QStringLiteral("House")};
+        c.change(request);
+        controller->startNewCollectionJob(request);
+        EXPECT_TRUE(controller->collectionJobBeacon().isNull());
+        EXPECT_EQ(controller->getDisplayedCollection(), shown);
+        EXPECT_TRUE(controller->lastSettings() == before);
+    }
+}
+
+TEST_F(LibrarianCollectionControllerTest, ALongerSearchSearchesWithinTheCachedResult)
+{
+    controller->startNewCollectionJob(wholeDrive());
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(shownRows(), 1000);
+    EXPECT_TRUE(controller->isCurrentCollectionCrate());
+    EXPECT_FALSE(controller->isShowingSearchResult());
+
+    // Each keystroke starts one job; from the second on it searches within the cached result of
+    // the text before it.
+    std::shared_ptr<librarian::TrackCollection> previous;
+    for (const char* text : {"Gr", "Grü", "Grün"}) {
+        SCOPED_TRACE(text);
+        controller->setSearchText(QString::fromUtf8(text));
+        ASSERT_FALSE(controller->collectionJobBeacon().isNull());
+        if (previous) {
+            EXPECT_EQ(controller->lastSettings().collectionToSearchWithin, previous);
+        }
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(shownRows(), library.countMatching({text}));
+        EXPECT_TRUE(controller->isShowingSearchResult());
+        EXPECT_FALSE(controller->isSearching());
+        previous = controller->getDisplayedCollection();
+        EXPECT_TRUE(previous->getSourceFlags() & 0x200);
+    }
+
+    // Going back and forth between cached texts starts no job and shows the cached collections.
+    controller->setSearchText(QStringLiteral("Gr"));
+    EXPECT_TRUE(controller->collectionJobBeacon().isNull());
+    EXPECT_EQ(shownRows(), library.countMatching({"Gr"}));
+    EXPECT_FALSE(controller->isUpdating());
+    controller->setSearchText(QString::fromUtf8("Grün"));
+    EXPECT_TRUE(controller->collectionJobBeacon().isNull());
+    EXPECT_EQ(controller->getDisplayedCollection(), previous);
+
+    // A text of spaces only filters nothing but is still a search result.
+    controller->setSearchText(QStringLiteral("   "));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(shownRows(), 1000);
+    EXPECT_TRUE(controller->getDisplayedCollection()->getSourceFlags() & 0x200);
+}
+
+TEST_F(LibrarianCollectionControllerTest, FolderListingsAreShownAgainWithoutAJob)
+{
+    const auto folder = librarian::TrackCollection::create(
+        library.librarian, librarian::TrackCollection::FileSystemSource, true);
+    folder->setSorting(kByTitle);
+    folder->addTracks(std::vector<long long>{library.tracks[0]->getUniversalId(),
+                                             library.tracks[1]->getUniversalId()});
+    folder->updateTotals(true, librarian::DatabaseInterruptor());
+
+    CollectionJobSettings request;
+    request.trackCollectionType = librarian::TrackCollection::FileSystemSource;
+    request.databaseType = librarian::FileSystemDatabase;
+    request.sorting = kByTitle;
+    // Without a listing: nothing is shown, only the request is kept.
+    controller->startNewCollectionJob(request);
+    EXPECT_TRUE(controller->collectionJobBeacon().isNull());
+    EXPECT_EQ(controller->getDisplayedCollection(), nullptr);
+    EXPECT_EQ(controller->lastSettings().trackCollectionType,
+              librarian::TrackCollection::FileSystemSource);
+
+    request.collectionToSearchWithin = folder;
+    controller->startNewCollectionJob(request);
+    EXPECT_TRUE(controller->collectionJobBeacon().isNull());
+    EXPECT_EQ(controller->getDisplayedCollection(), folder);
+    EXPECT_EQ(shownRows(), 2);
+    EXPECT_TRUE(controller->isCurrentCollectionFileSystem());
+    EXPECT_FALSE(controller->canCurrentCollectionAddTracks());
+}
+
+TEST_F(LibrarianCollectionControllerTest, AnEmptiedViewInterruptsItsJob)
+{
+    QSignalSpy clearing(controller.get(), &LibrarianCollectionController::isClearingChanged);
+    controller->startNewCollectionJob(wholeDrive());
+    ASSERT_FALSE(controller->collectionJobBeacon().isNull());
+    controller->setEmptyCollection(librarian::TrackCollection::CrateSource);
+    EXPECT_TRUE(controller->collectionJobBeacon().isNull());
+    ASSERT_EQ(clearing.count(), 2);
+    EXPECT_TRUE(clearing.at(0).at(0).toBool());
+    EXPECT_FALSE(clearing.at(1).at(0).toBool());
+    EXPECT_TRUE(controller->isCurrentCollectionComplete());
+    EXPECT_TRUE(controller->isCurrentCollectionEmpty());
+    EXPECT_FALSE(controller->lastSettings().isValid());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(shownRows(), 0);
+
+    // From another thread the call waits until the view is empty.
+    controller->startNewCollectionJob(wholeDrive());
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(shownRows(), 1000);
+    std::thread other([this] { controller->setEmptyCollection(librarian::TrackCollection::CrateSource); });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shownRows() == 0; }, 30000));
+    other.join();
+}
+
+TEST_F(LibrarianCollectionControllerTest, AStaleCollectionIsRebuiltOncePerBurst)
+{
+    controller->startNewCollectionJob(wholeDrive());
+    ASSERT_TRUE(settled());
+    const auto first = controller->getDisplayedCollection();
+    QSignalSpy shown(controller.get(), &LibrarianCollectionController::trackCollectionChanged);
+
+    // Ten change reports from a worker thread: one cache flush, one new request.
+    std::thread worker([first] {
+        for (int i = 0; i < 10; ++i)
+            first->notifyChanged();
+    });
+    worker.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->getDisplayedCollection() != first; }, 30000));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(controller->trackCollectionCache().count(), 1);
+
+    // A renamed track: the library's own change report makes the view show the new title.
+    const auto second = controller->getDisplayedCollection();
+    const auto track = library.tracks[999];
+    track->title.setValue("Aaa renamed");
+    ASSERT_EQ(track->update(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->getDisplayedCollection() != second; }, 30000));
+    ASSERT_TRUE(settled());
+    const QModelIndex top = controller->collectionModel()->index(0);
+    EXPECT_EQ(top.data(LibrarianCollectionModel::Song).toString(), QStringLiteral("Aaa renamed"));
+
+    // A cached collection that a change touched is not reused: back to it builds it anew.
+    controller->setSearchText(QStringLiteral("Bass"));
+    ASSERT_TRUE(settled());
+    const auto bass = controller->getDisplayedCollection();
+    controller->setSearchText(QString());
+    ASSERT_TRUE(settled());
+    bass->notifyChanged(); // not shown: only marks it stale
+    controller->setSearchText(QStringLiteral("Bass"));
+    EXPECT_FALSE(controller->collectionJobBeacon().isNull());
+    ASSERT_TRUE(settled());
+    EXPECT_NE(controller->getDisplayedCollection(), bass);
+}
+
+TEST_F(LibrarianCollectionControllerTest, TheModelFollowsTheFillingAndShowsTheTracks)
+{
+    qbtest::LogCapture log;
+    LibrarianCollectionModel* model = controller->collectionModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    controller->startNewCollectionJob(wholeDrive());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(model->rowCount(), 1000);
+    EXPECT_GE(inserted.count(), 1);
+
+    const QModelIndex first = model->index(0);
+    EXPECT_EQ(first.data(LibrarianCollectionModel::Song).toString(),
+              QString::fromUtf8("Track 0001 Grün Bass"));
+    EXPECT_EQ(first.data(LibrarianCollectionModel::Bpm).toString(), QStringLiteral("120"));
+    EXPECT_EQ(first.data(LibrarianCollectionModel::Genre).toString(), QString());
+    EXPECT_EQ(first.data(LibrarianCollectionModel::Length).toString(),
+              librarian::formatDurationSeconds(180));
+    EXPECT_EQ(first.data(LibrarianCollectionModel::TrackId).toLongLong(),
+              library.tracks[0]->getUniversalId());
+    EXPECT_EQ(model->roleNames().value(LibrarianCollectionModel::Song), QByteArray("song"));
+    EXPECT_EQ(model->itemData(first).size(), 38);
+    EXPECT_FALSE(model->data(model->index(1000), LibrarianCollectionModel::Song).isValid());
+
+    // One row is cached: three roles of row 5 read the track once, row 6 and back twice more.
+    const int loads = model->trackLoads();
+    for (int role : {LibrarianCollectionModel::Song, LibrarianCollectionModel::Artist,
+                     LibrarianCollectionModel::Bpm})
+        model->index(5).data(role);
+    EXPECT_EQ(model->trackLoads(), loads + 1);
+    model->index(6).data(LibrarianCollectionModel::Song);
+    model->index(5).data(LibrarianCollectionModel::Song);
+    EXPECT_EQ(model->trackLoads(), loads + 3);
+
+    // A search replaces the rows (fewer), an empty search brings them back.
+    controller->setSearchText(QString::fromUtf8("Grün Bass"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(model->rowCount(), library.countMatching({"Grün", "Bass"}));
+    controller->setSearchText(QString());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(model->rowCount(), 1000);
+    // The tester's findings are warnings of its category.
+    int findings = 0;
+    for (const auto& message : log.messages())
+        findings += message.category == QLatin1String("qt.modeltest") ? 1 : 0;
+    EXPECT_EQ(findings, 0);
+}
+
+TEST_F(LibrarianCollectionControllerTest, LeavingAListClearsTheSearchWhereCategoriesAskForIt)
+{
+    map->getProperty("/Client/Librarian/CollectionCategories")
+        ->setState(State::makeString(QStringLiteral("Brellix")));
+    // The controller reads the categories property made before it.
+    controller->detach();
+    controller.reset();
+    controller = zul::make_ref<LibrarianCollectionController>(
+        librarianNode.get(), "Collection", map.get(), library.librarian,
+        zul::weakptr<JobController>(jobs));
+
+    controller->startNewCollectionJob(wholeDrive());
+    ASSERT_TRUE(settled());
+    controller->setSearchText(QStringLiteral("Bass"));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(shownRows(), library.countMatching({"Bass"}));
+
+    CollectionJobSettings crate = wholeDrive();
+    crate.trackCollectionType = librarian::TrackCollection::CrateSource;
+    crate.listPath = QStringList{QStringLiteral("House")};
+    controller->startNewCollectionJob(crate);
+    EXPECT_EQ(controller->searchText(), QString());
+    EXPECT_EQ(controller->lastSettings().searchString, QString());
+    ASSERT_TRUE(settled());
+    int house = 0;
+    for (int i = 0; i < 1000; ++i)
+        house += SeededLibrary::genreOf(i) == "House" ? 1 : 0;
+    EXPECT_EQ(shownRows(), house);
+}
