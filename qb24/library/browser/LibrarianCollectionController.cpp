@@ -1,5 +1,7 @@
 #include "library/browser/LibrarianCollectionController.h"
 
+#include "library/browser/ColumnSorting.h"
+
 #include "didiro/Configuration.h"
 #include "librarian/Librarian.h"
 #include "librarian/List.h"
@@ -13,6 +15,7 @@
 #include "statemap/tree/StateMap.h"
 #include "tables/LoggingCategories.h"
 
+#include <QSettings>
 #include <QThread>
 #include <QTimer>
 
@@ -105,6 +108,7 @@ LibrarianCollectionController::LibrarianCollectionController(
       m_trackCollectionCache(TrackCollectionCache::maximumCostFor(map)),
       m_staleCollections(std::make_shared<CollectionStaleWatch>())
 {
+    m_name = QString::fromStdString(nodeName);
     m_collectionModel->setLibrarian(m_librarian);
     m_searching = createProperty("Searching", State::makeTwoState(false, false, "No", "Yes", true), 0);
     m_updating = createProperty("Updating", State::makeTwoState(false, false, "No", "Yes", true), 0);
@@ -472,6 +476,59 @@ void LibrarianCollectionController::clearTrackCollectionCache()
     }
     m_trackCollectionCache.clear();
     m_staleCollections->clear();
+}
+
+// ---- Sorting -------------------------------------------------------------------------------------
+
+void LibrarianCollectionController::sortColumn(QString role, Qt::SortOrder sortOrder, bool append)
+{
+    if (!m_lastSettings.collectionForResult)
+        return;
+    CollectionJobSettings request = m_lastSettings;
+    request.sorting = ColumnSorting::sortedBy(m_lastSettings.sorting, role, sortOrder, append);
+    startNewCollectionJob(request);
+}
+
+QString LibrarianCollectionController::getLastSortingRole() const
+{
+    const ColumnSorting::RoleSorting pairs =
+        ColumnSorting::toRoleSorting(m_lastSettings.sorting, false);
+    if (pairs.empty())
+        return QString::fromUtf8(ColumnSorting::nameOfRole(LibrarianCollectionModel::Song));
+    return QString::fromUtf8(ColumnSorting::nameOfRole(pairs.back().first));
+}
+
+Qt::SortOrder LibrarianCollectionController::getLastSortOrder() const
+{
+    const ColumnSorting::RoleSorting pairs =
+        ColumnSorting::toRoleSorting(m_lastSettings.sorting, false);
+    return pairs.empty() ? Qt::AscendingOrder : pairs.back().second;
+}
+
+void LibrarianCollectionController::saveColumnSorting()
+{
+    const librarian::LibrarianTrackCollectionPointer collection =
+        m_collectionModel->getTrackCollection();
+    if (!collection)
+        return;
+    const QVariant value = ColumnSorting::sortingToVariant(ColumnSorting::toRoleSorting(
+        collection->getSorting(),
+        (collection->getSourceFlags() & librarian::TrackCollection::NumberedListSource) != 0));
+    if (value.isValid())
+        QSettings().setValue(QStringLiteral("ColumnSorting") + who(), value);
+}
+
+bool LibrarianCollectionController::isCurrentCollectionFiltered() const
+{
+    const librarian::LibrarianTrackCollectionPointer collection =
+        m_collectionModel->getTrackCollection();
+    if (!collection)
+        return false;
+    for (const auto& column : collection->getFilter()) {
+        if (!column.second.empty())
+            return true;
+    }
+    return false;
 }
 
 // ---- Display -------------------------------------------------------------------------------------

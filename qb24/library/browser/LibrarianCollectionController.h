@@ -103,6 +103,14 @@ public:
     Q_INVOKABLE bool isCurrentCollectionComplete() const;
     Q_INVOKABLE bool isCurrentCollectionEmpty() const;
 
+    // The name of the controller's node (the settings key of its sorting ends with it).
+    QString who() const { return m_name; }
+    // Whether the filter box narrows the shown collection.
+    Q_INVOKABLE bool isCurrentCollectionFiltered() const;
+    // Writes the shown collection's sorting to the settings ("ColumnSorting" + who()); nothing
+    // for no collection or no sort keys.
+    void saveColumnSorting();
+
     // The forwarder's reports of the shown collection (any thread).
     void onTracksInserted(const std::shared_ptr<librarian::TrackCollection>& collection,
                           unsigned index, unsigned count);
@@ -120,6 +128,13 @@ public slots:
     void restartLastCollectionJob();
     void retriggerSearch() { restartLastCollectionJob(); }
     void search() { restartLastCollectionJob(); }
+    // Sorts the view by the role (named as the model names it): the only key, or with append a
+    // further key (a key of the same column changes its order in place). Nothing before a
+    // request.
+    void sortColumn(QString role, Qt::SortOrder sortOrder, bool append);
+    // The role name and order of the last sort key ("song", ascending without one).
+    QString getLastSortingRole() const;
+    Qt::SortOrder getLastSortOrder() const;
     // Shows an empty, complete collection of the type (any thread; the caller waits).
     void setEmptyCollection(int trackCollectionType);
     // Empties the cache (any thread).
@@ -137,6 +152,7 @@ signals:
     void isCurrentCollectionResortingPreviousChanged();
     void isShowingSearchResultChanged();
     void reScanSelectedFolder();
+    void sortingStarted();
 
 private:
     struct RunningJob
@@ -178,6 +194,7 @@ private:
     FilterCriteriaSource m_filterCriteria;
     bool m_isPlayerOrConsole = false;
     int m_coalescingInterval = 25;
+    QString m_name;
 
     QSharedPointer<JobEndBeacon> m_collectionJobBeacon;
     std::vector<RunningJob> m_jobs;

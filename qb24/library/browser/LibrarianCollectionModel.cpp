@@ -1,5 +1,7 @@
 #include "library/browser/LibrarianCollectionModel.h"
 
+#include "library/browser/ColumnSorting.h"
+
 #include "librarian/DisplayFormatting.h"
 #include "librarian/KeyNames.h"
 #include "librarian/Librarian.h"
@@ -30,8 +32,9 @@ QVariant integerOrEmpty(const V& value)
     return value.getValue();
 }
 
-// The names QML reads the roles by; the download progress and the end have none.
-const QHash<int, QByteArray>& roleNameTable()
+} // namespace
+
+const QHash<int, QByteArray>& LibrarianCollectionModel::roleNameTable()
 {
     using M = LibrarianCollectionModel;
     static const QHash<int, QByteArray> names = {
@@ -76,8 +79,6 @@ const QHash<int, QByteArray>& roleNameTable()
     return names;
 }
 
-} // namespace
-
 LibrarianCollectionModel::LibrarianCollectionModel(QObject* parent)
     : QAbstractListModel(parent),
       m_forwarder(librarian::TrackCollectionObserverForwarder<LibrarianCollectionModel>::create(
@@ -87,6 +88,7 @@ LibrarianCollectionModel::LibrarianCollectionModel(QObject* parent)
         "LibrarianTrackCollectionPointer");
     qRegisterMetaType<librarian::LibrarianTrackCollectionPointer>(
         "librarian::LibrarianTrackCollectionPointer");
+    qRegisterMetaType<Qt::SortOrder>("Qt::SortOrder");
 }
 
 LibrarianCollectionModel::~LibrarianCollectionModel()
@@ -155,6 +157,8 @@ bool LibrarianCollectionModel::setTrackCollection(
         emit dataChanged(index(0), index(changed - 1));
     // Reports of the new collection come from here on; a complete one reports at once (ignored).
     m_forwarder->setTrackCollection(collection);
+    if (complete)
+        updateColumnSortings();
     emit trackCollectionChanged(m_previousCollection, collection);
     return resorting;
 }
@@ -313,8 +317,24 @@ void LibrarianCollectionModel::onTrackCollectionComplete(
     onTrackCollectionTracksInserted(trackCollection, 0, 0);
     m_baseCollection = m_filteredCollection;
     m_filteredCollection.reset();
+    updateColumnSortings();
     emit trackCollectionComplete(m_previousCollection, m_baseCollection);
     m_previousCollection.reset();
+}
+
+void LibrarianCollectionModel::updateColumnSortings()
+{
+    emit resetColumnSorting();
+    const librarian::LibrarianTrackCollectionPointer collection = current();
+    if (!collection)
+        return;
+    const bool isPlaylist =
+        (collection->getSourceFlags() & librarian::TrackCollection::NumberedListSource) != 0;
+    const ColumnSorting::RoleSorting pairs =
+        ColumnSorting::toRoleSorting(collection->getSorting(), isPlaylist);
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        emit columnSortingChangedFor(QString::fromUtf8(ColumnSorting::nameOfRole(pairs[i].first)),
+                                     pairs[i].second, pairs.size() == 1 ? -1 : int(i));
 }
 
 void LibrarianCollectionModel::onTrackChanged(long long universalId)

@@ -87,6 +87,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    // The names QML reads the roles by; the download progress and the end have none.
+    static const QHash<int, QByteArray>& roleNameTable();
     Q_INVOKABLE QMap<int, QVariant> itemData(const QModelIndex& index) const override;
     // The index of row 0, invalid when there is no row.
     QModelIndex firstIndex() const;
@@ -98,6 +100,9 @@ public:
         librarian::LibrarianTrackCollectionPointer trackCollection, int index, int numberOfItems);
     Q_INVOKABLE void onTrackCollectionComplete(
         librarian::LibrarianTrackCollectionPointer trackCollection);
+    // Tells the views the shown collection's sort keys: a reset, then one report per key (its
+    // index -1 when it is the only one).
+    Q_INVOKABLE void updateColumnSortings();
     // A track of the library changed: the rows holding it are reported changed (any thread).
     void onTrackChanged(long long universalId);
 
@@ -108,6 +113,8 @@ public:
     void onComplete(const std::shared_ptr<librarian::TrackCollection>& collection);
 
 signals:
+    void resetColumnSorting();
+    void columnSortingChangedFor(QString role, Qt::SortOrder sortOrder, int sortIndex);
     void trackCollectionChanged(librarian::LibrarianTrackCollectionPointer from,
                                 librarian::LibrarianTrackCollectionPointer to);
     void trackCollectionComplete(librarian::LibrarianTrackCollectionPointer from,
