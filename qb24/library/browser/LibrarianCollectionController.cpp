@@ -9,6 +9,10 @@
 #include "library/jobs/CollectionJob.h"
 #include "library/jobs/JobController.h"
 #include "library/jobs/JobEndBeacon.h"
+#include "library/jobs/RemoveTracksJob.h"
+#include "librarian/DisplayFormatting.h"
+#include "librarian/Track.h"
+#include "statemap/translators/IntegerTranslator.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/Property.h"
@@ -16,9 +20,12 @@
 #include "tables/LoggingCategories.h"
 
 #include <QSettings>
+#include <QUrl>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <mutex>
 #include <set>
 
@@ -113,8 +120,16 @@ LibrarianCollectionController::LibrarianCollectionController(
     m_searching = createProperty("Searching", State::makeTwoState(false, false, "No", "Yes", true), 0);
     m_updating = createProperty("Updating", State::makeTwoState(false, false, "No", "Yes", true), 0);
     m_search = createProperty("Search", State::createEmptyString(), Observe);
+    m_currentIndex = createProperty("CurrentIndex", State::createIntegerWithValue(0, 0, 0), 0);
+    m_selectionModel = std::make_unique<QItemSelectionModel>(m_collectionModel.get());
+    connect(m_selectionModel.get(), &QItemSelectionModel::selectionChanged, this,
+            &LibrarianCollectionController::onSelectionChanged);
     if (map) {
         m_collectionCategories = map->findProperty("/Client/Librarian/CollectionCategories");
+        const unsigned decks = std::min(Configuration::numberOfDecks(map), 64u);
+        for (unsigned deck = 1; deck <= decks; ++deck)
+            m_deckTrackNames.emplace_back(map->getProperty(
+                "/Didiro/Deck" + std::to_string(deck) + "/Track/TrackName"));
         if (!visibilityPath.empty()) {
             m_visibility = zul::refptr<Property>(map->getProperty(visibilityPath));
             m_visibility->addObserver(this);
@@ -140,6 +155,8 @@ LibrarianCollectionController::~LibrarianCollectionController()
         m_search->removeObserver(this);
     m_forwarder->detach();
     m_forwarder->setTrackCollection(nullptr);
+    // The selection model goes before the model it watches.
+    m_selectionModel.reset();
     for (const RunningJob& running : m_jobs) {
         if (running.beacon)
             running.beacon->interruptJob();
@@ -551,6 +568,7 @@ void LibrarianCollectionController::setDisplayedCollection(
         m_isResortingPrevious = resorting;
         emit isCurrentCollectionResortingPreviousChanged();
     }
+    updateMaximumSelectionIndex();
     emit trackCollectionChanged(!collection || collection->size() == 0, false);
     emit currentCollectionTypeChanged();
     emit totalDurationChanged();
@@ -559,8 +577,16 @@ void LibrarianCollectionController::setDisplayedCollection(
 }
 
 void LibrarianCollectionController::onTracksInserted(
-    const std::shared_ptr<librarian::TrackCollection>&, unsigned, unsigned)
+    const std::shared_ptr<librarian::TrackCollection>& collection, unsigned, unsigned)
 {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, collection] { onTracksInserted(collection, 0, 0); },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (collection && collection == m_collectionModel->getTrackCollection())
+        updateMaximumSelectionIndex();
 }
 
 void LibrarianCollectionController::onComplete(
@@ -634,4 +660,241 @@ void LibrarianCollectionController::onVisibilityChanged(bool visible)
     if (m_restartPending.exchange(false))
         restartLastCollectionJob();
     m_pendingChangeCount = 0;
+}
+
+// ---- Selection, totals and current row ----------------------------------------------------------
+
+QVector<int64_t> LibrarianCollectionController::selectedUniversalIds() const
+{
+    QVector<int64_t> ids;
+    const librarian::LibrarianTrackCollectionPointer collection =
+        m_collectionModel->getTrackCollection();
+    if (!collection || !m_selectionModel)
+        return ids;
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange& range : m_selectionModel->selection())
+        ranges.emplace_back(range.top(), range.bottom());
+    std::sort(ranges.begin(), ranges.end());
+    for (const auto& range : ranges) {
+        int invalid = 0;
+        for (int row = std::min(range.first, range.second);
+             row <= std::max(range.first, range.second); ++row) {
+            const long long id = row < 0 ? -1 : collection->getUniversalIdAt(unsigned(row));
+            if (id == -1)
+                ++invalid;
+            else
+                ids.append(id);
+        }
+        if (invalid != 0)
+            qCWarning(lcBrellixDatabase).noquote()
+                << "Found" << invalid << "invalid track" << (invalid < 2 ? "id" : "ids")
+                << "in this selection.";
+    }
+    return ids;
+}
+
+QVector<int64_t> LibrarianCollectionController::tracksNotOnDecks(const QVector<int64_t>& ids) const
+{
+    if (!m_librarian || ids.isEmpty())
+        return ids;
+    std::set<long long> onDecks;
+    for (const zul::refptr<Property>& name : m_deckTrackNames) {
+        const QString path = stringOf(name);
+        if (path.isEmpty())
+            continue;
+        const std::shared_ptr<librarian::Track> loaded =
+            m_librarian->findTrackByPathOnAllDevices(path.toStdString());
+        if (!loaded)
+            continue;
+        onDecks.insert(loaded->getUniversalId());
+        std::vector<long long> copies;
+        if (m_librarian->findCopiesOfTrack(*loaded, copies) == 0)
+            onDecks.insert(copies.begin(), copies.end());
+    }
+    QVector<int64_t> remaining;
+    for (int64_t id : ids) {
+        if (!onDecks.count(id))
+            remaining.append(id);
+    }
+    return remaining;
+}
+
+QString LibrarianCollectionController::getSelectedTrackIds() const
+{
+    QStringList texts;
+    for (int64_t id : selectedUniversalIds())
+        texts << QString::number(id);
+    return texts.join(QLatin1Char(';'));
+}
+
+QString LibrarianCollectionController::getSelectedTrackUris() const
+{
+    QStringList urls;
+    if (!m_librarian)
+        return QString();
+    for (int64_t id : selectedUniversalIds()) {
+        const std::shared_ptr<librarian::Track> track = m_librarian->getTrackByUniversalId(id);
+        if (!track || !track->getDatabase())
+            continue;
+        urls << QString::fromLatin1(
+            QUrl::fromLocalFile(QString::fromStdString(track->absolutePath()))
+                .toEncoded(QUrl::FullyEncoded));
+    }
+    return urls.join(QLatin1Char('\n'));
+}
+
+bool LibrarianCollectionController::allSelectedTracksAreOnDecks() const
+{
+    return tracksNotOnDecks(selectedUniversalIds()).isEmpty();
+}
+
+bool LibrarianCollectionController::isOneOfSelectedTracksAnalyzed() const
+{
+    for (int64_t id : tracksNotOnDecks(selectedUniversalIds())) {
+        const auto track = m_librarian ? m_librarian->getTrackByUniversalId(id) : nullptr;
+        if (track && track->analyzed.getValue())
+            return true;
+    }
+    return false;
+}
+
+bool LibrarianCollectionController::isOneOfSelectedTracksNotAnalyzed() const
+{
+    for (int64_t id : tracksNotOnDecks(selectedUniversalIds())) {
+        const auto track = m_librarian ? m_librarian->getTrackByUniversalId(id) : nullptr;
+        if (!track || !track->analyzed.getValue())
+            return true;
+    }
+    return false;
+}
+
+void LibrarianCollectionController::removeTracksFromDatabase()
+{
+    const zul::refptr<JobController> jobs = m_jobController.lock();
+    if (!m_collectionModel->getTrackCollection() || !jobs)
+        return;
+    const QVector<int64_t> ids = tracksNotOnDecks(selectedUniversalIds());
+    if (ids.isEmpty())
+        return;
+    const auto job = QSharedPointer<RemoveTracksJob>::create(
+        std::vector<long long>(ids.begin(), ids.end()), m_librarian);
+    assignQueuePolicyLocked(job.data(), RemoveTracksJob::queuePolicy());
+    const QSharedPointer<JobEndBeacon> beacon =
+        jobs->enqueueJob(job, QStringLiteral("Remove tracks from Collection"),
+                         QStringLiteral("RemoveTracks"), true, false);
+    if (!beacon)
+        return;
+    m_removals.emplace_back(beacon, job);
+    JobEndBeacon* raw = beacon.data();
+    connect(raw, &JobEndBeacon::done, this, [this, raw] {
+        const auto entry = std::find_if(m_removals.begin(), m_removals.end(),
+                                        [raw](const auto& e) { return e.first.data() == raw; });
+        if (entry == m_removals.end())
+            return;
+        const bool success =
+            entry->second->status() == ThreadWeaver::JobInterface::Status_Success;
+        m_removals.erase(entry);
+        emit tracksRemovedFromDatabase(success);
+    });
+}
+
+long long LibrarianCollectionController::sumOver(const QVector<int64_t>& ids,
+                                                 const char* column) const
+{
+    const librarian::LibrarianTrackCollectionPointer collection =
+        m_collectionModel->getTrackCollection();
+    long long sum = 0;
+    if (collection)
+        collection->sumOfColumn(std::vector<long long>(ids.begin(), ids.end()), column, sum);
+    return sum;
+}
+
+void LibrarianCollectionController::updateSelectedDuration()
+{
+    const QVector<int64_t> ids = selectedUniversalIds();
+    if (ids.size() >= 2 && m_collectionModel->getTrackCollection())
+        m_durationOfSelected = int(std::min<long long>(sumOver(ids, "length"), INT_MAX));
+}
+
+void LibrarianCollectionController::updateSelectedFileBytes()
+{
+    const QVector<int64_t> ids = selectedUniversalIds();
+    if (ids.size() >= 2 && m_collectionModel->getTrackCollection())
+        m_fileBytesOfSelected = sumOver(ids, "fileBytes");
+}
+
+void LibrarianCollectionController::announceDurationOfSelectedTracks()
+{
+    if (selectedUniversalIds().size() < 2 || !m_collectionModel->getTrackCollection())
+        return;
+    updateSelectedDuration();
+    emit durationOfSelectedTracksChanged(durationOfSelectedTracks());
+}
+
+QString LibrarianCollectionController::durationOfSelectedTracks() const
+{
+    return librarian::formatDurationUnits(m_durationOfSelected);
+}
+
+QString LibrarianCollectionController::fileBytesOfSelectedTracks() const
+{
+    return librarian::formatByteSize(m_fileBytesOfSelected, true);
+}
+
+QString LibrarianCollectionController::totalDuration() const
+{
+    const librarian::LibrarianTrackCollectionPointer collection =
+        m_collectionModel->getTrackCollection();
+    const long long total = collection ? collection->getTotalLength() : 0;
+    return librarian::formatDurationUnits(int(std::min<long long>(total, INT_MAX)));
+}
+
+QString LibrarianCollectionController::totalFileBytes() const
+{
+    const librarian::LibrarianTrackCollectionPointer collection =
+        m_collectionModel->getTrackCollection();
+    return librarian::formatByteSize(collection ? collection->getTotalFileBytes() : 0, true);
+}
+
+void LibrarianCollectionController::onSelectionChanged()
+{
+    const int count = m_selectionModel ? m_selectionModel->selectedRows().size() : 0;
+    if (count != m_selectedTrackCount) {
+        m_selectedTrackCount = count;
+        updateSelectedDuration();
+        updateSelectedFileBytes();
+        emit selectedTrackCountChanged();
+    }
+    announceDurationOfSelectedTracks();
+}
+
+void LibrarianCollectionController::setCurrentIndex(int index)
+{
+    m_settingCurrentIndex = true;
+    const int rows = m_collectionModel->rowCount();
+    index = std::max(0, std::min(index, rows - 1));
+    const int maximum = std::max(0, rows - 1);
+    if (m_currentIndex)
+        m_currentIndex->setState(State::createIntegerWithValue(index, 0, maximum));
+    const QModelIndex row = m_collectionModel->index(index);
+    m_selectionModel->setCurrentIndex(row.isValid() ? row : QModelIndex(),
+                                      QItemSelectionModel::ClearAndSelect |
+                                          QItemSelectionModel::Current);
+    m_settingCurrentIndex = false;
+}
+
+void LibrarianCollectionController::updateMaximumSelectionIndex()
+{
+    const librarian::LibrarianTrackCollectionPointer collection =
+        m_collectionModel->getTrackCollection();
+    const int maximum = collection && collection->size() > 0 ? int(collection->size()) - 1 : 0;
+    if (!m_currentIndex)
+        return;
+    const zul::refptr<IntegerTranslator> integer = m_currentIndex->translatorAs<IntegerTranslator>();
+    if (integer && integer->maximum() == maximum)
+        return;
+    m_settingCurrentIndex = true;
+    const int value = integer ? std::min(integer->unnormalizedValue(), maximum) : 0;
+    m_currentIndex->setState(State::createIntegerWithValue(value, 0, maximum));
+    m_settingCurrentIndex = false;
 }

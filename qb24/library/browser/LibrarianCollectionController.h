@@ -18,6 +18,7 @@
 #include "statemap/base/weakptr.h"
 #include "statemap/tree/StateNode.h"
 
+#include <QItemSelectionModel>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -29,6 +30,7 @@
 #include <vector>
 
 class CollectionJob;
+class RemoveTracksJob;
 class CollectionStaleWatch;
 class JobController;
 class JobEndBeacon;
@@ -49,6 +51,14 @@ class LibrarianCollectionController : public QObject, public StateNode
                    isShowingSearchResultChanged)
     Q_PROPERTY(bool isCurrentCollectionResortingPrevious READ isCurrentCollectionResortingPrevious
                    NOTIFY isCurrentCollectionResortingPreviousChanged)
+    Q_PROPERTY(QItemSelectionModel* selectionModel READ selectionModel CONSTANT)
+    Q_PROPERTY(int selectedTrackCount READ selectedTrackCount NOTIFY selectedTrackCountChanged)
+    Q_PROPERTY(QString durationOfSelectedTracks READ durationOfSelectedTracks NOTIFY
+                   durationOfSelectedTracksChanged)
+    Q_PROPERTY(QString fileBytesOfSelectedTracks READ fileBytesOfSelectedTracks NOTIFY
+                   selectedTrackCountChanged)
+    Q_PROPERTY(QString totalDuration READ totalDuration NOTIFY totalDurationChanged)
+    Q_PROPERTY(QString totalFileBytes READ totalFileBytes NOTIFY totalDurationChanged)
 
 public:
     // The filter box's current criteria (empty when there is no filter box).
@@ -111,6 +121,23 @@ public:
     // for no collection or no sort keys.
     void saveColumnSorting();
 
+    // ---- Selection (idle thread). Rows are rows of the model's current collection.
+    QItemSelectionModel* selectionModel() const { return m_selectionModel.get(); }
+    int selectedTrackCount() const { return m_selectedTrackCount; }
+    // The universal ids of the selected rows: ranges in ascending order, rows in order within a
+    // range; rows beyond the collection are left out (with a warning).
+    QVector<int64_t> selectedUniversalIds() const;
+    // The ids less the tracks loaded on decks and their copies in other databases.
+    QVector<int64_t> tracksNotOnDecks(const QVector<int64_t>& universalIds) const;
+    // Sums of the selection (kept from the last selection of two tracks or more) and of the list.
+    QString durationOfSelectedTracks() const;
+    QString fileBytesOfSelectedTracks() const;
+    QString totalDuration() const;
+    QString totalFileBytes() const;
+    void updateSelectedDuration();
+    void updateSelectedFileBytes();
+    void announceDurationOfSelectedTracks();
+
     // The forwarder's reports of the shown collection (any thread).
     void onTracksInserted(const std::shared_ptr<librarian::TrackCollection>& collection,
                           unsigned index, unsigned count);
@@ -121,6 +148,19 @@ public:
     void stateChanged(Property* property) override;
 
 public slots:
+    // The selected ids in decimal joined by ";", and their files' URLs (fully encoded) joined by
+    // line feeds.
+    QString getSelectedTrackIds() const;
+    QString getSelectedTrackUris() const;
+    bool allSelectedTracksAreOnDecks() const;
+    bool isOneOfSelectedTracksAnalyzed() const;
+    bool isOneOfSelectedTracksNotAnalyzed() const;
+    // Removes the selected tracks not loaded on decks from the library, as a job.
+    void removeTracksFromDatabase();
+    // Makes the row (clamped to the rows) current and the only selected one.
+    void setCurrentIndex(int index);
+    // Keeps the "CurrentIndex" maximum at the last row.
+    void updateMaximumSelectionIndex();
     // Serves a request: from the cache, by showing a folder listing again, or by a new job.
     void startNewCollectionJob(CollectionJobSettings settings);
     // Repeats the last request with the current search text and filter; a longer search text
@@ -153,6 +193,10 @@ signals:
     void isShowingSearchResultChanged();
     void reScanSelectedFolder();
     void sortingStarted();
+    void selectedTrackCountChanged();
+    void durationOfSelectedTracksChanged(QString duration);
+    // A removal from the library ended (its analysis queue forgets tracks that are gone).
+    void tracksRemovedFromDatabase(bool success);
 
 private:
     struct RunningJob
@@ -176,6 +220,9 @@ private:
     void handleTrackCollectionChanged(const std::shared_ptr<librarian::TrackCollection>& collection);
     void onVisibilityChanged(bool visible);
     void onSearchChanged();
+    void onSelectionChanged();
+    // Sum of a track column over the ids in the shown collection; 0 when it cannot be had.
+    long long sumOver(const QVector<int64_t>& ids, const char* column) const;
     void setTwoState(const zul::refptr<Property>& property, bool on);
     bool isViewVisible() const;
     librarian::FilterMap currentFilterCriteria() const;
@@ -195,6 +242,15 @@ private:
     bool m_isPlayerOrConsole = false;
     int m_coalescingInterval = 25;
     QString m_name;
+    std::unique_ptr<QItemSelectionModel> m_selectionModel;
+    zul::refptr<Property> m_currentIndex;
+    std::vector<zul::refptr<Property>> m_deckTrackNames;
+    int m_selectedTrackCount = 0;
+    int m_durationOfSelected = 0;
+    long long m_fileBytesOfSelected = 0;
+    bool m_settingCurrentIndex = false;
+    std::vector<std::pair<QSharedPointer<JobEndBeacon>, QSharedPointer<RemoveTracksJob>>>
+        m_removals;
 
     QSharedPointer<JobEndBeacon> m_collectionJobBeacon;
     std::vector<RunningJob> m_jobs;

@@ -13,9 +13,11 @@
 #include "librarian/DisplayFormatting.h"
 #include "librarian/EDatabaseType.h"
 #include "librarian/EListType.h"
+#include "librarian/List.h"
 #include "librarian/Track.h"
 #include "librarian/TrackCollection.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
+#include "statemap/translators/IntegerTranslator.h"
 #include "statemap/tree/BrellixStateMap.h"
 #include "statemap/tree/Property.h"
 #include "statemap/tree/RefcountedStateNode.h"
@@ -44,6 +46,7 @@ protected:
     {
         map = zul::refptr<StateMap>(new BrellixStateMap(new BrellixTranslatorFactory));
         map->setIdleThread(QThread::currentThreadId());
+        map->getProperty("/Configuration/NumberOfDecks")->setState(State::makeString(QStringLiteral("2")));
         client = zul::make_ref<RefcountedStateNode>(nullptr, "Client", map.get());
         librarianNode = zul::make_ref<RefcountedStateNode>(client.get(), "Librarian", map.get());
         client->addChild(librarianNode.get());
@@ -85,6 +88,23 @@ protected:
     }
 
     int shownRows() const { return controller->collectionModel()->rowCount(); }
+    void select(int top, int bottom)
+    {
+        LibrarianCollectionModel* model = controller->collectionModel();
+        controller->selectionModel()->select(QItemSelection(model->index(top), model->index(bottom)),
+                                             QItemSelectionModel::Select);
+    }
+    // The playlist "Warm up" (tracks 21, 11, 31, 41, 51).
+    CollectionJobSettings playlist() const
+    {
+        CollectionJobSettings settings;
+        settings.listType = librarian::Playlist;
+        settings.listId = library.playlist->getUniversalId();
+        settings.trackCollectionType = librarian::TrackCollection::NumberedListSource;
+        settings.databaseType = librarian::MainDatabase;
+        return settings;
+    }
+    long long idOf(int track) const { return library.tracks[std::size_t(track)]->getUniversalId(); }
 
     SeededLibrary library{1000};
     zul::refptr<StateMap> map;
@@ -341,4 +361,94 @@ TEST_F(LibrarianCollectionControllerTest, LeavingAListClearsTheSearchWhereCatego
     for (int i = 0; i < 1000; ++i)
         house += SeededLibrary::genreOf(i) == "House" ? 1 : 0;
     EXPECT_EQ(shownRows(), house);
+}
+
+TEST_F(LibrarianCollectionControllerTest, TheSelectionAsIdsUrlsAndTotals)
+{
+    controller->startNewCollectionJob(playlist());
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(shownRows(), 5);
+    QSignalSpy durations(controller.get(),
+                         &LibrarianCollectionController::durationOfSelectedTracksChanged);
+
+    // Rows 3 to 1, given bottom first: in row order.
+    select(3, 1);
+    EXPECT_EQ(controller->getSelectedTrackIds(),
+              QStringLiteral("%1;%2;%3").arg(idOf(10)).arg(idOf(30)).arg(idOf(40)));
+    EXPECT_EQ(controller->selectedTrackCount(), 3);
+    const int seconds = (180 + 10 % 60) + (180 + 30 % 60) + (180 + 40 % 60);
+    EXPECT_EQ(controller->durationOfSelectedTracks(), librarian::formatDurationUnits(seconds));
+    EXPECT_EQ(durations.count(), 1);
+    // One row alone keeps the sums of the three and announces nothing.
+    controller->setCurrentIndex(0);
+    EXPECT_EQ(controller->getSelectedTrackIds(), QString::number(idOf(20)));
+    EXPECT_EQ(controller->durationOfSelectedTracks(), librarian::formatDurationUnits(seconds));
+    EXPECT_EQ(durations.count(), 1);
+
+    // File URLs fully encoded: the blanks and the ü of "Track 0031 Grün Bass.mp3".
+    controller->setCurrentIndex(2);
+    EXPECT_EQ(controller->getSelectedTrackUris(),
+              QStringLiteral("file://%1/Music/Track%200031%20Gr%C3%BCn%20Bass.mp3")
+                  .arg(QString::fromStdString(library.drivePath).replace(' ', "%20")));
+
+    long long length = 0;
+    for (int i : {20, 10, 30, 40, 50})
+        length += 180 + i % 60;
+    EXPECT_EQ(controller->totalDuration(), librarian::formatDurationUnits(int(length)));
+    EXPECT_EQ(controller->totalFileBytes(),
+              librarian::formatByteSize(5 * 1000000LL + 20 + 10 + 30 + 40 + 50, true));
+}
+
+TEST_F(LibrarianCollectionControllerTest, TheCurrentRowStaysWithinTheRows)
+{
+    controller->startNewCollectionJob(playlist());
+    ASSERT_TRUE(settled());
+    auto current = [this] {
+        return map->getProperty("/Client/Librarian/Collection/CurrentIndex")
+            ->translatorAs<IntegerTranslator>();
+    };
+    EXPECT_EQ(current()->maximum(), 4);
+    struct Case
+    {
+        int asked;
+        int row;
+    };
+    for (const Case c : {Case{1000, 4}, Case{-5, 0}, Case{2, 2}}) {
+        SCOPED_TRACE(c.asked);
+        controller->setCurrentIndex(c.asked);
+        EXPECT_EQ(current()->unnormalizedValue(), c.row);
+        EXPECT_EQ(controller->selectionModel()->currentIndex().row(), c.row);
+    }
+    controller->setEmptyCollection(librarian::TrackCollection::NumberedListSource);
+    controller->setCurrentIndex(3);
+    EXPECT_EQ(current()->unnormalizedValue(), 0);
+    EXPECT_FALSE(controller->selectionModel()->currentIndex().isValid());
+}
+
+TEST_F(LibrarianCollectionControllerTest, TracksOnDecksStayAndTheOthersAreRemoved)
+{
+    controller->startNewCollectionJob(playlist());
+    ASSERT_TRUE(settled());
+    // Rows 0 and 1 (tracks 21 and 11), the first of them loaded on deck 2.
+    map->getProperty("/Didiro/Deck2/Track/TrackName")
+        ->setState(State::makeString(QString::fromStdString(library.tracks[20]->absolutePath())));
+    controller->setCurrentIndex(0);
+    EXPECT_TRUE(controller->allSelectedTracksAreOnDecks());
+    EXPECT_FALSE(controller->isOneOfSelectedTracksNotAnalyzed());
+    controller->removeTracksFromDatabase();
+    EXPECT_EQ(jobs->jobCount(), 0);
+
+    select(1, 1);
+    EXPECT_FALSE(controller->allSelectedTracksAreOnDecks());
+    EXPECT_TRUE(controller->isOneOfSelectedTracksNotAnalyzed());
+    EXPECT_FALSE(controller->isOneOfSelectedTracksAnalyzed());
+    QSignalSpy removed(controller.get(), &LibrarianCollectionController::tracksRemovedFromDatabase);
+    controller->removeTracksFromDatabase();
+    ASSERT_TRUE(removed.count() == 1 || removed.wait(30000));
+    EXPECT_TRUE(removed.at(0).at(0).toBool());
+    EXPECT_FALSE(library.librarian->getTrackByUniversalId(idOf(10)));
+    EXPECT_TRUE(library.librarian->getTrackByUniversalId(idOf(20)));
+    // The list leaves the removed track out once it is rebuilt.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shownRows() == 4 && !controller->isUpdating(); },
+                                30000));
 }
