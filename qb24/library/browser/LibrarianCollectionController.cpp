@@ -10,6 +10,7 @@
 #include "library/jobs/JobController.h"
 #include "library/jobs/JobEndBeacon.h"
 #include "library/jobs/RemoveTracksJob.h"
+#include "library/browser/OwnThread.h"
 #include "librarian/DisplayFormatting.h"
 #include "librarian/Track.h"
 #include "statemap/translators/IntegerTranslator.h"
@@ -77,8 +78,7 @@ class CollectionStaleWatch : public librarian::TrackCollectionChangeObserverInte
 public:
     void onTracksInserted(const std::shared_ptr<librarian::TrackCollection>&, unsigned,
                           unsigned) override
-    {
-    }
+    {}
     void onChanged(const std::shared_ptr<librarian::TrackCollection>& collection) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -117,8 +117,10 @@ LibrarianCollectionController::LibrarianCollectionController(
 {
     m_name = QString::fromStdString(nodeName);
     m_collectionModel->setLibrarian(m_librarian);
-    m_searching = createProperty("Searching", State::makeTwoState(false, false, "No", "Yes", true), 0);
-    m_updating = createProperty("Updating", State::makeTwoState(false, false, "No", "Yes", true), 0);
+    m_searching =
+        createProperty("Searching", State::makeTwoState(false, false, "No", "Yes", true), 0);
+    m_updating =
+        createProperty("Updating", State::makeTwoState(false, false, "No", "Yes", true), 0);
     m_search = createProperty("Search", State::createEmptyString(), Observe);
     m_currentIndex = createProperty("CurrentIndex", State::createIntegerWithValue(0, 0, 0), 0);
     m_selectionModel = std::make_unique<QItemSelectionModel>(m_collectionModel.get());
@@ -128,8 +130,8 @@ LibrarianCollectionController::LibrarianCollectionController(
         m_collectionCategories = map->findProperty("/Client/Librarian/CollectionCategories");
         const unsigned decks = std::min(Configuration::numberOfDecks(map), 64u);
         for (unsigned deck = 1; deck <= decks; ++deck)
-            m_deckTrackNames.emplace_back(map->getProperty(
-                "/Didiro/Deck" + std::to_string(deck) + "/Track/TrackName"));
+            m_deckTrackNames.emplace_back(
+                map->getProperty("/Didiro/Deck" + std::to_string(deck) + "/Track/TrackName"));
         if (!visibilityPath.empty()) {
             m_visibility = zul::refptr<Property>(map->getProperty(visibilityPath));
             m_visibility->addObserver(this);
@@ -207,11 +209,11 @@ void LibrarianCollectionController::stateChanged(Property* property)
     if (property != m_search.get() && property != m_visibility.get())
         return;
     if (QThread::currentThread() != thread()) {
-        // The property is held while the change waits for this thread.
+        // The property and this object are held while the change waits for this object's
+        // thread (never on its own thread: a first report comes during construction).
         const zul::refptr<Property> held(property);
         const zul::refptr<LibrarianCollectionController> self(this);
-        QMetaObject::invokeMethod(
-            this, [self, held] { self->stateChanged(held.get()); }, Qt::QueuedConnection);
+        postToOwnThread(this, [self, held] { self->stateChanged(held.get()); });
         return;
     }
     if (property == m_search.get())
@@ -249,7 +251,8 @@ bool LibrarianCollectionController::isCurrentCollectionFolder() const
 {
     const librarian::LibrarianTrackCollectionPointer collection =
         m_collectionModel->getTrackCollection();
-    const std::shared_ptr<librarian::List> list = collection ? collection->getSourceList() : nullptr;
+    const std::shared_ptr<librarian::List> list =
+        collection ? collection->getSourceList() : nullptr;
     return list && list->isFolder.getValue();
 }
 
@@ -346,7 +349,8 @@ void LibrarianCollectionController::startNewCollectionJob(CollectionJobSettings 
         if (m_trackCollectionCache.count() > 0) {
             CollectionJobSettings probe = settings;
             for (;;) {
-                const std::optional<CollectionJobSettings> found = m_trackCollectionCache.find(probe);
+                const std::optional<CollectionJobSettings> found =
+                    m_trackCollectionCache.find(probe);
                 if (found) {
                     const std::shared_ptr<librarian::TrackCollection> cached =
                         found->collectionForResult;
@@ -400,8 +404,9 @@ void LibrarianCollectionController::startJob(const CollectionJobSettings& reques
     m_collectionJobBeacon = beacon;
     m_jobs.push_back({beacon, job});
     JobEndBeacon* raw = beacon.data();
-    connect(raw, &JobEndBeacon::done, this, [this, raw] { onCollectionJobFinished(raw); },
-            Qt::DirectConnection);
+    connect(
+        raw, &JobEndBeacon::done, this, [this, raw] { onCollectionJobFinished(raw); },
+        Qt::DirectConnection);
 }
 
 void LibrarianCollectionController::interruptCollectionJob()
@@ -463,6 +468,7 @@ void LibrarianCollectionController::restartLastCollectionJob()
 void LibrarianCollectionController::setEmptyCollection(int trackCollectionType)
 {
     if (QThread::currentThread() != thread()) {
+        // The caller waits until the view is empty.
         QMetaObject::invokeMethod(
             this, [this, trackCollectionType] { setEmptyCollection(trackCollectionType); },
             Qt::BlockingQueuedConnection);
@@ -486,16 +492,14 @@ void LibrarianCollectionController::setEmptyCollection(int trackCollectionType)
 
 void LibrarianCollectionController::clearTrackCollectionCache()
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this] { clearTrackCollectionCache(); },
-                                  Qt::QueuedConnection);
+    if (postToOwnThread(this, [this] { clearTrackCollectionCache(); }))
         return;
-    }
     m_trackCollectionCache.clear();
     m_staleCollections->clear();
 }
 
-// ---- Sorting -------------------------------------------------------------------------------------
+// ---- Sorting
+// -------------------------------------------------------------------------------------
 
 void LibrarianCollectionController::sortColumn(QString role, Qt::SortOrder sortOrder, bool append)
 {
@@ -548,7 +552,8 @@ bool LibrarianCollectionController::isCurrentCollectionFiltered() const
     return false;
 }
 
-// ---- Display -------------------------------------------------------------------------------------
+// ---- Display
+// -------------------------------------------------------------------------------------
 
 void LibrarianCollectionController::setDisplayedCollection(
     const std::shared_ptr<librarian::TrackCollection>& collection)
@@ -569,6 +574,7 @@ void LibrarianCollectionController::setDisplayedCollection(
         emit isCurrentCollectionResortingPreviousChanged();
     }
     updateMaximumSelectionIndex();
+    emit displayedCollectionChanged(collection);
     emit trackCollectionChanged(!collection || collection->size() == 0, false);
     emit currentCollectionTypeChanged();
     emit totalDurationChanged();
@@ -579,12 +585,8 @@ void LibrarianCollectionController::setDisplayedCollection(
 void LibrarianCollectionController::onTracksInserted(
     const std::shared_ptr<librarian::TrackCollection>& collection, unsigned, unsigned)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, collection] { onTracksInserted(collection, 0, 0); },
-            Qt::QueuedConnection);
+    if (postToOwnThread(this, [this, collection] { onTracksInserted(collection, 0, 0); }))
         return;
-    }
     if (collection && collection == m_collectionModel->getTrackCollection())
         updateMaximumSelectionIndex();
 }
@@ -592,11 +594,8 @@ void LibrarianCollectionController::onTracksInserted(
 void LibrarianCollectionController::onComplete(
     const std::shared_ptr<librarian::TrackCollection>& collection)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, collection] { onComplete(collection); }, Qt::QueuedConnection);
+    if (postToOwnThread(this, [this, collection] { onComplete(collection); }))
         return;
-    }
     if (!collection)
         return;
     if (collection == m_displayedCollection) {
@@ -791,8 +790,7 @@ void LibrarianCollectionController::removeTracksFromDatabase()
                                         [raw](const auto& e) { return e.first.data() == raw; });
         if (entry == m_removals.end())
             return;
-        const bool success =
-            entry->second->status() == ThreadWeaver::JobInterface::Status_Success;
+        const bool success = entry->second->status() == ThreadWeaver::JobInterface::Status_Success;
         m_removals.erase(entry);
         emit tracksRemovedFromDatabase(success);
     });
@@ -890,7 +888,8 @@ void LibrarianCollectionController::updateMaximumSelectionIndex()
     const int maximum = collection && collection->size() > 0 ? int(collection->size()) - 1 : 0;
     if (!m_currentIndex)
         return;
-    const zul::refptr<IntegerTranslator> integer = m_currentIndex->translatorAs<IntegerTranslator>();
+    const zul::refptr<IntegerTranslator> integer =
+        m_currentIndex->translatorAs<IntegerTranslator>();
     if (integer && integer->maximum() == maximum)
         return;
     m_settingCurrentIndex = true;

@@ -47,8 +47,8 @@ class LibrarianCollectionController : public QObject, public StateNode
 {
     Q_OBJECT
     Q_PROPERTY(bool isClearing READ isClearing NOTIFY isClearingChanged)
-    Q_PROPERTY(bool isShowingSearchResult READ isShowingSearchResult NOTIFY
-                   isShowingSearchResultChanged)
+    Q_PROPERTY(
+        bool isShowingSearchResult READ isShowingSearchResult NOTIFY isShowingSearchResultChanged)
     Q_PROPERTY(bool isCurrentCollectionResortingPrevious READ isCurrentCollectionResortingPrevious
                    NOTIFY isCurrentCollectionResortingPreviousChanged)
     Q_PROPERTY(QItemSelectionModel* selectionModel READ selectionModel CONSTANT)
@@ -79,7 +79,10 @@ public:
     {
         return m_collectionModel;
     }
-    void setFilterCriteriaSource(FilterCriteriaSource source) { m_filterCriteria = std::move(source); }
+    void setFilterCriteriaSource(FilterCriteriaSource source)
+    {
+        m_filterCriteria = std::move(source);
+    }
     // Library changes reported from other threads within this time are handled once (25 ms).
     void setChangeCoalescingInterval(int milliseconds) { m_coalescingInterval = milliseconds; }
 
@@ -193,6 +196,8 @@ signals:
     void isShowingSearchResultChanged();
     void reScanSelectedFolder();
     void sortingStarted();
+    // A collection was put on display (the filter box lists its values once it is complete).
+    void displayedCollectionChanged(librarian::LibrarianTrackCollectionPointer collection);
     void selectedTrackCountChanged();
     void durationOfSelectedTracksChanged(QString duration);
     // A removal from the library ended (its analysis queue forgets tracks that are gone).
@@ -217,7 +222,8 @@ private:
     void watchForChanges(const std::shared_ptr<librarian::TrackCollection>& collection);
     void onCollectionJobFinished(JobEndBeacon* beacon);
     // The collection change handling on the controller's thread.
-    void handleTrackCollectionChanged(const std::shared_ptr<librarian::TrackCollection>& collection);
+    void
+    handleTrackCollectionChanged(const std::shared_ptr<librarian::TrackCollection>& collection);
     void onVisibilityChanged(bool visible);
     void onSearchChanged();
     void onSelectionChanged();

@@ -1,6 +1,7 @@
 #include "library/browser/LibrarianCollectionModel.h"
 
 #include "library/browser/ColumnSorting.h"
+#include "library/browser/OwnThread.h"
 
 #include "librarian/DisplayFormatting.h"
 #include "librarian/KeyNames.h"
@@ -81,8 +82,8 @@ const QHash<int, QByteArray>& LibrarianCollectionModel::roleNameTable()
 
 LibrarianCollectionModel::LibrarianCollectionModel(QObject* parent)
     : QAbstractListModel(parent),
-      m_forwarder(librarian::TrackCollectionObserverForwarder<LibrarianCollectionModel>::create(
-          this))
+      m_forwarder(
+          librarian::TrackCollectionObserverForwarder<LibrarianCollectionModel>::create(this))
 {
     qRegisterMetaType<librarian::LibrarianTrackCollectionPointer>(
         "LibrarianTrackCollectionPointer");
@@ -255,7 +256,7 @@ QVariant LibrarianCollectionModel::valueOf(const librarian::Track& track, int ro
             const std::vector<librarian::TrackCollectionListEntry> entries =
                 collection.getListEntries();
             return QString::number(row < int(entries.size()) ? entries[std::size_t(row)].position
-                                                              : 0);
+                                                             : 0);
         }
         if (flags == librarian::TrackCollection::HistoryListSource)
             return row + 1;
@@ -264,7 +265,8 @@ QVariant LibrarianCollectionModel::valueOf(const librarian::Track& track, int ro
     case FileMissing: return !track.fileFound.getValue();
     case Packed: return track.packed.getValue();
     case HasMetaDataOfPackedTrackChanged: return track.packedMetaDataChanged.getValue();
-    case HasPerformanceDataOfPackedTrackChanged: return track.packedPerformanceDataChanged.getValue();
+    case HasPerformanceDataOfPackedTrackChanged:
+        return track.packedPerformanceDataChanged.getValue();
     case Drive: return text(track.drive.getValue());
     case IsVtr6100Compatible:
         return track.controllerCompatibility.isNull() ? 2
@@ -283,12 +285,10 @@ QVariant LibrarianCollectionModel::valueOf(const librarian::Track& track, int ro
 void LibrarianCollectionModel::onTrackCollectionTracksInserted(
     librarian::LibrarianTrackCollectionPointer trackCollection, int, int)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, trackCollection] { onTrackCollectionTracksInserted(trackCollection, 0, 0); },
-            Qt::QueuedConnection);
+    if (postToOwnThread(this, [this, trackCollection] {
+            onTrackCollectionTracksInserted(trackCollection, 0, 0);
+        }))
         return;
-    }
     QMutexLocker lock(&m_mutex);
     if (!trackCollection || trackCollection != current())
         return;
@@ -305,12 +305,9 @@ void LibrarianCollectionModel::onTrackCollectionTracksInserted(
 void LibrarianCollectionModel::onTrackCollectionComplete(
     librarian::LibrarianTrackCollectionPointer trackCollection)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, trackCollection] { onTrackCollectionComplete(trackCollection); },
-            Qt::QueuedConnection);
+    if (postToOwnThread(this,
+                        [this, trackCollection] { onTrackCollectionComplete(trackCollection); }))
         return;
-    }
     QMutexLocker lock(&m_mutex);
     if (!trackCollection || trackCollection != m_filteredCollection)
         return;
@@ -339,11 +336,8 @@ void LibrarianCollectionModel::updateColumnSortings()
 
 void LibrarianCollectionModel::onTrackChanged(long long universalId)
 {
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, universalId] { onTrackChanged(universalId); }, Qt::QueuedConnection);
+    if (postToOwnThread(this, [this, universalId] { onTrackChanged(universalId); }))
         return;
-    }
     const librarian::LibrarianTrackCollectionPointer collection = current();
     if (!collection)
         return;

@@ -96,10 +96,11 @@ public:
     int trackLoads() const { return m_trackLoads; }
 
     // ---- Reports of the shown collection (any thread; queued to the model's thread).
-    Q_INVOKABLE void onTrackCollectionTracksInserted(
-        librarian::LibrarianTrackCollectionPointer trackCollection, int index, int numberOfItems);
-    Q_INVOKABLE void onTrackCollectionComplete(
-        librarian::LibrarianTrackCollectionPointer trackCollection);
+    Q_INVOKABLE void
+    onTrackCollectionTracksInserted(librarian::LibrarianTrackCollectionPointer trackCollection,
+                                    int index, int numberOfItems);
+    Q_INVOKABLE void
+    onTrackCollectionComplete(librarian::LibrarianTrackCollectionPointer trackCollection);
     // Tells the views the shown collection's sort keys: a reset, then one report per key (its
     // index -1 when it is the only one).
     Q_INVOKABLE void updateColumnSortings();

@@ -79,8 +79,7 @@ ThreadWeaver::QueuePolicy* CollectionJob::queuePolicy()
 std::vector<std::string> CollectionJob::searchWords(const QString& searchString)
 {
     std::vector<std::string> words;
-    const QStringList parts =
-        searchString.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList parts = searchString.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& part : parts)
         words.push_back(part.normalized(QString::NormalizationForm_C).toStdString());
     return words;
@@ -92,9 +91,8 @@ void CollectionJob::runJob(ThreadWeaver::JobPointer self, ThreadWeaver::Thread*)
     timer.start();
     std::unique_ptr<DriveUse> driveUse;
     if ((m_settings.trackCollectionType & librarian::TrackCollection::FileSystemSource) == 0) {
-        const QString root = m_settings.device
-                                 ? QString::fromStdString(m_settings.device->rootPath())
-                                 : QString();
+        const QString root =
+            m_settings.device ? QString::fromStdString(m_settings.device->rootPath()) : QString();
         driveUse = std::make_unique<DriveUse>(drivesInUse(), self, root);
     }
     reportProgress(self, -1.0f);
@@ -148,10 +146,8 @@ bool CollectionJob::fillFromSource(const std::shared_ptr<librarian::TrackCollect
         searchAfterwards = ok;
         return ok;
     }
-    case librarian::TrackCollection::CrateSource:
-        return processCrate(working);
-    default:
-        return true;
+    case librarian::TrackCollection::CrateSource: return processCrate(working);
+    default: return true;
     }
 }
 

@@ -7,8 +7,7 @@
 RemoveTracksJob::RemoveTracksJob(std::vector<long long> universalIds,
                                  std::shared_ptr<librarian::Librarian> librarian)
     : m_universalIds(std::move(universalIds)), m_librarian(std::move(librarian))
-{
-}
+{}
 
 RemoveTracksJob::~RemoveTracksJob() = default;
 

@@ -73,7 +73,8 @@ TEST(LibraryBrowsingTest, TheDemoDriveIsSearchedAndSortedThroughTheCollectionNod
     ASSERT_TRUE(settled());
     EXPECT_EQ(column(model, LibrarianCollectionModel::Song), QStringList{"Demo Pulse 128"});
 
-    f.map->getProperty("/Client/Librarian/Collection/Search")->setState(State::makeString(QString()));
+    f.map->getProperty("/Client/Librarian/Collection/Search")
+        ->setState(State::makeString(QString()));
     ASSERT_TRUE(settled());
     collection->sortColumn(QStringLiteral("bpm"), Qt::DescendingOrder, false);
     ASSERT_TRUE(settled());
@@ -98,15 +99,14 @@ TEST(LibraryBrowsingTest, EmptyHistoryListsOfTheDriveGoAtExit)
     }
     auto saturday = librarian::List::create();
     std::vector<std::string> path{"Saturday"};
-    ASSERT_EQ(f.librarian->createList(librarian::HistoryList, database, path, false, saturday, false),
-              0);
-    ASSERT_EQ(saturday->addTracksByUniversalIds(
-                  {static_cast<long long>(imported.front())}, -1),
-              0);
+    ASSERT_EQ(
+        f.librarian->createList(librarian::HistoryList, database, path, false, saturday, false), 0);
+    ASSERT_EQ(saturday->addTracksByUniversalIds({static_cast<long long>(imported.front())}, -1), 0);
     const QString file = f.metaDataFile("DEMO");
     f.stop();
-    EXPECT_EQ(DriveLibraryFixture::shell(file, "SELECT group_concat(title) FROM List WHERE type = 2;"),
-              QStringLiteral("Saturday"));
+    EXPECT_EQ(
+        DriveLibraryFixture::shell(file, "SELECT group_concat(title) FROM List WHERE type = 2;"),
+        QStringLiteral("Saturday"));
 }
 
 TEST(LibraryBrowsingTest, SessionHistoryListsStartWithTheUnnamedMarker)

@@ -6,7 +6,7 @@
 #include "library/browser/LibrarianCollectionModel.h"
 #include "library/jobs/JobController.h"
 #include "library/jobs/JobEndBeacon.h"
-#include "../../jobs/tests/SeededLibrary.h"
+#include "BrowserFixture.h"
 
 #include "librarian/EDatabaseType.h"
 #include "librarian/EListType.h"
@@ -52,18 +52,28 @@ TEST(ColumnSortingTest, AClickMakesTheNewSortKeys)
     const TrackOrdering artistThenBpm = keys({{1, 0}, {8, 1}});
     const std::vector<Case> cases = {
         {"tempo alone", artistThenBpm, "bpm", Qt::DescendingOrder, false, keys({{8, 1}})},
-        {"a key of the same column keeps its place", artistThenBpm, "artist",
-         Qt::DescendingOrder, true, keys({{1, 1}, {8, 1}})},
+        {"a key of the same column keeps its place", artistThenBpm, "artist", Qt::DescendingOrder,
+         true, keys({{1, 1}, {8, 1}})},
         {"a new key goes last", artistThenBpm, "year", Qt::AscendingOrder, true,
          keys({{1, 0}, {8, 1}, {13, 0}})},
-        {"an unknown role sorts by title", {}, "nonsense", Qt::AscendingOrder, false, keys({{0, 0}})},
-        {"a role without column sorts by title", {}, "albumArt", Qt::DescendingOrder, false,
+        {"an unknown role sorts by title",
+         {},
+         "nonsense",
+         Qt::AscendingOrder,
+         false,
+         keys({{0, 0}})},
+        {"a role without column sorts by title",
+         {},
+         "albumArt",
+         Qt::DescendingOrder,
+         false,
          keys({{0, 1}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ColumnSorting::sortedBy(c.current, QString::fromLatin1(c.role), c.order, c.append),
-                  c.expected);
+        EXPECT_EQ(
+            ColumnSorting::sortedBy(c.current, QString::fromLatin1(c.role), c.order, c.append),
+            c.expected);
     }
 }
 
@@ -75,13 +85,15 @@ TEST(ColumnSortingTest, ViewsSeeRolesAndThePlayOrderOnlyInPlaylists)
     ASSERT_EQ(inPlaylist.size(), 1u);
     EXPECT_EQ(ColumnSorting::nameOfRole(inPlaylist[0].first), QByteArray("playOrder"));
 
-    // Columns without a role (the prepare-list position, the plain tempo) and orders outside 0 and 1 are left out both ways.
+    // Columns without a role (the prepare-list position, the plain tempo) and orders outside 0 and
+    // 1 are left out both ways.
     const TrackOrdering mixed = keys({{25, 0}, {1, 0}, {7, 1}, {2, 5}});
     const auto roles = ColumnSorting::toRoleSorting(mixed, false);
     ASSERT_EQ(roles.size(), 1u);
     EXPECT_EQ(roles[0].first, LibrarianCollectionModel::Artist);
-    const ColumnSorting::RoleSorting back = {{LibrarianCollectionModel::AlbumArt, Qt::AscendingOrder},
-                                             {LibrarianCollectionModel::Bpm, Qt::DescendingOrder}};
+    const ColumnSorting::RoleSorting back = {
+        {LibrarianCollectionModel::AlbumArt, Qt::AscendingOrder},
+        {LibrarianCollectionModel::Bpm, Qt::DescendingOrder}};
     EXPECT_EQ(ColumnSorting::toTrackCollectionSorting(back), keys({{8, 1}}));
 
     EXPECT_FALSE(ColumnSorting::sortingToVariant({}).isValid());
@@ -102,8 +114,11 @@ TEST(ColumnSortingTest, TheModelReportsTheKeysOfACompleteCollection)
     const std::vector<Case> cases = {
         {"playlist by play order", 0x010, keys({{24, 0}}), {"playOrder"}, {-1}},
         {"crate by play order", 0x004, keys({{24, 0}}), {}, {}},
-        {"three keys numbered", 0x004, keys({{1, 0}, {2, 0}, {11, 0}}),
-         {"artist", "album", "track"}, {0, 1, 2}},
+        {"three keys numbered",
+         0x004,
+         keys({{1, 0}, {2, 0}, {11, 0}}),
+         {"artist", "album", "track"},
+         {0, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,34 +141,27 @@ TEST(ColumnSortingTest, TheModelReportsTheKeysOfACompleteCollection)
     }
 }
 
-TEST(ColumnSortingTest, AViewSortsByTempoAndRemembersIt)
+namespace {
+
+class SortedViewTest : public ::testing::Test, public browsertest::BrowserFixture
+{
+protected:
+    SortedViewTest() : BrowserFixture(200) {}
+};
+
+} // namespace
+
+TEST_F(SortedViewTest, AViewSortsByTempoAndRemembersIt)
 {
     qbtest::TempDir settingsFolder;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
-    SeededLibrary library(200);
-    zul::refptr<StateMap> map(new BrellixStateMap(new BrellixTranslatorFactory));
-    map->setIdleThread(QThread::currentThreadId());
-    auto client = zul::make_ref<RefcountedStateNode>(nullptr, "Client", map.get());
-    auto jobs = zul::make_ref<JobController>(nullptr);
-    auto controller = zul::make_ref<LibrarianCollectionController>(
-        client.get(), "Collection", map.get(), library.librarian, zul::weakptr<JobController>(jobs));
-    auto settled = [&] {
-        return QTest::qWaitFor(
-            [&] { return controller->collectionJobBeacon().isNull() && !controller->isUpdating(); },
-            30000);
-    };
 
     // Before any request a click does nothing.
     controller->sortColumn(QStringLiteral("bpm"), Qt::DescendingOrder, false);
     EXPECT_TRUE(controller->collectionJobBeacon().isNull());
     EXPECT_EQ(controller->getLastSortingRole(), QStringLiteral("song"));
 
-    CollectionJobSettings request;
-    request.listType = librarian::Crate;
-    request.trackCollectionType = librarian::TrackCollection::CrateSource | 2;
-    request.databaseType = librarian::MainDatabase;
-    request.device = library.device;
-    controller->startNewCollectionJob(request);
+    controller->startNewCollectionJob(wholeDrive());
     ASSERT_TRUE(settled());
     controller->sortColumn(QStringLiteral("artist"), Qt::AscendingOrder, false);
     ASSERT_TRUE(settled());
@@ -178,9 +186,4 @@ TEST(ColumnSortingTest, AViewSortsByTempoAndRemembersIt)
     controller->saveColumnSorting();
     EXPECT_EQ(QSettings().value(QStringLiteral("ColumnSortingCollection")).toList().at(0).toList(),
               (QVariantList{int(LibrarianCollectionModel::Bpm), 1}));
-
-    QTest::qWaitFor([&] { return jobs->jobCount() == 0; }, 30000);
-    controller->detach();
-    controller.reset();
-    jobs.reset();
 }

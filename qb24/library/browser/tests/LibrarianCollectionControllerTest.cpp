@@ -7,7 +7,7 @@
 #include "library/browser/LibrarianCollectionModel.h"
 #include "library/jobs/JobController.h"
 #include "library/jobs/JobEndBeacon.h"
-#include "../../jobs/tests/SeededLibrary.h"
+#include "BrowserFixture.h"
 
 #include "librarian/Database.h"
 #include "librarian/DisplayFormatting.h"
@@ -37,62 +37,19 @@ namespace {
 
 using librarytest::SeededLibrary;
 
-const librarian::TrackOrdering kByTitle = {{librarian::TrackColumnTitle, librarian::OrderAscending}};
+const librarian::TrackOrdering kByTitle = {
+    {librarian::TrackColumnTitle, librarian::OrderAscending}};
 
-class LibrarianCollectionControllerTest : public ::testing::Test
+class LibrarianCollectionControllerTest : public ::testing::Test, public browsertest::BrowserFixture
 {
 protected:
-    LibrarianCollectionControllerTest()
-    {
-        map = zul::refptr<StateMap>(new BrellixStateMap(new BrellixTranslatorFactory));
-        map->setIdleThread(QThread::currentThreadId());
-        map->getProperty("/Configuration/NumberOfDecks")->setState(State::makeString(QStringLiteral("2")));
-        client = zul::make_ref<RefcountedStateNode>(nullptr, "Client", map.get());
-        librarianNode = zul::make_ref<RefcountedStateNode>(client.get(), "Librarian", map.get());
-        client->addChild(librarianNode.get());
-        jobs = zul::make_ref<JobController>(nullptr);
-        controller = zul::make_ref<LibrarianCollectionController>(
-            librarianNode.get(), "Collection", map.get(), library.librarian,
-            zul::weakptr<JobController>(jobs));
-    }
-    ~LibrarianCollectionControllerTest() override
-    {
-        // Every job has left before the controller and the library go.
-        QTest::qWaitFor([this] { return jobs->jobCount() == 0; }, 30000);
-        controller->detach();
-        controller.reset();
-        jobs.reset();
-    }
+    LibrarianCollectionControllerTest() : BrowserFixture(1000) {}
 
-    // The whole drive, as the lists controller asks for it.
-    CollectionJobSettings wholeDrive() const
-    {
-        CollectionJobSettings settings;
-        settings.listType = librarian::Crate;
-        settings.trackCollectionType = librarian::TrackCollection::CrateSource | 2;
-        settings.databaseType = librarian::MainDatabase;
-        settings.device = library.device;
-        settings.sorting = kByTitle;
-        return settings;
-    }
-
-    // Waits until no collection job runs and the shown collection is complete.
-    bool settled()
-    {
-        return QTest::qWaitFor(
-            [this] {
-                return controller->collectionJobBeacon().isNull() && !controller->isUpdating() &&
-                       jobs->jobCount() == 0;
-            },
-            30000);
-    }
-
-    int shownRows() const { return controller->collectionModel()->rowCount(); }
     void select(int top, int bottom)
     {
         LibrarianCollectionModel* model = controller->collectionModel();
-        controller->selectionModel()->select(QItemSelection(model->index(top), model->index(bottom)),
-                                             QItemSelectionModel::Select);
+        controller->selectionModel()->select(
+            QItemSelection(model->index(top), model->index(bottom)), QItemSelectionModel::Select);
     }
     // The playlist "Warm up" (tracks 21, 11, 31, 41, 51).
     CollectionJobSettings playlist() const
@@ -105,20 +62,13 @@ protected:
         return settings;
     }
     long long idOf(int track) const { return library.tracks[std::size_t(track)]->getUniversalId(); }
-
-    SeededLibrary library{1000};
-    zul::refptr<StateMap> map;
-    zul::refptr<RefcountedStateNode> client;
-    zul::refptr<RefcountedStateNode> librarianNode;
-    zul::refptr<JobController> jobs;
-    zul::refptr<LibrarianCollectionController> controller;
 };
 
 } // namespace
 
 TEST_F(LibrarianCollectionControllerTest, InvalidRequestsChangeNothing)
 {
-    controller->startNewCollectionJob(wholeDrive());
+    controller->startNewCollectionJob(wholeDrive(kByTitle));
     ASSERT_TRUE(settled());
     const auto shown = controller->getDisplayedCollection();
     const CollectionJobSettings before = controller->lastSettings();
@@ -138,7 +88,7 @@ TEST_F(LibrarianCollectionControllerTest, InvalidRequestsChangeNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CollectionJobSettings request = wholeDrive();
+        CollectionJobSettings request = wholeDrive(kByTitle);
         request.listPath = QStringList{QStringLiteral("House")};
         c.change(request);
         controller->startNewCollectionJob(request);
@@ -150,7 +100,7 @@ TEST_F(LibrarianCollectionControllerTest, InvalidRequestsChangeNothing)
 
 TEST_F(LibrarianCollectionControllerTest, ALongerSearchSearchesWithinTheCachedResult)
 {
-    controller->startNewCollectionJob(wholeDrive());
+    controller->startNewCollectionJob(wholeDrive(kByTitle));
     ASSERT_TRUE(settled());
     ASSERT_EQ(shownRows(), 1000);
     EXPECT_TRUE(controller->isCurrentCollectionCrate());
@@ -222,7 +172,7 @@ TEST_F(LibrarianCollectionControllerTest, FolderListingsAreShownAgainWithoutAJob
 TEST_F(LibrarianCollectionControllerTest, AnEmptiedViewInterruptsItsJob)
 {
     QSignalSpy clearing(controller.get(), &LibrarianCollectionController::isClearingChanged);
-    controller->startNewCollectionJob(wholeDrive());
+    controller->startNewCollectionJob(wholeDrive(kByTitle));
     ASSERT_FALSE(controller->collectionJobBeacon().isNull());
     controller->setEmptyCollection(librarian::TrackCollection::CrateSource);
     EXPECT_TRUE(controller->collectionJobBeacon().isNull());
@@ -236,17 +186,18 @@ TEST_F(LibrarianCollectionControllerTest, AnEmptiedViewInterruptsItsJob)
     EXPECT_EQ(shownRows(), 0);
 
     // From another thread the call waits until the view is empty.
-    controller->startNewCollectionJob(wholeDrive());
+    controller->startNewCollectionJob(wholeDrive(kByTitle));
     ASSERT_TRUE(settled());
     ASSERT_EQ(shownRows(), 1000);
-    std::thread other([this] { controller->setEmptyCollection(librarian::TrackCollection::CrateSource); });
+    std::thread other(
+        [this] { controller->setEmptyCollection(librarian::TrackCollection::CrateSource); });
     ASSERT_TRUE(QTest::qWaitFor([this] { return shownRows() == 0; }, 30000));
     other.join();
 }
 
 TEST_F(LibrarianCollectionControllerTest, AStaleCollectionIsRebuiltOncePerBurst)
 {
-    controller->startNewCollectionJob(wholeDrive());
+    controller->startNewCollectionJob(wholeDrive(kByTitle));
     ASSERT_TRUE(settled());
     const auto first = controller->getDisplayedCollection();
     QSignalSpy shown(controller.get(), &LibrarianCollectionController::trackCollectionChanged);
@@ -257,7 +208,8 @@ TEST_F(LibrarianCollectionControllerTest, AStaleCollectionIsRebuiltOncePerBurst)
             first->notifyChanged();
     });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->getDisplayedCollection() != first; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller->getDisplayedCollection() != first; }, 30000));
     ASSERT_TRUE(settled());
     EXPECT_EQ(shown.count(), 1);
     EXPECT_EQ(controller->trackCollectionCache().count(), 1);
@@ -267,7 +219,8 @@ TEST_F(LibrarianCollectionControllerTest, AStaleCollectionIsRebuiltOncePerBurst)
     const auto track = library.tracks[999];
     track->title.setValue("Aaa renamed");
     ASSERT_EQ(track->update(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->getDisplayedCollection() != second; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller->getDisplayedCollection() != second; }, 30000));
     ASSERT_TRUE(settled());
     const QModelIndex top = controller->collectionModel()->index(0);
     EXPECT_EQ(top.data(LibrarianCollectionModel::Song).toString(), QStringLiteral("Aaa renamed"));
@@ -291,7 +244,7 @@ TEST_F(LibrarianCollectionControllerTest, TheModelFollowsTheFillingAndShowsTheTr
     LibrarianCollectionModel* model = controller->collectionModel();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
-    controller->startNewCollectionJob(wholeDrive());
+    controller->startNewCollectionJob(wholeDrive(kByTitle));
     ASSERT_TRUE(settled());
     EXPECT_EQ(model->rowCount(), 1000);
     EXPECT_GE(inserted.count(), 1);
@@ -338,19 +291,15 @@ TEST_F(LibrarianCollectionControllerTest, LeavingAListClearsTheSearchWhereCatego
     map->getProperty("/Client/Librarian/CollectionCategories")
         ->setState(State::makeString(QStringLiteral("Brellix")));
     // The controller reads the categories property made before it.
-    controller->detach();
-    controller.reset();
-    controller = zul::make_ref<LibrarianCollectionController>(
-        librarianNode.get(), "Collection", map.get(), library.librarian,
-        zul::weakptr<JobController>(jobs));
+    remakeController();
 
-    controller->startNewCollectionJob(wholeDrive());
+    controller->startNewCollectionJob(wholeDrive(kByTitle));
     ASSERT_TRUE(settled());
     controller->setSearchText(QStringLiteral("Bass"));
     ASSERT_TRUE(settled());
     ASSERT_EQ(shownRows(), library.countMatching({"Bass"}));
 
-    CollectionJobSettings crate = wholeDrive();
+    CollectionJobSettings crate = wholeDrive(kByTitle);
     crate.trackCollectionType = librarian::TrackCollection::CrateSource;
     crate.listPath = QStringList{QStringLiteral("House")};
     controller->startNewCollectionJob(crate);
@@ -449,6 +398,6 @@ TEST_F(LibrarianCollectionControllerTest, TracksOnDecksStayAndTheOthersAreRemove
     EXPECT_FALSE(library.librarian->getTrackByUniversalId(idOf(10)));
     EXPECT_TRUE(library.librarian->getTrackByUniversalId(idOf(20)));
     // The list leaves the removed track out once it is rebuilt.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shownRows() == 4 && !controller->isUpdating(); },
-                                30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return shownRows() == 4 && !controller->isUpdating(); }, 30000));
 }

@@ -49,9 +49,8 @@ protected:
     bool run(const QSharedPointer<CollectionJob>& job)
     {
         assignQueuePolicyLocked(job.data(), CollectionJob::queuePolicy());
-        const QSharedPointer<JobEndBeacon> beacon =
-            controller->enqueueJob(job, QStringLiteral("Updating Track List"),
-                                   QStringLiteral("Refresh"), true, false);
+        const QSharedPointer<JobEndBeacon> beacon = controller->enqueueJob(
+            job, QStringLiteral("Updating Track List"), QStringLiteral("Refresh"), true, false);
         if (!beacon)
             return false;
         QSignalSpy spy(beacon.data(), &JobEndBeacon::done);
@@ -64,7 +63,8 @@ protected:
 
 SeededLibrary* CollectionJobTest::library = nullptr;
 
-const librarian::TrackOrdering kByTitle = {{librarian::TrackColumnTitle, librarian::OrderAscending}};
+const librarian::TrackOrdering kByTitle = {
+    {librarian::TrackColumnTitle, librarian::OrderAscending}};
 
 int houseTracks()
 {
@@ -89,7 +89,8 @@ TEST_F(CollectionJobTest, EachKindOfRequestFillsItsResult)
     const std::vector<Case> cases = {
         {"playlist in its entry order",
          [] {
-             auto s = request(librarian::TrackCollection::NumberedListSource, librarian::MainDatabase);
+             auto s =
+                 request(librarian::TrackCollection::NumberedListSource, librarian::MainDatabase);
              s.listType = librarian::Playlist;
              s.listId = library->playlist->getUniversalId();
              return s;
@@ -97,7 +98,8 @@ TEST_F(CollectionJobTest, EachKindOfRequestFillsItsResult)
          Status::Status_Success, 5, "Track 0021 Bass"},
         {"empty playlist",
          [] {
-             auto s = request(librarian::TrackCollection::NumberedListSource, librarian::MainDatabase);
+             auto s =
+                 request(librarian::TrackCollection::NumberedListSource, librarian::MainDatabase);
              s.listType = librarian::Playlist;
              s.listId = library->emptyPlaylist->getUniversalId();
              return s;
@@ -105,7 +107,8 @@ TEST_F(CollectionJobTest, EachKindOfRequestFillsItsResult)
          Status::Status_Success, 0, ""},
         {"history list",
          [] {
-             auto s = request(librarian::TrackCollection::HistoryListSource, librarian::MainDatabase);
+             auto s =
+                 request(librarian::TrackCollection::HistoryListSource, librarian::MainDatabase);
              s.listType = librarian::HistoryList;
              s.listId = library->historyList->getUniversalId();
              return s;
@@ -113,7 +116,8 @@ TEST_F(CollectionJobTest, EachKindOfRequestFillsItsResult)
          Status::Status_Success, 5, "Track 0001 Grün Bass"},
         {"a list id that names no list",
          [] {
-             auto s = request(librarian::TrackCollection::NumberedListSource, librarian::MainDatabase);
+             auto s =
+                 request(librarian::TrackCollection::NumberedListSource, librarian::MainDatabase);
              s.listType = librarian::Playlist;
              s.listId = 987654;
              return s;
@@ -140,8 +144,8 @@ TEST_F(CollectionJobTest, EachKindOfRequestFillsItsResult)
          Status::Status_Success, 0, ""},
         {"crate request on a Serato database of a drive",
          [] {
-             auto s = request(librarian::TrackCollection::CrateSource | 0x80,
-                              librarian::SeratoDatabase);
+             auto s =
+                 request(librarian::TrackCollection::CrateSource | 0x80, librarian::SeratoDatabase);
              s.listType = librarian::Crate;
              s.device = library->device;
              s.listPath = QStringList{QStringLiteral("House")};
@@ -169,7 +173,8 @@ TEST_F(CollectionJobTest, EachKindOfRequestFillsItsResult)
          Status::Status_Success, library->countMatching({"Grün", "Bass"}), "Track 0001 Grün Bass"},
         {"search within a playlist",
          [] {
-             auto s = request(librarian::TrackCollection::NumberedListSource, librarian::MainDatabase);
+             auto s =
+                 request(librarian::TrackCollection::NumberedListSource, librarian::MainDatabase);
              s.listType = librarian::Playlist;
              s.listId = library->playlist->getUniversalId();
              s.searchString = QStringLiteral("Grün");
@@ -193,7 +198,8 @@ TEST_F(CollectionJobTest, EachKindOfRequestFillsItsResult)
             EXPECT_EQ(SeededLibrary::titles(*result).front(), c.firstTitle);
         }
         EXPECT_FALSE(controller->isDriveInUse(QString::fromStdString(library->drivePath)));
-        EXPECT_FALSE(controller->isDriveInUse(QString::fromLatin1(DrivesInUseInterface::kAllDrives)));
+        EXPECT_FALSE(
+            controller->isDriveInUse(QString::fromLatin1(DrivesInUseInterface::kAllDrives)));
     }
 }
 
@@ -241,5 +247,6 @@ TEST(CollectionJobWordsTest, SearchTextsSplitAtSpaces)
     EXPECT_EQ(CollectionJob::searchWords(QStringLiteral("  deep  house ")),
               (std::vector<std::string>{"deep", "house"}));
     EXPECT_TRUE(CollectionJob::searchWords(QStringLiteral("   ")).empty());
-    EXPECT_EQ(CollectionJob::searchWords(QStringLiteral("Grün")), (std::vector<std::string>{"Grün"}));
+    EXPECT_EQ(CollectionJob::searchWords(QStringLiteral("Grün")),
+              (std::vector<std::string>{"Grün"}));
 }

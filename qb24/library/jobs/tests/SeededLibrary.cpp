@@ -95,6 +95,7 @@ SeededLibrary::SeededLibrary(int count) : seeded(count)
         if (!genreOf(i).empty())
             track->genre.setValue(genreOf(i));
         track->bpm.setValue(bpmOf(i));
+        track->bpmAnalyzed.setValue(bpmOf(i) + 0.4);
         track->setLength(180 + i % 60);
         track->key.setValue(i % 24);
         track->fileBytes.setValue(1000000 + i);
@@ -111,8 +112,8 @@ SeededLibrary::SeededLibrary(int count) : seeded(count)
     }
     crate = makeList(*librarian, database, Crate, {"House"}, house);
     makeList(*librarian, database, Crate, {"House", "Deep"},
-             std::vector<std::shared_ptr<Track>>(house.begin(),
-                                                 house.begin() + std::min<std::size_t>(10, house.size())));
+             std::vector<std::shared_ptr<Track>>(
+                 house.begin(), house.begin() + std::min<std::size_t>(10, house.size())));
     std::vector<std::shared_ptr<Track>> warmUp;
     for (int i : {20, 10, 30, 40, 50}) {
         if (i < count)
@@ -120,10 +121,10 @@ SeededLibrary::SeededLibrary(int count) : seeded(count)
     }
     playlist = makeList(*librarian, database, Playlist, {"Warm up"}, warmUp);
     emptyPlaylist = makeList(*librarian, database, Playlist, {"Empty"}, {});
-    historyList = makeList(
-        *librarian, database, HistoryList, {"Saturday"},
-        std::vector<std::shared_ptr<Track>>(tracks.begin(),
-                                            tracks.begin() + std::min<std::size_t>(5, tracks.size())));
+    historyList =
+        makeList(*librarian, database, HistoryList, {"Saturday"},
+                 std::vector<std::shared_ptr<Track>>(
+                     tracks.begin(), tracks.begin() + std::min<std::size_t>(5, tracks.size())));
 }
 
 SeededLibrary::~SeededLibrary() = default;

@@ -1,8 +1,8 @@
 // A seeded drive library for the browser and collection job tests: a librarian over a temporary
 // mount root with one drive whose "Korvel Library" the library code creates with the real schema,
 // filled through the library's own track insert with a chosen number of tracks (titles with
-// digits and "ü", some without artist or genre), a crate, a sub-crate, two playlists and a
-// history list. Built and used on the test's thread.
+// digits and "ü", some without artist or genre; keys 0 to 23 in turn), a crate, a sub-crate,
+// two playlists and a history list. Built and used on the test's thread.
 #pragma once
 
 #include "librarian/Librarian.h"
@@ -35,7 +35,7 @@ public:
     static std::string titleOf(int i);
     static std::string artistOf(int i); // empty for every 7th track
     static std::string genreOf(int i);  // empty for every 11th track
-    static int bpmOf(int i);
+    static int bpmOf(int i);            // the analysed tempo is 0.4 above it
 
     // The number of seeded tracks whose title, artist or genre contains every word (letter case
     // ignored for ASCII), as the library's search counts them.
