@@ -17,6 +17,7 @@
 #include "librarian/Track.h"
 #include "library/AddAndLoadToDeckController.h"
 #include "library/AddTracksJob.h"
+#include "library/browser/FilterBoxController.h"
 #include "library/browser/LibrarianCollectionController.h"
 #include "library/jobs/JobController.h"
 #include "library/Vtr6100Controller.h"
@@ -181,6 +182,8 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
     m_searchNode->createProperty("CurrentItemIndex", State::createIntegerWithValue(0, 0, 0), 0);
     m_searchNode->createProperty("CurrentContentOffset", State::makeDouble(0.0), 0);
     m_searchNode->createProperty("FocusAreaControlAction", State::makeActionTrigger("", ""), 0);
+    m_filterBox =
+        zul::make_ref<FilterBoxController>(this, stateMap, m_librarian, m_collectionController);
 
     // One "add to the library and load" property per deck; the URL written to it is taken by
     // the add-and-load controller.
@@ -240,6 +243,9 @@ LibrarianController::~LibrarianController()
     m_vtr6100Controller.reset();
     m_addAndLoadToDeck.reset();
     removeEmptyHistoryLists();
+    if (m_filterBox)
+        m_filterBox->detach();
+    m_filterBox.reset();
     if (m_collectionController)
         m_collectionController->detach();
     m_collectionController.reset();

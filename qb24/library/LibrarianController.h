@@ -41,6 +41,7 @@
 #include <vector>
 
 class AddAndLoadToDeckController;
+class FilterBoxController;
 class JobController;
 class LibrarianCollectionController;
 class RefcountedStateNode;
@@ -73,6 +74,7 @@ class LibrarianController : public QObject,
                    isCleanupDatabasesInProgressChanged)
     Q_PROPERTY(LibrarianCollectionController* collectionController READ collectionController
                    CONSTANT)
+    Q_PROPERTY(FilterBoxController* filterBoxController READ filterBoxController CONSTANT)
 
 public:
     // Role numbers of the collection model, used by the updates of a track row.
@@ -117,6 +119,8 @@ public:
     {
         return m_collectionController.get();
     }
+    // The filter box of the browser ("/Client/Librarian/FilterBoxController").
+    FilterBoxController* filterBoxController() const { return m_filterBox.get(); }
     // The title a session's history list is made with: a marker that the user has not named it
     // yet, then the time in whole seconds since the epoch.
     static std::string sessionHistoryListName();
@@ -261,6 +265,7 @@ private:
 
     zul::refptr<StateNode> m_analysisController;
     zul::refptr<LibrarianCollectionController> m_collectionController;
+    zul::refptr<FilterBoxController> m_filterBox;
     // "SearchController": the search field's place in the browser's focus order.
     zul::refptr<RefcountedStateNode> m_searchNode;
     // Properties of the analysis controller and the preferences kept for the library's views.

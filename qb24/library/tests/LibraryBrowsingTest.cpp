@@ -11,6 +11,8 @@
 #include "librarian/TrackCollection.h"
 #include "library/AddTracksJob.h"
 #include "library/LibrarianController.h"
+#include "library/browser/FilterBoxController.h"
+#include "library/browser/FilterCriteriaModel.h"
 #include "library/browser/LibrarianCollectionController.h"
 #include "library/browser/LibrarianCollectionModel.h"
 #include "library/jobs/JobController.h"
@@ -81,6 +83,20 @@ TEST(LibraryBrowsingTest, TheDemoDriveIsSearchedAndSortedThroughTheCollectionNod
     EXPECT_EQ(column(model, LibrarianCollectionModel::Song),
               (QStringList{"Demo Pulse 128", "Demo Tone 124", "Demo Beat 120"}));
     EXPECT_TRUE(f.map->findProperty("/Client/Librarian/SearchController/FocusAreaControlAction"));
+
+    // The filter box lists the demo tracks' tempi (the WAV file carries none) and narrows the list
+    // to one of them.
+    FilterBoxController* box = f.controller->filterBoxController();
+    ASSERT_NE(box, nullptr);
+    FilterCriteriaModel* tempi = box->modelOf(librarian::TrackColumnBpmAnalyzed);
+    QStringList shown;
+    for (int row = 0; row < tempi->rowCount(); ++row)
+        shown << tempi->index(row, 0).data().toString();
+    EXPECT_EQ(shown, (QStringList{"All", "No BPM", "124", "128"}));
+    box->selectFilter(librarian::TrackColumnBpmAnalyzed, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box->isWaitingForFilterResult(); }, 30000));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(column(model, LibrarianCollectionModel::Song), QStringList{"Demo Tone 124"});
 }
 
 TEST(LibraryBrowsingTest, EmptyHistoryListsOfTheDriveGoAtExit)

@@ -26,7 +26,7 @@ BrowserFixture::BrowserFixture(int tracks) : library(tracks)
 
 BrowserFixture::~BrowserFixture()
 {
-    QTest::qWaitFor([this] { return jobs->jobCount() == 0; }, 30000);
+    (void)QTest::qWaitFor([this] { return jobs->jobCount() == 0; }, 30000);
     controller->detach();
     controller.reset();
     jobs.reset();

@@ -54,7 +54,7 @@ protected:
     }
     ~FilterBoxTest() override
     {
-        QTest::qWaitFor([this] { return jobs->jobCount() == 0; }, 30000);
+        (void)QTest::qWaitFor([this] { return jobs->jobCount() == 0; }, 30000);
         box->detach();
         box.reset();
     }
