@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -126,6 +127,10 @@ LibrarianCollectionController::LibrarianCollectionController(
     m_selectionModel = std::make_unique<QItemSelectionModel>(m_collectionModel.get());
     connect(m_selectionModel.get(), &QItemSelectionModel::selectionChanged, this,
             &LibrarianCollectionController::onSelectionChanged);
+    connect(m_collectionModel.get(), &LibrarianCollectionModel::trackCollectionChanged, this,
+            &LibrarianCollectionController::onModelChangedTrackCollection);
+    connect(m_collectionModel.get(), &LibrarianCollectionModel::trackCollectionComplete, this,
+            &LibrarianCollectionController::onModelTrackCollectionComplete);
     if (map) {
         m_collectionCategories = map->findProperty("/Client/Librarian/CollectionCategories");
         const unsigned decks = std::min(Configuration::numberOfDecks(map), 64u);
@@ -498,8 +503,7 @@ void LibrarianCollectionController::clearTrackCollectionCache()
     m_staleCollections->clear();
 }
 
-// ---- Sorting
-// -------------------------------------------------------------------------------------
+// ---- Sorting -----------------------------------------------------------------------------------
 
 void LibrarianCollectionController::sortColumn(QString role, Qt::SortOrder sortOrder, bool append)
 {
@@ -552,8 +556,7 @@ bool LibrarianCollectionController::isCurrentCollectionFiltered() const
     return false;
 }
 
-// ---- Display
-// -------------------------------------------------------------------------------------
+// ---- Display -----------------------------------------------------------------------------------
 
 void LibrarianCollectionController::setDisplayedCollection(
     const std::shared_ptr<librarian::TrackCollection>& collection)
@@ -568,16 +571,18 @@ void LibrarianCollectionController::setDisplayedCollection(
     const bool complete = !collection || collection->isComplete();
     setTwoState(m_updating, !complete);
     setTwoState(m_searching, !complete && !m_lastSettings.searchString.isEmpty());
+    // The selection is carried over by track, once the model shows the new collection.
+    // As rows: the model's indexes of the selection go with the rows they stand for.
+    m_savedSelection.clear();
+    for (const QItemSelectionRange& range : m_selectionModel->selection())
+        m_savedSelection.emplace_back(range.top(), range.bottom());
+    m_savedCurrentRow = m_selectionModel->currentIndex().row();
     const bool resorting = m_collectionModel->setTrackCollection(collection);
     if (resorting != m_isResortingPrevious) {
         m_isResortingPrevious = resorting;
         emit isCurrentCollectionResortingPreviousChanged();
     }
-    updateMaximumSelectionIndex();
     emit displayedCollectionChanged(collection);
-    emit trackCollectionChanged(!collection || collection->size() == 0, false);
-    emit currentCollectionTypeChanged();
-    emit totalDurationChanged();
     // A complete collection reports itself complete at once.
     m_forwarder->setTrackCollection(collection);
 }
@@ -610,6 +615,80 @@ void LibrarianCollectionController::onChanged(
     const std::shared_ptr<librarian::TrackCollection>& collection)
 {
     onTrackCollectionChanged(collection);
+}
+
+void LibrarianCollectionController::onModelChangedTrackCollection(
+    librarian::LibrarianTrackCollectionPointer from, librarian::LibrarianTrackCollectionPointer to)
+{
+    const bool transformed = carrySelection(from, to);
+    updateMaximumSelectionIndex();
+    emit trackCollectionChanged(!to || to->size() == 0, transformed);
+    if (m_collectionModel->rowCount() > 0 && !m_selectionModel->currentIndex().isValid())
+        emit currentIndexInvalid(this);
+    emit currentCollectionTypeChanged();
+    emit totalDurationChanged();
+}
+
+void LibrarianCollectionController::onModelTrackCollectionComplete(
+    librarian::LibrarianTrackCollectionPointer from, librarian::LibrarianTrackCollectionPointer to)
+{
+    if (to != m_displayedCollection)
+        return;
+    const QModelIndex current = m_selectionModel->currentIndex();
+    const bool rows = m_collectionModel->rowCount() > 0;
+    if ((!current.isValid() || current.row() == 0) && rows)
+        carrySelection(from, to);
+    if (m_isShowingSearchResult && !m_selectionModel->currentIndex().isValid() && rows)
+        setCurrentIndex(0);
+}
+
+bool LibrarianCollectionController::carrySelection(
+    const librarian::LibrarianTrackCollectionPointer& from,
+    const librarian::LibrarianTrackCollectionPointer& to)
+{
+    if (!from || !to || to->compare(*from) == librarian::DifferentSource) {
+        setCurrentIndex(0);
+        return false;
+    }
+    // Rows of the new collection by track (the first row of a track given twice).
+    std::map<long long, int> rowOf;
+    const std::vector<long long> ids = to->getUniversalIds();
+    const int shown = std::min<int>(int(ids.size()), m_collectionModel->rowCount());
+    for (int row = shown - 1; row >= 0; --row)
+        rowOf[ids[std::size_t(row)]] = row;
+    auto rowOfRowIn = [&](int row) {
+        const long long id = row < 0 ? -1 : from->getUniversalIdAt(unsigned(row));
+        const auto found = rowOf.find(id);
+        return id == -1 || found == rowOf.end() ? -1 : found->second;
+    };
+
+    const int currentRow = rowOfRowIn(m_savedCurrentRow);
+    const bool transformed = currentRow >= 0;
+    setCurrentIndex(transformed ? currentRow : m_savedCurrentRow);
+
+    std::set<int> rows;
+    for (const auto& range : m_savedSelection) {
+        for (int row = range.first; row <= range.second; ++row) {
+            const int moved = rowOfRowIn(row);
+            if (moved >= 0)
+                rows.insert(moved);
+        }
+    }
+    QItemSelection selection;
+    for (auto it = rows.begin(); it != rows.end();) {
+        const int first = *it;
+        int last = first;
+        while (++it != rows.end() && *it == last + 1)
+            last = *it;
+        selection.merge(
+            QItemSelection(m_collectionModel->index(first), m_collectionModel->index(last)),
+            QItemSelectionModel::Select);
+    }
+    const QModelIndex current = m_selectionModel->currentIndex();
+    if (current.isValid())
+        selection.merge(QItemSelection(current, current), QItemSelectionModel::Select);
+    m_selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
+    return transformed;
 }
 
 // ---- Library changes ---------------------------------------------------------------------------
@@ -661,7 +740,7 @@ void LibrarianCollectionController::onVisibilityChanged(bool visible)
     m_pendingChangeCount = 0;
 }
 
-// ---- Selection, totals and current row ----------------------------------------------------------
+// ---- Selection, totals and current row -------------------------------------------------------
 
 QVector<int64_t> LibrarianCollectionController::selectedUniversalIds() const
 {

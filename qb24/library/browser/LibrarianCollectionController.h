@@ -199,6 +199,8 @@ signals:
     // A collection was put on display (the filter box lists its values once it is complete).
     void displayedCollectionChanged(librarian::LibrarianTrackCollectionPointer collection);
     void selectedTrackCountChanged();
+    // The model has rows but no current one.
+    void currentIndexInvalid(LibrarianCollectionController* controller);
     void durationOfSelectedTracksChanged(QString duration);
     // A removal from the library ended (its analysis queue forgets tracks that are gone).
     void tracksRemovedFromDatabase(bool success);
@@ -226,6 +228,15 @@ private:
     handleTrackCollectionChanged(const std::shared_ptr<librarian::TrackCollection>& collection);
     void onVisibilityChanged(bool visible);
     void onSearchChanged();
+    // The model shows another collection / the one it shows is complete.
+    void onModelChangedTrackCollection(librarian::LibrarianTrackCollectionPointer from,
+                                       librarian::LibrarianTrackCollectionPointer to);
+    void onModelTrackCollectionComplete(librarian::LibrarianTrackCollectionPointer from,
+                                        librarian::LibrarianTrackCollectionPointer to);
+    // Selects in `to` the tracks that were selected in `from` (same source only) and makes the
+    // current track current again; true when the current track was found.
+    bool carrySelection(const librarian::LibrarianTrackCollectionPointer& from,
+                        const librarian::LibrarianTrackCollectionPointer& to);
     void onSelectionChanged();
     // Sum of a track column over the ids in the shown collection; 0 when it cannot be had.
     long long sumOver(const QVector<int64_t>& ids, const char* column) const;
@@ -255,6 +266,9 @@ private:
     int m_durationOfSelected = 0;
     long long m_fileBytesOfSelected = 0;
     bool m_settingCurrentIndex = false;
+    // The selection and current row before the last collection was shown.
+    std::vector<std::pair<int, int>> m_savedSelection;
+    int m_savedCurrentRow = -1;
     std::vector<std::pair<QSharedPointer<JobEndBeacon>, QSharedPointer<RemoveTracksJob>>>
         m_removals;
 

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -48,6 +49,7 @@ protected:
     void select(int top, int bottom)
     {
         LibrarianCollectionModel* model = controller->collectionModel();
+        controller->selectionModel()->clearSelection();
         controller->selectionModel()->select(
             QItemSelection(model->index(top), model->index(bottom)), QItemSelectionModel::Select);
     }
@@ -400,4 +402,38 @@ TEST_F(LibrarianCollectionControllerTest, TracksOnDecksStayAndTheOthersAreRemove
     // The list leaves the removed track out once it is rebuilt.
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return shownRows() == 4 && !controller->isUpdating(); }, 30000));
+}
+
+TEST_F(LibrarianCollectionControllerTest, TheSelectionStaysWithItsTracksWhenTheListIsResorted)
+{
+    controller->startNewCollectionJob(wholeDrive(kByTitle));
+    ASSERT_TRUE(settled());
+    controller->setCurrentIndex(3);
+    LibrarianCollectionModel* model = controller->collectionModel();
+    controller->selectionModel()->select(QItemSelection(model->index(2), model->index(4)),
+                                         QItemSelectionModel::Select);
+    controller->selectionModel()->select(QItemSelection(model->index(900), model->index(900)),
+                                         QItemSelectionModel::Select);
+    const QStringList before = controller->getSelectedTrackIds().split(';');
+    ASSERT_EQ(before.size(), 4);
+    const qint64 current = model->index(3).data(LibrarianCollectionModel::TrackId).toLongLong();
+
+    // Rows arrive in the new order; once all are there the same tracks are selected.
+    controller->sortColumn(QStringLiteral("bpm"), Qt::DescendingOrder, false);
+    ASSERT_TRUE(settled());
+    QStringList after = controller->getSelectedTrackIds().split(';');
+    std::sort(after.begin(), after.end());
+    QStringList expected = before;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
+    const QModelIndex now = controller->selectionModel()->currentIndex();
+    ASSERT_TRUE(now.isValid());
+    EXPECT_EQ(now.data(LibrarianCollectionModel::TrackId).toLongLong(), current);
+    EXPECT_NE(now.row(), 3);
+
+    // Another list: its first row is current and alone selected.
+    controller->startNewCollectionJob(playlist());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(controller->selectionModel()->currentIndex().row(), 0);
+    EXPECT_EQ(controller->getSelectedTrackIds(), QString::number(idOf(20)));
 }
