@@ -134,9 +134,11 @@ LibrarianCollectionController::LibrarianCollectionController(
     if (map) {
         m_collectionCategories = map->findProperty("/Client/Librarian/CollectionCategories");
         const unsigned decks = std::min(Configuration::numberOfDecks(map), 64u);
-        for (unsigned deck = 1; deck <= decks; ++deck)
-            m_deckTrackNames.emplace_back(
-                map->getProperty("/Didiro/Deck" + std::to_string(deck) + "/Track/TrackName"));
+        for (unsigned deck = 1; deck <= decks; ++deck) {
+            const std::string prefix = "/Didiro/Deck" + std::to_string(deck);
+            m_deckTrackNames.emplace_back(map->getProperty(prefix + "/Track/TrackName"));
+            m_loadToDeck.emplace_back(map->getProperty(prefix + "/LoadToDeck"));
+        }
         if (!visibilityPath.empty()) {
             m_visibility = zul::refptr<Property>(map->getProperty(visibilityPath));
             m_visibility->addObserver(this);
@@ -943,6 +945,15 @@ void LibrarianCollectionController::onSelectionChanged()
         emit selectedTrackCountChanged();
     }
     announceDurationOfSelectedTracks();
+}
+
+void LibrarianCollectionController::loadTrackToDeck(QString pathToNewFile, int deckNumber)
+{
+    if (deckNumber < 1 || deckNumber > int(m_loadToDeck.size())) {
+        qCWarning(lcBrellixDatabase) << "No deck" << deckNumber << "to load" << pathToNewFile;
+        return;
+    }
+    m_loadToDeck[std::size_t(deckNumber - 1)]->setState(State::makeString(pathToNewFile));
 }
 
 void LibrarianCollectionController::setCurrentIndex(int index)

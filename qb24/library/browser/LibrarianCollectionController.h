@@ -160,6 +160,9 @@ public slots:
     bool isOneOfSelectedTracksNotAnalyzed() const;
     // Removes the selected tracks not loaded on decks from the library, as a job.
     void removeTracksFromDatabase();
+    // Loads the file on the deck (1..number of decks) through its "LoadToDeck" property; another
+    // deck number loads nothing (warned).
+    void loadTrackToDeck(QString pathToNewFile, int deckNumber);
     // Makes the row (clamped to the rows) current and the only selected one.
     void setCurrentIndex(int index);
     // Keeps the "CurrentIndex" maximum at the last row.
@@ -262,6 +265,7 @@ private:
     std::unique_ptr<QItemSelectionModel> m_selectionModel;
     zul::refptr<Property> m_currentIndex;
     std::vector<zul::refptr<Property>> m_deckTrackNames;
+    std::vector<zul::refptr<Property>> m_loadToDeck;
     int m_selectedTrackCount = 0;
     int m_durationOfSelected = 0;
     long long m_fileBytesOfSelected = 0;

@@ -18,6 +18,7 @@
 #include "librarian/TrackCollection.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
 #include "statemap/translators/IntegerTranslator.h"
+#include "statemap/translators/StringTranslator.h"
 #include "statemap/tree/BrellixStateMap.h"
 #include "statemap/tree/Property.h"
 #include "statemap/tree/RefcountedStateNode.h"
@@ -436,4 +437,22 @@ TEST_F(LibrarianCollectionControllerTest, TheSelectionStaysWithItsTracksWhenTheL
     ASSERT_TRUE(settled());
     EXPECT_EQ(controller->selectionModel()->currentIndex().row(), 0);
     EXPECT_EQ(controller->getSelectedTrackIds(), QString::number(idOf(20)));
+}
+
+TEST_F(LibrarianCollectionControllerTest, AFileGoesOnlyToADeckThatExists)
+{
+    qbtest::LogCapture log;
+    const QString path = QString::fromStdString(library.tracks[0]->absolutePath());
+    // Decks asked for in turn: 0 and 3 do not exist; 1 and 2 keep the file once loaded.
+    for (const int asked : {0, 1, 2, 3}) {
+        SCOPED_TRACE(asked);
+        controller->loadTrackToDeck(path, asked);
+        for (int deck = 1; deck <= 2; ++deck) {
+            const auto text =
+                map->getProperty("/Didiro/Deck" + std::to_string(deck) + "/LoadToDeck")
+                    ->translatorAs<StringTranslator>();
+            EXPECT_EQ(text && text->string() == path, deck <= std::min(asked, 2));
+        }
+    }
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("No deck")), 2);
 }
