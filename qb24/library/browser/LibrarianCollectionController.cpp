@@ -4,11 +4,15 @@
 
 #include "didiro/Configuration.h"
 #include "librarian/Librarian.h"
+#include "librarian/Device.h"
+#include "librarian/EDatabaseType.h"
+#include "librarian/EErrorCode.h"
 #include "librarian/List.h"
 #include "librarian/TrackCollectionObserverForwarder.h"
 #include "library/jobs/CollectionJob.h"
 #include "library/jobs/JobController.h"
 #include "library/jobs/JobEndBeacon.h"
+#include "library/jobs/LibrarianJob.h"
 #include "library/jobs/RemoveTracksJob.h"
 #include "library/browser/OwnThread.h"
 #include "librarian/DisplayFormatting.h"
@@ -47,6 +51,31 @@ public:
     RequestDepth(const RequestDepth&) = delete;
     RequestDepth& operator=(const RequestDepth&) = delete;
 };
+
+// The shown collection with the list it shows and its source flags.
+struct ShownList
+{
+    librarian::LibrarianTrackCollectionPointer collection;
+    std::shared_ptr<librarian::List> list;
+    int flags = 0;
+};
+
+ShownList shownListOf(const LibrarianCollectionModel& model)
+{
+    ShownList shown;
+    shown.collection = model.getTrackCollection();
+    if (shown.collection) {
+        shown.list = shown.collection->getSourceList();
+        shown.flags = shown.collection->getSourceFlags();
+    }
+    return shown;
+}
+
+// The kind of database a list's tracks live in (a drive's own library when unknown).
+int databaseMaskOf(const librarian::List& list)
+{
+    return list.getDatabaseType() != 0 ? list.getDatabaseType() : int(librarian::MainDatabase);
+}
 
 bool leavesTheList(const CollectionJobSettings& next, const CollectionJobSettings& last)
 {
@@ -986,4 +1015,249 @@ void LibrarianCollectionController::updateMaximumSelectionIndex()
     const int value = integer ? std::min(integer->unnormalizedValue(), maximum) : 0;
     m_currentIndex->setState(State::createIntegerWithValue(value, 0, maximum));
     m_settingCurrentIndex = false;
+}
+
+// ---- Editing the shown list ---------------------------------------------------------------------
+
+bool LibrarianCollectionController::startLibrarianJob(std::function<int()> work,
+                                                      const QString& displayName,
+                                                      const QString& iconName,
+                                                      std::function<void(bool)> done)
+{
+    const zul::refptr<JobController> jobs = m_jobController.lock();
+    if (!jobs)
+        return false;
+    const auto job = QSharedPointer<LibrarianJob>::create(std::move(work));
+    QSharedPointer<JobEndBeacon> beacon = jobs->enqueueJob(job, displayName, iconName, true, false);
+    if (!beacon)
+        return false;
+    JobEndBeacon* raw = beacon.data();
+    // The beacon and the job stay until the end has been handled.
+    connect(raw, &JobEndBeacon::done, this, [job, beacon, done]() mutable {
+        if (done)
+            done(job->status() == ThreadWeaver::JobInterface::Status_Success);
+        beacon.reset();
+    });
+    return true;
+}
+
+void LibrarianCollectionController::removeTracks()
+{
+    if (postToOwnThread(this, [this] { removeTracks(); }))
+        return;
+    QVector<int> rows;
+    for (const QModelIndex& index : m_selectionModel->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    internalRemoveTracks(rows);
+}
+
+void LibrarianCollectionController::removeTrackAt(int index)
+{
+    if (postToOwnThread(this, [this, index] { removeTrackAt(index); }))
+        return;
+    internalRemoveTracks({index});
+}
+
+void LibrarianCollectionController::internalRemoveTracks(QVector<int> indexes)
+{
+    const ShownList shown = shownListOf(*m_collectionModel);
+    if (!shown.collection)
+        return;
+    const auto& collection = shown.collection;
+    const auto& list = shown.list;
+    const int flags = shown.flags;
+    std::function<int()> work;
+    QString kind;
+    if (flags & librarian::TrackCollection::NumberedListSource) {
+        const std::vector<librarian::TrackCollectionListEntry> entries =
+            collection->getListEntries();
+        std::vector<int> numbers;
+        for (int index : indexes)
+            numbers.push_back(index >= 0 && index < int(entries.size())
+                                  ? entries[std::size_t(index)].position
+                                  : 0);
+        if (!list) {
+            qCWarning(lcBrellixDatabase) << "Invalid playlist set.";
+            return;
+        }
+        work = [list, numbers] {
+            const int rc = list->removeTracksByTrackNumbers(numbers);
+            if (rc != 0)
+                qCWarning(lcBrellixDatabase)
+                    << "Failed to remove tracks from playlist. Error code:" << rc;
+            return rc;
+        };
+        kind = QStringLiteral("playlist");
+    } else if (flags & librarian::TrackCollection::CrateSource) {
+        std::vector<long long> ids;
+        for (int index : indexes)
+            ids.push_back(index < 0 ? -1 : collection->getUniversalIdAt(unsigned(index)));
+        if (!list || !m_librarian)
+            return;
+        const std::weak_ptr<librarian::Librarian> library = m_librarian;
+        const int databaseMask = databaseMaskOf(*list);
+        work = [library, list, databaseMask, ids] {
+            const std::shared_ptr<librarian::Librarian> held = library.lock();
+            const int rc = held ? held->removeTracksFromListEverywhere(*list, databaseMask, ids)
+                                : int(librarian::LeaseFailed);
+            if (rc != 0)
+                qCWarning(lcBrellixDatabase)
+                    << "Failed to remove tracks from list. Error code:" << rc
+                    << QString::fromStdString(list->path.getValue());
+            return rc;
+        };
+        kind = QStringLiteral("crate");
+    } else {
+        return;
+    }
+    startLibrarianJob(std::move(work), QStringLiteral("Removing tracks from ") + kind,
+                      QStringLiteral("RemoveTracks"), [this](bool) { emit tracksRemoved(); });
+}
+
+void LibrarianCollectionController::insertTracks(QVector<int64_t> universalIds, int insertIndex)
+{
+    if (postToOwnThread(this, [this, universalIds, insertIndex] {
+            internalInsertTracks(universalIds, insertIndex);
+        }))
+        return;
+    internalInsertTracks(universalIds, insertIndex);
+}
+
+void LibrarianCollectionController::internalInsertTracks(QVector<int64_t> universalIds,
+                                                         int insertIndex)
+{
+    // Only a list of the library takes tracks.
+    const ShownList shown = shownListOf(*m_collectionModel);
+    const std::shared_ptr<librarian::List> list = shown.list;
+    if (!list)
+        return;
+    const std::vector<long long> ids(universalIds.begin(), universalIds.end());
+    std::function<int()> work;
+    if (shown.flags & librarian::TrackCollection::NumberedListSource) {
+        work = [list, ids, insertIndex] { return list->addTracksByUniversalIds(ids, insertIndex); };
+    } else if ((shown.flags & librarian::TrackCollection::CrateSource) && m_librarian) {
+        std::vector<std::string> path;
+        if (list->pathNames(path) != 0)
+            return;
+        const std::weak_ptr<librarian::Librarian> library = m_librarian;
+        const int databaseMask = databaseMaskOf(*list);
+        work = [library, ids, path, databaseMask] {
+            const std::shared_ptr<librarian::Librarian> held = library.lock();
+            if (!held)
+                return int(librarian::LeaseFailed);
+            std::vector<std::shared_ptr<librarian::Track>> tracks;
+            for (long long id : ids) {
+                if (auto track = held->getTrackByUniversalId(id))
+                    tracks.push_back(track);
+            }
+            return held->addTracksToList(tracks, path, databaseMask, -1);
+        };
+    } else {
+        return;
+    }
+    m_viewMovedWhileInserting = false;
+    m_insertRequested = true;
+    if (!m_isInserting) {
+        m_isInserting = true;
+        emit isInsertingChanged();
+    }
+    if (!startLibrarianJob(std::move(work), QStringLiteral("Adding tracks"),
+                           QStringLiteral("AddTracks"), [this](bool) { endInserting(); }))
+        endInserting();
+}
+
+void LibrarianCollectionController::endInserting()
+{
+    if (m_insertRequested && !m_viewMovedWhileInserting)
+        emit insertingFinished();
+    if (m_isInserting) {
+        m_isInserting = false;
+        emit isInsertingChanged();
+    }
+}
+
+void LibrarianCollectionController::moveTracksByIndex(int destinationIndex, QStringList indexList)
+{
+    std::vector<librarian::List::IndexRange> ranges;
+    for (const QString& text : indexList) {
+        bool number = false;
+        const int row = text.toInt(&number);
+        if (!number) {
+            // A row that is not a number would move the first row.
+            qCWarning(lcBrellixDatabase) << "Refusing to move rows:" << text << "is no row";
+            return;
+        }
+        ranges.emplace_back(row, row);
+    }
+    const librarian::LibrarianTrackCollectionPointer collection =
+        m_collectionModel->getTrackCollection();
+    if (!collection ||
+        !(collection->getSourceFlags() & librarian::TrackCollection::NumberedListSource) ||
+        ranges.empty() || destinationIndex < 0 || destinationIndex > int(collection->size()))
+        return;
+    const std::shared_ptr<librarian::List> list = collection->getSourceList();
+    if (!list)
+        return;
+    const librarian::TrackOrdering sorting = collection->getSorting();
+    if (!sorting.empty() && sorting.front().second == librarian::OrderDescending) {
+        const int n = list->trackCount.getValue();
+        destinationIndex = n - destinationIndex;
+        for (auto& range : ranges)
+            range = {n - range.first - 1, n - range.second - 1};
+    }
+    const unsigned destination = unsigned(destinationIndex);
+    startLibrarianJob([list, ranges, destination] { return list->moveTracks(ranges, destination); },
+                      QStringLiteral("Moving tracks"), QStringLiteral("Default"), {});
+}
+
+bool LibrarianCollectionController::isCurrentCollectionReorderable() const
+{
+    if (!isCurrentCollectionPlaylist() || isCurrentCollectionFolder() ||
+        isCurrentCollectionITunes() || isCurrentCollectionSerato() ||
+        isCurrentCollectionTraktor() || isCurrentCollectionFileSystem() ||
+        isCurrentCollectionHistorylist())
+        return false;
+    const librarian::LibrarianTrackCollectionPointer collection =
+        m_collectionModel->getTrackCollection();
+    const std::shared_ptr<librarian::List> list = collection->getSourceList();
+    const librarian::TrackOrdering sorting = collection->getSorting();
+    return list && list->getUniversalId() != -1 && sorting.size() == 1 &&
+           sorting.front().first == librarian::TrackColumnPlayOrder;
+}
+
+bool LibrarianCollectionController::isMetaDataEditable() const
+{
+    if (isCurrentCollectionPlaylist())
+        return !isCurrentCollectionITunes() && !isCurrentCollectionTraktor() &&
+               !isCurrentCollectionRekordBox();
+    if (isCurrentCollectionCrate())
+        return !isCurrentCollectionSerato();
+    return isCurrentCollectionWholeDatabase() || isCurrentCollectionWholeDevice();
+}
+
+QString LibrarianCollectionController::trackPathAt(int row) const
+{
+    const librarian::LibrarianTrackCollectionPointer collection =
+        m_collectionModel->getTrackCollection();
+    if (!collection || row < 0 || row >= int(collection->size()))
+        return QString();
+    std::shared_ptr<librarian::Track> track = collection->getTrackAt(unsigned(row));
+    if (track && track->isExternalTrack.getValue() && m_librarian)
+        track = track->getExternalTrack(*m_librarian);
+    if (!track)
+        return QString();
+    const std::string stored = track->path.getValue();
+    if (stored.rfind("/net:/", 0) == 0)
+        return QString::fromStdString(stored);
+    return QString::fromStdString(track->absolutePath());
+}
+
+void LibrarianCollectionController::cancelCollectionJobForPath(const QString& path)
+{
+    if (!m_collectionJobBeacon || !m_lastSettings.device ||
+        m_lastSettings.device->rootPath() != path.toStdString())
+        return;
+    m_collectionJobBeacon->interruptJob();
+    m_lastSettings = CollectionJobSettings();
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 class CollectionJob;
+class LibrarianJob;
 class RemoveTracksJob;
 class CollectionStaleWatch;
 class JobController;
@@ -59,6 +60,10 @@ class LibrarianCollectionController : public QObject, public StateNode
                    selectedTrackCountChanged)
     Q_PROPERTY(QString totalDuration READ totalDuration NOTIFY totalDurationChanged)
     Q_PROPERTY(QString totalFileBytes READ totalFileBytes NOTIFY totalDurationChanged)
+    Q_PROPERTY(bool isInserting READ isInserting NOTIFY isInsertingChanged)
+    Q_PROPERTY(bool isCurrentCollectionReorderable READ isCurrentCollectionReorderable NOTIFY
+                   currentCollectionTypeChanged)
+    Q_PROPERTY(bool isMetaDataEditable READ isMetaDataEditable NOTIFY currentCollectionTypeChanged)
 
 public:
     // The filter box's current criteria (empty when there is no filter box).
@@ -141,6 +146,21 @@ public:
     void updateSelectedFileBytes();
     void announceDurationOfSelectedTracks();
 
+    // ---- Editing the shown list (idle thread unless said otherwise).
+    bool isInserting() const { return m_isInserting; }
+    // Rows may be moved: a playlist of the library (not a folder, nor of another program's
+    // library, nor a history list) shown in its play order alone.
+    bool isCurrentCollectionReorderable() const;
+    // The tracks' metadata may be edited here.
+    bool isMetaDataEditable() const;
+    // The file of the track at the row (a reference's own track); empty outside the rows.
+    QString trackPathAt(int row) const;
+    // Inserts the tracks into the shown playlist at the row, or into the shown crate (any
+    // thread).
+    void insertTracks(QVector<int64_t> universalIds, int insertIndex);
+    // Stops the collection job of the drive at path (a drive that goes away).
+    void cancelCollectionJobForPath(const QString& path);
+
     // The forwarder's reports of the shown collection (any thread).
     void onTracksInserted(const std::shared_ptr<librarian::TrackCollection>& collection,
                           unsigned index, unsigned count);
@@ -160,6 +180,16 @@ public slots:
     bool isOneOfSelectedTracksNotAnalyzed() const;
     // Removes the selected tracks not loaded on decks from the library, as a job.
     void removeTracksFromDatabase();
+    // Removes the selected rows / one row / the rows from the shown playlist or crate, as a job.
+    void removeTracks();
+    void removeTrackAt(int index);
+    void internalRemoveTracks(QVector<int> indexes);
+    void internalInsertTracks(QVector<int64_t> universalIds, int insertIndex);
+    void endInserting();
+    void viewMovedWhileInserting() { m_viewMovedWhileInserting = true; }
+    // Moves the rows named by their numbers (decimal texts; a text that is not a row number
+    // refuses the move) behind the destination row of the shown playlist, as a job.
+    Q_INVOKABLE void moveTracksByIndex(int destinationIndex, QStringList indexList);
     // Loads the file on the deck (1..number of decks) through its "LoadToDeck" property; another
     // deck number loads nothing (warned).
     void loadTrackToDeck(QString pathToNewFile, int deckNumber);
@@ -199,6 +229,10 @@ signals:
     void isShowingSearchResultChanged();
     void reScanSelectedFolder();
     void sortingStarted();
+    void insertingFinished();
+    void isInsertingChanged();
+    // A removal from the shown list ended (whatever its outcome).
+    void tracksRemoved();
     // A collection was put on display (the filter box lists its values once it is complete).
     void displayedCollectionChanged(librarian::LibrarianTrackCollectionPointer collection);
     void selectedTrackCountChanged();
@@ -241,6 +275,10 @@ private:
     bool carrySelection(const librarian::LibrarianTrackCollectionPointer& from,
                         const librarian::LibrarianTrackCollectionPointer& to);
     void onSelectionChanged();
+    // Queues a piece of library work on the job controller; `done` runs on this thread at its
+    // end with whether it succeeded. False when there is no job controller.
+    bool startLibrarianJob(std::function<int()> work, const QString& displayName,
+                           const QString& iconName, std::function<void(bool)> done);
     // Sum of a track column over the ids in the shown collection; 0 when it cannot be had.
     long long sumOver(const QVector<int64_t>& ids, const char* column) const;
     void setTwoState(const zul::refptr<Property>& property, bool on);
@@ -275,6 +313,9 @@ private:
     int m_savedCurrentRow = -1;
     std::vector<std::pair<QSharedPointer<JobEndBeacon>, QSharedPointer<RemoveTracksJob>>>
         m_removals;
+    bool m_isInserting = false;
+    bool m_insertRequested = false;
+    bool m_viewMovedWhileInserting = false;
 
     QSharedPointer<JobEndBeacon> m_collectionJobBeacon;
     std::vector<RunningJob> m_jobs;

@@ -456,3 +456,81 @@ TEST_F(LibrarianCollectionControllerTest, AFileGoesOnlyToADeckThatExists)
     }
     EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("No deck")), 2);
 }
+
+TEST_F(LibrarianCollectionControllerTest, PlaylistRowsAreRemovedInsertedAndMoved)
+{
+    CollectionJobSettings byPlayOrder = playlist();
+    byPlayOrder.sorting = {{librarian::TrackColumnPlayOrder, librarian::OrderAscending}};
+    controller->startNewCollectionJob(byPlayOrder);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(controller->isCurrentCollectionReorderable());
+    EXPECT_TRUE(controller->isMetaDataEditable());
+    EXPECT_EQ(controller->trackPathAt(0),
+              QString::fromStdString(library.tracks[20]->absolutePath()));
+    EXPECT_EQ(controller->trackPathAt(5), QString());
+    auto ids = [this] {
+        std::vector<long long> shown;
+        for (int row = 0; row < shownRows(); ++row)
+            shown.push_back(controller->collectionModel()
+                                ->index(row)
+                                .data(LibrarianCollectionModel::TrackId)
+                                .toLongLong());
+        return shown;
+    };
+    // Each change of the list makes the shown collection stale: it is shown again, changed.
+    auto changedTo = [&](const std::vector<long long>& expected) {
+        return settled([&] { return ids() == expected; });
+    };
+
+    QSignalSpy removed(controller.get(), &LibrarianCollectionController::tracksRemoved);
+    select(1, 2);
+    controller->removeTracks();
+    ASSERT_TRUE(changedTo({idOf(20), idOf(40), idOf(50)}));
+    EXPECT_EQ(removed.count(), 1);
+
+    QSignalSpy inserted(controller.get(), &LibrarianCollectionController::insertingFinished);
+    controller->insertTracks({idOf(100)}, 1);
+    EXPECT_TRUE(controller->isInserting());
+    ASSERT_TRUE(changedTo({idOf(20), idOf(100), idOf(40), idOf(50)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isInserting(); }, 30000));
+    EXPECT_EQ(inserted.count(), 1);
+
+    // The last row to the front; a row that is not a number moves nothing.
+    controller->moveTracksByIndex(0, {QStringLiteral("3")});
+    ASSERT_TRUE(changedTo({idOf(50), idOf(20), idOf(100), idOf(40)}));
+    qbtest::LogCapture log;
+    controller->moveTracksByIndex(0, {QStringLiteral("2"), QStringLiteral("last")});
+    EXPECT_EQ(jobs->jobCount(), 0);
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("is no row")));
+
+    // Sorted by title the playlist cannot be reordered.
+    controller->sortColumn(QStringLiteral("song"), Qt::AscendingOrder, false);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(controller->isCurrentCollectionReorderable());
+}
+
+TEST_F(LibrarianCollectionControllerTest, CrateRowsAreRemovedFromTheCrate)
+{
+    CollectionJobSettings crate = wholeDrive(kByTitle);
+    crate.trackCollectionType = librarian::TrackCollection::CrateSource;
+    crate.listPath = QStringList{QStringLiteral("House")};
+    controller->startNewCollectionJob(crate);
+    ASSERT_TRUE(settled());
+    const int before = shownRows();
+    ASSERT_GT(before, 2);
+    EXPECT_FALSE(controller->isCurrentCollectionReorderable());
+    EXPECT_TRUE(controller->isMetaDataEditable());
+    const qint64 first = controller->collectionModel()
+                             ->index(0)
+                             .data(LibrarianCollectionModel::TrackId)
+                             .toLongLong();
+    controller->removeTrackAt(0);
+    ASSERT_TRUE(settled([&] { return shownRows() == before - 1; }));
+    EXPECT_NE(controller->collectionModel()
+                  ->index(0)
+                  .data(LibrarianCollectionModel::TrackId)
+                  .toLongLong(),
+              first);
+    // The track stays in the library.
+    EXPECT_TRUE(library.librarian->getTrackByUniversalId(first));
+}

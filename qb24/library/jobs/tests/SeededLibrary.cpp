@@ -27,7 +27,8 @@ std::shared_ptr<List> makeList(Librarian& library, const std::shared_ptr<Databas
                                const std::vector<std::shared_ptr<Track>>& entries)
 {
     auto list = List::create();
-    if (library.createList(listType, database, path, true, list, false) != Success)
+    // The flag is the list's folder mark (lists are made when missing either way).
+    if (library.createList(listType, database, path, false, list, false) != Success)
         throw std::runtime_error("list not made");
     if (!entries.empty() && list->addTracks(entries, -1, false, false) != Success)
         throw std::runtime_error("list entries not written");
