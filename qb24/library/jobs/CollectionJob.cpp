@@ -6,7 +6,7 @@
 #include "librarian/Librarian.h"
 #include "librarian/List.h"
 #include "librarian/TrackCollection.h"
-#include "library/jobs/DrivesInUseInterface.h"
+#include "library/jobs/DriveInUseScope.h"
 #include "tables/LoggingCategories.h"
 
 #include <QElapsedTimer>
@@ -16,38 +16,6 @@
 namespace {
 
 constexpr int kNoSuchCrate = 82;
-
-// The drive registration of one run: made at the start, undone on every way out of the run.
-class DriveUse
-{
-public:
-    DriveUse(DrivesInUseInterface* drives, ThreadWeaver::JobPointer self, QString root)
-        : m_drives(drives), m_self(std::move(self)), m_root(std::move(root))
-    {
-        if (!m_drives)
-            return;
-        if (m_root.isEmpty())
-            m_drives->addJobUsingAllDrives(m_self);
-        else
-            m_drives->addJobUsingDrive(m_self, m_root);
-    }
-    ~DriveUse()
-    {
-        if (!m_drives)
-            return;
-        if (m_root.isEmpty())
-            m_drives->removeJobUsingAllDrives(m_self);
-        else
-            m_drives->removeJobUsingDrive(m_self, m_root);
-    }
-    DriveUse(const DriveUse&) = delete;
-    DriveUse& operator=(const DriveUse&) = delete;
-
-private:
-    DrivesInUseInterface* m_drives;
-    ThreadWeaver::JobPointer m_self;
-    QString m_root;
-};
 
 std::vector<std::string> utf8Names(const QStringList& names)
 {
@@ -89,11 +57,11 @@ void CollectionJob::runJob(ThreadWeaver::JobPointer self, ThreadWeaver::Thread*)
 {
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<DriveUse> driveUse;
+    std::unique_ptr<DriveInUseScope> driveUse;
     if ((m_settings.trackCollectionType & librarian::TrackCollection::FileSystemSource) == 0) {
         const QString root =
             m_settings.device ? QString::fromStdString(m_settings.device->rootPath()) : QString();
-        driveUse = std::make_unique<DriveUse>(drivesInUse(), self, root);
+        driveUse = std::make_unique<DriveInUseScope>(drivesInUse(), self, root);
     }
     reportProgress(self, -1.0f);
 
