@@ -10,19 +10,26 @@
 #include "librarian/Device.h"
 #include "librarian/DeviceNotification.h"
 #include "librarian/Librarian.h"
+#include "librarian/EErrorCode.h"
+#include "librarian/EListType.h"
 #include "librarian/LibraryLocations.h"
+#include "librarian/List.h"
 #include "librarian/Track.h"
 #include "library/AddAndLoadToDeckController.h"
 #include "library/AddTracksJob.h"
+#include "library/browser/FilterBoxController.h"
+#include "library/browser/LibrarianCollectionController.h"
 #include "library/jobs/JobController.h"
 #include "library/Vtr6100Controller.h"
 #include "library/LibraryDatabaseOpening.h"
 #include "library/LibraryTaskStarters.h"
 #include "statemap/tree/Property.h"
+#include "statemap/tree/RefcountedStateNode.h"
 #include "statemap/tree/State.h"
 #include "statemap/tree/StateMap.h"
 #include "tables/LoggingCategories.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -168,6 +175,17 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
     if (analysisControllerMaker)
         m_analysisController = analysisControllerMaker(*this);
 
+    // The browser's track list and the search field's node.
+    m_collectionController = zul::make_ref<LibrarianCollectionController>(
+        this, "Collection", stateMap, m_librarian, m_jobController);
+    m_searchNode = zul::make_ref<RefcountedStateNode>(this, "SearchController", stateMap);
+    addChild(m_searchNode.get());
+    m_searchNode->createProperty("CurrentItemIndex", State::createIntegerWithValue(0, 0, 0), 0);
+    m_searchNode->createProperty("CurrentContentOffset", State::makeDouble(0.0), 0);
+    m_searchNode->createProperty("FocusAreaControlAction", State::makeActionTrigger("", ""), 0);
+    m_filterBox =
+        zul::make_ref<FilterBoxController>(this, stateMap, m_librarian, m_collectionController);
+
     // One "add to the library and load" property per deck; the URL written to it is taken by
     // the add-and-load controller.
     for (int deck = 1; deck <= m_numberOfDecks; ++deck) {
@@ -225,8 +243,48 @@ LibrarianController::~LibrarianController()
         m_vtr6100Controller->detach();
     m_vtr6100Controller.reset();
     m_addAndLoadToDeck.reset();
+    removeEmptyHistoryLists();
+    if (m_filterBox)
+        m_filterBox->detach();
+    m_filterBox.reset();
+    if (m_collectionController)
+        m_collectionController->detach();
+    m_collectionController.reset();
+    if (m_searchNode)
+        m_searchNode->detach();
+    m_searchNode.reset();
     if (!zul::ShutdownWaits::waitForPool(*m_updates, "A library update of track metadata"))
         (void)m_updates.release();
+}
+
+std::string LibrarianController::sessionHistoryListName()
+{
+    return "%%%TITLE_NOT_EDITED%%%" + std::to_string(QDateTime::currentSecsSinceEpoch());
+}
+
+void LibrarianController::removeEmptyHistoryLists()
+{
+    if (!m_librarian)
+        return;
+    // Only the first drive still registered: the one the session's history list was made on.
+    for (const std::weak_ptr<librarian::Device>& weak : m_librarian->getDevices()) {
+        const std::shared_ptr<librarian::Device> device = weak.lock();
+        if (!device)
+            continue;
+        for (const std::shared_ptr<librarian::Database>& database :
+             device->getDatabasePointers()) {
+            const auto connection = database ? database->getMetaDataConnection() : nullptr;
+            const int rc = connection ? librarian::List::deleteEmptyListsOfType(
+                                            librarian::HistoryList, *connection)
+                                      : int(librarian::LeaseFailed);
+            if (rc != librarian::Success) {
+                qCWarning(lcBrellixDatabase)
+                    << "Failed to remove empty history lists on exit. Error code: " << rc;
+                return;
+            }
+        }
+        return;
+    }
 }
 
 zul::refptr<JobController> LibrarianController::jobController() const

@@ -41,7 +41,10 @@
 #include <vector>
 
 class AddAndLoadToDeckController;
+class FilterBoxController;
 class JobController;
+class LibrarianCollectionController;
+class RefcountedStateNode;
 class LocationControl;
 class Property;
 class StateMap;
@@ -69,6 +72,9 @@ class LibrarianController : public QObject,
         Vtr6100Controller* vtr6100Controller READ vtr6100Controller NOTIFY vtr6100ControllerChanged)
     Q_PROPERTY(bool isCleanupDatabasesInProgress READ isCleanupDatabasesInProgress NOTIFY
                    isCleanupDatabasesInProgressChanged)
+    Q_PROPERTY(LibrarianCollectionController* collectionController READ collectionController
+                   CONSTANT)
+    Q_PROPERTY(FilterBoxController* filterBoxController READ filterBoxController CONSTANT)
 
 public:
     // Role numbers of the collection model, used by the updates of a track row.
@@ -105,8 +111,19 @@ public:
                         zul::weakptr<JobController> jobController, LocationControl* locationControl,
                         std::string libraryPath, SubControllerMaker analysisControllerMaker = {});
     // Stops the device search worker's thread, leaves the hot plugger and the library's
-    // notifications.
+    // notifications, and removes the empty history lists of the first drive still registered.
     ~LibrarianController() override;
+
+    // The controller of the browser's track list ("/Client/Librarian/Collection").
+    LibrarianCollectionController* collectionController() const
+    {
+        return m_collectionController.get();
+    }
+    // The filter box of the browser ("/Client/Librarian/FilterBoxController").
+    FilterBoxController* filterBoxController() const { return m_filterBox.get(); }
+    // The title a session's history list is made with: a marker that the user has not named it
+    // yet, then the time in whole seconds since the epoch.
+    static std::string sessionHistoryListName();
 
     const std::shared_ptr<librarian::Librarian>& librarian() const { return m_librarian; }
     zulDeviceHotPlugger* hotPlugger() const { return m_hotPlugger.get(); }
@@ -225,6 +242,8 @@ private:
     // Records a drive whose database cannot be used and tells the user (now or once the
     // notifications have started).
     void reportCorruptedDrive(const QString& path);
+    // At exit: the history lists without entries of the first registered drive go.
+    void removeEmptyHistoryLists();
 
     zul::refptr<StateMap> m_stateMap;
     zul::refptr<zulDeviceHotPlugger> m_hotPlugger;
@@ -242,6 +261,10 @@ private:
     bool m_deviceEjectedImproperly = false;
 
     zul::refptr<StateNode> m_analysisController;
+    zul::refptr<LibrarianCollectionController> m_collectionController;
+    zul::refptr<FilterBoxController> m_filterBox;
+    // "SearchController": the search field's place in the browser's focus order.
+    zul::refptr<RefcountedStateNode> m_searchNode;
     // Properties of the analysis controller and the preferences kept for the library's views.
     zul::refptr<Property> m_analyzeUnanalyzed;
     zul::refptr<Property> m_stopAnalysis;

@@ -1,5 +1,7 @@
 #include "DriveLibraryFixture.h"
 
+#include "library/AddTracksJob.h"
+
 #include "devices/zulDeviceHotPlugger.h"
 #include "devices/zulDeviceHotPluggerPrivate.h"
 #include "librarian/Database.h"
@@ -20,6 +22,7 @@
 #include "statemap/tree/State.h"
 
 #include <QDir>
+#include <QUrl>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -130,6 +133,18 @@ void DriveLibraryFixture::start(int decks)
                                                     zul::weakptr<JobController>(jobs), nullptr,
                                                     std::string());
     plugger->privatePart()->useDriveFolders(m_media, {QStringLiteral("wm55-internal")});
+}
+
+QVector<qint64> DriveLibraryFixture::importDemoFolder(const QString& driveName,
+                                                     const QStringList& types)
+{
+    auto import = QSharedPointer<AddTracksJob>::create(
+        QList<QUrl>{QUrl::fromLocalFile(drive(driveName) + QStringLiteral("/Demo"))}, true,
+        librarian, QString(), QString(), QString());
+    import->setSupportedExtensions(types);
+    if (!waitForDone(jobs->enqueueJob(import, "Import tracks", "AddTracks", true)))
+        return {};
+    return import->importedIds();
 }
 
 void DriveLibraryFixture::stop()

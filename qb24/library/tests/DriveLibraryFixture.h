@@ -13,6 +13,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 #include <string>
@@ -64,6 +65,10 @@ public:
     bool waitForRegistered(const QStringList& drivePaths);
     // Runs the event loop until the beacon's done() came; false after the safety time-out.
     static bool waitForDone(const QSharedPointer<JobEndBeacon>& beacon);
+    // Imports the demo tracks of the drive's "Demo" folder with the given file types through the
+    // job controller and waits for the end; the universal ids of the imported tracks.
+    QVector<qint64> importDemoFolder(const QString& driveName,
+                                     const QStringList& types = {".mp3", ".flac", ".wav"});
 
     // The main database of the drive as the librarian has it (null when not registered).
     std::shared_ptr<librarian::Database> mainDatabase(const QString& driveName) const;

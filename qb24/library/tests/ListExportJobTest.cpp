@@ -63,12 +63,7 @@ protected:
         ASSERT_TRUE(f.makeDemoDrive("DEMO"));
         f.start();
         ASSERT_TRUE(f.waitForRegistered({f.drive("DEMO")}));
-        auto import = QSharedPointer<AddTracksJob>::create(
-            QList<QUrl>{QUrl::fromLocalFile(f.drive("DEMO") + QStringLiteral("/Demo"))}, true,
-            f.librarian, QString(), QString(), QString());
-        import->setSupportedExtensions({".mp3", ".flac", ".wav"});
-        ASSERT_TRUE(DriveLibraryFixture::waitForDone(
-            f.jobs->enqueueJob(import, "Import tracks", "AddTracks", true)));
+        ASSERT_EQ(f.importDemoFolder("DEMO").size(), 3);
         for (const char* name : {"Demo Beat 120.wav", "Demo Tone 124.flac", "Demo Pulse 128.mp3"}) {
             tracks.push_back(f.librarian->getTrackByPath(
                 f.demoTrack("DEMO", QString::fromLatin1(name)).toStdString()));

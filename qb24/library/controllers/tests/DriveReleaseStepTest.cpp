@@ -34,8 +34,10 @@ protected:
             map->getProperty(path)->setState(State::makeActionTrigger("Off", "On"));
             auto action = map->getProperty(path)->translatorAs<TwoStateTranslator>();
             ASSERT_TRUE(action);
-            QObject::connect(action.get(), &TwoStateTranslator::toggled, [this, path, action] {
-                if (action->state())
+            // A plain pointer: the translator keeps the connection, which must not keep it.
+            TwoStateTranslator* trigger = action.get();
+            QObject::connect(trigger, &TwoStateTranslator::toggled, trigger, [this, path, trigger] {
+                if (trigger->state())
                     ++fired[path];
             });
         }
