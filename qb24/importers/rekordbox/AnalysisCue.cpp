@@ -19,6 +19,18 @@ uint32_t memoryCueColor(unsigned colorId)
     return colorId < colors.size() ? colors[colorId] : 0;
 }
 
+uint32_t analysisCueCodedColor(uint32_t colorWord)
+{
+    const unsigned code = colorWord & 0xffu;
+    const auto a = static_cast<float>((255.0 - code) / 255.0);
+    const float w = (1.0f - a) * 255.0f;
+    const auto channel = [&](unsigned shift) {
+        const auto product = static_cast<float>((colorWord >> shift & 0xffu) * a);
+        return static_cast<uint32_t>(static_cast<unsigned>(w + product) & 0xffu);
+    };
+    return 0xff000000u | channel(8) << 16 | channel(16) << 8 | channel(24);
+}
+
 bool compareAnalysisCues(const AnalysisCue& a, const AnalysisCue& b)
 {
     if (a.isMemory && b.isMemory)

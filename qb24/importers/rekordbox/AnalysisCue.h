@@ -34,6 +34,11 @@ uint32_t memoryCueColor(unsigned colorId);
 // A colour word from its code and channels.
 uint32_t analysisCueColorWord(unsigned code, unsigned red, unsigned green, unsigned blue);
 
+// The colour a colour word with a code other than 0 gives, as 0xAARRGGBB (alpha 255): code 1
+// keeps the channels, higher codes lighten them toward white. (A code of 0 means the slot's pad
+// palette colour, which the import takes from the state map.)
+uint32_t analysisCueCodedColor(uint32_t colorWord);
+
 // Memory entries by time then loop end, before hot cues by number.
 bool compareAnalysisCues(const AnalysisCue& a, const AnalysisCue& b);
 

@@ -144,6 +144,21 @@ TEST(AnalysisCues, MergeOrderAndMemoryColours)
         EXPECT_EQ(sorted[i].loopTime, ends[i]) << i;
     }
 
+    struct ColorCase
+    {
+        unsigned code, red, green, blue;
+        uint32_t argb;
+    };
+    const ColorCase colors[] = {
+        {1, 255, 0, 0, 0xffff0000u},   {42, 255, 0, 0, 0xffff2929u},
+        {128, 0, 0, 0, 0xff7f7f7fu},   {255, 0, 0, 0, 0xffffffffu},
+        {1, 248, 160, 48, 0xfff8a030u},
+    };
+    for (const ColorCase& c : colors)
+        EXPECT_EQ(analysisCueCodedColor(analysisCueColorWord(c.code, c.red, c.green, c.blue)),
+                  c.argb)
+            << c.code << " " << c.red << " " << c.green << " " << c.blue;
+
     EXPECT_EQ(memoryCueColor(0), 0u);
     EXPECT_EQ(memoryCueColor(1), analysisCueColorWord(1, 248, 112, 248));
     EXPECT_EQ(memoryCueColor(8), analysisCueColorWord(1, 152, 8, 248));
