@@ -11,7 +11,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 JOBS=${JOBS:-$(nproc)}
-TARGETS=(serato_database serato_markers nml rekordbox_xml itunes_xml export_pdb)
+TARGETS=(serato_database serato_markers nml rekordbox_xml itunes_xml export_pdb analysis_files)
 
 cmake --build "$BUILD_DIR" -j "$JOBS" --target importers_fuzz_seeds
 seeds="$FUZZ_DIR/seeds"

@@ -1,6 +1,7 @@
 // Writes the seed inputs of the importers' fuzz targets with the fixture writers: one folder per
 // target below the folder given, each with a few valid files of its format.
 // Usage: importers_fuzz_seeds <folder>
+#include "importers/tests/fixtures/AnalysisFileWriter.h"
 #include "importers/tests/fixtures/ITunesPlistWriter.h"
 #include "importers/tests/fixtures/NmlWriter.h"
 #include "importers/tests/fixtures/PdbWriter.h"
@@ -115,5 +116,17 @@ int main(int argc, char** argv)
                PdbWriter::playlistRow(0, 0, 1, false, PdbWriter::string(QStringLiteral("List"))));
     pdb.addRow(8, PdbWriter::entryRow(1, 1, 1));
     seed("export_pdb", "export.pdb", pdb.toBytes());
+
+    using Cue = AnalysisFileWriter::Cue;
+    const Cue hotCue{1, false, 1000, 0, 0, QStringLiteral("Intro"), 1, 255, 0, 0};
+    const Cue memoryLoop{0, true, 2000, 6000, 3, QString(), 0, 0, 0, 0};
+    AnalysisFileWriter dat;
+    dat.addTag(AnalysisFileWriter::tag("PPTH", QByteArray(16, 'p')));
+    dat.addTag(AnalysisFileWriter::basicList({hotCue, memoryLoop}));
+    AnalysisFileWriter ext;
+    ext.addTag(AnalysisFileWriter::extendedList({hotCue, memoryLoop}));
+    const QByteArray datBytes = dat.toBytes();
+    seed("analysis_files", "pair",
+         AnalysisFileWriter::u32(static_cast<quint32>(datBytes.size())) + datBytes + ext.toBytes());
     return ok ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include "importers/rekordbox/PDBReader.h"
 
+#include "importers/ForeignPath.h"
+#include "tables/LoggingCategories.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
@@ -348,4 +351,186 @@ PDBTrack PDBReader::readTrack(qint64 position)
     track.title = slot(17);
     track.filePath = slot(20);
     return track;
+}
+
+namespace {
+
+quint32 u32be(const QByteArray& bytes, int offset)
+{
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+    return value;
+}
+
+// Walks the tags of one open analysis file; fills the lists or names what is wrong.
+class AnalysisWalk
+{
+public:
+    explicit AnalysisWalk(QFile& file) : m_file(file), m_size(file.size()) {}
+
+    QString walk(std::vector<AnalysisCue>& basic, std::vector<AnalysisCue>& extended)
+    {
+        const std::optional<QByteArray> header = read(0, 8);
+        if (!header)
+            return QStringLiteral("shorter than its header");
+        qint64 pos = u32be(*header, 4);
+        if (pos > m_size)
+            return QStringLiteral("header length %1 lies beyond the file").arg(pos);
+        while (pos < m_size) {
+            const std::optional<QByteArray> tag = read(pos, 12);
+            if (!tag)
+                return QStringLiteral("tag at %1 cut off").arg(pos);
+            const QByteArray code = tag->left(4);
+            const quint32 length = u32be(*tag, 8);
+            const qint64 next = pos + length;
+            if (length == 0)
+                return QStringLiteral("tag at %1 has length 0").arg(pos);
+            if (next > m_size)
+                return QStringLiteral("tag at %1 reaches past the end of the file").arg(pos);
+            if (code == "PCOB") {
+                const std::optional<QByteArray> count = field(pos, next, 16, 4);
+                if (!count)
+                    return QStringLiteral("cue list at %1 is shorter than its fields").arg(pos);
+                pos = static_cast<qint32>(u32be(*count, 0)) > 0 ? pos + 24 : next;
+            } else if (code == "PCO2") {
+                const std::optional<QByteArray> first = read(pos + 20, 4);
+                pos = first && *first == "PCP2" ? pos + 20 : next;
+            } else if (code == "PCPT" || code == "PCP2") {
+                const bool isBasic = code == "PCPT";
+                const std::optional<AnalysisCue> cue =
+                    isBasic ? basicEntry(pos, next) : extendedEntry(pos, next);
+                if (!cue)
+                    return QStringLiteral("cue entry at %1 is shorter than its fields").arg(pos);
+                (isBasic ? basic : extended).push_back(*cue);
+                pos = next;
+            } else {
+                pos = next;
+            }
+        }
+        return QString();
+    }
+
+private:
+    std::optional<QByteArray> read(qint64 position, int n)
+    {
+        if (position < 0 || position + n > m_size || !m_file.seek(position))
+            return std::nullopt;
+        QByteArray bytes = m_file.read(n);
+        if (bytes.size() != n)
+            return std::nullopt;
+        return bytes;
+    }
+
+    // n bytes at `offset` of the tag at `pos`, when they lie inside the tag.
+    std::optional<QByteArray> field(qint64 pos, qint64 next, int offset, int n)
+    {
+        if (pos + offset + n > next)
+            return std::nullopt;
+        return read(pos + offset, n);
+    }
+
+    std::optional<AnalysisCue> basicEntry(qint64 pos, qint64 next)
+    {
+        const std::optional<QByteArray> bytes = field(pos, next, 0, 36);
+        if (!bytes)
+            return std::nullopt;
+        AnalysisCue cue;
+        cue.hotCue = u32be(*bytes, 12);
+        cue.isMemory = cue.hotCue == 0;
+        cue.isLoop = static_cast<unsigned char>((*bytes)[28]) == 2;
+        cue.time = u32be(*bytes, 32);
+        if (cue.isLoop) {
+            const std::optional<QByteArray> end = field(pos, next, 36, 4);
+            if (!end)
+                return std::nullopt;
+            cue.loopTime = u32be(*end, 0);
+        }
+        return cue;
+    }
+
+    std::optional<AnalysisCue> extendedEntry(qint64 pos, qint64 next)
+    {
+        const std::optional<QByteArray> bytes = field(pos, next, 0, 44);
+        if (!bytes)
+            return std::nullopt;
+        AnalysisCue cue;
+        cue.hotCue = u32be(*bytes, 12);
+        cue.isMemory = cue.hotCue == 0;
+        cue.isLoop = static_cast<unsigned char>((*bytes)[16]) == 2;
+        cue.time = u32be(*bytes, 20);
+        if (cue.isLoop)
+            cue.loopTime = u32be(*bytes, 24);
+        const int length = static_cast<unsigned char>((*bytes)[43]);
+        const std::optional<QByteArray> text = field(pos, next, 44, length);
+        if (!text)
+            return std::nullopt;
+        for (int i = 0; i + 1 < length; i += 2) {
+            const auto unit = static_cast<char16_t>(static_cast<unsigned char>((*text)[i]) << 8 |
+                                                    static_cast<unsigned char>((*text)[i + 1]));
+            if (unit == 0)
+                break;
+            cue.comment.append(QChar(unit));
+        }
+        if (cue.isMemory) {
+            cue.color = memoryCueColor(static_cast<unsigned char>((*bytes)[28]));
+        } else {
+            const std::optional<QByteArray> color = field(pos, next, 44 + length, 4);
+            if (!color)
+                return std::nullopt;
+            cue.color = analysisCueColorWord(static_cast<unsigned char>((*color)[0]),
+                                             static_cast<unsigned char>((*color)[1]),
+                                             static_cast<unsigned char>((*color)[2]),
+                                             static_cast<unsigned char>((*color)[3]));
+        }
+        return cue;
+    }
+
+    QFile& m_file;
+    qint64 m_size;
+};
+
+} // namespace
+
+bool PDBReader::readCueTags(const QString& analysisPath, std::vector<AnalysisCue>& basic,
+                            std::vector<AnalysisCue>& extended)
+{
+    const QString path = m_rootPath + analysisPath;
+    const ForeignPath::Result checked = ForeignPath({m_rootPath}).check(path);
+    if (!checked.accepted()) {
+        m_analysisError = ForeignPath::describe(path, checked.verdict);
+        return false;
+    }
+    QFile file(checked.canonicalPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_analysisError = path + QStringLiteral(": cannot be opened");
+        return false;
+    }
+    std::vector<AnalysisCue> fileBasic;
+    std::vector<AnalysisCue> fileExtended;
+    const QString problem = AnalysisWalk(file).walk(fileBasic, fileExtended);
+    if (!problem.isEmpty()) {
+        m_analysisError = path + QStringLiteral(": ") + problem;
+        return false;
+    }
+    basic.insert(basic.end(), fileBasic.begin(), fileBasic.end());
+    extended.insert(extended.end(), fileExtended.begin(), fileExtended.end());
+    m_analysisError.clear();
+    return true;
+}
+
+bool PDBReader::readAnalysisCues(std::vector<AnalysisCue>& cues, const QString& datPath)
+{
+    std::vector<AnalysisCue> basic;
+    std::vector<AnalysisCue> extended;
+    if (!readCueTags(datPath, basic, extended))
+        return false;
+    QString extPath = datPath;
+    extPath.replace(QStringLiteral(".DAT"), QStringLiteral(".EXT"), Qt::CaseSensitive);
+    if (!readCueTags(extPath, basic, extended) &&
+        QFileInfo::exists(m_rootPath + extPath))
+        qCWarning(lcBrellixDatabaseRekordbox).noquote() << m_analysisError;
+    m_analysisError.clear();
+    mergeAnalysisCues(basic, extended, cues);
+    return true;
 }

@@ -8,6 +8,7 @@
 // time. Used by one thread at a time (the import job's); the file position is shared state.
 #pragma once
 
+#include "importers/rekordbox/AnalysisCue.h"
 #include "importers/rekordbox/PDBRows.h"
 
 #include <QByteArray>
@@ -89,6 +90,20 @@ public:
     // rows at a time; id 0 and no name when no row has it.
     PDBNamedRow findRowById(int tableType, int id);
 
+    // Reads the cue entries of one analysis file, the root path followed directly by
+    // `analysisPath`: PCPT entries go to `basic` and PCP2 entries to `extended`, in file order.
+    // True when the file was walked to its end. The file must be a regular file below the root
+    // (links resolved); a missing, refused or damaged file appends nothing and leaves its
+    // "<file>: <reason>" in analysisError(). Needs no valid export database.
+    bool readCueTags(const QString& analysisPath, std::vector<AnalysisCue>& basic,
+                     std::vector<AnalysisCue>& extended);
+    // Reads the ".DAT" file and its ".EXT" twin and appends their merged entries to `cues`.
+    // False, with `cues` untouched, when the ".DAT" file cannot be read; an ".EXT" file that is
+    // missing adds nothing, and one that is damaged adds nothing and is warned.
+    bool readAnalysisCues(std::vector<AnalysisCue>& cues, const QString& datPath);
+    // Why the last analysis file read failed ("<file>: <reason>"); empty after a success.
+    const QString& analysisError() const { return m_analysisError; }
+
 private:
     // n bytes at a file position, or nothing when the file holds fewer.
     std::optional<QByteArray> readAt(qint64 position, int n);
@@ -100,6 +115,7 @@ private:
     std::map<int, std::vector<qint64>> m_rows;
     QString m_filePath;
     QString m_rootPath;
+    QString m_analysisError;
     std::unique_ptr<QFile> m_file;
     qint64 m_fileSize = 0;
     qint64 m_budgetLeft = kStringBudget;
