@@ -255,22 +255,18 @@ TEST_F(ScratchHubTest, StartsWithTheDeckControlsDefaults)
     EXPECT_EQ(hub->deckControl(), deckNode.get());
 }
 
-TEST_F(ScratchHubTest, BlockReachesActiveAndSecondaryModeOnceEach)
+TEST_F(ScratchHubTest, BlockReachesEveryRegisteredModeOnce)
 {
-    hub->processBlock(nullptr, 64, 1.0); // nobody in charge: nothing
-    hub->setSecondaryMode(b);
-    hub->processBlock(nullptr, 64, 2.0);
-    EXPECT_EQ(b->blocks, 1) << "the secondary mode runs without an active one";
     hub->setActiveMode(a);
+    hub->setSecondaryMode(a);
     hub->processBlock(nullptr, 128, 3.5);
-    EXPECT_EQ(a->blocks, 1);
-    EXPECT_EQ(b->blocks, 2);
+    EXPECT_EQ(a->blocks, 1) << "in charge or not, a mode processes a block once";
+    EXPECT_EQ(b->blocks, 1);
     EXPECT_EQ(a->lastFrames, 128);
-    EXPECT_DOUBLE_EQ(a->lastBeat, 3.5);
-    hub->setSecondaryMode(a); // the same as the active one: called once
-    hub->processBlock(nullptr, 128, 4.0);
-    EXPECT_EQ(a->blocks, 2);
-    EXPECT_EQ(b->blocks, 2);
+    EXPECT_DOUBLE_EQ(b->lastBeat, 3.5);
+    uint32_t count = 7;
+    EXPECT_EQ(hub->scratchMovements(count), nullptr) << "no mode moves the deck";
+    EXPECT_EQ(count, 0u);
 }
 
 TEST_F(ScratchHubTest, CallsGoToTheModeInChargeOrToEveryMode)
