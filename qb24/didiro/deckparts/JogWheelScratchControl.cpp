@@ -29,12 +29,8 @@ void JogWheelScratchControl::observeDeck(const std::string& deckPath)
     m_nudgeScaling = observeProperty("/Client/Preferences/Scratching/NudgeScaling");
     m_nudgeSensitivity = observeProperty("/Client/Preferences/NudgeSensitivity");
     TouchMoveScratchControl::observeDeck(deckPath);
-    for (const zul::refptr<Property>& p :
-         {m_move, m_phaseMove, m_loopInMove, m_loopOutMove, m_touch, m_scratchEnable,
-          m_nudgeStartWaitTime, m_nudgeScaling, m_nudgeSensitivity}) {
-        if (p)
-            p->addObserver(this);
-    }
+    observe({m_move, m_phaseMove, m_loopInMove, m_loopOutMove, m_touch, m_scratchEnable,
+          m_nudgeStartWaitTime, m_nudgeScaling, m_nudgeSensitivity});
 }
 
 void JogWheelScratchControl::queueMove(Kind kind, Property* property, bool anyChange)
@@ -43,10 +39,11 @@ void JogWheelScratchControl::queueMove(Kind kind, Property* property, bool anyCh
     double time = 0.0;
     int changeType = 0;
     readDeltaAction(property, delta, time, changeType);
-    // A change of a presentation attribute (editable, flashing) is no movement.
-    if (changeType > 4 || (!anyChange && changeType == 0))
+    // A change of a presentation attribute (editable, flashing) is no movement, nor is a delta
+    // of 0 (the value the property starts with).
+    if (registering() || changeType > 4 || (!anyChange && changeType == 0))
         return;
-    if (!std::isfinite(delta) || !std::isfinite(time))
+    if (delta == 0.0f || !std::isfinite(delta) || !std::isfinite(time))
         return;
     if (!acquireConnection())
         return; // another control drives the deck
@@ -69,7 +66,7 @@ void JogWheelScratchControl::stateChanged(Property* property)
     } else if (property == m_touch.get()) {
         const bool held = isOn(property);
         // A touch while the deck plays with scratching disabled is left to the nudge.
-        if (held != m_wheelTouched &&
+        if (!registering() && held != m_wheelTouched &&
             (!held || m_scratchEnabled.load() || !deckPlaying())) {
             if (acquireConnection())
                 queueRecord(Touch, 0.0f, 0.0, held);

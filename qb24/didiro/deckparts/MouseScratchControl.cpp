@@ -17,24 +17,22 @@ void MouseScratchControl::observeDeck(const std::string& deckPath)
     m_decayPerSecond = observeProperty("/Client/Preferences/Scratching/MouseAngleDecayPerSecond");
     m_tillLinearDecay = observeProperty("/Client/Preferences/Scratching/MouseAngleTillLinearDecay");
     TouchMoveScratchControl::observeDeck(deckPath);
-    for (const zul::refptr<Property>& p :
-         {m_move, m_touch, m_anglePerMm, m_decayPerSecond, m_tillLinearDecay}) {
-        if (p)
-            p->addObserver(this);
-    }
+    observe({m_move, m_touch, m_anglePerMm, m_decayPerSecond, m_tillLinearDecay});
 }
 
 void MouseScratchControl::stateChanged(Property* property)
 {
     if (!property)
         return;
-    if (property == m_move.get()) {
+    if ((property == m_move.get() || property == m_touch.get()) && registering()) {
+        return;
+    } else if (property == m_move.get()) {
         float millimetres = 0.0f;
         double ignored = 0.0;
         int changeType = 0;
         readDeltaAction(property, millimetres, ignored, changeType);
         const double degrees = millimetres * m_anglePerMillimetre.load();
-        if (!std::isfinite(degrees) || !acquireConnection())
+        if (degrees == 0.0 || !std::isfinite(degrees) || !acquireConnection())
             return;
         queueRecord(Move, static_cast<float>(degrees * 100.0), sincePress());
     } else if (property == m_touch.get()) {

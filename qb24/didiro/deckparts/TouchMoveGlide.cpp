@@ -31,7 +31,7 @@ void TouchMoveGlide::reset()
 {
     m_position = 0.0;
     m_targetSpeed = 0.0;
-    m_framesSinceMessage = 0;
+    m_framesSinceMessage = 0.0;
     m_lastMessageTime = 0.0;
     m_glideLength = m_maxGlideFrames;
     m_smoothedGlideLength = static_cast<float>(m_maxGlideFrames);
@@ -52,13 +52,13 @@ double TouchMoveGlide::framesUntil(double time) const
 
 void TouchMoveGlide::firstMessage(double delta, double time)
 {
-    m_framesSinceMessage = 0;
+    m_framesSinceMessage = 0.0;
     m_lastMessageTime = time;
     message(delta, time);
     m_smoothedGlideLength = static_cast<float>(m_glideLength);
 }
 
-void TouchMoveGlide::message(double delta, double time)
+void TouchMoveGlide::message(double delta, double time, double early)
 {
     m_accumulatedDelta += delta;
     const double t = m_accumulatedDelta / 100.0;
@@ -71,7 +71,7 @@ void TouchMoveGlide::message(double delta, double time)
         m_target = t;
         m_targetSpeed = (aim - m_position) / m_smoothedGlideLength;
     }
-    m_framesSinceMessage = 0;
+    m_framesSinceMessage = -early;
     m_lastMessageTime = time;
 }
 

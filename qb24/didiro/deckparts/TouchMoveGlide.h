@@ -23,8 +23,10 @@ public:
     void reset();
 
     // A message: the position asked for (the sum of all deltas, in hundredths of a degree) moves
-    // by `delta`; `time` is the message's time stamp in seconds.
-    void message(double delta, double time);
+    // by `delta`; `time` is the message's time stamp in seconds. `early` is the part of a frame
+    // by which the message is taken before its time (it counts towards the next one, so the
+    // messages keep the pace of their time stamps).
+    void message(double delta, double time, double early = 0.0);
     // The first message after a reset: it is due at once, and the glide length it starts with
     // becomes the smoothed one.
     void firstMessage(double delta, double time);
@@ -53,7 +55,7 @@ private:
     float m_sampleRate = 44100.0f;
     double m_position = 0.0;
     double m_targetSpeed = 0.0;
-    int m_framesSinceMessage = 0;
+    double m_framesSinceMessage = 0.0;
     double m_lastMessageTime = 0.0;
     int m_glideLength = 0;
     int m_maxGlideFrames = 0;

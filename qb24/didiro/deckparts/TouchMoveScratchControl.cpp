@@ -64,11 +64,18 @@ void TouchMoveScratchControl::observeDeck(const std::string& deckPath)
         observeProperty("/Client/Preferences/Scratching/SpinStopSpeedWhenPlaying");
     m_turnsToStopProperty =
         observeProperty("/Client/Preferences/Scratching/TurnsPerMinuteToStopSpin");
-    for (const zul::refptr<Property>& p :
-         {m_playProperty, m_directionProperty, m_spinStopProperty, m_turnsToStopProperty}) {
+    observe({m_playProperty, m_directionProperty, m_spinStopProperty, m_turnsToStopProperty});
+}
+
+void TouchMoveScratchControl::observe(std::initializer_list<zul::refptr<Property>> properties)
+{
+    // Registering reports each current value: values are taken, actions are not acted on.
+    m_registering = true;
+    for (const zul::refptr<Property>& p : properties) {
         if (p)
             p->addObserver(this);
     }
+    m_registering = false;
 }
 
 void TouchMoveScratchControl::stateChanged(Property* property)
@@ -109,7 +116,7 @@ bool TouchMoveScratchControl::tryQueueRecord(Kind kind, float delta, double time
     std::unique_lock<std::mutex> lock(m_queueMutex, std::try_to_lock);
     if (!lock.owns_lock())
         return false;
-    return pushLocked(Record{time, delta, static_cast<uint16_t>(kind), 0});
+    return pushLocked(Record{time, delta, static_cast<uint16_t>(kind), kSynthetic});
 }
 
 bool TouchMoveScratchControl::hasPendingInput() const
@@ -248,6 +255,11 @@ void TouchMoveScratchControl::renderBlock(int frames)
                 handleKind(touch);
                 continue;
             }
+            if (record.touch == kSynthetic && state() != ScratchVariant7 &&
+                state() != ScratchVariant8) {
+                queuePop(); // the spin it continued has ended
+                continue;
+            }
             double gap = m_glide.framesUntil(record.time);
             if (gap > frames) {
                 // A long pause of the wheel: the record is played at the latest one block on.
@@ -261,7 +273,7 @@ void TouchMoveScratchControl::renderBlock(int frames)
             const Record move = record;
             queuePop();
             handleKind(move);
-            m_glide.message(move.delta, move.time);
+            m_glide.message(move.delta, move.time, gap - due);
             m_glide.countMessage();
         }
     }
@@ -275,6 +287,8 @@ void TouchMoveScratchControl::handleKind(const Record& record)
     const int s = state();
     switch (record.kind) {
     case Move:
+        if (record.touch == kSynthetic)
+            break;
         if (s == Nudge || s == MovePaused || s == Scratch || s == ScratchVariant7 ||
             s == ScratchVariant8)
             break;

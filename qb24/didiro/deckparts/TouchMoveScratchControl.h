@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 
@@ -24,6 +25,9 @@ class TouchMoveScratchControl : public ScratchControlBase, public Property::Obse
 public:
     // Record kinds.
     enum Kind : uint16_t { Move = 1, PhaseMove = 2, LoopInMove = 3, LoopOutMove = 4, Touch = 5 };
+    // The touch byte of a movement the control made up itself (the mouse's inertia): it moves
+    // a spinning deck and is dropped once the spin has ended.
+    static constexpr uint8_t kSynthetic = 2;
     // The longest audio block the control renders movements for.
     static constexpr int kMaxBlockFrames = 2048;
     static constexpr uint32_t kQueueCapacity = 1024;
@@ -102,6 +106,10 @@ protected:
     bool reverse() const { return m_reverse.load(std::memory_order_relaxed); }
     // Audio thread: queues a record with a try-lock; false when the queue is busy or full.
     bool tryQueueRecord(Kind kind, float delta, double time);
+    // Observes the properties; while registering (each reports its current value at once)
+    // registering() is true and the kinds take values but start no gesture.
+    void observe(std::initializer_list<zul::refptr<Property>> properties);
+    bool registering() const { return m_registering; }
 
     std::atomic<double> m_turnsPerMinuteToStopSpin{1.09};
     std::atomic<double> m_spinStopSpeedWhenPlaying{5.0};
@@ -134,6 +142,7 @@ private:
     bool m_touched = false;
     bool m_firstRecord = true;
     bool m_resetPending = false;
+    bool m_registering = false;
     std::atomic<bool> m_playing{false};
     bool m_appliedPlaying = false;
     std::atomic<bool> m_reverse{false};
