@@ -316,8 +316,9 @@ void DeckControl::createScratchMembers(StateMap* map)
 
     // The motorised platter, when the unit has one.
     if (map && Configuration::flag(map, "MotorizedPlatters")) {
-        add(zul::refptr<ScratchControlBase>(
-            new MotorizedPlatterScratchControl(map, m_scratchRegistry)));
+        zul::refptr<MotorizedPlatterScratchControl> platter(
+            new MotorizedPlatterScratchControl(map, m_scratchRegistry));
+        add(platter);
         const State off = State::makeTwoState(false, false, "", "", false);
         createProperty("MotorizedPlatterMove", PlatterMidiTranslator::makeState(0.0, 0.0, 0.0), 0);
         createProperty("ExternalPlatterCorruptData", off, 0);
@@ -331,6 +332,7 @@ void DeckControl::createScratchMembers(StateMap* map)
         createProperty("PlatterUserAction", off, 0);
         createProperty("MotorizedPlatterScratch", off, 0);
         createProperty("ExternalPlatterIgnoreNextRamp", State::makeActionTrigger("", ""), 0);
+        platter->observeDeck(getPath());
     }
 }
 

@@ -30,7 +30,7 @@ void JogWheelScratchControl::observeDeck(const std::string& deckPath)
     m_nudgeSensitivity = observeProperty("/Client/Preferences/NudgeSensitivity");
     TouchMoveScratchControl::observeDeck(deckPath);
     observe({m_move, m_phaseMove, m_loopInMove, m_loopOutMove, m_touch, m_scratchEnable,
-          m_nudgeStartWaitTime, m_nudgeScaling, m_nudgeSensitivity});
+             m_nudgeStartWaitTime, m_nudgeScaling, m_nudgeSensitivity});
 }
 
 void JogWheelScratchControl::queueMove(Kind kind, Property* property, bool anyChange)

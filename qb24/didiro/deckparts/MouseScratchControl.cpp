@@ -68,7 +68,8 @@ void MouseScratchControl::addInertia()
     double v = m_lastBlockAngle / frames * rate; // degrees per second
     const double till = m_angleTillLinearDecay.load();
     const double speed = std::fabs(v);
-    const double decay = m_angleDecayPerSecond.load() * (speed > till && till > 0.0 ? speed / till : 1.0);
+    const double decay =
+        m_angleDecayPerSecond.load() * (speed > till && till > 0.0 ? speed / till : 1.0);
     if (v > 0.0)
         v = std::max(0.0, v - decay);
     else if (v < 0.0)

@@ -16,12 +16,24 @@ int PlatterStateMachine::numberOf(StateId state)
 
 const char* PlatterStateMachine::nameOf(StateId state)
 {
-    static const char* const kNames[StateCount] = {
-        "Stopped",     "StoppedMotorOff", "StopScratch",       "StopScratchMotorOff",
-        "StopNudge",   "StopNudgeMotorOff", "RampUp",          "RampUpMotorIgnore",
-        "Play",        "PlayMotorOff",    "PlayScratch",       "PlayNudge",
-        "PlayNudgeMotorOff", "RampDown",  "RampDownMotorOff",  "RampDownMotorIgnore",
-        "PlayLayerOff", "StopLayerOff"};
+    static const char* const kNames[StateCount] = {"Stopped",
+                                                   "StoppedMotorOff",
+                                                   "StopScratch",
+                                                   "StopScratchMotorOff",
+                                                   "StopNudge",
+                                                   "StopNudgeMotorOff",
+                                                   "RampUp",
+                                                   "RampUpMotorIgnore",
+                                                   "Play",
+                                                   "PlayMotorOff",
+                                                   "PlayScratch",
+                                                   "PlayNudge",
+                                                   "PlayNudgeMotorOff",
+                                                   "RampDown",
+                                                   "RampDownMotorOff",
+                                                   "RampDownMotorIgnore",
+                                                   "PlayLayerOff",
+                                                   "StopLayerOff"};
     return state < StateCount ? kNames[state] : "";
 }
 
@@ -47,9 +59,8 @@ void PlatterStateMachine::modelStep(Model& m, double filteredSpeed, double filte
     }
 }
 
-PlatterStateMachine::Inputs PlatterStateMachine::computeInputs(const Model& m,
-                                                               const Inputs& previous,
-                                                               int lastReported)
+PlatterStateMachine::Inputs
+PlatterStateMachine::computeInputs(const Model& m, const Inputs& previous, int lastReported)
 {
     Inputs in;
     in.playing = m.playState[4] > 0.5;
@@ -62,13 +73,12 @@ PlatterStateMachine::Inputs PlatterStateMachine::computeInputs(const Model& m,
     in.motorOn = m.motorOn > 0.5;
 
     const bool running = m.playState[4] * m.layerActive * m.motorOn > 0.5;
-    const double deviation = m.referenceSpeed != 0.0
-                                 ? std::fabs(1.0 - m.smoothedSpeed / m.referenceSpeed)
-                                 : INFINITY;
+    const double deviation =
+        m.referenceSpeed != 0.0 ? std::fabs(1.0 - m.smoothedSpeed / m.referenceSpeed) : INFINITY;
     const double f = m.speedFactor < 1.0 ? 4.0 - (4.0 * m.speedFactor - 1.0) : 1.0;
     const double a = m.largeTempoAdjusting ? f * 100.0 : m.tempoAdjusting ? f * 6.0 : f * 2.0;
-    const double b = m.largeTempoAdjusting ? f * 100.0
-                     : m.tempoAdjusting    ? f * 6.0
+    const double b = m.largeTempoAdjusting  ? f * 100.0
+                     : m.tempoAdjusting     ? f * 6.0
                      : m.highNudgeThreshold ? f * 2.0
                                             : f;
     const double c = m.largeTempoAdjusting ? f * 100.0 : lastReported == 2 ? 80.0 : f * 10.0;
@@ -123,91 +133,140 @@ PlatterStateMachine::StateId PlatterStateMachine::evaluateIn(StateId s, const In
 {
     switch (s) {
     case Stopped:
-        if (!in.motorOn) return StoppedMotorOff;
-        if (in.startedFrom2 || in.startedFrom3) return RampUpMotorIgnore;
-        if (in.playing) return RampUp;
-        if (!in.layerActive) return StopLayerOff;
+        if (!in.motorOn)
+            return StoppedMotorOff;
+        if (in.startedFrom2 || in.startedFrom3)
+            return RampUpMotorIgnore;
+        if (in.playing)
+            return RampUp;
+        if (!in.layerActive)
+            return StopLayerOff;
         return s;
     case StoppedMotorOff:
-        if (in.motorOn) return Stopped;
-        if (in.playing) return PlayMotorOff;
-        if (!in.layerActive) return StopLayerOff;
+        if (in.motorOn)
+            return Stopped;
+        if (in.playing)
+            return PlayMotorOff;
+        if (!in.layerActive)
+            return StopLayerOff;
         return s;
     case StopScratch:
     case StopScratchMotorOff:
-        if (in.playing) return in.motorOn ? PlayScratch : PlayNudgeMotorOff;
-        if (in.state3) return s == StopScratch ? StopNudge : StopNudgeMotorOff;
-        if (!in.layerActive) return StopLayerOff;
+        if (in.playing)
+            return in.motorOn ? PlayScratch : PlayNudgeMotorOff;
+        if (in.state3)
+            return s == StopScratch ? StopNudge : StopNudgeMotorOff;
+        if (!in.layerActive)
+            return StopLayerOff;
         return s;
     case StopNudge:
-        if (!in.motorOn) return StopNudgeMotorOff;
-        if (!in.layerActive) return RampDownMotorIgnore;
-        if (in.playing) return PlayScratch;
-        if (!in.state3) return StopScratch;
+        if (!in.motorOn)
+            return StopNudgeMotorOff;
+        if (!in.layerActive)
+            return RampDownMotorIgnore;
+        if (in.playing)
+            return PlayScratch;
+        if (!in.state3)
+            return StopScratch;
         return s;
     case StopNudgeMotorOff:
-        if (in.motorOn) return StopNudge;
-        if (!in.layerActive) return RampDownMotorIgnore;
-        if (in.playing) return PlayNudgeMotorOff;
-        if (!in.state3) return StopScratchMotorOff;
+        if (in.motorOn)
+            return StopNudge;
+        if (!in.layerActive)
+            return RampDownMotorIgnore;
+        if (in.playing)
+            return PlayNudgeMotorOff;
+        if (!in.state3)
+            return StopScratchMotorOff;
         return s;
     case RampUp:
     case RampUpMotorIgnore:
-        if (!in.motorOn) return RampDownMotorOff;
-        if (in.state1) return RampDownMotorIgnore;
-        if (in.playing || in.state3) return in.layerActive ? s : PlayLayerOff;
+        if (!in.motorOn)
+            return RampDownMotorOff;
+        if (in.state1)
+            return RampDownMotorIgnore;
+        if (in.playing || in.state3)
+            return in.layerActive ? s : PlayLayerOff;
         return RampDown;
     case Play:
-        if (!in.motorOn) return RampDownMotorOff;
-        if (in.state1) return RampDownMotorIgnore;
-        if (!in.layerActive) return PlayLayerOff;
-        if (!in.playing) return RampDown;
+        if (!in.motorOn)
+            return RampDownMotorOff;
+        if (in.state1)
+            return RampDownMotorIgnore;
+        if (!in.layerActive)
+            return PlayLayerOff;
+        if (!in.playing)
+            return RampDown;
         return s;
     case PlayMotorOff:
-        if (in.motorOn) return RampUpMotorIgnore;
-        if (!in.playing) return StoppedMotorOff;
-        if (!in.layerActive) return PlayLayerOff;
+        if (in.motorOn)
+            return RampUpMotorIgnore;
+        if (!in.playing)
+            return StoppedMotorOff;
+        if (!in.layerActive)
+            return PlayLayerOff;
         return s;
     case PlayScratch:
-        if (!in.motorOn) return PlayNudgeMotorOff;
-        if (!in.playing) return StopScratch;
-        if (!in.layerActive) return PlayLayerOff;
+        if (!in.motorOn)
+            return PlayNudgeMotorOff;
+        if (!in.playing)
+            return StopScratch;
+        if (!in.layerActive)
+            return PlayLayerOff;
         return s;
     case PlayNudge:
-        if (!in.motorOn) return PlayNudgeMotorOff;
-        if (!in.playing) return RampDown;
-        if (!in.layerActive) return PlayLayerOff;
+        if (!in.motorOn)
+            return PlayNudgeMotorOff;
+        if (!in.playing)
+            return RampDown;
+        if (!in.layerActive)
+            return PlayLayerOff;
         return s;
     case PlayNudgeMotorOff:
-        if (in.motorOn) return PlayScratch;
-        if (!in.playing) return StopScratchMotorOff;
-        if (!in.layerActive) return PlayLayerOff;
+        if (in.motorOn)
+            return PlayScratch;
+        if (!in.playing)
+            return StopScratchMotorOff;
+        if (!in.layerActive)
+            return PlayLayerOff;
         return s;
     case RampDown:
-        if (!in.motorOn) return StopScratchMotorOff;
-        if (in.state1 || in.state3) return RampDownMotorIgnore;
-        if (in.startedFrom2) return RampUpMotorIgnore;
-        if (in.playing) return RampUp;
-        if (!in.layerActive) return StopLayerOff;
+        if (!in.motorOn)
+            return StopScratchMotorOff;
+        if (in.state1 || in.state3)
+            return RampDownMotorIgnore;
+        if (in.startedFrom2)
+            return RampUpMotorIgnore;
+        if (in.playing)
+            return RampUp;
+        if (!in.layerActive)
+            return StopLayerOff;
         return s;
     case RampDownMotorOff:
-        if (in.motorOn) return RampUpMotorIgnore;
-        if (!in.layerActive) return StopLayerOff;
+        if (in.motorOn)
+            return RampUpMotorIgnore;
+        if (!in.layerActive)
+            return StopLayerOff;
         return s;
     case RampDownMotorIgnore:
-        if (in.playing) return RampUpMotorIgnore;
-        if (!in.layerActive) return StopLayerOff;
+        if (in.playing)
+            return RampUpMotorIgnore;
+        if (!in.layerActive)
+            return StopLayerOff;
         return s;
     case PlayLayerOff:
         if (in.layerActive) {
             m_layerBack = true;
             return s;
         }
-        if (!in.playing) return StopLayerOff;
+        if (!in.playing)
+            return StopLayerOff;
         return s;
     case StopLayerOff:
-        if (in.layerActive) return RampDownMotorIgnore;
-        if (in.playing) return PlayLayerOff;
+        if (in.layerActive)
+            return RampDownMotorIgnore;
+        if (in.playing)
+            return PlayLayerOff;
         return s;
     default: return s;
     }
@@ -217,25 +276,32 @@ PlatterStateMachine::StateId PlatterStateMachine::updateIn(StateId s, const Inpu
 {
     switch (s) {
     case Stopped:
-        if (in.movedWhileStopped) return in.state3 ? StopNudge : StopScratch;
+        if (in.movedWhileStopped)
+            return in.state3 ? StopNudge : StopScratch;
         return s;
     case StoppedMotorOff:
-        if (in.platterStill) return s;
+        if (in.platterStill)
+            return s;
         return in.state3 ? StopNudgeMotorOff : StopScratchMotorOff;
     case StopScratch:
-        if (!in.motorOn) return StopScratchMotorOff;
+        if (!in.motorOn)
+            return StopScratchMotorOff;
         return in.movedWhileStopped ? s : Stopped;
     case StopScratchMotorOff:
-        if (in.motorOn) return StopScratch;
+        if (in.motorOn)
+            return StopScratch;
         return in.movedWhileStopped ? s : StoppedMotorOff;
     case StopNudge: return in.platterStill ? Stopped : s;
     case StopNudgeMotorOff: return in.platterStill ? StoppedMotorOff : s;
     case RampUp:
     case RampUpMotorIgnore: return updateRampUp(in);
     case Play:
-        if (in.farOffSpeed) return PlayScratch;
-        if (in.nudging) return countTo(kSettle) ? PlayNudge : s;
-        if (in.atSpeed) m_steps[s] = 0;
+        if (in.farOffSpeed)
+            return PlayScratch;
+        if (in.nudging)
+            return countTo(kSettle) ? PlayNudge : s;
+        if (in.atSpeed)
+            m_steps[s] = 0;
         return s;
     case PlayMotorOff: return in.platterMoving ? PlayNudgeMotorOff : s;
     case PlayScratch:
@@ -243,8 +309,10 @@ PlatterStateMachine::StateId PlatterStateMachine::updateIn(StateId s, const Inpu
             m_steps[s] = 0;
             return s;
         }
-        if (in.atSpeed) return countTo(kSettle) ? Play : s;
-        if (in.movedWhileStopped) return StopScratch;
+        if (in.atSpeed)
+            return countTo(kSettle) ? Play : s;
+        if (in.movedWhileStopped)
+            return StopScratch;
         return s;
     case PlayNudge:
         if (in.farOffSpeed) {
@@ -255,8 +323,10 @@ PlatterStateMachine::StateId PlatterStateMachine::updateIn(StateId s, const Inpu
             m_steps[s] = 0;
             return Play;
         }
-        if (in.atSpeed && in.nudging) return countTo(kSettle) ? Play : s;
-        if (!in.atSpeed && in.nudging) m_steps[s] = 0;
+        if (in.atSpeed && in.nudging)
+            return countTo(kSettle) ? Play : s;
+        if (!in.atSpeed && in.nudging)
+            m_steps[s] = 0;
         return s;
     case PlayNudgeMotorOff: return in.platterStill ? PlayMotorOff : s;
     case RampDown:

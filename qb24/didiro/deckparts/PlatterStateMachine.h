@@ -37,11 +37,11 @@ public:
 
     struct Inputs
     {
-        bool playing = false;     // play state 4
-        bool state3 = false;      // cueing
+        bool playing = false; // play state 4
+        bool state3 = false;  // cueing
         bool layerActive = false;
-        bool state1 = false;      // stopped at once
-        bool state2 = false;      // stopped in slip mode
+        bool state1 = false; // stopped at once
+        bool state2 = false; // stopped in slip mode
         bool startedFrom2 = false;
         bool startedFrom3 = false;
         bool motorOn = false;

@@ -20,8 +20,11 @@ ScratchControl::~ScratchControl()
 
 void ScratchControl::setTransportState(int state)
 {
-    if (ScratchControlBase* active = m_activeRaw.load(std::memory_order_acquire))
-        active->setTransportState(state);
+    const int count = m_modeCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+        if (ScratchControlBase* mode = m_modesRaw[i].load(std::memory_order_relaxed))
+            mode->setTransportState(state);
+    }
 }
 
 void ScratchControl::setSharedValue(const double& value)
@@ -62,7 +65,7 @@ const double* ScratchControl::scratchMovements(uint32_t& count) const
 void ScratchControl::idle()
 {
     for (const zul::refptr<ScratchControlBase>& mode : scratchModes())
-        mode->applyPendingTransitions();
+        mode->idle();
 }
 
 void ScratchControl::notifyModes(int value)

@@ -3,10 +3,11 @@
 // takes the track deck's calls on the audio thread and passes each either to the mode in charge
 // or to every mode; every registered mode processes each block, and the one that holds the
 // deck's scratch connection hands the block's movements to the deck. The deck's idle step makes
-// the receiver calls the modes' audio-side state changes asked for. The deck control creates it and attaches it to the track deck; the modes and
-// the mode in charge are set on the idle thread. The audio-thread operations take no lock and
-// allocate nothing: they read the mode pointers atomically; a replaced mode stays alive through
-// the reference the control keeps until the garbage collector frees it after the block.
+// the receiver calls the modes' audio-side state changes asked for. The deck control creates it and
+// attaches it to the track deck; the modes and the mode in charge are set on the idle thread. The
+// audio-thread operations take no lock and allocate nothing: they read the mode pointers
+// atomically; a replaced mode stays alive through the reference the control keeps until the garbage
+// collector frees it after the block.
 #pragma once
 
 #include "didiro/deckparts/ScratchControlBase.h"

@@ -1,5 +1,7 @@
 #include "didiro/deckparts/ScratchControlBase.h"
 
+#include "statemap/translators/ExternalControllerTranslator.h"
+#include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/Property.h"
 #include "statemap/tree/StateMap.h"
 #include "tables/LoggingCategories.h"
@@ -55,6 +57,31 @@ bool ScratchControlBase::acquireConnection()
     m_connection = m_registry->m_receiver;
     m_registry->m_holder = this;
     m_connected.store(bool(m_connection), std::memory_order_release);
+    return true;
+}
+
+bool ScratchControlBase::tryAcquireConnection()
+{
+    if (m_connected.load(std::memory_order_acquire))
+        return true;
+    if (!m_registry)
+        return false;
+    std::unique_lock<std::mutex> own(m_connectionMutex, std::try_to_lock);
+    if (!own.owns_lock())
+        return false;
+    std::unique_lock<std::mutex> lock(m_registry->m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    const ScratchControlBase* holder = m_registry->m_holder.get();
+    if (holder && holder != this)
+        return false;
+    if (!m_registry->m_receiver)
+        return false;
+    // Takes a reference only: the receiver was counted up by the registry, so nothing is freed
+    // on this thread.
+    m_connection = m_registry->m_receiver;
+    m_registry->m_holder = this;
+    m_connected.store(true, std::memory_order_release);
     return true;
 }
 
@@ -182,9 +209,9 @@ void ScratchControlBase::setStateFromAudio(int state)
     if (change == Change::Calls || state == Idle) {
         const uint32_t tail = m_pendingTail.load(std::memory_order_relaxed);
         if (tail - m_pendingHead.load(std::memory_order_acquire) < kPendingCapacity) {
-            m_pending[tail % kPendingCapacity] = PendingTransition{
-                static_cast<int16_t>(previous), static_cast<int16_t>(state),
-                change == Change::Calls};
+            m_pending[tail % kPendingCapacity] =
+                PendingTransition{static_cast<int16_t>(previous), static_cast<int16_t>(state),
+                                  change == Change::Calls};
             m_pendingTail.store(tail + 1, std::memory_order_release);
         } else {
             m_droppedTransitions.fetch_add(1);
@@ -260,3 +287,30 @@ void ScratchControlBase::setSampleRate(double rate)
 }
 
 void ScratchControlBase::reinitialise() {}
+
+bool ScratchControlBase::isOn(Property* property)
+{
+    zul::refptr<Translator> translator = property ? property->translator() : nullptr;
+    if (auto* twoState = dynamic_cast<TwoStateTranslator*>(translator.get()))
+        return twoState->state();
+    auto* external = dynamic_cast<ExternalControllerTranslator*>(translator.get());
+    return external && external->value() > 0.5f;
+}
+
+double ScratchControlBase::unnormalized(Property* property, double fallback)
+{
+    zul::refptr<Translator> translator = property ? property->translator() : nullptr;
+    auto* external = dynamic_cast<ExternalControllerTranslator*>(translator.get());
+    if (!external)
+        return fallback;
+    const double value = external->unnormalized();
+    return std::isfinite(value) ? value : fallback;
+}
+
+void ScratchControlBase::setOn(const zul::refptr<Property>& property, bool on)
+{
+    zul::refptr<TwoStateTranslator> t =
+        property ? property->translatorAs<TwoStateTranslator>() : nullptr;
+    if (t && t->state() != on)
+        t->setState(on);
+}

@@ -89,6 +89,8 @@ public:
     void requestReleaseFromAudio() { m_releaseRequested.store(true, std::memory_order_release); }
     // Audio thread: the nudge factor the deck should play at (handed on by the idle thread).
     void requestNudge(double factor);
+    // Idle thread, from the hub's idle step: the pending receiver calls (and what a kind adds).
+    virtual void idle() { applyPendingTransitions(); }
     // Idle thread: makes the receiver calls the audio thread asked for, in order; then, when the
     // control is idle and no input waits, gives the connection back. Returns the calls made.
     int applyPendingTransitions();
@@ -105,6 +107,8 @@ public:
     }
     // True when this control holds the deck's connection afterwards; false while another holds it.
     bool acquireConnection();
+    // The audio thread's form: never waits for a lock (false while a lock is busy, too).
+    bool tryAcquireConnection();
     // Gives the connection back when this control holds it. Refused (false, logged critically)
     // while nudging, moving paused or scratching; then nothing changes.
     bool releaseConnection();
@@ -147,6 +151,12 @@ public:
     zul::refptr<ScratchConnectionRegistry> registry() const { return m_registry; }
 
 protected:
+    // A two-state (or controller) property's value, a controller value unnormalised (the
+    // fallback without one), and writing a two-state property when it differs.
+    static bool isOn(Property* property);
+    static double unnormalized(Property* property, double fallback);
+    static void setOn(const zul::refptr<Property>& property, bool on);
+
     // Whether input waits that the audio thread has not taken yet (keeps the connection).
     virtual bool hasPendingInput() const { return false; }
     // The re-initialisation of going idle on the audio thread (by default at once).

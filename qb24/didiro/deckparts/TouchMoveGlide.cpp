@@ -81,7 +81,8 @@ void TouchMoveGlide::render(double* out, int& index, int frames)
     const float k = c * static_cast<float>(m_speedSmoothingFactor);
     for (int f = 0; f < frames; ++f) {
         if (m_glideFrame < m_maxGlideFrames) {
-            m_smoothedGlideLength += (static_cast<float>(m_glideLength) - m_smoothedGlideLength) * c;
+            m_smoothedGlideLength +=
+                (static_cast<float>(m_glideLength) - m_smoothedGlideLength) * c;
             m_speed += (m_targetSpeed - m_speed) * k;
             m_position += m_speed;
             ++m_glideFrame;
@@ -99,8 +100,8 @@ void TouchMoveGlide::render(double* out, int& index, int frames)
     }
     if (m_blockFrames > static_cast<int>(std::trunc(m_sampleRate * kRateWindowSeconds))) {
         const double perMessage = m_sampleRate / std::max(4 * m_messageCount, 4) * kGlideIntervals;
-        m_glideLength =
-            static_cast<int>(std::trunc(std::min(static_cast<double>(m_maxGlideFrames), perMessage)));
+        m_glideLength = static_cast<int>(
+            std::trunc(std::min(static_cast<double>(m_maxGlideFrames), perMessage)));
         m_messageCount = 0;
         m_blockFrames = 0;
     }

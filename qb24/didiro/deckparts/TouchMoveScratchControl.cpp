@@ -1,7 +1,5 @@
 #include "didiro/deckparts/TouchMoveScratchControl.h"
 
-#include "statemap/translators/ExternalControllerTranslator.h"
-#include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/State.h"
 #include "statemap/tree/StateMap.h"
 
@@ -14,25 +12,6 @@ namespace {
 constexpr double kPlayingRpm = 100.0 / 3.0;
 
 } // namespace
-
-bool TouchMoveScratchControl::isOn(Property* property)
-{
-    zul::refptr<Translator> translator = property ? property->translator() : nullptr;
-    if (auto* twoState = dynamic_cast<TwoStateTranslator*>(translator.get()))
-        return twoState->state();
-    auto* external = dynamic_cast<ExternalControllerTranslator*>(translator.get());
-    return external && external->value() > 0.5f;
-}
-
-double TouchMoveScratchControl::unnormalized(Property* property, double fallback)
-{
-    zul::refptr<Translator> translator = property ? property->translator() : nullptr;
-    auto* external = dynamic_cast<ExternalControllerTranslator*>(translator.get());
-    if (!external)
-        return fallback;
-    const double value = external->unnormalized();
-    return std::isfinite(value) ? value : fallback;
-}
 
 void TouchMoveScratchControl::readDeltaAction(Property* property, float& delta, double& time,
                                               int& changeType)
@@ -60,8 +39,7 @@ void TouchMoveScratchControl::observeDeck(const std::string& deckPath)
 {
     m_playProperty = observeProperty(deckPath + "/Play");
     m_directionProperty = observeProperty(deckPath + "/Track/Direction");
-    m_spinStopProperty =
-        observeProperty("/Client/Preferences/Scratching/SpinStopSpeedWhenPlaying");
+    m_spinStopProperty = observeProperty("/Client/Preferences/Scratching/SpinStopSpeedWhenPlaying");
     m_turnsToStopProperty =
         observeProperty("/Client/Preferences/Scratching/TurnsPerMinuteToStopSpin");
     observe({m_playProperty, m_directionProperty, m_spinStopProperty, m_turnsToStopProperty});
@@ -92,7 +70,8 @@ void TouchMoveScratchControl::stateChanged(Property* property)
         m_turnsPerMinuteToStopSpin.store(unnormalized(property, m_turnsPerMinuteToStopSpin));
 }
 
-// ---- Queue ---------------------------------------------------------------------------------------
+// ---- Queue
+// ---------------------------------------------------------------------------------------
 
 bool TouchMoveScratchControl::pushLocked(const Record& record)
 {
@@ -125,7 +104,8 @@ bool TouchMoveScratchControl::hasPendingInput() const
     return !queueEmpty();
 }
 
-// ---- Settings ------------------------------------------------------------------------------------
+// ---- Settings
+// ------------------------------------------------------------------------------------
 
 void TouchMoveScratchControl::setSampleRate(double rate)
 {
@@ -163,7 +143,8 @@ void TouchMoveScratchControl::consumeUntilTouch()
     }
 }
 
-// ---- Audio thread --------------------------------------------------------------------------------
+// ---- Audio thread
+// --------------------------------------------------------------------------------
 
 void TouchMoveScratchControl::processBlock(void*, int frameCount, double)
 {
@@ -173,8 +154,7 @@ void TouchMoveScratchControl::processBlock(void*, int frameCount, double)
     const int frames = std::min(frameCount, kMaxBlockFrames);
     const double rate = m_glide.sampleRate();
     const double blockMs = frames * 1000.0 / rate;
-    m_audioMs.store(m_audioMs.load(std::memory_order_relaxed) + blockMs,
-                    std::memory_order_release);
+    m_audioMs.store(m_audioMs.load(std::memory_order_relaxed) + blockMs, std::memory_order_release);
     if (m_idleRestart.exchange(false, std::memory_order_acquire))
         m_idleMs = 0.0;
     m_idleMs += blockMs;

@@ -101,8 +101,7 @@ protected:
     double blockStartAngle() const { return m_previousAngle; }
     // The delta (payload float), time stamp and change type of a delta action's last change.
     static void readDeltaAction(Property* property, float& delta, double& time, int& changeType);
-    static bool isOn(Property* property);
-    static double unnormalized(Property* property, double fallback);
+
     bool reverse() const { return m_reverse.load(std::memory_order_relaxed); }
     // Audio thread: queues a record with a try-lock; false when the queue is busy or full.
     bool tryQueueRecord(Kind kind, float delta, double time);

@@ -5,6 +5,7 @@
 // same on any machine.
 #include "didiro/deck/tests/DeckAudioFixture.h"
 #include "didiro/deckparts/JogWheelScratchControl.h"
+#include "didiro/deckparts/MotorizedPlatterScratchControl.h"
 #include "didiro/deckparts/ScratchControl.h"
 #include "didiro/events/JumpEvents.h"
 #include "didiro/events/PlaybackEvents.h"
@@ -14,6 +15,8 @@
 #include "didiro/events/TimeStretchingEvents.h"
 #include "didiro/trackdata/BeatGrid.h"
 #include "statemap/translators/DeltaActionTranslator.h"
+#include "statemap/translators/NormalizedFloatTranslator.h"
+#include "statemap/translators/PlatterMidiTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/RefcountedStateNode.h"
 
@@ -23,6 +26,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <functional>
+#include <memory>
 #include <thread>
 
 using namespace deckaudio;
@@ -37,8 +42,14 @@ public:
     explicit DeckReceiver(TrackDeck* d) : deck(d) {}
     void nudgeStart() override {}
     void nudgeStop() override {}
-    void startMovePaused() override { deck->eventManager().postEvent(new ScratchEvents::StartMovePaused); }
-    void stopMovePaused() override { deck->eventManager().postEvent(new ScratchEvents::StopMovePaused); }
+    void startMovePaused() override
+    {
+        deck->eventManager().postEvent(new ScratchEvents::StartMovePaused);
+    }
+    void stopMovePaused() override
+    {
+        deck->eventManager().postEvent(new ScratchEvents::StopMovePaused);
+    }
     void scratchStart() override
     {
         deck->setScratchStarted(true);
@@ -60,27 +71,15 @@ public:
     int stops = 0;
 };
 
-// One step of a wheel trace: from `time` on, the wheel turns at `rpm` (0 holds it still) until
-// the next step; `touch` is the wheel's touch from then on.
-struct TraceStep
-{
-    double time;
-    double rpm;
-    bool touch;
-};
-
-// Turns the wheel from its own thread: 1000 records a second of the angle turned since the last
-// one, with time stamps jittered by up to 0.3 ms, and the touch changes, up to the time the test
-// asks for.
-class WheelProducer
+// Sets a trace's properties from its own thread, one millisecond tick at a time (`tick` is
+// called with the tick's number), up to the time the test asks for.
+class TraceProducer
 {
 public:
-    WheelProducer(zul::refptr<Property> move, zul::refptr<Property> touch,
-                  std::vector<TraceStep> steps)
-        : m_move(std::move(move)), m_touch(std::move(touch)), m_steps(std::move(steps)),
-          m_thread([this] { run(); })
+    explicit TraceProducer(std::function<void(long long)> tick)
+        : m_tick(std::move(tick)), m_thread([this] { run(); })
     {}
-    ~WheelProducer()
+    ~TraceProducer()
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -89,7 +88,7 @@ public:
         m_changed.notify_all();
         m_thread.join();
     }
-    // Feeds the trace up to `time` and waits until it is fed.
+    // Feeds the trace up to `time` (seconds) and waits until it is fed.
     bool feedUntil(double time)
     {
         const long long tick = std::llround(time * 1000.0);
@@ -102,14 +101,7 @@ public:
 private:
     void run()
     {
-        std::mt19937 random(5);
-        std::uniform_real_distribution<double> jitter(-0.0003, 0.0003);
-        auto moveTranslator = m_move->translatorAs<DeltaActionTranslator>();
-        auto touchTranslator = m_touch->translatorAs<TwoStateTranslator>();
-        size_t step = 0;
-        bool touched = false;
         for (long long tick = 0;; ++tick) {
-            const double time = tick * 0.001;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_fed = tick - 1;
@@ -118,28 +110,79 @@ private:
                 if (m_quit)
                     return;
             }
-            while (step + 1 < m_steps.size() && m_steps[step + 1].time <= time)
-                ++step;
-            if (m_steps[step].touch != touched) {
-                touched = m_steps[step].touch;
-                touchTranslator->setState(touched);
-            }
-            const double degrees = m_steps[step].rpm * 360.0 / 60.0 * 0.001;
-            if (degrees != 0.0)
-                moveTranslator->incValue(float(degrees * 100.0), 0.0f, 0.0f, true, false,
-                                         time + jitter(random));
+            m_tick(tick);
         }
     }
 
-    zul::refptr<Property> m_move;
-    zul::refptr<Property> m_touch;
-    std::vector<TraceStep> m_steps;
+    std::function<void(long long)> m_tick;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     long long m_asked = -1;
     long long m_fed = -1;
     bool m_quit = false;
     std::thread m_thread;
+};
+
+// The speed of a trace at a time: from `time` on, `rpm` until the next step; `touch` is the
+// wheel's touch from then on (the platter has none).
+struct TraceStep
+{
+    double time;
+    double rpm;
+    bool touch;
+};
+
+const TraceStep& stepAt(const std::vector<TraceStep>& steps, double time)
+{
+    size_t i = 0;
+    while (i + 1 < steps.size() && steps[i + 1].time <= time)
+        ++i;
+    return steps[i];
+}
+
+// Turns the jog wheel: every millisecond a record of the angle turned since the last one, with
+// its time stamp jittered by up to 0.3 ms, and the touch changes.
+std::function<void(long long)> wheelTrace(zul::refptr<Property> move, zul::refptr<Property> touch,
+                                          std::vector<TraceStep> steps)
+{
+    auto random = std::make_shared<std::mt19937>(5);
+    auto touched = std::make_shared<bool>(false);
+    return [=](long long tick) {
+        std::uniform_real_distribution<double> jitter(-0.0003, 0.0003);
+        const double time = tick * 0.001;
+        const TraceStep& step = stepAt(steps, time);
+        if (step.touch != *touched) {
+            *touched = step.touch;
+            touch->translatorAs<TwoStateTranslator>()->setState(*touched);
+        }
+        const double degrees = step.rpm * 360.0 / 60.0 * 0.001;
+        if (degrees != 0.0)
+            move->translatorAs<DeltaActionTranslator>()->incValue(
+                float(degrees * 100.0), 0.0f, 0.0f, true, false, time + jitter(*random));
+    };
+}
+
+// Turns the motorised platter: every millisecond a record of the angle turned in it, stamped with
+// the tick's time in milliseconds and a motor gap of 1 ms; a held platter sends nothing.
+std::function<void(long long)> platterTrace(zul::refptr<Property> move,
+                                            std::vector<TraceStep> steps)
+{
+    return [=](long long tick) {
+        const double degrees = stepAt(steps, tick * 0.001).rpm * 360.0 / 60.0 * 0.001;
+        if (degrees != 0.0)
+            move->translatorAs<PlatterMidiTranslator>()->setValue(degrees, double(tick), 1.0);
+    };
+}
+
+// The platter control on the test's clock: the end of the block being rendered.
+class ScriptedClockPlatter : public MotorizedPlatterScratchControl
+{
+public:
+    using MotorizedPlatterScratchControl::MotorizedPlatterScratchControl;
+    std::atomic<double> now{0.0};
+
+protected:
+    double nowMs() const override { return now.load(); }
 };
 
 class TrackDeckScratch : public ::testing::Test
@@ -158,7 +201,8 @@ protected:
         enable = deckNode->createProperty(
             "ExternalScratchWheelScratchEnable",
             State::makeTwoState(true, false, "Disabled", "Enabled", false), 0);
-        play = deckNode->createProperty("Play", State::makeTwoState(false, false, "", "", false), 0);
+        play =
+            deckNode->createProperty("Play", State::makeTwoState(false, false, "", "", false), 0);
 
         registry = zul::make_ref<ScratchConnectionRegistry>();
         receiver = zul::make_ref<DeckReceiver>(f.deck.get());
@@ -168,6 +212,20 @@ protected:
         jog->observeDeck("/Didiro/Deck1");
         jog->setSampleRate(44100.0);
         hub->addScratchMode(jog);
+
+        const State off = State::makeTwoState(false, false, "", "", false);
+        platterMove = deckNode->createProperty("MotorizedPlatterMove",
+                                               PlatterMidiTranslator::makeState(0.0, 0.0, 0.0), 0);
+        motorOn = deckNode->createProperty("ExternalPlatterMotorOn", off, 0);
+        layerActive = deckNode->createProperty("ExternalPlatterLayerActive", off, 0);
+        platterScratch = deckNode->createProperty("MotorizedPlatterScratch", off, 0);
+        motorSpeed = deckNode->createProperty(
+            "ExternalPlatterMotorSpeed",
+            State::makeNormalizedFloat("%.0f%%", 0, nullptr, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f), 0);
+        platter = zul::make_ref<ScriptedClockPlatter>(f.map.get(), registry);
+        platter->observeDeck("/Didiro/Deck1");
+        platter->setSampleRate(44100.0);
+        hub->addScratchMode(platter);
         f.deck->setScratchInterface(hub);
 
         f.post(new TimeStretchingEvents::KeyLockActive(false));
@@ -175,6 +233,27 @@ protected:
         f.render(256);
     }
     void TearDown() override { f.deck->setScratchInterface(nullptr); }
+
+    // The platter's run: 10 ms blocks, each with the records of its own 10 ms (placed by their
+    // time stamps on the scripted clock), then the idle step; the platter codes seen are kept.
+    void runPlatterUntil(TraceProducer& trace, double until)
+    {
+        while (clock < until - 1e-9) {
+            ASSERT_TRUE(trace.feedUntil(clock + 0.01)) << clock;
+            platter->now.store(std::round((clock + 0.01) * 1000.0));
+            f.render(441, 441);
+            uint32_t count = 0;
+            const double* movements = hub->scratchMovements(count);
+            if (movements && scratch().isActive()) {
+                for (uint32_t i = 0; i < count; ++i)
+                    scratchedDegrees += movements[i];
+            }
+            f.deck->idle();
+            if (codes.empty() || codes.back() != platter->platterCode())
+                codes.push_back(platter->platterCode());
+            clock += 0.01;
+        }
+    }
 
     double beatOf(double frame) const
     {
@@ -194,10 +273,10 @@ protected:
     // Plays the trace up to `until` (seconds of trace time) in 10 ms steps of three blocks, with
     // the deck's idle step after each; the frames the scratch modifier moved the deck by the
     // control's own movements are summed.
-    void runUntil(WheelProducer& wheel, double until)
+    void runUntil(TraceProducer& trace, double until)
     {
         while (clock < until - 1e-9) {
-            ASSERT_TRUE(wheel.feedUntil(clock + 0.02)) << clock;
+            ASSERT_TRUE(trace.feedUntil(clock + 0.02)) << clock;
             for (int b = 0; b < 3; ++b) {
                 f.render(147, 147);
                 uint32_t count = 0;
@@ -219,6 +298,9 @@ protected:
     zul::refptr<DeckReceiver> receiver;
     zul::refptr<ScratchControl> hub;
     zul::refptr<JogWheelScratchControl> jog;
+    zul::refptr<Property> platterMove, motorOn, layerActive, platterScratch, motorSpeed;
+    zul::refptr<ScriptedClockPlatter> platter;
+    std::vector<int> codes;
     double clock = 0.0;
     double scratchedDegrees = 0.0;
 };
@@ -232,13 +314,13 @@ TEST_F(TrackDeckScratch, HeldWheelScratchesForwardHoldsAndBackwardThenPlayResume
 {
     setPlaying(true);
     f.render(4410);
-    WheelProducer wheel(move, touch,
-                        {{0.0, 0.0, true},
-                         {0.1, 100.0 / 3.0, true},
-                         {3.6, 0.0, true},
-                         {4.0, -100.0 / 3.0, true},
-                         {4.5, 0.0, true},
-                         {4.8, 0.0, false}});
+    TraceProducer wheel(wheelTrace(move, touch,
+                                   {{0.0, 0.0, true},
+                                    {0.1, 100.0 / 3.0, true},
+                                    {3.6, 0.0, true},
+                                    {4.0, -100.0 / 3.0, true},
+                                    {4.5, 0.0, true},
+                                    {4.8, 0.0, false}}));
     runUntil(wheel, 0.1);
     EXPECT_EQ(jog->state(), ScratchControlBase::Scratch);
     EXPECT_TRUE(scratch().isActive());
@@ -274,6 +356,53 @@ TEST_F(TrackDeckScratch, HeldWheelScratchesForwardHoldsAndBackwardThenPlayResume
     EXPECT_FALSE(jog->holdsConnection());
     const double resumed = f.frame();
     runUntil(wheel, 5.5);
+    EXPECT_NEAR((f.frame() - resumed) / 44100.0, 0.5, 1e-6);
+    EXPECT_EQ(receiver->starts, 1);
+    EXPECT_EQ(receiver->stops, 1);
+}
+
+TEST_F(TrackDeckScratch, PlatterRampsUpPlaysIsHeldAndTurnedBackThenPlaysOnWhenLetGo)
+{
+    motorOn->translatorAs<TwoStateTranslator>()->setState(true);
+    layerActive->translatorAs<TwoStateTranslator>()->setState(true);
+    setPlaying(true);
+    hub->setTransportState(4);
+    TraceProducer trace(platterTrace(platterMove, {{0.0, 100.0 / 3.0, false},
+                                                   {1.0, 0.0, false},
+                                                   {1.5, -100.0 / 3.0, false},
+                                                   {2.0, 100.0 / 3.0, false}}));
+    // The motor spins the platter up with the play: ramp up, then play at speed.
+    runPlatterUntil(trace, 1.0);
+    EXPECT_EQ(codes, (std::vector<int>{6, 1}));
+    EXPECT_FALSE(scratch().isActive());
+    EXPECT_DOUBLE_EQ(motorSpeed->translatorAs<NormalizedFloatTranslator>()->value(), 0.5);
+
+    // Held: the platter code is scratch and the deck stands.
+    runPlatterUntil(trace, 1.2);
+    EXPECT_EQ(codes.back(), 7);
+    EXPECT_EQ(platter->state(), ScratchControlBase::Scratch);
+    EXPECT_TRUE(scratch().isActive());
+    EXPECT_TRUE(platterScratch->translatorAs<TwoStateTranslator>()->state());
+    const double held = f.frame();
+    scratchedDegrees = 0.0;
+    runPlatterUntil(trace, 1.5);
+    EXPECT_EQ(f.frame(), held);
+
+    // Turned backwards at playing speed for half a second. The deck also gives back what it ran
+    // on while the platter's last rate was still trusted (34 ms after the hand stopped it): the
+    // rate is corrected towards the platter's own angle.
+    runPlatterUntil(trace, 2.0);
+    EXPECT_NEAR((f.frame() - held) / 44100.0, -0.5 - 0.034, 0.01);
+    EXPECT_NEAR(f.frame() - held, scratchedDegrees * kFramesPerDegree, 1e-6);
+
+    // Let go: the motor brings the platter back to speed and the deck plays on at tempo.
+    runPlatterUntil(trace, 2.6);
+    EXPECT_EQ(codes.back(), 1);
+    EXPECT_EQ(platter->state(), ScratchControlBase::Idle);
+    EXPECT_FALSE(scratch().isActive());
+    EXPECT_FALSE(platterScratch->translatorAs<TwoStateTranslator>()->state());
+    const double resumed = f.frame();
+    runPlatterUntil(trace, 3.1);
     EXPECT_NEAR((f.frame() - resumed) / 44100.0, 0.5, 1e-6);
     EXPECT_EQ(receiver->starts, 1);
     EXPECT_EQ(receiver->stops, 1);

@@ -19,25 +19,25 @@ Machine::Inputs inputs(const std::string& names)
     std::istringstream words(names);
     std::string w;
     while (words >> w) {
-        bool* flag = w == "playing"        ? &in.playing
-                     : w == "state3"       ? &in.state3
-                     : w == "layer"        ? &in.layerActive
-                     : w == "state1"       ? &in.state1
-                     : w == "state2"       ? &in.state2
-                     : w == "from2"        ? &in.startedFrom2
-                     : w == "from3"        ? &in.startedFrom3
-                     : w == "motor"        ? &in.motorOn
-                     : w == "atSpeed"      ? &in.atSpeed
-                     : w == "far"          ? &in.farOffSpeed
-                     : w == "nudging"      ? &in.nudging
-                     : w == "moving"       ? &in.platterMoving
-                     : w == "still"        ? &in.platterStill
-                     : w == "changing"     ? &in.speedChanging
-                     : w == "backwards"    ? &in.runningBackwards
-                     : w == "steady"       ? &in.speedSteady
-                     : w == "moved"        ? &in.movedWhileStopped
-                     : w == "slowing"      ? &in.slowingDown
-                                           : nullptr;
+        bool* flag = w == "playing"     ? &in.playing
+                     : w == "state3"    ? &in.state3
+                     : w == "layer"     ? &in.layerActive
+                     : w == "state1"    ? &in.state1
+                     : w == "state2"    ? &in.state2
+                     : w == "from2"     ? &in.startedFrom2
+                     : w == "from3"     ? &in.startedFrom3
+                     : w == "motor"     ? &in.motorOn
+                     : w == "atSpeed"   ? &in.atSpeed
+                     : w == "far"       ? &in.farOffSpeed
+                     : w == "nudging"   ? &in.nudging
+                     : w == "moving"    ? &in.platterMoving
+                     : w == "still"     ? &in.platterStill
+                     : w == "changing"  ? &in.speedChanging
+                     : w == "backwards" ? &in.runningBackwards
+                     : w == "steady"    ? &in.speedSteady
+                     : w == "moved"     ? &in.movedWhileStopped
+                     : w == "slowing"   ? &in.slowingDown
+                                        : nullptr;
         if (!flag)
             ADD_FAILURE() << "unknown input " << w;
         else
@@ -88,97 +88,131 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MachineCase{"play ramps up", {{'e', RUN, 1}}, Machine::RampUp, 6},
         MachineCase{"play after slip stop ignores the ramp",
-                    {{'e', RUN "from2", 1}}, Machine::RampUpMotorIgnore, 3},
+                    {{'e', RUN "from2", 1}},
+                    Machine::RampUpMotorIgnore,
+                    3},
         MachineCase{"play after cueing ignores the ramp",
-                    {{'e', RUN "from3", 1}}, Machine::RampUpMotorIgnore, 3},
+                    {{'e', RUN "from3", 1}},
+                    Machine::RampUpMotorIgnore,
+                    3},
         MachineCase{"150 updates at speed are not enough",
-                    {{'e', RUN, 1}, {'u', RUN "atSpeed changing", 150}}, Machine::RampUp, 6},
+                    {{'e', RUN, 1}, {'u', RUN "atSpeed changing", 150}},
+                    Machine::RampUp,
+                    6},
         MachineCase{"the 151st update at speed plays",
-                    {{'e', RUN, 1}, {'u', RUN "atSpeed changing", 151}}, Machine::Play, 1},
+                    {{'e', RUN, 1}, {'u', RUN "atSpeed changing", 151}},
+                    Machine::Play,
+                    1},
         MachineCase{"one update off speed restarts the count",
                     {{'e', RUN, 1},
                      {'u', RUN "atSpeed changing", 100},
                      {'u', RUN "changing", 1},
                      {'u', RUN "atSpeed changing", 150}},
-                    Machine::RampUp, 6},
+                    Machine::RampUp,
+                    6},
         MachineCase{"a ramp that stops changing short of speed is a hand on the platter",
-                    {{'e', RUN, 1}, {'u', RUN, 451}}, Machine::PlayScratch, 7},
+                    {{'e', RUN, 1}, {'u', RUN, 451}},
+                    Machine::PlayScratch,
+                    7},
         MachineCase{"far off speed in play scratches at once",
                     {{'e', RUN, 1}, {'u', RUN "atSpeed changing", 151}, {'u', RUN "far", 1}},
-                    Machine::PlayScratch, 7},
+                    Machine::PlayScratch,
+                    7},
         MachineCase{"151 nudging updates nudge",
                     {{'e', RUN, 1}, {'u', RUN "atSpeed changing", 151}, {'u', RUN "nudging", 151}},
-                    Machine::PlayNudge, 2},
+                    Machine::PlayNudge,
+                    2},
         MachineCase{"at speed between nudges restarts the count",
                     {{'e', RUN, 1},
                      {'u', RUN "atSpeed changing", 151},
                      {'u', RUN "nudging", 100},
                      {'u', RUN "atSpeed", 1},
                      {'u', RUN "nudging", 150}},
-                    Machine::Play, 1},
+                    Machine::Play,
+                    1},
         MachineCase{"a nudge back at speed plays",
                     {{'e', RUN, 1},
                      {'u', RUN "atSpeed changing", 151},
                      {'u', RUN "nudging", 151},
                      {'u', RUN "atSpeed", 1}},
-                    Machine::Play, 1},
+                    Machine::Play,
+                    1},
         MachineCase{"stop while playing ramps down",
                     {{'e', RUN, 1}, {'u', RUN "atSpeed changing", 151}, {'e', "motor layer", 1}},
-                    Machine::RampDown, 5},
+                    Machine::RampDown,
+                    5},
         MachineCase{"a ramp down steady for 151 updates stops",
                     {{'e', RUN, 1},
                      {'u', RUN "atSpeed changing", 151},
                      {'e', "motor layer", 1},
                      {'u', "motor layer slowing steady", 151}},
-                    Machine::Stopped, 0},
+                    Machine::Stopped,
+                    0},
         MachineCase{"150 steady updates are not enough",
                     {{'e', RUN, 1},
                      {'u', RUN "atSpeed changing", 151},
                      {'e', "motor layer", 1},
                      {'u', "motor layer slowing steady", 150}},
-                    Machine::RampDown, 5},
+                    Machine::RampDown,
+                    5},
         MachineCase{"a ramp down that stops slowing is a hand on the platter",
                     {{'e', RUN, 1},
                      {'u', RUN "atSpeed changing", 151},
                      {'e', "motor layer", 1},
                      {'u', "motor layer", 1}},
-                    Machine::StopScratch, 7},
+                    Machine::StopScratch,
+                    7},
         MachineCase{"motor off in play",
                     {{'e', RUN, 1}, {'u', RUN "atSpeed changing", 151}, {'e', "playing layer", 1}},
-                    Machine::RampDownMotorOff, 3},
+                    Machine::RampDownMotorOff,
+                    3},
         MachineCase{"motor on again",
                     {{'e', RUN, 1},
                      {'u', RUN "atSpeed changing", 151},
                      {'e', "playing layer", 1},
                      {'e', RUN, 1}},
-                    Machine::RampUpMotorIgnore, 3},
+                    Machine::RampUpMotorIgnore,
+                    3},
         MachineCase{"losing the layer while playing",
                     {{'e', RUN, 1}, {'u', RUN "atSpeed changing", 151}, {'e', "playing motor", 1}},
-                    Machine::PlayLayerOff, 1},
+                    Machine::PlayLayerOff,
+                    1},
         MachineCase{"the layer back waits 450 updates",
                     {{'e', RUN, 1},
                      {'u', RUN "atSpeed changing", 151},
                      {'e', "playing motor", 1},
                      {'e', RUN, 1},
                      {'u', RUN, 450}},
-                    Machine::PlayLayerOff, 1},
+                    Machine::PlayLayerOff,
+                    1},
         MachineCase{"and goes on at the 451st",
                     {{'e', RUN, 1},
                      {'u', RUN "atSpeed changing", 151},
                      {'e', "playing motor", 1},
                      {'e', RUN, 1},
                      {'u', RUN, 451}},
-                    Machine::RampUpMotorIgnore, 3},
+                    Machine::RampUpMotorIgnore,
+                    3},
         MachineCase{"a stopped platter turned by hand scratches",
-                    {{'u', "motor layer moved", 1}}, Machine::StopScratch, 7},
-        MachineCase{"and stops again when let go", {{'u', "motor layer moved", 1}, {'u', "motor layer still", 1}},
-                    Machine::Stopped, 0},
+                    {{'u', "motor layer moved", 1}},
+                    Machine::StopScratch,
+                    7},
+        MachineCase{"and stops again when let go",
+                    {{'u', "motor layer moved", 1}, {'u', "motor layer still", 1}},
+                    Machine::Stopped,
+                    0},
         MachineCase{"cueing turns a turned platter into a nudge",
-                    {{'u', "motor layer state3 moved", 1}}, Machine::StopNudge, 2},
+                    {{'u', "motor layer state3 moved", 1}},
+                    Machine::StopNudge,
+                    2},
         MachineCase{"without the motor a stopped platter turned by hand",
-                    {{'e', "layer", 1}, {'u', "layer moved", 1}}, Machine::StopScratchMotorOff, 7},
+                    {{'e', "layer", 1}, {'u', "layer moved", 1}},
+                    Machine::StopScratchMotorOff,
+                    7},
         MachineCase{"without the layer nothing leaves StopLayerOff on update",
-                    {{'e', "motor", 1}, {'u', "motor moved", 10}}, Machine::StopLayerOff, 0}));
+                    {{'e', "motor", 1}, {'u', "motor moved", 10}},
+                    Machine::StopLayerOff,
+                    0}));
 
 #undef RUN
 

@@ -213,13 +213,14 @@ TEST_F(ScratchHubTest, CallsGoToTheModeInChargeOrToEveryMode)
 {
     hub->setTransportState(4);
     hub->forwardPair(1, 2);
-    EXPECT_TRUE(a->transport.empty());
+    EXPECT_EQ(a->transport, std::vector<int>{4}) << "every mode hears the play state";
+    EXPECT_TRUE(a->pairs.empty());
     hub->setActiveMode(b);
-    hub->setTransportState(4);
+    hub->setTransportState(3);
     hub->forwardPair(1, 2);
-    EXPECT_EQ(b->transport, std::vector<int>{4});
+    EXPECT_EQ(b->transport, (std::vector<int>{4, 3}));
     EXPECT_EQ(b->pairs, std::vector<int>{102});
-    EXPECT_TRUE(a->transport.empty());
+    EXPECT_TRUE(a->pairs.empty());
 
     hub->notifyModes(7);
     EXPECT_EQ(a->notices, std::vector<int>{7});

@@ -186,8 +186,8 @@ TEST_F(TouchMoveTest, TurnedPausedDeckMovesThenNudgesWhenPlayedAndLetsGo300MsAft
     run(20);
     EXPECT_EQ(jog->state(), ScratchControlBase::Idle);
     EXPECT_FALSE(jog->holdsConnection());
-    EXPECT_EQ(recorded.names, (Names{"StartMovePaused", "StopMovePaused", "NudgeStart",
-                                     "NudgeStop"}));
+    EXPECT_EQ(recorded.names,
+              (Names{"StartMovePaused", "StopMovePaused", "NudgeStart", "NudgeStop"}));
 }
 
 TEST_F(TouchMoveTest, APlayingDeckNudgesOnlyAfterTheWheelTurnedForTheWaitTime)
@@ -244,9 +244,9 @@ TEST_F(TouchMoveTest, AHeldWheelKeepsScratchingThenARunningReleaseSpinsOutIntoPl
     run(500, 200.0 / 3.0);
     set(touch, false);
     run(1000);
-    EXPECT_EQ(states, (std::vector<int>{ScratchControlBase::Scratch,
-                                        ScratchControlBase::ScratchVariant8,
-                                        ScratchControlBase::Silent12, ScratchControlBase::Idle}));
+    EXPECT_EQ(states,
+              (std::vector<int>{ScratchControlBase::Scratch, ScratchControlBase::ScratchVariant8,
+                                ScratchControlBase::Silent12, ScratchControlBase::Idle}));
     // The scratch ended when the spin reached playing speed.
     EXPECT_EQ(recorded.names, (Names{"Start", "Stop"}));
     EXPECT_FALSE(jog->holdsConnection());
