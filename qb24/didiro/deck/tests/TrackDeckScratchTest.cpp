@@ -241,17 +241,24 @@ protected:
         while (clock < until - 1e-9) {
             ASSERT_TRUE(trace.feedUntil(clock + 0.01)) << clock;
             platter->now.store(std::round((clock + 0.01) * 1000.0));
-            f.render(441, 441);
-            uint32_t count = 0;
-            const double* movements = hub->scratchMovements(count);
-            if (movements && scratch().isActive()) {
-                for (uint32_t i = 0; i < count; ++i)
-                    scratchedDegrees += movements[i];
-            }
+            renderBlock(441);
             f.deck->idle();
             if (codes.empty() || codes.back() != platter->platterCode())
                 codes.push_back(platter->platterCode());
             clock += 0.01;
+        }
+    }
+
+    // One block; the frames the scratch modifier moved the deck by the controls' own movements
+    // are summed.
+    void renderBlock(int frames)
+    {
+        f.render(frames, frames);
+        uint32_t count = 0;
+        const double* movements = hub->scratchMovements(count);
+        if (movements && scratch().isActive()) {
+            for (uint32_t i = 0; i < count; ++i)
+                scratchedDegrees += movements[i];
         }
     }
 
@@ -271,21 +278,13 @@ protected:
         play->translatorAs<TwoStateTranslator>()->setState(on);
     }
     // Plays the trace up to `until` (seconds of trace time) in 10 ms steps of three blocks, with
-    // the deck's idle step after each; the frames the scratch modifier moved the deck by the
-    // control's own movements are summed.
+    // the deck's idle step after each.
     void runUntil(TraceProducer& trace, double until)
     {
         while (clock < until - 1e-9) {
             ASSERT_TRUE(trace.feedUntil(clock + 0.02)) << clock;
-            for (int b = 0; b < 3; ++b) {
-                f.render(147, 147);
-                uint32_t count = 0;
-                const double* movements = hub->scratchMovements(count);
-                if (movements && scratch().isActive()) {
-                    for (uint32_t i = 0; i < count; ++i)
-                        scratchedDegrees += movements[i];
-                }
-            }
+            for (int b = 0; b < 3; ++b)
+                renderBlock(147);
             f.deck->idle();
             clock += 0.01;
         }
