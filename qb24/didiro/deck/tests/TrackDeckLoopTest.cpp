@@ -10,6 +10,7 @@
 #include "didiro/mixer/PreferenceStates.h"
 #include "didiro/trackdata/CueData.h"
 #include "didiro/events/PositionModifierStack.h"
+#include "statemap/translators/StringListTranslator.h"
 
 #include <gtest/gtest.h>
 
@@ -269,5 +270,58 @@ TEST_F(HotCueThroughProperties, SetTriggerAndDeleteAHotCue)
     EXPECT_EQ(f.text("QuickCue3Icon"), QStringLiteral("quickcue"));
     EXPECT_EQ(f.text("QuickCue3Name"), QString());
 }
+
+} // namespace
+
+namespace {
+
+// Beat jumps by the auto-loop size through "BeatJump/JumpBack" and "JumpForward": the presses
+// made before the next block add up, and the deck lands to the frame where the jump puts it.
+struct JumpCase
+{
+    int sizeIndex;
+    std::vector<bool> forwardPresses;
+    double beats;
+};
+
+class BeatJumpThroughProperties : public LoopThroughProperties,
+                                  public ::testing::WithParamInterface<JumpCase>
+{
+};
+
+TEST_P(BeatJumpThroughProperties, JumpsByTheAutoLoopSizeToTheFrame)
+{
+    const JumpCase& c = GetParam();
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    f.prop("AutoLoopIndex")->translatorAs<StringListTranslator>()->setIndex(c.sizeIndex);
+    playUntilAudible();
+    if (HasFatalFailure())
+        return;
+    play(22050 * 8); // well inside the track, both ways
+
+    const PositionModifierStack& stack = f.trackDeck().stack();
+    const double before = stack.position();
+    for (bool forward : c.forwardPresses) {
+        const std::string name = forward ? "BeatJump/JumpForward" : "BeatJump/JumpBack";
+        f.setOn(name, true);
+        EXPECT_FALSE(f.isOn(name)) << "the trigger is set back at once";
+    }
+    // The jump waits for its audio if need be; every frame played meanwhile moves on by 1/22050
+    // beat at the track's 120 BPM, but for the frame that jumps: it plays the target itself.
+    size_t played = 0;
+    ASSERT_TRUE(f.waitFor([&] {
+        play(256);
+        played += 256;
+        return std::fabs(stack.position() - before - played / 22050.0) > 1e-3;
+    }));
+    EXPECT_NEAR(stack.position() - (played - 1) / 22050.0, before + c.beats, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BeatJumpThroughProperties,
+                         ::testing::Values(JumpCase{7, {true}, 4.0}, JumpCase{7, {false}, -4.0},
+                                           JumpCase{7, {false, false}, -8.0},
+                                           JumpCase{0, {true}, 1.0 / 32.0},
+                                           JumpCase{9, {true, false, true}, 16.0}));
 
 } // namespace
