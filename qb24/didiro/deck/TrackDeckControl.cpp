@@ -198,11 +198,16 @@ TrackDeckControl::TrackDeckControl(zul::refptr<ITrackDataFactory> trackDataFacto
     m_loopControl =
         zul::make_ref<LoopControl>(this, stateMap, deckIndex, m_trackDeck->eventManager());
     m_loopControl->setPlayCueControl(m_playCueControl);
-    m_beatJumpControl = zul::make_ref<BeatJumpControl>(
-        this, stateMap, deckIndex, m_trackDeck, [loop = m_loopControl] {
-            const zul::refptr<AutoLoopControl> sizes = loop ? loop->autoLoopControl() : nullptr;
-            return sizes ? sizes->autoLoopIndex() : -1;
-        });
+    m_beatJumpControl =
+        zul::make_ref<BeatJumpControl>(this, stateMap, deckIndex, m_trackDeck,
+                                       [weakLoop = zul::weakptr<LoopControl>(m_loopControl.get())] {
+                                           // Held weakly: the loop control must not live on through
+                                           // the beat jump control.
+                                           const zul::refptr<LoopControl> loop = weakLoop.lock();
+                                           const zul::refptr<AutoLoopControl> sizes =
+                                               loop ? loop->autoLoopControl() : nullptr;
+                                           return sizes ? sizes->autoLoopIndex() : -1;
+                                       });
     addChild(m_beatJumpControl.get());
     m_loopRollControl = zul::make_ref<LoopRollControl>(this, stateMap, deckIndex, m_trackDeck);
     addChild(m_loopRollControl.get());
