@@ -213,6 +213,12 @@ TrackDeckControl::TrackDeckControl(zul::refptr<ITrackDataFactory> trackDataFacto
     addChild(m_loopRollControl.get());
     m_slicerControl = zul::make_ref<SlicerControl>(this, stateMap, m_trackDeck, deckIndex);
     addChild(m_slicerControl.get());
+    m_timeDisplay->attach(
+        [weak = zul::weakptr<TrackDeckControl>(this)](TimeDisplayControl::Reading& r) {
+            const zul::refptr<TrackDeckControl> self = weak.lock();
+            return self && self->readTimeDisplay(r);
+        },
+        m_timer.get());
 
     // 10. The remaining properties.
     const std::string deck = "/Didiro/Deck" + std::to_string(deckIndex + 1);
@@ -2016,4 +2022,24 @@ void TrackDeckControl::onDeferredSyncEnable(SyncEvents::DeferredSyncEnable&)
 {
     if (zul::refptr<DeckSyncInterface> sync = m_syncControl.lock())
         sync->enableSync();
+}
+
+bool TrackDeckControl::readTimeDisplay(TimeDisplayControl::Reading& r) const
+{
+    const zul::refptr<BeatGrid> grid = beatGridControlGrid();
+    const double length = m_timeDisplay ? m_timeDisplay->trackLengthSeconds() : 0.0;
+    if (!m_trackDeck || !grid || !(length > 0.0) || !(grid->sampleRate() > 0.0))
+        return false;
+    const double rate = grid->sampleRate();
+    r.beat = m_trackDeck->lastBeatPosition();
+    r.beatSeconds = grid->getSamplePositionForBeatPosition(r.beat) / rate;
+    r.totalSeconds = length;
+    r.lengthBeats = grid->getBeatPositionForSamplePosition(length * rate);
+    // The grid's beat 0 is the first downbeat.
+    r.downbeat = 0.0;
+    const double tempo = m_trackDeck->lastTempo();
+    const double bpm = grid->bpmAtBeatPosition(r.beat);
+    r.speedFactor = tempo > 0.0 && bpm > 0.0 ? tempo / bpm : 1.0;
+    r.playing = isRunning();
+    return std::isfinite(r.beatSeconds) && std::isfinite(r.lengthBeats);
 }
