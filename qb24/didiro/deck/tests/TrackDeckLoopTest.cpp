@@ -5,7 +5,9 @@
 #include "didiro/deck/tests/DeckAudioFixture.h"
 #include "didiro/deck/tests/TrackDeckControlFixture.h"
 #include "didiro/events/LoopModifier.h"
+#include "didiro/events/LoopRollEvents.h"
 #include "didiro/events/LoopRollModifier.h"
+#include "didiro/events/TimeStretchingEvents.h"
 #include "didiro/events/RampDownModifier.h"
 #include "didiro/mixer/PreferenceStates.h"
 #include "didiro/trackdata/CueData.h"
@@ -323,5 +325,65 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BeatJumpThroughProperties,
                                            JumpCase{7, {false, false}, -8.0},
                                            JumpCase{0, {true}, 1.0 / 32.0},
                                            JumpCase{9, {true, false, true}, 16.0}));
+
+} // namespace
+
+namespace {
+
+// The roll buttons' presses and releases as the divider changes they post (the deck's modifier
+// and a recorder hear them on the audio thread), and the pre-buffering of a running roll's start.
+struct RollCase
+{
+    std::vector<int> presses; // button number, negative: released
+    std::vector<uint32_t> dividers;
+};
+
+class RollButtons : public LoopThroughProperties, public ::testing::WithParamInterface<RollCase>
+{
+public:
+    void onDivider(LoopRollEvents::DividerChange& change) { dividers.push_back(change.divider); }
+    void onPrebuffer(TimeStretchingEvents::CreatePreBufferAt& request)
+    {
+        if (request.purpose == 46)
+            rollPrebuffers.push_back(request.beatPosition);
+    }
+
+protected:
+    std::vector<uint32_t> dividers;
+    std::vector<double> rollPrebuffers;
+};
+
+TEST_P(RollButtons, PostTheDividerOfTheLastHeldButton)
+{
+    const RollCase& c = GetParam();
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    playUntilAudible();
+    if (HasFatalFailure())
+        return;
+    EventManager& events = f.trackDeck().eventManager();
+    events.addHandler(this, &RollButtons::onDivider);
+    events.addHandler(this, &RollButtons::onPrebuffer);
+    for (int press : c.presses) {
+        f.setOn("Loop/QuickLoop" + std::to_string(std::abs(press)), press > 0);
+        f.pump();
+        play(256);
+        f.pump();
+    }
+    events.removeHandler(this, &RollButtons::onDivider);
+    events.removeHandler(this, &RollButtons::onPrebuffer);
+    EXPECT_EQ(dividers, c.dividers);
+    // Every divider that started or resized a roll asked for the roll's start; the end did not.
+    size_t rolling = 0;
+    for (uint32_t d : c.dividers)
+        rolling += d != 0 ? 1 : 0;
+    EXPECT_EQ(rollPrebuffers.size(), rolling);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, RollButtons,
+                         ::testing::Values(RollCase{{7, -7}, {4, 0}},
+                                           RollCase{{7, 5, -5, -7}, {4, 8, 4, 0}},
+                                           RollCase{{7, 5, -7, -5}, {4, 8, 0}},
+                                           RollCase{{7, 7, -7}, {4, 0}}, RollCase{{-3}, {}}));
 
 } // namespace

@@ -291,8 +291,9 @@ TEST_F(TouchMoveTest, AMouseReleasedAfterAFastDragSpinsOnWithDecayingSpeed)
         run(10);
         ++spinBlocks;
         // Once the glide of the drag has settled, the spin only slows down.
-        if (spinBlocks > 10)
+        if (spinBlocks > 10) {
             EXPECT_LE(mouse->speedRpm(), previous + 1e-9) << spinBlocks;
+        }
         previous = mouse->speedRpm();
     }
     EXPECT_GT(spinBlocks, 10) << "the inertia keeps the deck turning";
