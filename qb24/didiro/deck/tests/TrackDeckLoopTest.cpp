@@ -5,7 +5,9 @@
 #include "didiro/deck/tests/DeckAudioFixture.h"
 #include "didiro/deck/tests/TrackDeckControlFixture.h"
 #include "didiro/events/LoopModifier.h"
+#include "didiro/deck/SlicerControl.h"
 #include "didiro/events/LoopRollEvents.h"
+#include "didiro/events/SlicerEvents.h"
 #include "didiro/events/LoopRollModifier.h"
 #include "didiro/events/TimeStretchingEvents.h"
 #include "didiro/events/RampDownModifier.h"
@@ -385,5 +387,111 @@ INSTANTIATE_TEST_SUITE_P(Sequences, RollButtons,
                                            RollCase{{7, 5, -5, -7}, {4, 8, 4, 0}},
                                            RollCase{{7, 5, -7, -5}, {4, 8, 0}},
                                            RollCase{{7, 7, -7}, {4, 0}}, RollCase{{-3}, {}}));
+
+} // namespace
+
+namespace {
+
+// The slicer's pads and switches as the events they post (heard on the audio thread), and a
+// slice played through the deck's real slicer modifier.
+struct SlicerCase
+{
+    bool activate;
+    std::vector<int> pads; // pad number, negative: released; 0: "Active" off
+    std::vector<std::string> events;
+};
+
+class SlicerThroughProperties : public LoopThroughProperties,
+                                public ::testing::WithParamInterface<SlicerCase>
+{
+public:
+    void onPlay(SlicerEvents::PlaySlice& e) { events.push_back("Play" + std::to_string(e.value)); }
+    void onStop(SlicerEvents::StopSlicing&) { events.push_back("Stop"); }
+    void onDeactivate(SlicerEvents::Deactivate&) { events.push_back("Deactivate"); }
+
+protected:
+    std::vector<std::string> events;
+};
+
+TEST_P(SlicerThroughProperties, PadsPlayTheLastHeldSliceAndSwitchingOffReleasesThem)
+{
+    const SlicerCase& c = GetParam();
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    playUntilAudible();
+    if (HasFatalFailure())
+        return;
+    if (c.activate) {
+        f.setOn("Slicer/Active", true);
+        f.pump();
+        play(256);
+        f.pump();
+    }
+    EventManager& m = f.trackDeck().eventManager();
+    m.addHandler(this, &SlicerThroughProperties::onPlay);
+    m.addHandler(this, &SlicerThroughProperties::onStop);
+    m.addHandler(this, &SlicerThroughProperties::onDeactivate);
+    for (int pad : c.pads) {
+        if (pad == 0)
+            f.setOn("Slicer/Active", false);
+        else
+            f.setOn("Slicer/Slice" + std::to_string(std::abs(pad)), pad > 0);
+        f.pump();
+        play(256);
+        f.pump();
+    }
+    m.removeHandler(this, &SlicerThroughProperties::onPlay);
+    m.removeHandler(this, &SlicerThroughProperties::onStop);
+    m.removeHandler(this, &SlicerThroughProperties::onDeactivate);
+    EXPECT_EQ(events, c.events);
+    if (!c.activate)
+        EXPECT_FALSE(f.isOn("Slicer/Slice3")) << "the pad refuses sets while the slicer is off";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, SlicerThroughProperties,
+    ::testing::Values(SlicerCase{true, {3, 5, -5, -3}, {"Play2", "Play4", "Play2", "Stop"}},
+                      SlicerCase{true, {3, 5, -3, -5}, {"Play2", "Play4", "Stop"}},
+                      SlicerCase{true, {3, 3, -3}, {"Play2", "Stop"}}, SlicerCase{false, {3}, {}},
+                      SlicerCase{
+                          true, {2, 5, 0}, {"Play1", "Play4", "Stop", "Deactivate", "Stop"}}));
+
+TEST_F(LoopThroughProperties, APressedSlicePlaysItsBeatOfTheSlicerWindow)
+{
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    playUntilAudible();
+    if (HasFatalFailure())
+        return;
+    play(22050 * 5);
+    f.setOn("Slicer/Active", true);
+    f.pump();
+    play(256);
+    f.pump();
+    const SlicerControl& slicer = *f.control().slicerControl();
+    ASSERT_TRUE(slicer.slicerLoop().active);
+    const double start = slicer.slicerLoop().start;
+    EXPECT_NEAR(slicer.slicerLoop().end - start, 8.0, 1e-9) << "an eight-beat window";
+    EXPECT_TRUE(f.isOn("WaveformStaticViewActive"));
+
+    // The slice starts playing at the next slice boundary at the latest (within a beat).
+    f.setOn("Slicer/Slice3", true);
+    int blocks = 0;
+    while (f.integer("Slicer/CurrentSliceIndex") != 2 && blocks < 2 * 22050 / 256) {
+        f.pump();
+        play(256);
+        ++blocks;
+    }
+    f.pump();
+    const double beat = f.trackDeck().stack().position();
+    EXPECT_GE(beat, start + 2.0);
+    EXPECT_LT(beat, start + 3.0);
+    EXPECT_EQ(f.integer("Slicer/CurrentSliceIndex"), 2);
+    EXPECT_TRUE(f.isOn("Slicer/SliceActive3"));
+    f.setOn("Slicer/Slice3", false);
+    f.setOn("Slicer/Active", false);
+    f.pump();
+    EXPECT_FALSE(f.isOn("WaveformStaticViewActive"));
+}
 
 } // namespace
