@@ -41,8 +41,12 @@ void MotorizedPlatterScratchControl::observeDeck(const std::string& deckPath)
     m_scratchProperty = observeProperty(deckPath + "/MotorizedPlatterScratch");
     m_userAction = observeProperty(deckPath + "/PlatterUserAction");
     m_motorSpeedProperty = observeProperty(deckPath + "/ExternalPlatterMotorSpeed");
-    for (const zul::refptr<Property>& p : {m_move, m_motorOnProperty, m_layerProperty,
-                                           m_directionProperty, m_corruptData, m_showUserAction}) {
+    m_ignoreNextRampProperty = observeProperty(deckPath + "/ExternalPlatterIgnoreNextRamp");
+    m_stopImmediatelyProperty = observeProperty(deckPath + "/ExternalPlatterStopImmediately");
+    m_platterModeProperty = observeProperty("/Client/Preferences/Profile/Application/PlatterMode");
+    for (const zul::refptr<Property>& p :
+         {m_move, m_motorOnProperty, m_layerProperty, m_directionProperty, m_corruptData,
+          m_showUserAction, m_ignoreNextRampProperty, m_platterModeProperty}) {
         if (p)
             p->addObserver(this);
     }
@@ -67,6 +71,13 @@ void MotorizedPlatterScratchControl::stateChanged(Property* property)
             setOn(m_corruptData, false);
     } else if (property == m_showUserAction.get()) {
         setOn(m_userAction, false);
+    } else if (property == m_ignoreNextRampProperty.get()) {
+        if (isOn(property)) {
+            m_ignoreNextRamp.store(true);
+            setOn(m_ignoreNextRampProperty, false);
+        }
+    } else if (property == m_platterModeProperty.get()) {
+        m_instantMode.store(isOn(property));
     }
 }
 
@@ -112,6 +123,8 @@ void MotorizedPlatterScratchControl::updateTarget()
 
 void MotorizedPlatterScratchControl::setTransportState(int state)
 {
+    if (state == 1 && m_transportState.load() != 1)
+        m_stopImmediatelyPending.store(true);
     m_transportState.store(state);
 }
 
@@ -261,8 +274,11 @@ void MotorizedPlatterScratchControl::platterStateChanged(int code)
     m_code.store(code);
     m_wantConnection = false;
     const int s = state();
-    const bool rampUp = code == 6;
+    // A motor start ramps the audio unless the next ramp is to be ignored or the platter starts
+    // instantly (the sync flag, which also suppresses it, comes with the deck's sync mode).
+    const bool rampUp = code == 6 && !m_ignoreNextRamp.load() && !m_instantMode.load();
     const bool rampDown = code == 5;
+    m_ignoreNextRamp.store(false);
     // The current state ends where it no longer fits.
     if ((s == RampUp && !rampUp) || (s == RampDown && !rampDown) || (s == Scratch && code != 7) ||
         (s == Nudge && code != 2))
@@ -297,6 +313,8 @@ const double* MotorizedPlatterScratchControl::blockMovements(uint32_t& count) co
 void MotorizedPlatterScratchControl::idle()
 {
     ScratchControlBase::idle();
+    if (m_stopImmediatelyPending.exchange(false))
+        setOn(m_stopImmediatelyProperty, true);
     const int code = m_code.load();
     if (code != m_publishedCode) {
         m_publishedCode = code;

@@ -93,7 +93,14 @@ private:
 
     StateMap* m_stateMap;
     zul::refptr<Property> m_move, m_motorOnProperty, m_layerProperty, m_directionProperty,
-        m_corruptData, m_scratchProperty, m_userAction, m_showUserAction, m_motorSpeedProperty;
+        m_corruptData, m_scratchProperty, m_userAction, m_showUserAction, m_motorSpeedProperty,
+        m_ignoreNextRampProperty, m_platterModeProperty, m_stopImmediatelyProperty;
+    // The next motor start does not ramp the audio; the platter mode "Instant" never does.
+    std::atomic<bool> m_ignoreNextRamp{false};
+    std::atomic<bool> m_instantMode{false};
+    // The deck stopped at once (play state 1): "ExternalPlatterStopImmediately" is triggered
+    // from the idle step.
+    std::atomic<bool> m_stopImmediatelyPending{false};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_reverse{false};
     std::atomic<bool> m_layerActive{false};

@@ -222,6 +222,10 @@ protected:
         motorSpeed = deckNode->createProperty(
             "ExternalPlatterMotorSpeed",
             State::makeNormalizedFloat("%.0f%%", 0, nullptr, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f), 0);
+        ignoreNextRamp = deckNode->createProperty("ExternalPlatterIgnoreNextRamp",
+                                                  State::makeActionTrigger("", ""), 0);
+        stopImmediately = deckNode->createProperty("ExternalPlatterStopImmediately",
+                                                   State::makeActionTrigger("", ""), 0);
         platter = zul::make_ref<ScriptedClockPlatter>(f.map.get(), registry);
         platter->observeDeck("/Didiro/Deck1");
         platter->setSampleRate(44100.0);
@@ -245,6 +249,8 @@ protected:
             f.deck->idle();
             if (codes.empty() || codes.back() != platter->platterCode())
                 codes.push_back(platter->platterCode());
+            if (platterStates.empty() || platterStates.back() != platter->state())
+                platterStates.push_back(platter->state());
             clock += 0.01;
         }
     }
@@ -297,7 +303,9 @@ protected:
     zul::refptr<DeckReceiver> receiver;
     zul::refptr<ScratchControl> hub;
     zul::refptr<JogWheelScratchControl> jog;
-    zul::refptr<Property> platterMove, motorOn, layerActive, platterScratch, motorSpeed;
+    zul::refptr<Property> platterMove, motorOn, layerActive, platterScratch, motorSpeed,
+        ignoreNextRamp, stopImmediately;
+    std::vector<int> platterStates;
     zul::refptr<ScriptedClockPlatter> platter;
     std::vector<int> codes;
     double clock = 0.0;
@@ -405,4 +413,26 @@ TEST_F(TrackDeckScratch, PlatterRampsUpPlaysIsHeldAndTurnedBackThenPlaysOnWhenLe
     EXPECT_NEAR((f.frame() - resumed) / 44100.0, 0.5, 1e-6);
     EXPECT_EQ(receiver->starts, 1);
     EXPECT_EQ(receiver->stops, 1);
+}
+
+TEST_F(TrackDeckScratch, AnIgnoredRampStartsWithoutRampingAndAStopAtOnceIsSignalled)
+{
+    motorOn->translatorAs<TwoStateTranslator>()->setState(true);
+    layerActive->translatorAs<TwoStateTranslator>()->setState(true);
+    ignoreNextRamp->translatorAs<TwoStateTranslator>()->setState(true);
+    EXPECT_FALSE(ignoreNextRamp->translatorAs<TwoStateTranslator>()->state()) << "reset at once";
+    setPlaying(true);
+    hub->setTransportState(4);
+    TraceProducer trace(platterTrace(platterMove, {{0.0, 100.0 / 3.0, false}}));
+    runPlatterUntil(trace, 0.6);
+    EXPECT_EQ(codes, (std::vector<int>{6, 1}));
+    EXPECT_EQ(platterStates, std::vector<int>{ScratchControlBase::Idle}) << "no ramp entered";
+
+    // Stopped at once: the platter is told, and the motor's stop ramps the audio down.
+    setPlaying(false);
+    hub->setTransportState(1);
+    runPlatterUntil(trace, 0.7);
+    EXPECT_TRUE(stopImmediately->translatorAs<TwoStateTranslator>()->state());
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), 3) << "a stop at once ignores the motor's ramp";
 }
