@@ -1673,6 +1673,8 @@ void TrackDeckControl::distributeTrackData(const zul::refptr<ITrackData>& track)
         m_timeDisplay->setTrackData(track);
     if (m_slicerControl)
         m_slicerControl->setTrackLoaded(true);
+    if (m_loopControl && m_loopControl->autoLoopControl())
+        m_loopControl->autoLoopControl()->setGridReady();
     if (m_loopRollControl)
         m_loopRollControl->setPadsEditable(true);
     // 3. Automatic gain from the track's level (the channel checks the preference and its trim).

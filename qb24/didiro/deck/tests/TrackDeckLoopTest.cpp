@@ -14,6 +14,7 @@
 #include "didiro/mixer/PreferenceStates.h"
 #include "didiro/trackdata/CueData.h"
 #include "didiro/events/PositionModifierStack.h"
+#include "statemap/translators/DeltaActionTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
 
 #include <gtest/gtest.h>
@@ -492,6 +493,60 @@ TEST_F(LoopThroughProperties, APressedSlicePlaysItsBeatOfTheSlicerWindow)
     f.setOn("Slicer/Active", false);
     f.pump();
     EXPECT_FALSE(f.isOn("WaveformStaticViewActive"));
+}
+
+} // namespace
+
+namespace {
+
+// Auto loops through their properties: a size's trigger loops that size (and ends it when pressed
+// again), "AutoLoopEnable" loops the selected size, "LoopHalveDouble" halves and doubles the loop.
+TEST_F(LoopThroughProperties, AutoLoopTriggersEnableAndHalveDouble)
+{
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    playUntilAudible();
+    if (HasFatalFailure())
+        return;
+    play(22050 * 2);
+
+    press("SetAutoLoop8"); // 4 beats
+    ASSERT_TRUE(loop().region().active);
+    EXPECT_NEAR(loop().region().length(), 4.0, 1e-9);
+    EXPECT_TRUE(f.isOn("SetAutoLoopState8"));
+    EXPECT_TRUE(f.isOn("AutoLoopEnableState"));
+    EXPECT_FALSE(f.isOn("SetAutoLoop8")) << "the trigger is set back";
+    press("SetAutoLoop8");
+    EXPECT_FALSE(loop().region().active);
+    EXPECT_FALSE(f.isOn("AutoLoopEnableState"));
+
+    // The selected size (index 7 by default: 4 beats), then halved and doubled.
+    press("AutoLoopEnable");
+    ASSERT_TRUE(loop().region().active);
+    EXPECT_NEAR(loop().region().length(), 4.0, 1e-9);
+    f.prop("LoopHalveDouble")->translatorAs<DeltaActionTranslator>()->incValue(-1.0f, 0.0f);
+    ASSERT_TRUE(f.waitFor([&] {
+        play(256);
+        return std::fabs(loop().region().length() - 2.0) < 1e-9;
+    }));
+    f.pump();
+    EXPECT_TRUE(f.isOn("SetAutoLoopState7")) << "the lamps follow the halved loop";
+    f.prop("LoopHalveDouble")->translatorAs<DeltaActionTranslator>()->incValue(1.0f, 0.0f);
+    ASSERT_TRUE(f.waitFor([&] {
+        play(256);
+        return std::fabs(loop().region().length() - 4.0) < 1e-9;
+    }));
+    // Another size's trigger while a loop runs changes its length.
+    press("SetAutoLoop6");
+    ASSERT_TRUE(f.waitFor([&] {
+        play(256);
+        return std::fabs(loop().region().length() - 1.0) < 1e-9;
+    }));
+    f.pump();
+    EXPECT_TRUE(f.isOn("SetAutoLoopState6"));
+    EXPECT_FALSE(f.isOn("SetAutoLoopState8"));
+    press("AutoLoopEnable");
+    EXPECT_FALSE(loop().region().active);
 }
 
 } // namespace
