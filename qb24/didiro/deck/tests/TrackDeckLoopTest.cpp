@@ -445,8 +445,9 @@ TEST_P(SlicerThroughProperties, PadsPlayTheLastHeldSliceAndSwitchingOffReleasesT
     m.removeHandler(this, &SlicerThroughProperties::onStop);
     m.removeHandler(this, &SlicerThroughProperties::onDeactivate);
     EXPECT_EQ(events, c.events);
-    if (!c.activate)
+    if (!c.activate) {
         EXPECT_FALSE(f.isOn("Slicer/Slice3")) << "the pad refuses sets while the slicer is off";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
