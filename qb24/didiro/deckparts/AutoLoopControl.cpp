@@ -1,5 +1,6 @@
 #include "didiro/deckparts/AutoLoopControl.h"
 
+#include "didiro/deckparts/DeckTypeChecker.h"
 #include "didiro/deckparts/LoopControl.h"
 #include "didiro/events/EventManager.h"
 #include "didiro/events/LoopEvents.h"
@@ -75,6 +76,13 @@ AutoLoopControl::AutoLoopControl(StateNode* parent, StateMap* map, int deckIndex
     m_halveDouble = createProperty("LoopHalveDouble", State::makeDeltaAction(), Observe);
     m_reset = createProperty("ResetAutoLoopStates", State::makeActionTrigger("Off", "On"),
                              Observe | Force);
+    // The deck's unload clears the lamps.
+    auto* parentNode = dynamic_cast<StateNode*>(parent);
+    if (map && parentNode) {
+        m_unload = zul::refptr<Property>(map->getProperty(parentNode->getPath() + "/Unload"));
+        if (m_unload)
+            m_unload->addObserver(this);
+    }
     if (m_events) {
         m_events->addCompletionHandler(this, &AutoLoopControl::onHalveDeferred);
         m_events->addCompletionHandler(this, &AutoLoopControl::onChangeDeferred);
@@ -158,6 +166,14 @@ void AutoLoopControl::disableLoop()
 void AutoLoopControl::stateChanged(Property* property)
 {
     if (!property || LoopControl::isPresentationChange(property))
+        return;
+    if (property == m_unload.get()) {
+        if (switchedOn(m_unload))
+            clearAutoLoopStates();
+        return;
+    }
+    // Auto loops belong to track decks.
+    if (m_deckType && !m_deckType->isDeckType(0))
         return;
     for (int i = 0; i < SizeCount; ++i) {
         if (property == m_triggers[size_t(i)].get()) {

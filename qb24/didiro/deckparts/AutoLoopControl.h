@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 
+class DeckTypeChecker;
 class EventManager;
 class LoopControl;
 namespace LoopEvents {
@@ -75,6 +76,7 @@ private:
     zul::weakptr<LoopControl> m_loopControl;
     std::array<zul::refptr<Property>, SizeCount> m_lamps;
     std::array<zul::refptr<Property>, SizeCount> m_triggers;
-    zul::refptr<Property> m_index, m_enable, m_enableState, m_halveDouble, m_reset;
+    zul::refptr<Property> m_index, m_enable, m_enableState, m_halveDouble, m_reset, m_unload;
+    zul::refptr<DeckTypeChecker> m_deckType;
     std::atomic<bool> m_gridReady{false};
 };

@@ -548,6 +548,14 @@ TEST_F(LoopThroughProperties, AutoLoopTriggersEnableAndHalveDouble)
     EXPECT_FALSE(f.isOn("SetAutoLoopState8"));
     press("AutoLoopEnable");
     EXPECT_FALSE(loop().region().active);
+
+    // Unloading the deck clears the lamps.
+    press("SetAutoLoop8");
+    ASSERT_TRUE(f.isOn("SetAutoLoopState8"));
+    f.setOn("Unload", true);
+    f.pump();
+    EXPECT_FALSE(f.isOn("SetAutoLoopState8"));
+    EXPECT_FALSE(f.isOn("AutoLoopEnableState"));
 }
 
 } // namespace
