@@ -4,6 +4,8 @@
 #include "didiro/deck/TrackDeck.h"
 #include "didiro/events/EventManager.h"
 #include "didiro/events/LoopRollEvents.h"
+#include "didiro/events/TimeStretchingEvents.h"
+#include "didiro/deckparts/DeckTypeChecker.h"
 #include "statemap/translators/ExternalControllerTranslator.h"
 #include "statemap/tree/State.h"
 
@@ -17,7 +19,7 @@ const char* const LoopRollControl::Labels[ButtonCount] = {"1/8", "1/4T", "1/4", 
 LoopRollControl::LoopRollControl(StateNode* trackNode, StateMap* map, int deckIndex,
                                  zul::refptr<TrackDeck> trackDeck)
     : RefcountedStateNode(trackNode, "Loop", map), m_trackDeck(std::move(trackDeck)),
-      m_deckIndex(deckIndex)
+      m_deckType(zul::make_ref<DeckTypeChecker>(map, deckIndex)), m_deckIndex(deckIndex)
 {
     incrementRefCount();
     for (int i = 0; i < ButtonCount; ++i) {
@@ -28,10 +30,26 @@ LoopRollControl::LoopRollControl(StateNode* trackNode, StateMap* map, int deckIn
         m_pads.push_back(pad);
         createProperty(name + "Label", State::makeString(Labels[i]), 0);
     }
+    if (m_trackDeck)
+        m_trackDeck->eventManager().addCompletionHandler(this, &LoopRollControl::onDividerChanged);
     decrementRefCount();
 }
 
-LoopRollControl::~LoopRollControl() = default;
+LoopRollControl::~LoopRollControl()
+{
+    if (m_trackDeck)
+        m_trackDeck->eventManager().removeCompletionHandler(this,
+                                                            &LoopRollControl::onDividerChanged);
+}
+
+void LoopRollControl::onDividerChanged(LoopRollEvents::DividerChange& change)
+{
+    // The prebuffer purpose of rolls.
+    constexpr int kRollPrebuffer = 46;
+    if (change.rollActive && m_trackDeck)
+        m_trackDeck->eventManager().postEvent(
+            new TimeStretchingEvents::CreatePreBufferAt(change.start, kRollPrebuffer));
+}
 
 void LoopRollControl::stateChanged(Property* property)
 {
@@ -43,7 +61,11 @@ void LoopRollControl::stateChanged(Property* property)
         // Presentation changes (editable, labels) are no presses.
         if (deckprops::external(pad) && deckprops::external(pad)->lastChangeType() > 4)
             return;
+        // Rolls belong to track decks.
+        if (m_deckType && !m_deckType->isDeckType(0))
+            return;
         const bool down = deckprops::isOn(pad);
+        std::lock_guard<std::mutex> lock(m_heldMutex);
         const auto held = std::find(m_held.begin(), m_held.end(), i);
         if (down && held == m_held.end()) {
             m_held.push_back(i);

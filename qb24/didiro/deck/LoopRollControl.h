@@ -2,17 +2,23 @@
 // node with "QuickLoop1" ... "QuickLoop8" (held buttons, not editable until a track is loaded) and
 // their labels. A held button rolls the deck (LoopRollEvents::DividerChange with its divider to the
 // deck's stack; another button held meanwhile resizes the roll), letting go of the last held one
-// ends the roll (divider 0). The button lamps and the quantised start of the rolls' controller
-// feedback come later. Built on the idle thread; reactions run on the thread that changed the
-// property.
+// ends the roll (divider 0). When the deck's roll modifier answers that a roll runs, the audio at
+// the roll's start is asked to be pre-buffered (completion, idle thread). The buttons act on a
+// track deck only. Built on the idle thread; reactions run on the thread that changed the
+// property, the held list under the control's mutex.
 #pragma once
 
 #include "statemap/base/refptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 
+#include <mutex>
 #include <vector>
 
+class DeckTypeChecker;
 class TrackDeck;
+namespace LoopRollEvents {
+struct DividerChange;
+}
 
 class LoopRollControl : public RefcountedStateNode
 {
@@ -38,10 +44,14 @@ public:
 private:
     // Posts the divider to the deck's stack (0 ends the roll).
     void requestDivider(int divider);
+    // Completion of a divider change: a running roll's start is pre-buffered.
+    void onDividerChanged(LoopRollEvents::DividerChange& change);
 
     std::vector<zul::refptr<Property>> m_pads;
     // The buttons held, in the order they were pressed (the last one rolls).
     std::vector<int> m_held;
+    std::mutex m_heldMutex;
     zul::refptr<TrackDeck> m_trackDeck;
+    zul::refptr<DeckTypeChecker> m_deckType;
     const int m_deckIndex;
 };

@@ -11,6 +11,7 @@
 #include "didiro/events/PositionModifierSet.h"
 #include "didiro/events/PositionModifierStack.h"
 #include "didiro/events/ScratchEvents.h"
+#include "didiro/events/ScratchModifier.h"
 #include "didiro/events/SlicerEvents.h"
 #include "didiro/events/StackEvents.h"
 #include "didiro/events/SyncEvents.h"
@@ -181,6 +182,13 @@ void TrackDeck::process(void* context, int channelCount, float** channels, int f
         if (scratch->tempo() != tempo)
             scratch->setTempo(tempo);
         scratch->processBlock(context, n, m_stack->position());
+        // The scratch control in charge moves the deck by its block of platter movements.
+        PositionModifierBase* modifier = m_stack->modifier(PositionModifierStack::ScratchPlace);
+        if (modifier && modifier->kind() == PositionModifierBase::ScratchKind) {
+            uint32_t count = 0;
+            const double* movements = scratch->scratchMovements(count);
+            static_cast<ScratchModifier*>(modifier)->setMovements(movements, count);
+        }
     }
 
     if (BeatAudioReaderBase* reader = m_stack->reader().get())
@@ -349,14 +357,15 @@ void TrackDeck::idle()
             m_samplePosition->setState(State::makeDouble(-1.0));
     }
 
+    // The scratch controls' calls first: a scratch they start or stop is posted in this step.
+    if (m_scratchInterface)
+        m_scratchInterface->idle();
+
     // The modifiers hear of a scratch on the audio thread, with the block's other events.
     if (m_scratchStartPending.exchange(0) != 0)
         m_stack->eventManager().postEvent(new ScratchEvents::Start);
     if (m_scratchStopPending.exchange(0) != 0)
         m_stack->eventManager().postEvent(new ScratchEvents::Stop);
-
-    if (m_scratchInterface)
-        m_scratchInterface->idle();
 }
 
 // ---- Scratch interface -------------------------------------------------------------------------

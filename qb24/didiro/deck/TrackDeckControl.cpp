@@ -200,12 +200,27 @@ TrackDeckControl::TrackDeckControl(zul::refptr<ITrackDataFactory> trackDataFacto
         zul::make_ref<LoopControl>(this, stateMap, deckIndex, m_trackDeck->eventManager());
     m_loopControl->setPlayCueControl(m_playCueControl);
     m_loopControl->setQuantizer(&m_trackDeck->stack().quantizer());
-    m_beatJumpControl = zul::make_ref<BeatJumpControl>(this, stateMap, deckIndex);
+    m_beatJumpControl =
+        zul::make_ref<BeatJumpControl>(this, stateMap, deckIndex, m_trackDeck,
+                                       [weakLoop = zul::weakptr<LoopControl>(m_loopControl.get())] {
+                                           // Held weakly: the loop control must not live on through
+                                           // the beat jump control.
+                                           const zul::refptr<LoopControl> loop = weakLoop.lock();
+                                           const zul::refptr<AutoLoopControl> sizes =
+                                               loop ? loop->autoLoopControl() : nullptr;
+                                           return sizes ? sizes->autoLoopIndex() : -1;
+                                       });
     addChild(m_beatJumpControl.get());
     m_loopRollControl = zul::make_ref<LoopRollControl>(this, stateMap, deckIndex, m_trackDeck);
     addChild(m_loopRollControl.get());
     m_slicerControl = zul::make_ref<SlicerControl>(this, stateMap, m_trackDeck, deckIndex);
     addChild(m_slicerControl.get());
+    m_timeDisplay->attach(
+        [weak = zul::weakptr<TrackDeckControl>(this)](TimeDisplayControl::Reading& r) {
+            const zul::refptr<TrackDeckControl> self = weak.lock();
+            return self && self->readTimeDisplay(r);
+        },
+        m_timer.get());
 
     // 10. The remaining properties.
     const std::string deck = "/Didiro/Deck" + std::to_string(deckIndex + 1);
@@ -1676,6 +1691,8 @@ void TrackDeckControl::distributeTrackData(const zul::refptr<ITrackData>& track)
         m_timeDisplay->setTrackData(track);
     if (m_slicerControl)
         m_slicerControl->setTrackLoaded(true);
+    if (m_loopControl && m_loopControl->autoLoopControl())
+        m_loopControl->autoLoopControl()->setGridReady();
     if (m_loopRollControl)
         m_loopRollControl->setPadsEditable(true);
     // 3. Automatic gain from the track's level (the channel checks the preference and its trim).
@@ -2017,4 +2034,24 @@ void TrackDeckControl::onDeferredSyncEnable(SyncEvents::DeferredSyncEnable&)
 {
     if (zul::refptr<DeckSyncInterface> sync = m_syncControl.lock())
         sync->enableSync();
+}
+
+bool TrackDeckControl::readTimeDisplay(TimeDisplayControl::Reading& r) const
+{
+    const zul::refptr<BeatGrid> grid = beatGridControlGrid();
+    const double length = m_timeDisplay ? m_timeDisplay->trackLengthSeconds() : 0.0;
+    if (!m_trackDeck || !grid || !(length > 0.0) || !(grid->sampleRate() > 0.0))
+        return false;
+    const double rate = grid->sampleRate();
+    r.beat = m_trackDeck->lastBeatPosition();
+    r.beatSeconds = grid->getSamplePositionForBeatPosition(r.beat) / rate;
+    r.totalSeconds = length;
+    r.lengthBeats = grid->getBeatPositionForSamplePosition(length * rate);
+    // The grid's beat 0 is the first downbeat.
+    r.downbeat = 0.0;
+    const double tempo = m_trackDeck->lastTempo();
+    const double bpm = grid->bpmAtBeatPosition(r.beat);
+    r.speedFactor = tempo > 0.0 && bpm > 0.0 ? tempo / bpm : 1.0;
+    r.playing = isRunning();
+    return std::isfinite(r.beatSeconds) && std::isfinite(r.lengthBeats);
 }

@@ -86,7 +86,7 @@ namespace BeatGridEvents {
 struct BeatGridUpdated;
 struct DeleteAnchorAtPlayPosition;
 struct InsertAnchorAtPlayPosition;
-}
+} // namespace BeatGridEvents
 namespace ScratchEvents {
 struct Start;
 struct Stop;
@@ -196,6 +196,8 @@ public:
     zul::refptr<TrackDeck> getTrackDeck() const;
     zul::refptr<PlayCueControl> playCueControl() const { return m_playCueControl; }
     zul::refptr<SpeedSliderControl> speedSlider() const { return m_speedSlider; }
+    // What the time display shows at an idle tick; false without a track or grid.
+    bool readTimeDisplay(TimeDisplayControl::Reading& reading) const;
     zul::refptr<BeatGridControl> beatGridControl() const { return m_beatGridControl; }
     zul::refptr<TimeDisplayControl> timeDisplayControl() const { return m_timeDisplay; }
     zul::refptr<QuickCueControl> quickCueControl() const { return m_quickCueControl; }

@@ -291,7 +291,8 @@ void DeckControl::createScratchMembers(StateMap* map)
     const State released = State::makeTwoState(false, false, "Wheel Released", "Wheel Held", false);
 
     // The jog wheel, always.
-    add(zul::refptr<ScratchControlBase>(new JogWheelScratchControl(map, m_scratchRegistry)));
+    zul::refptr<JogWheelScratchControl> jog(new JogWheelScratchControl(map, m_scratchRegistry));
+    add(jog);
     createProperty("ExternalScratchWheelMove", State::makeDeltaAction(), 0);
     createProperty("ExternalScratchWheelPhaseMove", State::makeDeltaAction(), 0);
     createProperty("ExternalScratchWheelLoopInMove", State::makeDeltaAction(), 0);
@@ -299,19 +300,25 @@ void DeckControl::createScratchMembers(StateMap* map)
     createProperty("ExternalScratchWheelTouch", released, 0);
     createProperty("ExternalScratchWheelScratchEnable",
                    State::makeTwoState(false, false, "Disabled", "Enabled", false), Persistent);
+    if (map)
+        jog->observeDeck(getPath());
 
     // The mouse, unless the unit is a player or a console.
     if (!map || !Configuration::isPlayerOrConsole(map)) {
-        add(zul::refptr<ScratchControlBase>(new MouseScratchControl(map, m_scratchRegistry)));
+        zul::refptr<MouseScratchControl> mouse(new MouseScratchControl(map, m_scratchRegistry));
+        add(mouse);
         createProperty("MouseScratchOrNudge", State::makeDeltaAction(), 0);
         createProperty("MouseScratchTouch",
                        State::makeTwoState(false, false, "Mouse Released", "Mouse Held", false), 0);
+        if (map)
+            mouse->observeDeck(getPath());
     }
 
     // The motorised platter, when the unit has one.
     if (map && Configuration::flag(map, "MotorizedPlatters")) {
-        add(zul::refptr<ScratchControlBase>(
-            new MotorizedPlatterScratchControl(map, m_scratchRegistry)));
+        zul::refptr<MotorizedPlatterScratchControl> platter(
+            new MotorizedPlatterScratchControl(map, m_scratchRegistry));
+        add(platter);
         const State off = State::makeTwoState(false, false, "", "", false);
         createProperty("MotorizedPlatterMove", PlatterMidiTranslator::makeState(0.0, 0.0, 0.0), 0);
         createProperty("ExternalPlatterCorruptData", off, 0);
@@ -325,6 +332,7 @@ void DeckControl::createScratchMembers(StateMap* map)
         createProperty("PlatterUserAction", off, 0);
         createProperty("MotorizedPlatterScratch", off, 0);
         createProperty("ExternalPlatterIgnoreNextRamp", State::makeActionTrigger("", ""), 0);
+        platter->observeDeck(getPath());
     }
 }
 

@@ -28,3 +28,9 @@ QB_FORWARD(rampDownStart)
 QB_FORWARD(rampDownStop)
 
 #undef QB_FORWARD
+
+void DeckScratchReceiver::setNudge(double factor)
+{
+    if (zul::refptr<TrackDeckControlInjection> control = m_trackDeckControl.lock())
+        control->nudge(factor);
+}

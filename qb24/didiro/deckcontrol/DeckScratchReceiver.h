@@ -28,6 +28,7 @@ public:
     void rampUpStop() override;
     void rampDownStart() override;
     void rampDownStop() override;
+    void setNudge(double factor) override;
 
 private:
     zul::weakptr<TrackDeckControlInjection> m_trackDeckControl;

@@ -1,5 +1,10 @@
 #include "didiro/deckparts/AutoLoopControl.h"
 
+#include "didiro/deckparts/DeckTypeChecker.h"
+#include "didiro/deckparts/LoopControl.h"
+#include "didiro/events/EventManager.h"
+#include "didiro/events/LoopEvents.h"
+#include "didiro/events/TimeStretchingEvents.h"
 #include "statemap/translators/ExternalControllerTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
@@ -33,15 +38,20 @@ bool sizeMatches(double size, double length)
 
 } // namespace
 
-AutoLoopControl::AutoLoopControl(StateNode* parent, StateMap* map, int deckIndex)
-    : RefcountedStateNode(parent, std::string(), map)
+AutoLoopControl::AutoLoopControl(StateNode* parent, StateMap* map, int deckIndex,
+                                 EventManager* events, LoopControl* loopControl)
+    : RefcountedStateNode(parent, std::string(), map), m_events(events), m_loopControl(loopControl)
 {
     Q_UNUSED(deckIndex);
     incrementRefCount();
     for (int i = 0; i < SizeCount; ++i) {
+        const std::string n = std::to_string(i + 1);
+        m_triggers[size_t(i)] = createProperty(
+            "SetAutoLoop" + n, State::makeActionTrigger("Idle", "Action"), Observe | Force);
         m_lamps[size_t(i)] =
-            createProperty("SetAutoLoopState" + std::to_string(i + 1),
-                           State::makeTwoState(false, false, "Off", "On", false), Force);
+            createProperty("SetAutoLoopState" + n,
+                           State::makeTwoState(false, false, "Off", "On", false), Observe | Force);
+        createProperty("AutoLoopLabel" + n, State::makeString(kLabels[i]), 0);
     }
     QStringList labels;
     for (const char* label : kLabels)
@@ -60,10 +70,212 @@ AutoLoopControl::AutoLoopControl(StateNode* parent, StateMap* map, int deckIndex
     }
     m_index =
         createProperty("AutoLoopIndex", State::makeStringList(index, index, labels, false), Force);
+    m_enable = createProperty("AutoLoopEnable", State::makeActionTrigger("", ""), Observe);
+    m_enableState = createProperty(
+        "AutoLoopEnableState", State::makeTwoState(false, false, "Disabled", "Enabled", false), 0);
+    m_halveDouble = createProperty("LoopHalveDouble", State::makeDeltaAction(), Observe);
+    m_reset = createProperty("ResetAutoLoopStates", State::makeActionTrigger("Off", "On"),
+                             Observe | Force);
+    // The deck's unload clears the lamps.
+    auto* parentNode = dynamic_cast<StateNode*>(parent);
+    if (map && parentNode) {
+        m_unload = zul::refptr<Property>(map->getProperty(parentNode->getPath() + "/Unload"));
+        if (m_unload)
+            m_unload->addObserver(this);
+    }
+    if (m_events) {
+        m_events->addCompletionHandler(this, &AutoLoopControl::onHalveDeferred);
+        m_events->addCompletionHandler(this, &AutoLoopControl::onChangeDeferred);
+        m_events->addCompletionHandler(this, &AutoLoopControl::onHalved);
+        m_events->addCompletionHandler(this, &AutoLoopControl::onDoubled);
+        m_events->addCompletionHandler(this, &AutoLoopControl::onChanged);
+    }
     decrementRefCount();
 }
 
-AutoLoopControl::~AutoLoopControl() = default;
+AutoLoopControl::~AutoLoopControl()
+{
+    if (m_events) {
+        m_events->removeCompletionHandler(this, &AutoLoopControl::onHalveDeferred);
+        m_events->removeCompletionHandler(this, &AutoLoopControl::onChangeDeferred);
+        m_events->removeCompletionHandler(this, &AutoLoopControl::onHalved);
+        m_events->removeCompletionHandler(this, &AutoLoopControl::onDoubled);
+        m_events->removeCompletionHandler(this, &AutoLoopControl::onChanged);
+    }
+}
+
+void AutoLoopControl::onHalveDeferred(LoopEvents::HalveAutoLoopDeferred&)
+{
+    m_events->postEvent(new LoopEvents::HalveAutoLoop);
+}
+
+void AutoLoopControl::onChangeDeferred(LoopEvents::ChangeAutoLoopLengthDeferred& event)
+{
+    auto* change = new LoopEvents::ChangeAutoLoopLength;
+    change->index() = event.index();
+    change->fromStart() = event.fromStart();
+    m_events->postEvent(change);
+}
+
+void AutoLoopControl::onHalved(LoopEvents::HalveAutoLoop& event)
+{
+    if (const zul::refptr<LoopControl> loop = m_loopControl.lock(); loop && event.accepted)
+        loop->adoptEditedLoop(event.region);
+}
+
+void AutoLoopControl::onDoubled(LoopEvents::DoubleAutoLoop& event)
+{
+    if (const zul::refptr<LoopControl> loop = m_loopControl.lock(); loop && event.accepted)
+        loop->adoptEditedLoop(event.region);
+}
+
+void AutoLoopControl::onChanged(LoopEvents::ChangeAutoLoopLength& event)
+{
+    if (const zul::refptr<LoopControl> loop = m_loopControl.lock(); loop && event.accepted)
+        loop->adoptEditedLoop(event.region);
+}
+
+namespace {
+
+bool switchedOn(const zul::refptr<Property>& p)
+{
+    zul::refptr<TwoStateTranslator> t = p ? p->translatorAs<TwoStateTranslator>() : nullptr;
+    return t && t->state();
+}
+
+void switchOff(const zul::refptr<Property>& p)
+{
+    if (zul::refptr<TwoStateTranslator> t = p ? p->translatorAs<TwoStateTranslator>() : nullptr)
+        t->setState(false);
+}
+
+} // namespace
+
+bool AutoLoopControl::loopActive() const
+{
+    const zul::refptr<LoopControl> loop = m_loopControl.lock();
+    return loop && loop->activeLoop().active;
+}
+
+void AutoLoopControl::disableLoop()
+{
+    if (const zul::refptr<LoopControl> loop = m_loopControl.lock())
+        loop->disableLoop();
+}
+
+void AutoLoopControl::stateChanged(Property* property)
+{
+    if (!property || LoopControl::isPresentationChange(property))
+        return;
+    if (property == m_unload.get()) {
+        if (switchedOn(m_unload))
+            clearAutoLoopStates();
+        return;
+    }
+    // Auto loops belong to track decks.
+    if (m_deckType && !m_deckType->isDeckType(0))
+        return;
+    for (int i = 0; i < SizeCount; ++i) {
+        if (property == m_triggers[size_t(i)].get()) {
+            if (!switchedOn(m_triggers[size_t(i)]))
+                return;
+            if (isLampOn(i))
+                disableLoop(); // the active loop has this size already
+            else
+                triggerAutoLoop(i);
+            switchOff(m_triggers[size_t(i)]);
+            return;
+        }
+        if (property == m_lamps[size_t(i)].get()) {
+            updateEnableState();
+            return;
+        }
+    }
+    if (property == m_enable.get()) {
+        if (!switchedOn(m_enable))
+            return;
+        if (loopActive())
+            disableLoop();
+        else if (m_gridReady.load() && autoLoopIndex() >= 0)
+            triggerAutoLoop(autoLoopIndex());
+        switchOff(m_enable);
+    } else if (property == m_reset.get()) {
+        if (!switchedOn(m_reset))
+            return;
+        clearAutoLoopStates();
+        switchOff(m_reset);
+    } else if (property == m_halveDouble.get()) {
+        const State state = property->getState();
+        // The delta action's change type (0 for its initial value) and step.
+        const int changeType = state.read<int32_t>(State::ChangeTypeOffset);
+        const float step = state.read<float>(24);
+        if (changeType == 0 || step == 0.0f || !std::isfinite(step) || !m_events)
+            return;
+        const bool up = step > 0.0f;
+        if (loopActive()) {
+            if (up) {
+                m_events->postEvent(new LoopEvents::DoubleAutoLoop);
+                return;
+            }
+            if (const zul::refptr<LoopControl> loop = m_loopControl.lock()) {
+                const double next = loop->halvedPlayPosition();
+                if (std::isfinite(next))
+                    m_events->postEvent(new TimeStretchingEvents::CreatePreBufferAt(next, 1));
+            }
+            auto* halve = new LoopEvents::HalveAutoLoopDeferred;
+            halve->value = true;
+            m_events->postEvent(halve);
+            return;
+        }
+        zul::refptr<StringListTranslator> selector =
+            m_index ? m_index->translatorAs<StringListTranslator>() : nullptr;
+        if (!selector)
+            return;
+        // Without a loop a first turn up only shows the selector; then it steps the size.
+        const bool editable = selector->editable();
+        if (!editable)
+            selector->setEditable(true);
+        const int index = selector->index() + (up ? 1 : -1);
+        if ((editable || !up) && index >= 0 && index < SizeCount)
+            selector->setIndex(index);
+    }
+}
+
+void AutoLoopControl::triggerAutoLoop(int index)
+{
+    if (!m_events || index < 0 || index >= SizeCount)
+        return;
+    if (!loopActive()) {
+        auto* create = new LoopEvents::CreateAutoLoop;
+        create->index() = index;
+        create->fromStart() = true;
+        m_events->postEvent(create);
+        return;
+    }
+    auto* change = new LoopEvents::ChangeAutoLoopLengthDeferred;
+    change->index() = index;
+    change->fromStart() = true;
+    m_events->postEvent(change);
+}
+
+void AutoLoopControl::clearAutoLoopStates()
+{
+    for (const zul::refptr<Property>& lamp : m_lamps) {
+        if (switchedOn(lamp))
+            switchOff(lamp);
+    }
+}
+
+void AutoLoopControl::updateEnableState()
+{
+    bool any = false;
+    for (int i = 0; i < SizeCount; ++i)
+        any = any || isLampOn(i);
+    zul::refptr<TwoStateTranslator> t =
+        m_enableState ? m_enableState->translatorAs<TwoStateTranslator>() : nullptr;
+    if (t && t->state() != any)
+        t->setState(any);
+}
 
 double AutoLoopControl::sizeInBeats(int index)
 {

@@ -1,14 +1,32 @@
-// AutoLoopControl: the auto loops of a track deck, a nameless node under the deck's track node.
-// This class holds the size lamps ("SetAutoLoopState%1", N = 1..12 for 2^(N-1) x 1/32 beat) and
-// the size selector ("AutoLoopIndex") as the loop control's completions drive them; the trigger
-// buttons, halve and double and the enable button come later. Idle thread (the caller's thread).
+// AutoLoopControl: the auto loops of a track deck, a nameless node under the deck's track node:
+// per size (N = 1..12 for 2^(N-1) x 1/32 beat) a trigger "SetAutoLoop%1" that loops that size or,
+// when the active loop already has it, ends the loop, its lamp "SetAutoLoopState%1" (which the
+// loop control's completions drive) and label; the size selector "AutoLoopIndex";
+// "AutoLoopEnable" (a loop of the selected size on or off, once the track's grid is ready);
+// "AutoLoopEnableState" (any lamp on); "LoopHalveDouble" (doubles or halves the active loop, else
+// steps the selector) and "ResetAutoLoopStates". It posts loop events to the deck's queue; the
+// loop modifier acts on them. Reactions run on the thread that set the property (idle or a
+// controller's MIDI thread).
 #pragma once
 
 #include "didiro/events/LoopRegion.h"
 #include "statemap/base/refptr.h"
+#include "statemap/base/weakptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 
 #include <array>
+#include <atomic>
+
+class DeckTypeChecker;
+class EventManager;
+class LoopControl;
+namespace LoopEvents {
+struct ChangeAutoLoopLength;
+struct ChangeAutoLoopLengthDeferred;
+struct DoubleAutoLoop;
+struct HalveAutoLoop;
+struct HalveAutoLoopDeferred;
+} // namespace LoopEvents
 
 class AutoLoopControl : public RefcountedStateNode
 {
@@ -17,8 +35,19 @@ public:
     // Relative tolerance of a loop length against a listed size.
     static constexpr double SizeTolerance = 0.001;
 
-    AutoLoopControl(StateNode* parent, StateMap* map, int deckIndex);
+    // `events`: the deck's event queue; `loopControl`: the deck's loop control (held weakly).
+    AutoLoopControl(StateNode* parent, StateMap* map, int deckIndex, EventManager* events,
+                    LoopControl* loopControl);
     ~AutoLoopControl() override;
+
+    void stateChanged(Property* property) override;
+    // The track's grid is ready (a track loaded or analysed): "AutoLoopEnable" acts from now on.
+    void setGridReady() { m_gridReady.store(true); }
+    // Loops the size of index i: a new loop without an active one, else the active loop's length
+    // changes (where the modifier continues).
+    void triggerAutoLoop(int index);
+    // Every lamp off.
+    void clearAutoLoopStates();
 
     // size(i) = 2^i x 1/32 beat.
     static double sizeInBeats(int index);
@@ -30,6 +59,24 @@ public:
     bool isLampOn(int index) const;
 
 private:
+    // Completions (idle thread): a deferred change has given the reader one pass of the queue to
+    // buffer where the loop continues, then the change itself is posted; an accepted change
+    // becomes the deck's loop.
+    void onHalveDeferred(LoopEvents::HalveAutoLoopDeferred& event);
+    void onChangeDeferred(LoopEvents::ChangeAutoLoopLengthDeferred& event);
+    void onHalved(LoopEvents::HalveAutoLoop& event);
+    void onDoubled(LoopEvents::DoubleAutoLoop& event);
+    void onChanged(LoopEvents::ChangeAutoLoopLength& event);
+
+    bool loopActive() const;
+    void disableLoop();
+    void updateEnableState();
+
+    EventManager* m_events;
+    zul::weakptr<LoopControl> m_loopControl;
     std::array<zul::refptr<Property>, SizeCount> m_lamps;
-    zul::refptr<Property> m_index;
+    std::array<zul::refptr<Property>, SizeCount> m_triggers;
+    zul::refptr<Property> m_index, m_enable, m_enableState, m_halveDouble, m_reset, m_unload;
+    zul::refptr<DeckTypeChecker> m_deckType;
+    std::atomic<bool> m_gridReady{false};
 };

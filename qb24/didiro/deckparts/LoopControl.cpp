@@ -103,7 +103,7 @@ LoopControl::LoopControl(StateNode* parent, StateMap* map, int deckIndex, EventM
     }
 
     m_loopRegions = zul::make_ref<LoopRegionsControl>(parent, map, deckIndex, &m_events, this);
-    m_autoLoop = zul::make_ref<AutoLoopControl>(parent, map, deckIndex);
+    m_autoLoop = zul::make_ref<AutoLoopControl>(parent, map, deckIndex, &m_events, this);
 
     m_events.addCompletionHandler(this, &LoopControl::onSetLoopInDone);
     m_events.addCompletionHandler(this, &LoopControl::onChangeAutoLoopDone);
@@ -664,16 +664,18 @@ void LoopControl::release(const zul::refptr<Property>& property)
         t->setState(false);
 }
 
+bool LoopControl::isPresentationChange(Property* property)
+{
+    zul::refptr<Translator> translator = property ? property->translator() : nullptr;
+    auto* external = dynamic_cast<ExternalControllerTranslator*>(translator.get());
+    return external && external->lastChangeType() > 4;
+}
+
 void LoopControl::stateChanged(Property* property)
 {
-    if (!property)
+    // Presentation only (editable, labels, flashing): never a press.
+    if (!property || isPresentationChange(property))
         return;
-    zul::refptr<Translator> translator = property->translator();
-    if (auto* external = dynamic_cast<ExternalControllerTranslator*>(translator.get())) {
-        // Presentation only (editable, labels, flashing): never a press.
-        if (external->lastChangeType() > 4)
-            return;
-    }
     auto pressed = [&](const zul::refptr<Property>& button) {
         return button.get() == property && isOn(button);
     };

@@ -136,6 +136,11 @@ public:
 
     zul::refptr<LoopRegionsControl> loopRegionsControl() const { return m_loopRegions; }
     zul::refptr<AutoLoopControl> autoLoopControl() const { return m_autoLoop; }
+    // A controller-driven property whose last change only touched a presentation attribute
+    // (editable, labels, flashing): never a press.
+    static bool isPresentationChange(Property* property);
+    // The deck's loop after an edit the modifier accepted: active loop, regions, lamps, enable.
+    void adoptEditedLoop(const zulDj::LoopRegion& region);
 
     // ---- Completions of the loop events ---------------------------------------------------------
     void onSetLoopInDone(LoopEvents::SetLoopIn& event);
@@ -174,7 +179,6 @@ private:
     // Sets a pressed button off again.
     void release(const zul::refptr<Property>& property);
     // A change of the loop that the completions take over.
-    void adoptEditedLoop(const zulDj::LoopRegion& region);
     bool isOn(const zul::refptr<Property>& property) const;
     zul::refptr<BeatGrid> beatGrid() const;
     // The loaded track's first and last beat; false without a track length and grid.

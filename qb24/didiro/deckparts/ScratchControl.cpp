@@ -6,6 +6,7 @@ ScratchControl::ScratchControl(StateNode* parent, StateMap* map, zul::INode* dec
 
 ScratchControl::~ScratchControl()
 {
+    m_modeCount.store(0);
     m_activeRaw.store(nullptr);
     m_secondaryRaw.store(nullptr);
     m_activeMode = nullptr;
@@ -19,8 +20,11 @@ ScratchControl::~ScratchControl()
 
 void ScratchControl::setTransportState(int state)
 {
-    if (ScratchControlBase* active = m_activeRaw.load(std::memory_order_acquire))
-        active->setTransportState(state);
+    const int count = m_modeCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+        if (ScratchControlBase* mode = m_modesRaw[i].load(std::memory_order_relaxed))
+            mode->setTransportState(state);
+    }
 }
 
 void ScratchControl::setSharedValue(const double& value)
@@ -38,12 +42,30 @@ void ScratchControl::setKeyLock(bool keyLock)
 
 void ScratchControl::processBlock(void* context, int frameCount, double beatPosition)
 {
-    ScratchControlBase* active = m_activeRaw.load(std::memory_order_acquire);
-    if (active)
-        active->processBlock(context, frameCount, beatPosition);
-    ScratchControlBase* secondary = m_secondaryRaw.load(std::memory_order_acquire);
-    if (secondary && secondary != active)
-        secondary->processBlock(context, frameCount, beatPosition);
+    const int count = m_modeCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+        if (ScratchControlBase* mode = m_modesRaw[i].load(std::memory_order_relaxed))
+            mode->processBlock(context, frameCount, beatPosition);
+    }
+}
+
+const double* ScratchControl::scratchMovements(uint32_t& count) const
+{
+    const int modes = m_modeCount.load(std::memory_order_acquire);
+    for (int i = 0; i < modes; ++i) {
+        if (ScratchControlBase* mode = m_modesRaw[i].load(std::memory_order_relaxed)) {
+            if (const double* movements = mode->blockMovements(count))
+                return movements;
+        }
+    }
+    count = 0;
+    return nullptr;
+}
+
+void ScratchControl::idle()
+{
+    for (const zul::refptr<ScratchControlBase>& mode : scratchModes())
+        mode->idle();
 }
 
 void ScratchControl::notifyModes(int value)
@@ -75,6 +97,11 @@ void ScratchControl::addScratchMode(const zul::refptr<ScratchControlBase>& mode)
         return;
     std::lock_guard<std::mutex> lock(m_modesMutex);
     m_scratchModes.push_back(mode);
+    const int count = m_modeCount.load(std::memory_order_relaxed);
+    if (count < kMaxModes) {
+        m_modesRaw[count].store(mode.get(), std::memory_order_relaxed);
+        m_modeCount.store(count + 1, std::memory_order_release);
+    }
 }
 
 std::vector<zul::refptr<ScratchControlBase>> ScratchControl::scratchModes() const

@@ -1,10 +1,13 @@
 // ScratchControl: the per-deck scratch hub between the deck's audio object and its scratch modes
 // (jog wheel, motorised platter, mouse, touch). As the deck's ScratchControlAudioInterface it
 // takes the track deck's calls on the audio thread and passes each either to the mode in charge
-// or to every mode. The deck control creates it and attaches it to the track deck; the modes and
-// the mode in charge are set on the idle thread. The audio-thread operations take no lock and
-// allocate nothing: they read the mode pointers atomically; a replaced mode stays alive through
-// the reference the control keeps until the garbage collector frees it after the block.
+// or to every mode; every registered mode processes each block, and the one that holds the
+// deck's scratch connection hands the block's movements to the deck. The deck's idle step makes
+// the receiver calls the modes' audio-side state changes asked for. The deck control creates it and
+// attaches it to the track deck; the modes and the mode in charge are set on the idle thread. The
+// audio-thread operations take no lock and allocate nothing: they read the mode pointers
+// atomically; a replaced mode stays alive through the reference the control keeps until the garbage
+// collector frees it after the block.
 #pragma once
 
 #include "didiro/deckparts/ScratchControlBase.h"
@@ -12,6 +15,7 @@
 #include "statemap/base/refptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -29,8 +33,12 @@ public:
     // Stores the value, then hands the stored value to every mode in order.
     void setSharedValue(const double& value) override;
     void setKeyLock(bool keyLock) override;
-    // To the mode in charge, then to the secondary mode when it is set and not the one in charge.
+    // To every registered mode, in the order of registration.
     void processBlock(void* context, int frameCount, double beatPosition) override;
+    // The movements of the first mode that has some for this block.
+    const double* scratchMovements(uint32_t& count) const override;
+    // Idle thread: every mode's pending receiver calls.
+    void idle() override;
     // To every mode in order.
     void notifyModes(int value) override;
     double tempo() const override;
@@ -74,4 +82,9 @@ private:
     // (or a release through the garbage collector) keeps alive.
     std::atomic<ScratchControlBase*> m_activeRaw{nullptr};
     std::atomic<ScratchControlBase*> m_secondaryRaw{nullptr};
+    // The registered modes for the audio thread (m_scratchModes keeps them alive; modes are never
+    // removed before the hub goes).
+    static constexpr int kMaxModes = 4;
+    std::array<std::atomic<ScratchControlBase*>, kMaxModes> m_modesRaw{};
+    std::atomic<int> m_modeCount{0};
 };

@@ -28,6 +28,8 @@ public:
     virtual void rampUpStop() = 0;
     virtual void rampDownStart() = 0;
     virtual void rampDownStop() = 0;
+    // NudgeEvents::Nudge: the factor a nudged deck plays at (1 unchanged).
+    virtual void setNudge(double factor) { (void)factor; }
     // Begin and end of the further interaction states 3, 4 and 5 (nothing on a track deck).
     virtual void beginInteraction(int state) { (void)state; }
     virtual void endInteraction(int state) { (void)state; }

@@ -10,6 +10,8 @@
 
 #include "statemap/base/refcounted.h"
 
+#include <cstdint>
+
 class ScratchControlAudioInterface : public virtual zul::Irefcounted
 {
 public:
@@ -28,6 +30,13 @@ public:
         (void)context;
         (void)frameCount;
         (void)beatPosition;
+    }
+    // Audio thread, after processBlock: the block's platter movements (degrees per frame) for the
+    // deck's scratch modifier, or null when no scratch control moves the deck in this block.
+    virtual const double* scratchMovements(uint32_t& count) const
+    {
+        count = 0;
+        return nullptr;
     }
     // Hands a value to every scratch mode.
     virtual void notifyModes(int value) { (void)value; }

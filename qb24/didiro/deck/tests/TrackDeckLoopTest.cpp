@@ -5,11 +5,17 @@
 #include "didiro/deck/tests/DeckAudioFixture.h"
 #include "didiro/deck/tests/TrackDeckControlFixture.h"
 #include "didiro/events/LoopModifier.h"
+#include "didiro/deck/SlicerControl.h"
+#include "didiro/events/LoopRollEvents.h"
+#include "didiro/events/SlicerEvents.h"
 #include "didiro/events/LoopRollModifier.h"
+#include "didiro/events/TimeStretchingEvents.h"
 #include "didiro/events/RampDownModifier.h"
 #include "didiro/mixer/PreferenceStates.h"
 #include "didiro/trackdata/CueData.h"
 #include "didiro/events/PositionModifierStack.h"
+#include "statemap/translators/DeltaActionTranslator.h"
+#include "statemap/translators/StringListTranslator.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +274,288 @@ TEST_F(HotCueThroughProperties, SetTriggerAndDeleteAHotCue)
     EXPECT_EQ(cues->position(2), -1.0);
     EXPECT_EQ(f.text("QuickCue3Icon"), QStringLiteral("quickcue"));
     EXPECT_EQ(f.text("QuickCue3Name"), QString());
+}
+
+} // namespace
+
+namespace {
+
+// Beat jumps by the auto-loop size through "BeatJump/JumpBack" and "JumpForward": the presses
+// made before the next block add up, and the deck lands to the frame where the jump puts it.
+struct JumpCase
+{
+    int sizeIndex;
+    std::vector<bool> forwardPresses;
+    double beats;
+};
+
+class BeatJumpThroughProperties : public LoopThroughProperties,
+                                  public ::testing::WithParamInterface<JumpCase>
+{
+};
+
+TEST_P(BeatJumpThroughProperties, JumpsByTheAutoLoopSizeToTheFrame)
+{
+    const JumpCase& c = GetParam();
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    f.prop("AutoLoopIndex")->translatorAs<StringListTranslator>()->setIndex(c.sizeIndex);
+    playUntilAudible();
+    if (HasFatalFailure())
+        return;
+    play(22050 * 8); // well inside the track, both ways
+
+    const PositionModifierStack& stack = f.trackDeck().stack();
+    const double before = stack.position();
+    for (bool forward : c.forwardPresses) {
+        const std::string name = forward ? "BeatJump/JumpForward" : "BeatJump/JumpBack";
+        f.setOn(name, true);
+        EXPECT_FALSE(f.isOn(name)) << "the trigger is set back at once";
+    }
+    // The jump waits for its audio if need be; every frame played meanwhile moves on by 1/22050
+    // beat at the track's 120 BPM, but for the frame that jumps: it plays the target itself.
+    size_t played = 0;
+    ASSERT_TRUE(f.waitFor([&] {
+        play(256);
+        played += 256;
+        return std::fabs(stack.position() - before - played / 22050.0) > 1e-3;
+    }));
+    EXPECT_NEAR(stack.position() - (played - 1) / 22050.0, before + c.beats, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BeatJumpThroughProperties,
+                         ::testing::Values(JumpCase{7, {true}, 4.0}, JumpCase{7, {false}, -4.0},
+                                           JumpCase{7, {false, false}, -8.0},
+                                           JumpCase{0, {true}, 1.0 / 32.0},
+                                           JumpCase{9, {true, false, true}, 16.0}));
+
+} // namespace
+
+namespace {
+
+// The roll buttons' presses and releases as the divider changes they post (the deck's modifier
+// and a recorder hear them on the audio thread), and the pre-buffering of a running roll's start.
+struct RollCase
+{
+    std::vector<int> presses; // button number, negative: released
+    std::vector<uint32_t> dividers;
+};
+
+class RollButtons : public LoopThroughProperties, public ::testing::WithParamInterface<RollCase>
+{
+public:
+    void onDivider(LoopRollEvents::DividerChange& change) { dividers.push_back(change.divider); }
+    void onPrebuffer(TimeStretchingEvents::CreatePreBufferAt& request)
+    {
+        if (request.purpose == 46)
+            rollPrebuffers.push_back(request.beatPosition);
+    }
+
+protected:
+    std::vector<uint32_t> dividers;
+    std::vector<double> rollPrebuffers;
+};
+
+TEST_P(RollButtons, PostTheDividerOfTheLastHeldButton)
+{
+    const RollCase& c = GetParam();
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    playUntilAudible();
+    if (HasFatalFailure())
+        return;
+    EventManager& events = f.trackDeck().eventManager();
+    events.addHandler(this, &RollButtons::onDivider);
+    events.addHandler(this, &RollButtons::onPrebuffer);
+    for (int press : c.presses) {
+        f.setOn("Loop/QuickLoop" + std::to_string(std::abs(press)), press > 0);
+        f.pump();
+        play(256);
+        f.pump();
+    }
+    events.removeHandler(this, &RollButtons::onDivider);
+    events.removeHandler(this, &RollButtons::onPrebuffer);
+    EXPECT_EQ(dividers, c.dividers);
+    // Every divider that started or resized a roll asked for the roll's start; the end did not.
+    size_t rolling = 0;
+    for (uint32_t d : c.dividers)
+        rolling += d != 0 ? 1 : 0;
+    EXPECT_EQ(rollPrebuffers.size(), rolling);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, RollButtons,
+                         ::testing::Values(RollCase{{7, -7}, {4, 0}},
+                                           RollCase{{7, 5, -5, -7}, {4, 8, 4, 0}},
+                                           RollCase{{7, 5, -7, -5}, {4, 8, 0}},
+                                           RollCase{{7, 7, -7}, {4, 0}}, RollCase{{-3}, {}}));
+
+} // namespace
+
+namespace {
+
+// The slicer's pads and switches as the events they post (heard on the audio thread), and a
+// slice played through the deck's real slicer modifier.
+struct SlicerCase
+{
+    bool activate;
+    std::vector<int> pads; // pad number, negative: released; 0: "Active" off
+    std::vector<std::string> events;
+};
+
+class SlicerThroughProperties : public LoopThroughProperties,
+                                public ::testing::WithParamInterface<SlicerCase>
+{
+public:
+    void onPlay(SlicerEvents::PlaySlice& e) { events.push_back("Play" + std::to_string(e.value)); }
+    void onStop(SlicerEvents::StopSlicing&) { events.push_back("Stop"); }
+    void onDeactivate(SlicerEvents::Deactivate&) { events.push_back("Deactivate"); }
+
+protected:
+    std::vector<std::string> events;
+};
+
+TEST_P(SlicerThroughProperties, PadsPlayTheLastHeldSliceAndSwitchingOffReleasesThem)
+{
+    const SlicerCase& c = GetParam();
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    playUntilAudible();
+    if (HasFatalFailure())
+        return;
+    if (c.activate) {
+        f.setOn("Slicer/Active", true);
+        f.pump();
+        play(256);
+        f.pump();
+    }
+    EventManager& m = f.trackDeck().eventManager();
+    m.addHandler(this, &SlicerThroughProperties::onPlay);
+    m.addHandler(this, &SlicerThroughProperties::onStop);
+    m.addHandler(this, &SlicerThroughProperties::onDeactivate);
+    for (int pad : c.pads) {
+        if (pad == 0)
+            f.setOn("Slicer/Active", false);
+        else
+            f.setOn("Slicer/Slice" + std::to_string(std::abs(pad)), pad > 0);
+        f.pump();
+        play(256);
+        f.pump();
+    }
+    m.removeHandler(this, &SlicerThroughProperties::onPlay);
+    m.removeHandler(this, &SlicerThroughProperties::onStop);
+    m.removeHandler(this, &SlicerThroughProperties::onDeactivate);
+    EXPECT_EQ(events, c.events);
+    if (!c.activate) {
+        EXPECT_FALSE(f.isOn("Slicer/Slice3")) << "the pad refuses sets while the slicer is off";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, SlicerThroughProperties,
+    ::testing::Values(SlicerCase{true, {3, 5, -5, -3}, {"Play2", "Play4", "Play2", "Stop"}},
+                      SlicerCase{true, {3, 5, -3, -5}, {"Play2", "Play4", "Stop"}},
+                      SlicerCase{true, {3, 3, -3}, {"Play2", "Stop"}}, SlicerCase{false, {3}, {}},
+                      SlicerCase{
+                          true, {2, 5, 0}, {"Play1", "Play4", "Stop", "Deactivate", "Stop"}}));
+
+TEST_F(LoopThroughProperties, APressedSlicePlaysItsBeatOfTheSlicerWindow)
+{
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    playUntilAudible();
+    if (HasFatalFailure())
+        return;
+    play(22050 * 5);
+    f.setOn("Slicer/Active", true);
+    f.pump();
+    play(256);
+    f.pump();
+    const SlicerControl& slicer = *f.control().slicerControl();
+    ASSERT_TRUE(slicer.slicerLoop().active);
+    const double start = slicer.slicerLoop().start;
+    EXPECT_NEAR(slicer.slicerLoop().end - start, 8.0, 1e-9) << "an eight-beat window";
+    EXPECT_TRUE(f.isOn("WaveformStaticViewActive"));
+
+    // The slice starts playing at the next slice boundary at the latest (within a beat).
+    f.setOn("Slicer/Slice3", true);
+    int blocks = 0;
+    while (f.integer("Slicer/CurrentSliceIndex") != 2 && blocks < 2 * 22050 / 256) {
+        f.pump();
+        play(256);
+        ++blocks;
+    }
+    f.pump();
+    const double beat = f.trackDeck().stack().position();
+    EXPECT_GE(beat, start + 2.0);
+    EXPECT_LT(beat, start + 3.0);
+    EXPECT_EQ(f.integer("Slicer/CurrentSliceIndex"), 2);
+    EXPECT_TRUE(f.isOn("Slicer/SliceActive3"));
+    f.setOn("Slicer/Slice3", false);
+    f.setOn("Slicer/Active", false);
+    f.pump();
+    EXPECT_FALSE(f.isOn("WaveformStaticViewActive"));
+}
+
+} // namespace
+
+namespace {
+
+// Auto loops through their properties: a size's trigger loops that size (and ends it when pressed
+// again), "AutoLoopEnable" loops the selected size, "LoopHalveDouble" halves and doubles the loop.
+TEST_F(LoopThroughProperties, AutoLoopTriggersEnableAndHalveDouble)
+{
+    const QString wav = f.writeWav(QStringLiteral("noise.wav"), deckaudio::makeNoise(30.0, 44100));
+    ASSERT_TRUE(f.load(wav));
+    playUntilAudible();
+    if (HasFatalFailure())
+        return;
+    play(22050 * 2);
+
+    press("SetAutoLoop8"); // 4 beats
+    ASSERT_TRUE(loop().region().active);
+    EXPECT_NEAR(loop().region().length(), 4.0, 1e-9);
+    EXPECT_TRUE(f.isOn("SetAutoLoopState8"));
+    EXPECT_TRUE(f.isOn("AutoLoopEnableState"));
+    EXPECT_FALSE(f.isOn("SetAutoLoop8")) << "the trigger is set back";
+    press("SetAutoLoop8");
+    EXPECT_FALSE(loop().region().active);
+    EXPECT_FALSE(f.isOn("AutoLoopEnableState"));
+
+    // The selected size (index 7 by default: 4 beats), then halved and doubled.
+    press("AutoLoopEnable");
+    ASSERT_TRUE(loop().region().active);
+    EXPECT_NEAR(loop().region().length(), 4.0, 1e-9);
+    f.prop("LoopHalveDouble")->translatorAs<DeltaActionTranslator>()->incValue(-1.0f, 0.0f);
+    ASSERT_TRUE(f.waitFor([&] {
+        play(256);
+        return std::fabs(loop().region().length() - 2.0) < 1e-9;
+    }));
+    f.pump();
+    EXPECT_TRUE(f.isOn("SetAutoLoopState7")) << "the lamps follow the halved loop";
+    f.prop("LoopHalveDouble")->translatorAs<DeltaActionTranslator>()->incValue(1.0f, 0.0f);
+    ASSERT_TRUE(f.waitFor([&] {
+        play(256);
+        return std::fabs(loop().region().length() - 4.0) < 1e-9;
+    }));
+    // Another size's trigger while a loop runs changes its length.
+    press("SetAutoLoop6");
+    ASSERT_TRUE(f.waitFor([&] {
+        play(256);
+        return std::fabs(loop().region().length() - 1.0) < 1e-9;
+    }));
+    f.pump();
+    EXPECT_TRUE(f.isOn("SetAutoLoopState6"));
+    EXPECT_FALSE(f.isOn("SetAutoLoopState8"));
+    press("AutoLoopEnable");
+    EXPECT_FALSE(loop().region().active);
+
+    // Unloading the deck clears the lamps.
+    press("SetAutoLoop8");
+    ASSERT_TRUE(f.isOn("SetAutoLoopState8"));
+    f.setOn("Unload", true);
+    f.pump();
+    EXPECT_FALSE(f.isOn("SetAutoLoopState8"));
+    EXPECT_FALSE(f.isOn("AutoLoopEnableState"));
 }
 
 } // namespace

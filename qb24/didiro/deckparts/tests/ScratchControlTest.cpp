@@ -10,6 +10,7 @@
 #include "didiro/events/ScratchEvents.h"
 
 #include "DeckPartsFixture.h"
+#include "ScratchEventRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,67 +20,6 @@
 using namespace deckparts_test;
 
 namespace {
-
-// The deck side: each operation sends the deck's event synchronously, as the track deck control
-// does.
-class EventReceiver : public zul::refcounted, public ScratchReceiver
-{
-public:
-    explicit EventReceiver(EventManager& m) : events(m) {}
-    void nudgeStart() override { send<NudgeEvents::Start>(); }
-    void nudgeStop() override { send<NudgeEvents::Stop>(); }
-    void startMovePaused() override { send<ScratchEvents::StartMovePaused>(); }
-    void stopMovePaused() override { send<ScratchEvents::StopMovePaused>(); }
-    void scratchStart() override { send<ScratchEvents::Start>(); }
-    void scratchStop() override { send<ScratchEvents::Stop>(); }
-    void rampUpStart() override { send<ScratchEvents::RampUpStart>(); }
-    void rampUpStop() override { send<ScratchEvents::RampUpStop>(); }
-    void rampDownStart() override { send<ScratchEvents::RampDownStart>(); }
-    void rampDownStop() override { send<ScratchEvents::RampDownStop>(); }
-
-private:
-    template <class E>
-    void send()
-    {
-        E event;
-        events.dispatchEvent(event);
-    }
-    EventManager& events;
-};
-
-// Names of the events the deck's handlers received, in order.
-class DeckEvents
-{
-public:
-    explicit DeckEvents(EventManager& m)
-    {
-        add<ScratchEvents::Start>(m, "Start");
-        add<ScratchEvents::Stop>(m, "Stop");
-        add<ScratchEvents::StartMovePaused>(m, "StartMovePaused");
-        add<ScratchEvents::StopMovePaused>(m, "StopMovePaused");
-        add<ScratchEvents::RampUpStart>(m, "RampUpStart");
-        add<ScratchEvents::RampUpStop>(m, "RampUpStop");
-        add<ScratchEvents::RampDownStart>(m, "RampDownStart");
-        add<ScratchEvents::RampDownStop>(m, "RampDownStop");
-        add<NudgeEvents::Start>(m, "NudgeStart");
-        add<NudgeEvents::Stop>(m, "NudgeStop");
-    }
-    std::vector<std::string> names;
-
-private:
-    template <class E>
-    void add(EventManager& m, const char* name)
-    {
-        m.addHandler(this, &DeckEvents::record<E>);
-        labels[typeid(E).name()] = name;
-    }
-    template <class E>
-    void record(E&)
-    {
-        names.push_back(labels[typeid(E).name()]);
-    }
-    std::map<std::string, std::string> labels;
-};
 
 class ScratchStateTest : public ::testing::Test
 {
@@ -255,35 +195,32 @@ TEST_F(ScratchHubTest, StartsWithTheDeckControlsDefaults)
     EXPECT_EQ(hub->deckControl(), deckNode.get());
 }
 
-TEST_F(ScratchHubTest, BlockReachesActiveAndSecondaryModeOnceEach)
+TEST_F(ScratchHubTest, BlockReachesEveryRegisteredModeOnce)
 {
-    hub->processBlock(nullptr, 64, 1.0); // nobody in charge: nothing
-    hub->setSecondaryMode(b);
-    hub->processBlock(nullptr, 64, 2.0);
-    EXPECT_EQ(b->blocks, 1) << "the secondary mode runs without an active one";
     hub->setActiveMode(a);
+    hub->setSecondaryMode(a);
     hub->processBlock(nullptr, 128, 3.5);
-    EXPECT_EQ(a->blocks, 1);
-    EXPECT_EQ(b->blocks, 2);
+    EXPECT_EQ(a->blocks, 1) << "in charge or not, a mode processes a block once";
+    EXPECT_EQ(b->blocks, 1);
     EXPECT_EQ(a->lastFrames, 128);
-    EXPECT_DOUBLE_EQ(a->lastBeat, 3.5);
-    hub->setSecondaryMode(a); // the same as the active one: called once
-    hub->processBlock(nullptr, 128, 4.0);
-    EXPECT_EQ(a->blocks, 2);
-    EXPECT_EQ(b->blocks, 2);
+    EXPECT_DOUBLE_EQ(b->lastBeat, 3.5);
+    uint32_t count = 7;
+    EXPECT_EQ(hub->scratchMovements(count), nullptr) << "no mode moves the deck";
+    EXPECT_EQ(count, 0u);
 }
 
 TEST_F(ScratchHubTest, CallsGoToTheModeInChargeOrToEveryMode)
 {
     hub->setTransportState(4);
     hub->forwardPair(1, 2);
-    EXPECT_TRUE(a->transport.empty());
+    EXPECT_EQ(a->transport, std::vector<int>{4}) << "every mode hears the play state";
+    EXPECT_TRUE(a->pairs.empty());
     hub->setActiveMode(b);
-    hub->setTransportState(4);
+    hub->setTransportState(3);
     hub->forwardPair(1, 2);
-    EXPECT_EQ(b->transport, std::vector<int>{4});
+    EXPECT_EQ(b->transport, (std::vector<int>{4, 3}));
     EXPECT_EQ(b->pairs, std::vector<int>{102});
-    EXPECT_TRUE(a->transport.empty());
+    EXPECT_TRUE(a->pairs.empty());
 
     hub->notifyModes(7);
     EXPECT_EQ(a->notices, std::vector<int>{7});
