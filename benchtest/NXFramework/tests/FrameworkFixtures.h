@@ -254,6 +254,35 @@ protected:
         }
     }
 
+    // Pointer input through the root window, as the host window delivers it.
+    void MoveTo(int x, int y)
+    {
+        host.mouse = NX::PointI(x, y);
+        window->OnMouseMove(host.mouse, 0, 0);
+    }
+    void Press(int x, int y)
+    {
+        MoveTo(x, y);
+        host.buttons = 1;
+        window->OnMouseButton(0, 1, 0, host.mouse, 0);
+    }
+    void Release()
+    {
+        host.buttons = 0;
+        window->OnMouseButton(1, 1, 0, host.mouse, 0);
+    }
+    void Click(int x, int y)
+    {
+        Press(x, y);
+        Release();
+    }
+    // One idle pass with the application clock at clock seconds.
+    void Idle(double clock)
+    {
+        app->clock = clock;
+        window->ProcessIdle(true);
+    }
+
     TempFolder home;
     FakeHostWindow host;
     NX::RCPtr<TestApp> app;
