@@ -18,19 +18,7 @@ namespace button_test {
 using NX::LButton;
 using NX::RCPtr;
 
-// Counts the notifications of one name a sender sends.
-class Counter : public NX::LNotificationClient
-{
-public:
-    NX::NotificationHandlerResultCode
-    HandleNotification(const RCPtr<NX::LNotificationDistributor>&,
-                       const NX::ConstRCPtr<NX::LNotification>&) override
-    {
-        ++count;
-        return 1;
-    }
-    int count = 0;
-};
+using nxtest::Counter;
 
 class Buttons : public nxtest::WindowTest
 {

@@ -14,54 +14,15 @@ namespace scrollbar_test {
 using NX::LScrollbar;
 using NX::RCPtr;
 
-// A description whose looks are each one opaque colour, so that the pointer hits it.
-RCPtr<NX::LControlDescriptor> Solid(const char* className, const char* name, double x, double y,
-                                    double width, double height, int looks)
-{
-    RCPtr<NX::LControlDescriptor> d = nxtest::Describe(className, name, x, y, width, height);
-    RCPtr<NX::LVisualPartDescriptor> face(new NX::LVisualPartDescriptor);
-    face->name = "face";
-    face->fill = new NX::LFillDescription(NX::LFillDescription::kSolid,
-                                          NX::ColorT(0.5f, 0.5f, 0.5f, 1.0f));
-    face->width = static_cast<int>(width);
-    face->height = static_cast<int>(height);
-    for (int i = 0; i < looks; ++i) {
-        RCPtr<NX::LLookDescriptor> look(new NX::LLookDescriptor);
-        look->visualParts.Add(face);
-        d->lookSet.looks.Add(look);
-    }
-    return d;
-}
-
 class Scrollbars : public nxtest::WindowTest
 {
 protected:
     void SetUp() override { OpenWindow(RCPtr<NX::LRenderer>(), nxtest::MakeTestSkinFactory(), 10.0); }
 
-    // A vertical bar at (x, 0, 20 x 200): "dec" on top, "inc" at the bottom, the channel
-    // (160 long) between them with a 20 x 20 thumb; a horizontal one is the same turned.
     RCPtr<LScrollbar> Make(const char* name, double x, bool vertical)
     {
-        auto place = [vertical](double along, double across, double length, double thickness) {
-            return vertical ? NX::RectD(across, along, thickness, length)
-                            : NX::RectD(along, across, length, thickness);
-        };
-        const NX::RectD bar = vertical ? NX::RectD(x, 0, 20, 200) : NX::RectD(x, 0, 200, 20);
-        RCPtr<NX::LControlDescriptor> d =
-            nxtest::Describe("Framework.ScrollBar", name, bar.x, bar.y, bar.width, bar.height);
-        auto add = [&d, &place](RCPtr<NX::LControlDescriptor> parent, const char* cls,
-                                const char* child, double along, double length, int looks) {
-            const NX::RectD r = place(along, 0, length, 20);
-            RCPtr<NX::LControlDescriptor> c = Solid(cls, child, r.x, r.y, r.width, r.height, looks);
-            (parent ? parent : d)->AddChild(c);
-            return c;
-        };
-        add(nullptr, "Framework.Button", "dec", 0, 20, 14);
-        add(nullptr, "Framework.Button", "inc", 180, 20, 14);
-        RCPtr<NX::LControlDescriptor> channel = add(nullptr, "Framework.Panel", "channel", 20, 160, 2);
-        add(channel, "Framework.Button", "thumb", 0, 20, 14);
-        return RCPtr<LScrollbar>(
-            app->GetControlFactory()->CreateControl(window->GetRootControl(), d));
+        return RCPtr<LScrollbar>(app->GetControlFactory()->CreateControl(
+            window->GetRootControl(), nxtest::DescribeScrollbar(name, x, 0, vertical)));
     }
     // The thumb's place along the bar's axis in the channel.
     static double ThumbAt(const RCPtr<LScrollbar>& bar)
