@@ -151,6 +151,19 @@ TEST_F(ScrollViews, BarsAndScrollOffsetFollowEachOtherAndTheWheelPicksItsBar)
             << c.horizontal << c.direction;
         EXPECT_DOUBLE_EQ(bar->GetNormalizedValue(), offset / range);
     }
+    // Line mode, 20-pixel lines: 30 lines, 6 in view, 24 steps of one line; the bar's value
+    // moves the content by whole lines.
+    view->SetScrollMode(1, LScrollView::kLineMode, 20);
+    EXPECT_DOUBLE_EQ(v->LineStep(), 1.0 / 24);
+    EXPECT_DOUBLE_EQ(v->PageStep(), 0.25);
+    EXPECT_DOUBLE_EQ(v->ThumbSize(), 0.2);
+    EXPECT_DOUBLE_EQ(v->NormalizedToValue(1.0), 24.0);
+    v->SetNormalizedValue(0.5);
+    EXPECT_EQ(view->GetScrollOffset().y, 240);
+    v->SetNormalizedValue(0.51); // 12.24 lines
+    EXPECT_EQ(view->GetScrollOffset().y, 240);
+    view->SetScrollMode(1, LScrollView::kPixelMode, 0);
+
     // Only the horizontal bar shown: the vertical wheel scrolls sideways.
     view->SetScrollOffset(PointD(0, 0));
     view->SetClientExtent(PointD(400, 100));
