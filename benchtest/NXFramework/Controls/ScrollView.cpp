@@ -349,6 +349,15 @@ void LScrollView::OnChildRemoved(const RCPtr<LControl>&, int)
         UpdateAutoExtent();
 }
 
+void LScrollView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
+{
+    LControl::OnConditionsChanged(conditions);
+    // Both axes scroll with the drag.
+    if (mDragScroll && conditions && conditions->IsSet(kLeftDragging) &&
+        !conditions->WasSet(kLeftDragging))
+        SetDragMode(kDragTouchScroll, 3);
+}
+
 NXRESULT LScrollView::OnMouseWheel(const RCPtr<LMouseWheelParam>& wheel)
 {
     const bool h = IsHScrollBarVisible();

@@ -52,6 +52,9 @@ public:
     bool IsVScrollBarVisible() const { return mVBar && mVBar->IsVisible(false); }
     // Axis 0 horizontal, 1 vertical; line mode scrolls whole lines of lineSize pixels.
     void SetScrollMode(int axis, int mode, int lineSize);
+    // A left drag inside the view moves the content (and flings it on a quick release).
+    void SetDragScroll(bool on) { mDragScroll = on; }
+    void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     const RCPtr<LScrollbar>& GetHBar() const { return mHBar; }
     const RCPtr<LScrollbar>& GetVBar() const { return mVBar; }
 
@@ -82,6 +85,7 @@ private:
     int mAutoExtentMode = 0;
     int mAutoExtentMarginX = 0;
     int mAutoExtentMarginY = 0;
+    bool mDragScroll = false;
 };
 
 } // namespace NX

@@ -24,11 +24,11 @@ class ScrollViews : public nxtest::WindowTest
 protected:
     void SetUp() override { OpenWindow(RCPtr<NX::LRenderer>()); }
 
-    // A 200 x 150 panel; with bars, "vBar" (20 wide) docked at the right edge and "hBar" (20 high)
+    // An opaque 200 x 150 panel; with bars, "vBar" (20 wide) docked at the right edge and "hBar" (20 high)
     // at the bottom, both left at their full length.
     RCPtr<NX::LControlDescriptor> Describe(const char* name, bool bars)
     {
-        RCPtr<NX::LControlDescriptor> d = nxtest::Describe("Framework.Panel", name, 0, 0, 200, 150);
+        RCPtr<NX::LControlDescriptor> d = nxtest::Solid("Framework.Panel", name, 0, 0, 200, 150, 1);
         if (bars) {
             RCPtr<NX::LControlDescriptor> v = nxtest::DescribeScrollbar("vBar", 0, 0, true);
             v->layout->XPosition.rel = 1.0f;
@@ -163,6 +163,17 @@ TEST_F(ScrollViews, BarsAndScrollOffsetFollowEachOtherAndTheWheelPicksItsBar)
     v->SetNormalizedValue(0.51); // 12.24 lines
     EXPECT_EQ(view->GetScrollOffset().y, 240);
     view->SetScrollMode(1, LScrollView::kPixelMode, 0);
+
+    // With drag scrolling a left drag moves the content against the pointer, and the bars follow.
+    view->SetScrollOffset(PointD(0, 0));
+    view->SetDragScroll(true);
+    Press(100, 100);
+    MoveTo(90, 90);
+    MoveTo(60, 50);
+    Release();
+    EXPECT_EQ(view->GetScrollOffset(), PointD(40, 50));
+    EXPECT_DOUBLE_EQ(h->GetNormalizedValue(), 40.0 / 220);
+    EXPECT_DOUBLE_EQ(v->GetNormalizedValue(), 50.0 / 470);
 
     // Only the horizontal bar shown: the vertical wheel scrolls sideways.
     view->SetScrollOffset(PointD(0, 0));
