@@ -266,6 +266,8 @@ public:
     bool IsHitTestExcluded() const { return mHitTestExcluded; }
     virtual void OnParentScrolled(const PointD& oldOffset, const PointD& newOffset);
     virtual void OnChildLayoutChanged(const RCPtr<LControl>&) {}
+    // After SetBounds changed the rectangle (children already laid out).
+    virtual void OnRectChanged() {}
     virtual void AdjustDragBounds(RectD&, int) {}
     virtual int AdjustWindowRect(RectI&) { return 0; }
 

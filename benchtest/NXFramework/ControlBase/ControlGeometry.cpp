@@ -65,6 +65,7 @@ NXRESULT LControl::SetBounds(const RectD& rect)
     if (mUnclippedCount > 0)
         InvalidateUnclipped();
     UpdateOffscreenSurface();
+    OnRectChanged();
     return NX_OK;
 }
 

@@ -1,16 +1,16 @@
-// LPanel: a plain container control (also what an unregistered class name becomes). The control
-// library fills in its behaviour; here it is constructed, styled and placed like every control.
+// LPanel: a plain container control (also what an unregistered class name becomes); it scrolls
+// its content as every scroll view does. The control library fills in the rest of its behaviour.
 // Message thread.
 #pragma once
 
-#include "ControlBase/Control.h"
+#include "Controls/ScrollView.h"
 
 namespace NX {
 
-class LPanel : public LControl
+class LPanel : public LScrollView
 {
 public:
-    LPanel(const RCPtr<LControl>& parent, const String& name) : LControl(parent, name) {}
+    LPanel(const RCPtr<LControl>& parent, const String& name) : LScrollView(parent, name) {}
     ~LPanel() override = default;
 };
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ControlBase/KeyParam.h"
+#include "Notification/NotificationDistributor.h"
 #include "Notification/NotificationReceiver.h"
 #include "System/KeyCode.h"
 #include "Utilities/Storage/NXArray.h"

@@ -18,19 +18,7 @@ namespace button_test {
 using NX::LButton;
 using NX::RCPtr;
 
-// Counts the notifications of one name a sender sends.
-class Counter : public NX::LNotificationClient
-{
-public:
-    NX::NotificationHandlerResultCode
-    HandleNotification(const RCPtr<NX::LNotificationDistributor>&,
-                       const NX::ConstRCPtr<NX::LNotification>&) override
-    {
-        ++count;
-        return 1;
-    }
-    int count = 0;
-};
+using nxtest::Counter;
 
 class Buttons : public nxtest::WindowTest
 {
@@ -70,33 +58,6 @@ protected:
         counters.push_back(counter);
         return counter;
     }
-    void MoveTo(int x, int y)
-    {
-        host.mouse = NX::PointI(x, y);
-        window->OnMouseMove(host.mouse, 0, 0);
-    }
-    void Press(int x, int y)
-    {
-        MoveTo(x, y);
-        host.buttons = 1;
-        window->OnMouseButton(0, 1, 0, host.mouse, 0);
-    }
-    void Release()
-    {
-        host.buttons = 0;
-        window->OnMouseButton(1, 1, 0, host.mouse, 0);
-    }
-    void Click(int x, int y)
-    {
-        Press(x, y);
-        Release();
-    }
-    void Idle(double clock)
-    {
-        app->clock = clock;
-        window->ProcessIdle(true);
-    }
-
     std::vector<RCPtr<Counter>> counters;
 };
 

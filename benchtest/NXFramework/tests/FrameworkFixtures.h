@@ -85,6 +85,20 @@ public:
     }
 };
 
+// Counts the notifications of one name a sender sends.
+class Counter : public NX::LNotificationClient
+{
+public:
+    NX::NotificationHandlerResultCode
+    HandleNotification(const NX::RCPtr<NX::LNotificationDistributor>&,
+                       const NX::ConstRCPtr<NX::LNotification>&) override
+    {
+        ++count;
+        return 1;
+    }
+    int count = 0;
+};
+
 // A control description at a fixed place and size in its parent.
 inline NX::RCPtr<NX::LControlDescriptor> Describe(const char* className, const char* name, double x,
                                                   double y, double width, double height)
@@ -96,6 +110,51 @@ inline NX::RCPtr<NX::LControlDescriptor> Describe(const char* className, const c
     descriptor->layout->XSize.abs = width;
     descriptor->layout->YSize.abs = height;
     return descriptor;
+}
+
+// A description whose looks are each one opaque colour, so that the pointer hits it.
+inline NX::RCPtr<NX::LControlDescriptor> Solid(const char* className, const char* name, double x,
+                                               double y, double width, double height, int looks)
+{
+    NX::RCPtr<NX::LControlDescriptor> d = Describe(className, name, x, y, width, height);
+    NX::RCPtr<NX::LVisualPartDescriptor> face(new NX::LVisualPartDescriptor);
+    face->name = "face";
+    face->fill = new NX::LFillDescription(NX::LFillDescription::kSolid,
+                                          NX::ColorT(0.5f, 0.5f, 0.5f, 1.0f));
+    face->width = static_cast<int>(width);
+    face->height = static_cast<int>(height);
+    for (int i = 0; i < looks; ++i) {
+        NX::RCPtr<NX::LLookDescriptor> look(new NX::LLookDescriptor);
+        look->visualParts.Add(face);
+        d->lookSet.looks.Add(look);
+    }
+    return d;
+}
+
+// A scroll bar at (x, y), 200 long and 20 thick: "dec" at its start, "inc" at its end, the
+// channel (160 long) between them with a 20 x 20 thumb at its start.
+inline NX::RCPtr<NX::LControlDescriptor> DescribeScrollbar(const char* name, double x, double y,
+                                                           bool vertical)
+{
+    auto place = [vertical](double along, double length) {
+        return vertical ? NX::RectD(0, along, 20, length) : NX::RectD(along, 0, length, 20);
+    };
+    NX::RCPtr<NX::LControlDescriptor> bar = Describe("Framework.ScrollBar", name, x, y,
+                                                     vertical ? 20 : 200, vertical ? 200 : 20);
+    auto add = [&place](const NX::RCPtr<NX::LControlDescriptor>& parent, const char* className,
+                        const char* child, double along, double length, int looks) {
+        const NX::RectD r = place(along, length);
+        NX::RCPtr<NX::LControlDescriptor> c =
+            Solid(className, child, r.x, r.y, r.width, r.height, looks);
+        parent->AddChild(c);
+        return c;
+    };
+    add(bar, "Framework.Button", "dec", 0, 20, 14);
+    add(bar, "Framework.Button", "inc", 180, 20, 14);
+    const NX::RCPtr<NX::LControlDescriptor> channel =
+        add(bar, "Framework.ScrollChannel", "channel", 20, 160, 2);
+    add(channel, "Framework.Button", "thumb", 0, 20, 14);
+    return bar;
 }
 
 // The factory with the tests' skin: "mainControl" (a panel, 400 x 300) holding "left" at
@@ -252,6 +311,35 @@ protected:
             app->ReleaseServices();
             app = nullptr;
         }
+    }
+
+    // Pointer input through the root window, as the host window delivers it.
+    void MoveTo(int x, int y)
+    {
+        host.mouse = NX::PointI(x, y);
+        window->OnMouseMove(host.mouse, 0, 0);
+    }
+    void Press(int x, int y)
+    {
+        MoveTo(x, y);
+        host.buttons = 1;
+        window->OnMouseButton(0, 1, 0, host.mouse, 0);
+    }
+    void Release()
+    {
+        host.buttons = 0;
+        window->OnMouseButton(1, 1, 0, host.mouse, 0);
+    }
+    void Click(int x, int y)
+    {
+        Press(x, y);
+        Release();
+    }
+    // One idle pass with the application clock at clock seconds.
+    void Idle(double clock)
+    {
+        app->clock = clock;
+        window->ProcessIdle(true);
     }
 
     TempFolder home;
