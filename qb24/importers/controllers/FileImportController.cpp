@@ -1,0 +1,139 @@
+#include "importers/controllers/FileImportController.h"
+
+#include "importers/jobs/ForeignLibraryUpdateJob.h"
+#include "library/jobs/JobController.h"
+#include "library/jobs/JobEndBeacon.h"
+#include "statemap/translators/StringListTranslator.h"
+#include "statemap/translators/StringTranslator.h"
+#include "statemap/tree/StateMap.h"
+#include "tables/LoggingCategories.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <threadweaver/qobjectdecorator.h>
+
+FileImportController::FileImportController(zul::INode* parent, StateMap* map,
+                                           const Naming& naming,
+                                           std::weak_ptr<librarian::Librarian> librarian,
+                                           zul::weakptr<JobController> jobController,
+                                           QObject* owner)
+    : IntegrationController(parent, naming.nodeName, map, owner), m_stateMap(map),
+      m_librarian(std::move(librarian)), m_jobController(std::move(jobController)),
+      m_naming(naming)
+{
+    if (map) {
+        m_pathProperty = zul::refptr<Property>(map->getProperty(naming.pathPreference));
+        // Adding the observer reports the current value at once.
+        if (m_pathProperty)
+            m_pathProperty->addObserver(this);
+    }
+}
+
+FileImportController::~FileImportController()
+{
+    if (m_pathProperty)
+        m_pathProperty->removeObserver(this);
+    if (m_beacon)
+        m_beacon->interruptJob();
+}
+
+void FileImportController::setAlbumArtJobStarter(std::function<void()> starter)
+{
+    m_albumArtJobStarter = std::move(starter);
+}
+
+ForeignLibraryUpdateJob* FileImportController::currentJob() const
+{
+    return m_job ? m_importJob : nullptr;
+}
+
+void FileImportController::stateChanged(Property* property)
+{
+    if (!m_pathProperty || property != m_pathProperty.get())
+        return;
+    const zul::refptr<StringTranslator> text = property->translatorAs<StringTranslator>();
+    const QString path = text ? QDir::cleanPath(text->string()) : QString();
+    if (path == m_databasePath)
+        return;
+    const QString previous = m_databasePath;
+    m_databasePath = path;
+    pathChanged(previous);
+}
+
+QString FileImportController::fallbackFile(const QString&) const
+{
+    return QString();
+}
+
+void FileImportController::updateDatabase()
+{
+    QString path = m_databasePath;
+    if (!QFile::exists(path))
+        path = fallbackFile(m_databasePath);
+    if (!path.isEmpty() && QFile::exists(path)) {
+        QMetaObject::invokeMethod(this, "fileChanged", Qt::QueuedConnection, Q_ARG(QString, path));
+        return;
+    }
+    if (!m_databasePath.isEmpty())
+        emit databaseFileNotFound(QDir::toNativeSeparators(m_databasePath));
+}
+
+void FileImportController::interruptDatabaseUpdate()
+{
+    if (m_beacon)
+        m_beacon->interruptJob();
+}
+
+void FileImportController::fileChanged(QString filePath)
+{
+    if (m_databasePath.isEmpty()) {
+        qCWarning(lcBrellixDatabase).noquote() << m_naming.pathMissingWarning;
+        return;
+    }
+    if (!m_startupComplete || !QFile::exists(filePath)) {
+        // Tried again on the next pass of the event loop: an update asked for during the
+        // start-up runs once it is complete.
+        QMetaObject::invokeMethod(this, "fileChanged", Qt::QueuedConnection,
+                                  Q_ARG(QString, QFile::exists(filePath) ? filePath
+                                                                         : m_databasePath));
+        return;
+    }
+    if (m_librarian.expired())
+        return;
+    interruptDatabaseUpdate();
+    const zul::refptr<JobController> jobs = m_jobController.lock();
+    if (!jobs)
+        return;
+
+    ForeignLibraryUpdateJob* job = createJob(filePath, supportedFileTypes());
+    auto* decorator = new ThreadWeaver::QObjectDecorator(job, true);
+    connect(decorator, &ThreadWeaver::QObjectDecorator::started, this, [this] { jobStarted(); });
+    connect(decorator, &ThreadWeaver::QObjectDecorator::done, this, [this] { jobFinished(); });
+    m_job = ThreadWeaver::JobPointer(decorator);
+    m_importJob = job;
+    m_beacon = jobs->enqueueJob(m_job, QString::fromLatin1(m_naming.displayName),
+                                QString::fromLatin1(m_naming.iconName), true, false);
+}
+
+void FileImportController::jobFinished()
+{
+    if (m_importJob && m_job)
+        jobEnded(*m_importJob);
+    m_beacon.reset();
+    onJobFinished();
+    if (m_albumArtJobStarter)
+        m_albumArtJobStarter();
+}
+
+QStringList FileImportController::supportedFileTypes() const
+{
+    if (!m_stateMap)
+        return {};
+    const zul::refptr<Property> property = m_stateMap->findProperty("/Client/SupportedFileTypes");
+    if (!property)
+        return {};
+    const zul::refptr<StringListTranslator> list = property->translatorAs<StringListTranslator>();
+    return list ? list->entries() : QStringList();
+}
