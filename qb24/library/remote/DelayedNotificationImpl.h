@@ -55,7 +55,8 @@ private:
         std::vector<std::pair<std::shared_ptr<librarian::Librarian>, long long>> batch;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            const auto until = std::chrono::system_clock::now() + m_delay;
+            // A steady clock: a change of the wall clock neither cuts nor stretches the wait.
+            const auto until = std::chrono::steady_clock::now() + m_delay;
             m_wake.wait_until(lock, until, [this] { return m_stopping; });
             if (!m_stopping)
                 batch.swap(m_pending);
