@@ -1,6 +1,7 @@
 #include "importers/controllers/FileImportController.h"
 
 #include "importers/jobs/ForeignLibraryUpdateJob.h"
+#include "library/browser/ColumnSorting.h"
 #include "library/jobs/JobController.h"
 #include "library/jobs/JobEndBeacon.h"
 #include "statemap/translators/StringListTranslator.h"
@@ -11,8 +12,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <threadweaver/qobjectdecorator.h>
+
+namespace {
+
+// The settings form [[role, order], ...] as library sort keys; none when nothing is saved.
+librarian::TrackOrdering readColumnSorting(const QString& key)
+{
+    ColumnSorting::RoleSorting roles;
+    for (const QVariant& pair : QSettings().value(key).toList()) {
+        const QVariantList entry = pair.toList();
+        if (entry.size() == 2)
+            roles.emplace_back(entry[0].toInt(), Qt::SortOrder(entry[1].toInt()));
+    }
+    return ColumnSorting::toTrackCollectionSorting(roles);
+}
+
+} // namespace
 
 FileImportController::FileImportController(zul::INode* parent, StateMap* map,
                                            const Naming& naming,
@@ -23,6 +41,7 @@ FileImportController::FileImportController(zul::INode* parent, StateMap* map,
       m_librarian(std::move(librarian)), m_jobController(std::move(jobController)),
       m_naming(naming)
 {
+    m_columnSorting = readColumnSorting(QLatin1String(naming.columnSortingKey));
     if (map) {
         m_pathProperty = zul::refptr<Property>(map->getProperty(naming.pathPreference));
         // Adding the observer reports the current value at once.
@@ -33,6 +52,12 @@ FileImportController::FileImportController(zul::INode* parent, StateMap* map,
 
 FileImportController::~FileImportController()
 {
+    if (m_naming.savesColumnSorting) {
+        const QVariant value =
+            ColumnSorting::sortingToVariant(ColumnSorting::toRoleSorting(m_columnSorting, false));
+        if (value.isValid())
+            QSettings().setValue(QLatin1String(m_naming.columnSortingKey), value);
+    }
     if (m_pathProperty)
         m_pathProperty->removeObserver(this);
     if (m_beacon)

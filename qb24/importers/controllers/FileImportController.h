@@ -6,6 +6,7 @@
 // Lives on the idle thread; the job's reports reach it there through queued connections.
 #pragma once
 
+#include "librarian/TrackOrder.h"
 #include "library/IntegrationController.h"
 #include "statemap/base/refptr.h"
 #include "statemap/base/weakptr.h"
@@ -40,6 +41,8 @@ public:
         const char* displayName;    // of the queued job
         const char* iconName;
         const char* pathMissingWarning; // logged when fileChanged comes without a path
+        const char* columnSortingKey;   // settings key of the track list's sorting
+        bool savesColumnSorting;        // written back under that key at destruction
     };
 
     FileImportController(zul::INode* parent, StateMap* map, const Naming& naming,
@@ -55,6 +58,9 @@ public:
     // What starts the job that fills missing album art (the collection controller's), run when
     // an import ended.
     void setAlbumArtJobStarter(std::function<void()> starter);
+    // The sorting of the source's track list, read from the settings at construction.
+    const librarian::TrackOrdering& columnSorting() const { return m_columnSorting; }
+    void setColumnSorting(librarian::TrackOrdering sorting) { m_columnSorting = std::move(sorting); }
     // The job of the running (or last) import; null before the first.
     ForeignLibraryUpdateJob* currentJob() const;
 
@@ -93,6 +99,7 @@ private:
     Naming m_naming;
     zul::refptr<Property> m_pathProperty;
     QString m_databasePath;
+    librarian::TrackOrdering m_columnSorting;
     bool m_startupComplete = false;
     QSharedPointer<JobEndBeacon> m_beacon;
     ThreadWeaver::JobPointer m_job; // the decorator, which owns the job

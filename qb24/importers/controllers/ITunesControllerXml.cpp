@@ -9,7 +9,8 @@ namespace {
 
 const FileImportController::Naming kITunesNaming{
     "iTunes", "/Client/Preferences/ITunesLibraryXmlPath", "Import iTunes Library", "UpdateITunes",
-    "fileChanged notification received while iTunesDatabasePath is not constructed"};
+    "fileChanged notification received while iTunesDatabasePath is not constructed",
+    "ColumnSortingITunesController", false};
 
 } // namespace
 

@@ -7,7 +7,8 @@ namespace {
 const FileImportController::Naming kRekordBoxNaming{
     "rekordbox", "/Client/Preferences/RekordBoxXmlPath", "Import Rekordbox Library",
     "UpdateRekordBox",
-    "fileChanged notification received while rekordBoxDatabasePath is not constructed"};
+    "fileChanged notification received while rekordBoxDatabasePath is not constructed",
+    "ColumnSortingRekordBoxController", true};
 
 } // namespace
 

@@ -9,7 +9,8 @@ namespace {
 
 const FileImportController::Naming kTraktorNaming{
     "traktor", "/Client/Preferences/TraktorNmlPath", "Import Traktor Library", "UpdateTraktor",
-    "fileChanged notification received while traktorDatabasePath is not constructed"};
+    "fileChanged notification received while traktorDatabasePath is not constructed",
+    "ColumnSortingTraktorController", true};
 
 } // namespace
 
