@@ -12,6 +12,8 @@
 #include "app/ProcessExitCode.h"
 #include "app/QuitReasons.h"
 #include "app/SingleInstanceGuard.h"
+#include "didiro/readers/MetaDataReader.h"
+#include "importers/serato/SeratoMarkersDecoder.h"
 #include "platform/PlatformPaths.h"
 #include "statemap/base/CpuAffinity.h"
 #include "statemap/base/GarbageCollection.h"
@@ -171,6 +173,8 @@ int main(int argc, char** argv)
     // The start-up sequence creates the device host (audio devices, the duplex stream, MIDI)
     // through this factory.
     DeviceHostAdapter::install();
+    // The tag reader decodes the cue points and loops Serato keeps in audio files.
+    MetaDataReader::setSeratoMarkersParser(&readSeratoMarkers);
 
     MainContext context(argc, argv);
     context.threadInitializer = new BrellixThreadInitializer;
