@@ -127,7 +127,7 @@ void ForeignLibraryUpdateJob::runJob(ThreadWeaver::JobPointer self, ThreadWeaver
         return;
     }
 
-    if (!m_report.newTracks.empty()) {
+    if (runsMetadataPass() && !m_report.newTracks.empty()) {
         m_workSize = int(m_report.newTracks.size());
         UpdateTracksMetadataJob metadata(m_report.newTracks, m_librarian.lock(), metadataOptions());
         runChild(metadata);

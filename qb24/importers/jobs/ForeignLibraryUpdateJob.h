@@ -62,6 +62,8 @@ public:
     virtual void childProgress(float p, float& fraction, QString& text) const = 0;
     // The metadata job's flags the importer runs its pass with.
     virtual int metadataOptions() const = 0;
+    // Whether the new tracks get the metadata pass.
+    virtual bool runsMetadataPass() const { return true; }
 
 protected:
     // Reads the library, writes it and runs the metadata pass; sets the job status.

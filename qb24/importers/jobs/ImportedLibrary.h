@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct ImportedMarker
@@ -38,6 +39,12 @@ struct ImportedTrack
     std::optional<long long> lastPlayed;
     std::array<ImportedMarker, 8> cues;
     std::array<ImportedMarker, 8> loops;
+    // The export read counter that imported the track (a device export's own files); none
+    // for a file of the drive outside the export.
+    std::optional<int> pdbImportKey;
+    // The cover picture (already reduced) and its hash; empty: none.
+    QByteArray albumArt;
+    std::string albumArtHash;
 
     bool hasCues() const;
     bool hasLoops() const;
@@ -54,8 +61,18 @@ struct ImportedLibrary
 {
     enum class Source { Serato, Traktor, Rekordbox, ITunes };
 
+    // Which stored tracks that the read library does not list are removed.
+    enum class Removal {
+        Missing,         // every one (the database mirrors the source)
+        EarlierImports,  // only those an earlier device import added (pdbImportKey not 0)
+    };
+
     Source source = Source::Traktor;
     int listType = 1; // librarian::EListType of the lists
+    Removal removal = Removal::Missing;
+    // True: the stored lists of the type are replaced by these. False: these are found by
+    // path (or created) and refilled, the other lists of the type stay.
+    bool replacesLists = true;
     std::vector<ImportedTrack> tracks;
     std::vector<ImportedList> lists; // parents before their children
 };

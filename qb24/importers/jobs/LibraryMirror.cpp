@@ -88,6 +88,12 @@ void applyValues(const ImportedTrack& imported, Track& track, const Database* st
     if (imported.lengthSeconds && (track.length.isNull() ||
                                    track.length.getValue() != *imported.lengthSeconds))
         track.setLength(*imported.lengthSeconds);
+    if (imported.pdbImportKey)
+        track.pdbImportKey.setValue(*imported.pdbImportKey);
+    if (!imported.albumArt.isEmpty() && track.getAlbumArtHash() != imported.albumArtHash)
+        track.setAlbumArt(std::vector<unsigned char>(imported.albumArt.begin(),
+                                                     imported.albumArt.end()),
+                          imported.albumArtHash);
     if (imported.fileBytes)
         track.fileBytes.setValue(*imported.fileBytes);
     else if (track.fileBytes.isNull() && QFileInfo(path).isFile())
@@ -176,6 +182,8 @@ private:
     };
 
     std::vector<ListState> wantedLists(LibraryMirror::Report& report) const;
+    // Finds or creates each wanted list and refills it when its entries differ.
+    int refillLists(const std::vector<ListState>& wanted, LibraryMirror::Report& report);
     // Whether the stored lists are exactly the wanted ones (paths, folder flags, entries).
     bool listsAreCurrent(const std::vector<ListState>& wanted,
                          const std::vector<std::shared_ptr<librarian::List>>& stored) const;
@@ -196,6 +204,12 @@ int Mirror::updateStored(librarian::DatabaseWriteScope& scope, const ImportedTra
     // A row read back may carry marks of its reading; only what the import changes counts.
     stored->clearModifiedFlags();
     applyValues(imported, *stored, m_database.get());
+    if (!stored->getAlbumArtImage().empty()) {
+        // The picture is stored (or found by its hash) before the row points at it.
+        const int rc = stored->storeAlbumArt(*scope.metaData());
+        if (rc != librarian::Success)
+            return rc;
+    }
     const bool changed = stored->hasModifiedValues();
     if (changed) {
         const int rc = stored->updateWithConnection(false, *scope.metaData());
@@ -270,8 +284,14 @@ int Mirror::writeTracks(librarian::DatabaseWriteScope& scope, bool removeMissing
     if (removeMissing) {
         std::vector<long long> gone;
         for (long long id : stored) {
-            if (!matched.count(id))
-                gone.push_back(id);
+            if (matched.count(id))
+                continue;
+            if (m_library.removal == ImportedLibrary::Removal::EarlierImports) {
+                const std::shared_ptr<Track> track = m_database->getTrackByUniversalId(id);
+                if (!track || track->pdbImportKey.isNull() || track->pdbImportKey.getValue() == 0)
+                    continue;
+            }
+            gone.push_back(id);
         }
         if (!gone.empty()) {
             if (aborted(m_abort))
@@ -339,12 +359,47 @@ bool Mirror::listsAreCurrent(const std::vector<ListState>& wanted,
     return true;
 }
 
+int Mirror::refillLists(const std::vector<ListState>& wanted, LibraryMirror::Report& report)
+{
+    const std::shared_ptr<librarian::DatabaseConnectionInterface> connection =
+        m_database->getMetaDataConnection();
+    for (const ListState& state : wanted) {
+        if (aborted(m_abort))
+            return librarian::Interrupted;
+        librarian::List list;
+        int rc = m_database->getOrCreateListByPath(m_library.listType, state.names, state.folder,
+                                                   -1, list);
+        if (rc != librarian::Success)
+            return rc;
+        ++report.lists;
+        std::vector<std::shared_ptr<librarian::ListTrackList>> entries;
+        rc = connection ? Database::selectJoined(*connection, list.id.getValue(),
+                                                 m_library.listType, entries)
+                        : int(librarian::NoConnection);
+        if (rc != librarian::Success)
+            return rc;
+        bool same = entries.size() == state.members.size();
+        for (std::size_t i = 0; same && i < entries.size(); ++i)
+            same = entries[i]->trackId.getValue() == state.members[i]->id.getValue();
+        if (same)
+            continue;
+        if (!entries.empty() && (rc = list.removeAllTracks()) != librarian::Success)
+            return rc;
+        if (!state.members.empty() &&
+            (rc = list.addTracks(state.members, -1, false, false)) != librarian::Success)
+            return rc;
+    }
+    return librarian::Success;
+}
+
 int Mirror::writeLists(LibraryMirror::Report& report)
 {
     const int listType = m_library.listType;
     const std::vector<ListState> wanted = wantedLists(report);
     const std::vector<std::shared_ptr<librarian::List>> stored =
         m_database->getListsOfType(listType, m_database->getType());
+    if (!m_library.replacesLists)
+        return refillLists(wanted, report);
     if (listsAreCurrent(wanted, stored))
         return librarian::Success;
     // Only the top-level lists: the lists below them go with them.

@@ -106,11 +106,18 @@ int PDBReader::indexTable(int tableType)
     if (m_valid) {
         QSet<qint64> visited;
         qint64 page = 2 * static_cast<qint64>(tableType) + 1;
-        while (!visited.contains(page) && page * kPageLength + 4 <= m_fileSize) {
+        while (!visited.contains(page)) {
+            if (page * kPageLength + 4 > m_fileSize) {
+                // The chain leads out of the file: the export was cut.
+                m_damaged = true;
+                break;
+            }
             visited.insert(page);
             const std::optional<QByteArray> bytes = readAt(page * kPageLength, kPageLength);
-            if (!bytes)
+            if (!bytes) {
+                m_damaged = true;
                 break;
+            }
             const QByteArray& p = *bytes;
             const quint32 pageIndex = u32(p, 0x04);
             const int pageType = static_cast<int>(u32(p, 0x08));

@@ -54,6 +54,9 @@ public:
     PDBReader& operator=(const PDBReader&) = delete;
 
     bool isValid() const { return m_valid; }
+    // A table walked so far had a page chain leading out of the file (a cut export): its rows
+    // are only those before the cut.
+    bool damaged() const { return m_damaged; }
     // The export database's path (empty when none was found).
     const QString& filePath() const { return m_filePath; }
     const QString& rootPath() const { return m_rootPath; }
@@ -119,5 +122,6 @@ private:
     std::unique_ptr<QFile> m_file;
     qint64 m_fileSize = 0;
     qint64 m_budgetLeft = kStringBudget;
+    bool m_damaged = false;
     bool m_valid = false;
 };
