@@ -1,6 +1,7 @@
 #include "importers/controllers/FileImportController.h"
 
 #include "importers/jobs/ForeignLibraryUpdateJob.h"
+#include "importers/jobs/PadPalette.h"
 #include "library/browser/ColumnSorting.h"
 #include "library/jobs/JobController.h"
 #include "library/jobs/JobEndBeacon.h"
@@ -133,6 +134,7 @@ void FileImportController::fileChanged(QString filePath)
         return;
 
     ForeignLibraryUpdateJob* job = createJob(filePath, supportedFileTypes());
+    job->setSlotColours(PadPalette::slotColours(m_stateMap));
     auto* decorator = new ThreadWeaver::QObjectDecorator(job, true);
     connect(decorator, &ThreadWeaver::QObjectDecorator::started, this, [this] { jobStarted(); });
     connect(decorator, &ThreadWeaver::QObjectDecorator::done, this, [this] { jobFinished(); });

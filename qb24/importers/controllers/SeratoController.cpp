@@ -1,5 +1,6 @@
 #include "importers/controllers/SeratoController.h"
 
+#include "importers/jobs/PadPalette.h"
 #include "importers/jobs/SeratoUpdateJob.h"
 #include "library/jobs/JobController.h"
 #include "library/jobs/JobEndBeacon.h"
@@ -75,6 +76,7 @@ void SeratoController::updateDatabase()
         }
     }
     auto* job = new SeratoUpdateJob(m_librarian, types);
+    job->setSlotColours(PadPalette::slotColours(m_stateMap));
     assignQueuePolicyLocked(job, &seratoPolicy());
     auto* decorator = new ThreadWeaver::QObjectDecorator(job, true);
     connect(decorator, &ThreadWeaver::QObjectDecorator::started, this,

@@ -144,7 +144,7 @@ LibraryMirror::Report ForeignLibraryUpdateJob::writeLibrary(const ImportedLibrar
     std::shared_ptr<librarian::Database> database;
     if (const std::shared_ptr<librarian::Librarian> librarian = m_librarian.lock())
         database = targetDatabase(*librarian);
-    return LibraryMirror::write(database, library, [this] { return abortFlag(); });
+    return LibraryMirror::write(database, library, [this] { return abortFlag(); }, m_slotColours);
 }
 
 std::optional<double> ForeignLibraryUpdateJob::sampleRateOf(const QString& path)

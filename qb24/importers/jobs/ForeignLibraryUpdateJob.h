@@ -54,6 +54,8 @@ public:
     // Runs `child` (the metadata pass) on this thread with this job as its progress interface;
     // a stop request meanwhile reaches it.
     void runChild(Job& child);
+    // The colours of imported markers without their own (the pad palette); none by default.
+    void setSlotColours(LibraryMirror::SlotColour colours) { m_slotColours = std::move(colours); }
     // The counters that scale the child's progress: A and B of the importer (read by the run
     // from the file) and the size of the child's work list.
     void setProgressCounters(int a, int b, int workSize);
@@ -88,6 +90,7 @@ protected:
     int m_counterA = 0;
     int m_counterB = 0;
     int m_workSize = 0;
+    LibraryMirror::SlotColour m_slotColours;
 
 private:
     void fail(const QString& error);

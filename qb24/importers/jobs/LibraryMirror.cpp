@@ -100,11 +100,12 @@ void applyValues(const ImportedTrack& imported, Track& track, const Database* st
         track.fileBytes.setValue(QFileInfo(path).size());
 }
 
-QColor colourOf(const ImportedMarker& marker, int slot, const LibraryMirror::SlotColour& slotColour)
+QColor colourOf(const ImportedMarker& marker, int slot, bool loop,
+               const LibraryMirror::SlotColour& slotColour)
 {
     if (marker.colour)
         return *marker.colour;
-    return slotColour ? slotColour(slot) : QColor(0, 0, 0, 0);
+    return slotColour ? slotColour(slot, loop) : QColor(0, 0, 0, 0);
 }
 
 librarian::Blob toBlob(const QByteArray& bytes)
@@ -127,7 +128,7 @@ void applyMarkers(const ImportedTrack& imported, ImportedLibrary::Source source,
                 continue;
             data.setPosition(uint32_t(slot), marker.start);
             data.setName(uint32_t(slot), utf8(marker.name));
-            data.setColor(uint32_t(slot), colourOf(marker, slot, slotColour));
+            data.setColor(uint32_t(slot), colourOf(marker, slot, false, slotColour));
         }
         performance.quickCues.setValue(toBlob(qCompress(data.toByteArray())));
     }
@@ -139,7 +140,7 @@ void applyMarkers(const ImportedTrack& imported, ImportedLibrary::Source source,
                 continue;
             data.setLoopRegion(uint32_t(slot), marker.start, marker.end, true);
             data.setName(uint32_t(slot), utf8(marker.name));
-            data.setColor(uint32_t(slot), colourOf(marker, slot, slotColour));
+            data.setColor(uint32_t(slot), colourOf(marker, slot, true, slotColour));
         }
         performance.loops.setValue(toBlob(data.toBlob()));
     }

@@ -40,7 +40,7 @@ public:
     // Asked between steps; true stops the import (nothing is written then).
     using AbortCheck = std::function<bool()>;
     // The colour of a cue or loop slot (0..7) that has none of its own; none leaves it black.
-    using SlotColour = std::function<QColor(int slot)>;
+    using SlotColour = std::function<QColor(int slot, bool loop)>;
 
     // removeMissing: tracks of the database that `library` does not list are removed (off for
     // a Serato database whose files gave no valid track).

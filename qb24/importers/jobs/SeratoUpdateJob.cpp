@@ -152,7 +152,7 @@ LibraryMirror::Report SeratoUpdateJob::writeLibrary(const ImportedLibrary&)
                                                          librarian::DatabaseInterruptor());
         }
         LibraryMirror::Report report =
-            LibraryMirror::write(database, library, [this] { return aborting(); });
+            LibraryMirror::write(database, library, [this] { return aborting(); }, m_slotColours);
         if (!report.ok()) {
             // The drives written before keep their import; this one stays as it was.
             total.code = report.code;

@@ -26,9 +26,7 @@ std::optional<long long> toInt64(const QDomElement& element, const char* name)
 
 std::optional<int> toInt(const QDomElement& element, const char* name)
 {
-    bool ok = false;
-    const int value = element.attribute(QLatin1String(name)).toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    return RekordboxXmlReader::optionalInt(element.attribute(QLatin1String(name)));
 }
 
 std::optional<double> toDouble(const QDomElement& element, const char* name)
@@ -55,6 +53,13 @@ bool RekordboxXmlTrack::hasHotCues() const
 {
     return std::any_of(hotCues.begin(), hotCues.end(),
                        [](const RekordboxXmlHotCue& c) { return c.set; });
+}
+
+std::optional<int> RekordboxXmlReader::optionalInt(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
 }
 
 QString RekordboxXmlReader::locationPath(const QString& location)

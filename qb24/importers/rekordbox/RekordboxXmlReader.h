@@ -12,6 +12,8 @@
 #include <QRegExp>
 #include <QString>
 
+#include <optional>
+
 class QDomElement;
 
 class RekordboxXmlReader
@@ -24,6 +26,8 @@ public:
 
     // The path of a "Location" file URL, "#", "?" and "'" kept literally, in form C.
     static QString locationPath(const QString& location);
+    // A decimal integer when the whole text is one ("4.2" and "" give none).
+    static std::optional<int> optionalInt(const QString& text);
     // Rekordbox's rating 0..255 as the library's 0..100.
     static int rating(int value);
     // Whether the file's colour of hot cue `num` is taken over (some default colours are not).

@@ -243,3 +243,14 @@ TEST_F(RekordboxXml, LocationsAndRefusedFiles)
 }
 
 } // namespace
+
+TEST(RekordboxXmlValues, OptionalIntegersTakeOnlyWholeDecimalTexts)
+{
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"4.2", std::nullopt}, {"-7", -7},          {"", std::nullopt},
+        {"320", 320},          {"12x", std::nullopt}, {"2147483648", std::nullopt},
+        {"0x10", std::nullopt}, {"007", 7},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(RekordboxXmlReader::optionalInt(QString::fromLatin1(text)), expected) << text;
+}
