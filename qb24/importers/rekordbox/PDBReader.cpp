@@ -108,8 +108,10 @@ int PDBReader::indexTable(int tableType)
         qint64 page = 2 * static_cast<qint64>(tableType) + 1;
         while (!visited.contains(page)) {
             if (page * kPageLength + 4 > m_fileSize) {
-                // The chain leads out of the file: the export was cut.
-                m_damaged = true;
+                // A chain leading out of the file, or no first page of the tracks: the export
+                // was cut. (A table without rows may have no page in a short file.)
+                if (!visited.isEmpty() || tableType == Tracks)
+                    m_damaged = true;
                 break;
             }
             visited.insert(page);

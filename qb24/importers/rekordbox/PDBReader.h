@@ -54,8 +54,8 @@ public:
     PDBReader& operator=(const PDBReader&) = delete;
 
     bool isValid() const { return m_valid; }
-    // A table walked so far had a page chain leading out of the file (a cut export): its rows
-    // are only those before the cut.
+    // A table walked so far had a page chain leading out of the file, or the tracks' first page
+    // is missing (a cut export): the rows are only those before the cut.
     bool damaged() const { return m_damaged; }
     // The export database's path (empty when none was found).
     const QString& filePath() const { return m_filePath; }

@@ -6,12 +6,15 @@
 
 #include "importers/controllers/ITunesControllerXml.h"
 #include "importers/controllers/RekordBoxController.h"
+#include "importers/controllers/RekordBoxImportJobController.h"
 #include "importers/controllers/SeratoController.h"
 #include "importers/controllers/TraktorController.h"
 #include "importers/jobs/ForeignLibraryUpdateJob.h"
 #include "importers/jobs/SeratoUpdateJob.h"
 #include "importers/tests/fixtures/ITunesPlistWriter.h"
 #include "importers/tests/fixtures/NmlWriter.h"
+#include "importers/tests/fixtures/PdbWriter.h"
+#include "importers/rekordbox/PDBReader.h"
 #include "importers/tests/fixtures/SeratoLibraryWriter.h"
 #include "importers/tests/fixtures/WavWriter.h"
 #include "librarian/EDatabaseType.h"
@@ -202,6 +205,71 @@ TEST_F(ImportControllers, SeratoWaitsForTheStartUpAndItsTriggerStopsAndReadsOffA
     ASSERT_TRUE(stop);
     stop->translatorAs<TwoStateTranslator>()->setState(true);
     EXPECT_FALSE(stop->translatorAs<TwoStateTranslator>()->state()) << "reads off again";
+}
+
+TEST_F(ImportControllers, DeviceExportOfferedWhenNewImportedOnceAndNotOfferedAgain)
+{
+    const auto writeExport = [this](quint32 counter) {
+        PdbWriter pdb;
+        pdb.counter = counter;
+        EXPECT_TRUE(WavWriter::write(root + QStringLiteral("/Contents/t.wav"), 48000));
+        PdbWriter::Track track;
+        track.id = 1;
+        track.title = PdbWriter::string(QStringLiteral("T"));
+        track.filePath = PdbWriter::string(QStringLiteral("/Contents/t.wav"));
+        pdb.addRow(PDBReader::Tracks, PdbWriter::trackRow(track));
+        ASSERT_TRUE(pdb.write(root));
+    };
+    writeExport(5);
+    auto controller = zul::make_ref<RekordBoxImportJobController>(
+        librarianNode.get(), map.get(), drives.fixture.librarian, zul::weakptr<JobController>(jobs));
+    controllers.push_back(zul::refptr<StateNode>(controller.get()));
+    QStringList blocked;
+    QStringList allowed;
+    int refreshes = 0;
+    controller->setDriveHooks({[&](const QString& p) { blocked << p; },
+                               [&](const QString& p) { allowed << p; },
+                               [](const QString&) { return QStringLiteral("USB stick"); },
+                               [&] { ++refreshes; }});
+    QSignalSpy requests(controller.get(), &RekordBoxImportJobController::requestChanged);
+    QSignalSpy states(controller.get(), &RekordBoxImportJobController::jobStateChanged);
+    QSignalSpy finished(controller.get(), &RekordBoxImportJobController::finished);
+
+    // Held back while the user interface asks so, then checked in order.
+    EXPECT_TRUE(controller->queueNotifications());
+    controller->queueImportRequest(root);
+    EXPECT_EQ(requests.size(), 0);
+    controller->setQueueNotifications(false);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.at(0).at(0).toString(), root);
+    EXPECT_FALSE(controller->wasRekordBoxDatabaseImportedBefore(root));
+
+    controller->start(root);
+    EXPECT_EQ(controller->currentlyProcessedDeviceName(), QStringLiteral("USB stick"));
+    ASSERT_TRUE(qbtest::processEventsUntil([&] { return states.size() == 2; }, 30000));
+    EXPECT_TRUE(states.at(0).at(0).toBool());
+    EXPECT_FALSE(states.at(1).at(0).toBool());
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(blocked, QStringList{root});
+    EXPECT_EQ(allowed, QStringList{root});
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(controller->progress(), 0.0);
+    EXPECT_TRUE(controller->progressMessage().isEmpty());
+    EXPECT_EQ(drives.mainDatabase("DJDRIVE")->getAllTracks()->size(), 1u);
+    EXPECT_EQ(controller->storedReadCounter(root), 5);
+
+    // The imported export is not offered again; a new export from Rekordbox is.
+    controller->checkImportRequest(root);
+    EXPECT_EQ(requests.size(), 1);
+    writeExport(6);
+    controller->checkImportRequest(root);
+    EXPECT_EQ(requests.size(), 2);
+
+    // Equal progress values are announced once.
+    QSignalSpy progress(controller.get(), &RekordBoxImportJobController::progressChanged);
+    controller->setProgress(0.5);
+    controller->setProgress(0.5);
+    EXPECT_EQ(progress.size(), 1);
 }
 
 } // namespace
