@@ -16,6 +16,7 @@
 #include "importers/tests/fixtures/SeratoLibraryWriter.h"
 #include "importers/tests/fixtures/WavWriter.h"
 #include "importers/traktor/NmlReader.h"
+#include "importers/traktor/TraktorCollection.h"
 #include "librarian/EDatabaseType.h"
 #include "librarian/EListType.h"
 #include "librarian/List.h"
@@ -449,9 +450,47 @@ TEST_P(ImportTest, DamagedFileLeavesTheLibraryAsItWas)
     EXPECT_EQ(dump(db), before);
 }
 
+// The step-by-step stop, shown on the Traktor format.
+class ImportAbortTest : public ImportTest
+{};
+
+TEST_P(ImportAbortTest, AbortAtAnyStepLeavesTheLibraryAsItWas)
+{
+    const Format& format = GetParam();
+    ASSERT_EQ(import(format, firstLibrary())->status(), ThreadWeaver::JobInterface::Status_Success);
+    const std::shared_ptr<librarian::Database> db = database(format.databaseKind);
+    const QString before = dump(db);
+
+    // The changed library read as its job reads it, then written with a stop request at the
+    // n-th check: nothing of it stays, whichever step it stopped.
+    writeAudio(changedLibrary());
+    format.write(*this, changedLibrary());
+    TraktorCollection collection;
+    QString error;
+    ASSERT_EQ(NmlReader::read(fileOutside(QStringLiteral("collection.nml")),
+                              QLatin1String(NmlReader::kDefaultCompany), ForeignPath({root}),
+                              collection, error),
+              NmlReader::Failure::None);
+    const ImportedLibrary library = TraktorUpdateJob::toImported(collection);
+    int written = 0;
+    for (int stopAt = 1; written == 0 || stopAt < 12; ++stopAt) {
+        int checks = 0;
+        const LibraryMirror::Report report =
+            LibraryMirror::write(db, library, [&] { return ++checks >= stopAt; });
+        if (report.ok()) {
+            written = stopAt;
+            break;
+        }
+        EXPECT_EQ(report.code, 29) << stopAt;
+        EXPECT_EQ(dump(db), before) << "stopped at check " << stopAt;
+    }
+    EXPECT_GT(written, 3) << "the stop was tried at several steps before the write got through";
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ImportTest, ::testing::ValuesIn(kFormats),
                          [](const ::testing::TestParamInfo<Format>& info) {
                              return std::string(info.param.name);
                          });
+INSTANTIATE_TEST_SUITE_P(Traktor, ImportAbortTest, ::testing::Values(kFormats[0]));
 
 } // namespace
