@@ -47,23 +47,21 @@ void EchoDelay::processFrame(float inL, float inR, float& outL, float& outR)
     m_passThrough.advance();
     const float f = m_feedback.current();
     m_ring.write(inL + f * m_stateL, inR + f * m_stateR);
-    const int64_t w = m_ring.writePosition();
+    if (m_fresh < DelayBuffer::Length)
+        ++m_fresh;
     float l;
     float r;
     if (m_fade != 0.0f) {
-        const int64_t oldPos = w - m_previousDelay - 1;
-        const int64_t newPos = w - m_currentDelay - 1;
-        const float oldL = m_ring.left(oldPos);
-        const float oldR = m_ring.right(oldPos);
-        l = oldL + (m_ring.left(newPos) - oldL) * m_fade;
-        r = oldR + (m_ring.right(newPos) - oldR) * m_fade;
+        float oldL, oldR, newL, newR;
+        tap(m_previousDelay, oldL, oldR);
+        tap(m_currentDelay, newL, newR);
+        l = oldL + (newL - oldL) * m_fade;
+        r = oldR + (newR - oldR) * m_fade;
         m_fade += m_fadeStep;
         if (m_fade > 1.0f)
             m_fade = 0.0f;
     } else {
-        const int64_t pos = w - m_currentDelay - 1;
-        l = m_ring.left(pos);
-        r = m_ring.right(pos);
+        tap(m_currentDelay, l, r);
         if (m_targetDelay != m_currentDelay) {
             m_previousDelay = m_currentDelay;
             m_currentDelay = m_targetDelay;
@@ -77,9 +75,23 @@ void EchoDelay::processFrame(float inL, float inR, float& outL, float& outR)
     outR = r + inR * g;
 }
 
+void EchoDelay::tap(int32_t delay, float& left, float& right) const
+{
+    if (delay >= m_fresh) {
+        left = 0.0f;
+        right = 0.0f;
+        return;
+    }
+    const int64_t pos = int64_t(m_ring.writePosition()) - delay - 1;
+    left = m_ring.left(pos);
+    right = m_ring.right(pos);
+}
+
 void EchoDelay::clear()
 {
-    m_ring.clear();
+    // Frames older than the clear read as silence; the ring itself is not touched, so clearing
+    // costs nothing on the audio thread.
+    m_fresh = 0;
     m_ring.setWritePosition(0);
     m_stateL = 0.0f;
     m_stateR = 0.0f;

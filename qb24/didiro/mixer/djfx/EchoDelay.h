@@ -23,7 +23,8 @@ public:
     void beginBlock();
     void processFrame(float inL, float inR, float& outL, float& outR);
 
-    // Activation: empties the ring, write position and feedback states.
+    // Activation: empties the ring (what was written before reads as silence), write position
+    // and feedback states.
     void clear();
     void passThroughOn() { m_passThrough.setTargetToOne(); }
     // Delay on: one repeat only (feedback 0 at once, no pass-through).
@@ -43,7 +44,20 @@ public:
 
     static float feedbackForAmount(float amount);
 
+    // Records the input only (the memory of a bypassed wash): no feedback, no output.
+    void record(float left, float right)
+    {
+        m_feedback.advance();
+        m_passThrough.advance();
+        m_ring.write(left, right);
+        if (m_fresh < DelayBuffer::Length)
+            ++m_fresh;
+    }
+
 private:
+    // The frame written delay frames before the last one (silence beyond the fresh frames).
+    void tap(int32_t delay, float& left, float& right) const;
+
     float m_sampleRate = 44100.0f;
     int32_t m_currentDelay = 0;
     int32_t m_previousDelay = 0;
@@ -55,6 +69,8 @@ private:
     float m_stateR = 0.0f;
     float m_fade = -1.0f;
     float m_fadeStep = 1.0f / (0.018f * 44100.0f);
+    // Frames written since the last clear (up to the ring's length).
+    int32_t m_fresh = 0;
     DelayBuffer m_ring;
 };
 
