@@ -1,0 +1,206 @@
+// The pad models over a real property tree: what a pad shows, what its presses set with and
+// without shift, what switching modes does, and the pad list as QML sees it.
+
+#include "didiro/padmodels/PadButtonModel.h"
+#include "didiro/padmodels/PadsControlModelAutoLoops.h"
+#include "didiro/padmodels/PadsControlModelCues.h"
+#include "didiro/padmodels/PadsControlModelLoopRoll.h"
+#include "didiro/padmodels/PadsControlModelManualLoops.h"
+#include "didiro/padmodels/PadsControlModelSlicer.h"
+#include "statemap/translators/BrellixTranslatorFactory.h"
+#include "statemap/translators/ColorTranslator.h"
+#include "statemap/translators/StringTranslator.h"
+#include "statemap/translators/TwoStateTranslator.h"
+#include "statemap/tree/BrellixStateMap.h"
+#include "statemap/tree/Property.h"
+#include "statemap/tree/State.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class PadModels : public ::testing::Test
+{
+protected:
+    PadModels() : map(new BrellixStateMap(new BrellixTranslatorFactory)) {}
+
+    static std::string track(const std::string& name) { return "/Didiro/Deck1/Track/" + name; }
+    void makeFlag(const std::string& name, bool on = false)
+    {
+        map->getProperty(track(name))->setState(State::makeTwoState(on, false, "Off", "On", false));
+    }
+    void makeText(const std::string& name, const char* text)
+    {
+        map->getProperty(track(name))->setState(State::makeString(text));
+    }
+    void makeColor(const std::string& name, const QColor& color)
+    {
+        map->getProperty(track(name))->setState(State::createColor(color));
+    }
+    TwoStateTranslator* flagAt(const std::string& name)
+    {
+        return map->getProperty(track(name))->translatorAs<TwoStateTranslator>().get();
+    }
+    bool flag(const std::string& name) { return flagAt(name) && flagAt(name)->state(); }
+    void set(const std::string& name, bool on) { flagAt(name)->setState(on); }
+
+    zul::refptr<StateMap> map;
+};
+
+TEST_F(PadModels, ACuePadPressesItsCueOrDeletesItWithShift)
+{
+    makeFlag("QuickCue1");
+    makeFlag("DeleteQuickCue1");
+    makeFlag("QuickCue1Exists", true);
+    makeText("QuickCue1Name", "Drop");
+    makeColor("QuickCue1Color", QColor(Qt::red));
+    PadsControlModelCues cues(map.get(), 0);
+    PadButtonModel* pad = cues.pads().at(0);
+    EXPECT_EQ(pad->title(), "Drop");
+    EXPECT_TRUE(pad->barVisible());
+    EXPECT_EQ(pad->barColor(), QColor(Qt::red));
+    EXPECT_TRUE(pad->state());
+    EXPECT_FALSE(pad->flash());
+
+    // (shift at press, shift at release) -> cue after press, after release; delete likewise.
+    const struct
+    {
+        bool shiftAtPress, shiftAtRelease;
+        bool cuePressed, cueReleased, deletePressed, deleteReleased;
+    } cases[] = {
+        {false, false, true, false, false, false},
+        {true, true, false, false, true, true},
+        {false, true, true, true, false, true}, // shift comes between: the release deletes
+        {true, false, false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shiftAtPress) + std::to_string(c.shiftAtRelease));
+        set("QuickCue1", false);
+        set("DeleteQuickCue1", false);
+        cues.onDeckShiftModeChanged(c.shiftAtPress);
+        pad->onPressed();
+        EXPECT_EQ(flag("QuickCue1"), c.cuePressed);
+        EXPECT_EQ(flag("DeleteQuickCue1"), c.deletePressed);
+        cues.onDeckShiftModeChanged(c.shiftAtRelease);
+        pad->onReleased();
+        EXPECT_EQ(flag("QuickCue1"), c.cueReleased);
+        EXPECT_EQ(flag("DeleteQuickCue1"), c.deleteReleased);
+    }
+
+    // Changes reach QML as the pad's signals: the title, and the state followed by barVisible.
+    QSignalSpy title(pad, &PadButtonModel::titleChanged);
+    QSignalSpy state(pad, &PadButtonModel::stateChanged);
+    QSignalSpy bar(pad, &PadButtonModel::barVisibleChanged);
+    map->getProperty(track("QuickCue1Name"))->translatorAs<StringTranslator>()->setString("Intro");
+    EXPECT_EQ(title.count(), 1);
+    EXPECT_EQ(pad->title(), "Intro");
+    set("QuickCue1Exists", false);
+    EXPECT_EQ(state.count(), 1);
+    EXPECT_EQ(bar.count(), 1);
+    EXPECT_FALSE(pad->state());
+}
+
+TEST_F(PadModels, APadWithoutPropertiesShowsNothingAndPressesNothing)
+{
+    PadButtonModel pad({}, {}, {}, {}, {}, {}, {});
+    QSignalSpy any(&pad, &PadButtonModel::titleChanged);
+    pad.onPressed();
+    pad.onReleased();
+    EXPECT_TRUE(pad.title().isEmpty());
+    EXPECT_FALSE(pad.barVisible());
+    EXPECT_FALSE(pad.barColor().isValid());
+    EXPECT_FALSE(pad.state() || pad.highlighted() || pad.flash());
+    EXPECT_EQ(any.count(), 0);
+    // Auto-loop pads have no colour bar and, without shift properties, no shift press.
+    makeFlag("SetAutoLoop4");
+    PadsControlModelAutoLoops autoLoops(map.get(), 0);
+    EXPECT_FALSE(autoLoops.pads().at(0)->barVisible());
+    autoLoops.onDeckShiftModeChanged(true);
+    autoLoops.pads().at(0)->onPressed();
+    EXPECT_FALSE(flag("SetAutoLoop4"));
+    autoLoops.onDeckShiftModeChanged(false);
+    autoLoops.pads().at(0)->onPressed();
+    EXPECT_TRUE(flag("SetAutoLoop4"));
+}
+
+TEST_F(PadModels, ModesActOnTheirDeckWhenSwitchedToOrAway)
+{
+    for (const char* name : {"LoopIn", "DeleteLoopIn", "LoopInState", "Slicer/Active",
+                             "Slicer/Fixed", "Slicer/Slice3", "Slicer/SliceActive3"})
+        makeFlag(name);
+    for (int k = 1; k <= 8; ++k)
+        makeFlag("Loop/QuickLoop" + std::to_string(k));
+
+    PadsControlModelManualLoops loops(map.get(), 0);
+    PadButtonModel* in = loops.pads().at(4);
+    EXPECT_EQ(in->title(), "IN");
+    set("LoopInState", true);
+    EXPECT_TRUE(in->state());
+    loops.onDeckShiftModeChanged(true);
+    in->onPressed();
+    EXPECT_TRUE(flag("DeleteLoopIn"));
+    set("DeleteLoopIn", false);
+    loops.onDeactivated(); // a waiting loop-in point is deleted
+    EXPECT_TRUE(flag("DeleteLoopIn"));
+
+    PadsControlModelSlicer fixed(map.get(), 0, true);
+    fixed.onActivated();
+    EXPECT_TRUE(flag("Slicer/Active"));
+    EXPECT_TRUE(flag("Slicer/Fixed"));
+    PadButtonModel* slice = fixed.pads().at(2);
+    set("Slicer/Slice3", true);
+    EXPECT_TRUE(slice->flash());
+    EXPECT_FALSE(slice->state());
+    set("Slicer/SliceActive3", true);
+    EXPECT_TRUE(slice->state());
+    fixed.onDeactivated();
+    EXPECT_FALSE(flag("Slicer/Active"));
+
+    PadsControlModelLoopRoll rolls(map.get(), 0);
+    rolls.pads().at(1)->onPressed();
+    rolls.pads().at(6)->onPressed();
+    EXPECT_TRUE(flag("Loop/QuickLoop2"));
+    rolls.onDeactivated();
+    for (int k = 1; k <= 8; ++k)
+        EXPECT_FALSE(flag("Loop/QuickLoop" + std::to_string(k))) << k;
+}
+
+TEST_F(PadModels, QmlReadsThePadListAndAppendingReparents)
+{
+    makeText("QuickCue2Name", "Verse");
+    PadsControlModelCues cues(map.get(), 0);
+    PadButtonModel::registerQmlType();
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty("pads", &cues);
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\n"
+                      "QtObject {\n"
+                      "  property int count: pads.padButtonList.length\n"
+                      "  property string second: pads.padButtonList[1].title\n"
+                      "  property bool beyond: pads.padButtonList[8] === undefined"
+                      " || pads.padButtonList[8] === null\n"
+                      "}\n",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_EQ(object->property("count").toInt(), 8);
+    EXPECT_EQ(object->property("second").toString(), "Verse");
+    EXPECT_TRUE(object->property("beyond").toBool());
+
+    auto* foreign = new PadButtonModel({}, {}, {}, {}, {}, {}, {});
+    QQmlListProperty<PadButtonModel> list = cues.padButtonList();
+    list.append(&list, foreign);
+    EXPECT_EQ(foreign->parent(), &cues);
+    EXPECT_EQ(list.count(&list), 9);
+    EXPECT_EQ(list.at(&list, 8), foreign);
+}
+
+} // namespace
