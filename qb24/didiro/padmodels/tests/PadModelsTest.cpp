@@ -1,6 +1,7 @@
 // The pad models over a real property tree: what a pad shows, what its presses set with and
 // without shift, what switching modes does, and the pad list as QML sees it.
 
+#include "didiro/padmodels/DeckModel.h"
 #include "didiro/padmodels/PadButtonModel.h"
 #include "didiro/padmodels/PadsControlModelAutoLoops.h"
 #include "didiro/padmodels/PadsControlModelCues.h"
@@ -201,6 +202,54 @@ TEST_F(PadModels, QmlReadsThePadListAndAppendingReparents)
     EXPECT_EQ(foreign->parent(), &cues);
     EXPECT_EQ(list.count(&list), 9);
     EXPECT_EQ(list.at(&list, 8), foreign);
+}
+
+TEST_F(PadModels, TheDecksModeButtonsSwitchPadsWithinTheirGroups)
+{
+    for (const char* name : {"Slicer/Active", "Slicer/Fixed", "QuickCue1", "DeleteQuickCue1"})
+        makeFlag(name);
+    DeckModel deck(map.get(), 0);
+    EXPECT_EQ(deck.performancePadsMode(), DeckModel::Cue);
+    EXPECT_EQ(deck.performancePadsModeGroup(), 0);
+    EXPECT_EQ(deck.padsControl(), deck.padsModel(DeckModel::Cue));
+    QSignalSpy pads(&deck, &DeckModel::padsControlChanged);
+    QSignalSpy mode(&deck, &DeckModel::performancePadsModeChanged);
+    QSignalSpy group(&deck, &DeckModel::performancePadsModeGroupChanged);
+
+    // (button, mode after, group after, pads and mode announcements so far, group ones so far)
+    const struct
+    {
+        int button, mode, group, switches, groups;
+    } presses[] = {
+        {3, DeckModel::Slicer, 3, 1, 1},     {3, DeckModel::SlicerFixed, 3, 2, 1},
+        {3, DeckModel::Slicer, 3, 3, 1},     {0, DeckModel::Cue, 0, 4, 2},
+        {0, DeckModel::Cue, 0, 4, 2},        {1, DeckModel::LoopRegion, 1, 5, 3},
+        {1, DeckModel::ManualLoop, 1, 6, 3}, {2, DeckModel::AutoLoop, 2, 7, 4},
+        {2, DeckModel::LoopRoll, 2, 8, 4},   {7, DeckModel::LoopRoll, 7, 8, 5},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.button);
+        deck.onPerformanceModeButtonClicked(p.button);
+        EXPECT_EQ(deck.performancePadsMode(), p.mode);
+        EXPECT_EQ(deck.performancePadsModeGroup(), p.group);
+        EXPECT_EQ(deck.padsControl(), deck.padsModel(p.mode));
+        EXPECT_EQ(pads.count(), p.switches);
+        EXPECT_EQ(mode.count(), p.switches);
+        EXPECT_EQ(group.count(), p.groups);
+    }
+    // The slicer's modes switched the slicer on and off on the way.
+    EXPECT_FALSE(flag("Slicer/Active"));
+
+    // Writing the mode stores it only.
+    deck.setPerformancePadsMode(DeckModel::Cue);
+    EXPECT_EQ(deck.padsControl(), deck.padsModel(DeckModel::LoopRoll));
+
+    // The shift button reaches every pad.
+    deck.onShiftButtonClicked();
+    EXPECT_TRUE(deck.shiftMode());
+    deck.padsModel(DeckModel::Cue)->pads().at(0)->onPressed();
+    EXPECT_TRUE(flag("DeleteQuickCue1"));
+    EXPECT_FALSE(flag("QuickCue1"));
 }
 
 } // namespace
