@@ -2,6 +2,10 @@
 // without shift, what switching modes does, and the pad list as QML sees it.
 
 #include "didiro/padmodels/DeckModel.h"
+#include "didiro/padmodels/TrackInfoModel.h"
+#include "didiro/padmodels/TranslatorHoldButtonModel.h"
+#include "didiro/padmodels/TranslatorToggleButtonModel.h"
+#include "didiro/padmodels/TransportControlsModel.h"
 #include "didiro/padmodels/PadButtonModel.h"
 #include "didiro/padmodels/PadsControlModelAutoLoops.h"
 #include "didiro/padmodels/PadsControlModelCues.h"
@@ -9,7 +13,10 @@
 #include "didiro/padmodels/PadsControlModelManualLoops.h"
 #include "didiro/padmodels/PadsControlModelSlicer.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
+#include "statemap/translators/ActionHoldTranslator.h"
 #include "statemap/translators/ColorTranslator.h"
+#include "statemap/translators/NormalizedFloatTranslator.h"
+#include "statemap/translators/TimeTranslator.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/BrellixStateMap.h"
@@ -250,6 +257,83 @@ TEST_F(PadModels, TheDecksModeButtonsSwitchPadsWithinTheirGroups)
     deck.padsModel(DeckModel::Cue)->pads().at(0)->onPressed();
     EXPECT_TRUE(flag("DeleteQuickCue1"));
     EXPECT_FALSE(flag("QuickCue1"));
+}
+
+TEST_F(PadModels, TransportButtonsDriveAndShowTheDeck)
+{
+    map->getProperty("/Didiro/Deck1/Play")
+        ->setState(State::makeTwoState(false, false, "Off", "On", true));
+    map->getProperty("/Didiro/Deck1/PlayState")
+        ->setState(State::makeTwoState(false, false, "Off", "On", false));
+    map->getProperty(track("CueAction"))->setState(State::createHoldButton("Off", "On"));
+    map->getProperty(track("SetCuePoint"))->setState(State::createHoldButton("Off", "On"));
+    TransportControlsModel transport(map.get(), 0);
+    TranslatorToggleButtonModel* play = transport.play();
+    auto* playTarget =
+        map->getProperty("/Didiro/Deck1/Play")->translatorAs<TwoStateTranslator>().get();
+    auto* playState =
+        map->getProperty("/Didiro/Deck1/PlayState")->translatorAs<TwoStateTranslator>().get();
+    EXPECT_EQ(play->state(), ButtonModel::Off);
+    play->onToggled();
+    EXPECT_TRUE(playTarget->state());
+    EXPECT_EQ(play->state(), ButtonModel::Off); // shows PlayState, not the request
+    playState->setState(true);
+    EXPECT_EQ(play->state(), ButtonModel::On);
+    playTarget->setEditable(false);
+    EXPECT_EQ(play->state(), ButtonModel::Disabled);
+
+    TranslatorHoldButtonModel* cue = transport.cue();
+    const struct
+    {
+        int modifier;
+        bool cueAction, setCuePoint;
+    } holds[] = {{0, true, false},
+                 {int(Qt::ShiftModifier), false, true},
+                 {int(Qt::ShiftModifier | Qt::ControlModifier), false, false}};
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.modifier);
+        cue->onHoldStartedOrStopped(true, h.modifier);
+        EXPECT_EQ(flag("CueAction"), h.cueAction);
+        EXPECT_EQ(flag("SetCuePoint"), h.setCuePoint);
+        cue->onHoldStartedOrStopped(false, h.modifier);
+        EXPECT_FALSE(flag("CueAction") || flag("SetCuePoint"));
+    }
+
+    // A plain button toggles itself; a button without a target is disabled.
+    ButtonModel toolbar;
+    toolbar.onToggled();
+    EXPECT_EQ(toolbar.state(), ButtonModel::On);
+    TranslatorToggleButtonModel none({}, {});
+    EXPECT_EQ(none.state(), ButtonModel::Disabled);
+}
+
+TEST_F(PadModels, TrackInfoShowsOnlyALoadedAndAnalysedTrack)
+{
+    makeFlag("SongLoaded");
+    makeFlag("SongAnalyzed");
+    makeText("SongName", "Song");
+    makeText("ArtistName", "Artist");
+    makeText("OriginalKey", "8A");
+    map->getProperty(track("OriginalTempo"))
+        ->setState(State::makeNormalizedFloat("%.1f", 0, nullptr, 127.5f / 300.0f, 0.0f, 0.0f,
+                                              300.0f, 0.0f));
+    map->getProperty(track("ElapsedTime"))->setState(State::makeTime());
+    TrackInfoModel info(map.get(), 0);
+    QSignalSpy song(&info, &TrackInfoModel::songNameChanged);
+    set("SongLoaded", true);
+    EXPECT_TRUE(info.songName().isEmpty());
+    EXPECT_EQ(song.count(), 0);
+    set("SongAnalyzed", true);
+    EXPECT_EQ(info.songName(), "Song");
+    EXPECT_EQ(info.artistName(), "Artist");
+    EXPECT_EQ(info.originalKey(), "8A");
+    EXPECT_EQ(info.originalTempo(), "128");
+    const QString time =
+        map->getProperty(track("ElapsedTime"))->translatorAs<TimeTranslator>()->string();
+    EXPECT_EQ(info.elapsedTime(), time.left(time.lastIndexOf(':')));
+    EXPECT_EQ(song.count(), 1);
+    set("SongLoaded", false);
+    EXPECT_TRUE(info.songName().isEmpty() && info.originalTempo().isEmpty());
 }
 
 } // namespace
