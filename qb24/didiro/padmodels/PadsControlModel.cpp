@@ -126,32 +126,5 @@ void PadsControlModel::onDeckShiftModeChanged(bool shiftMode)
 
 QQmlListProperty<PadButtonModel> PadsControlModel::padButtonList()
 {
-    return QQmlListProperty<PadButtonModel>(this, nullptr, &PadsControlModel::append,
-                                            &PadsControlModel::count, &PadsControlModel::at,
-                                            &PadsControlModel::clear);
-}
-
-int PadsControlModel::count(QQmlListProperty<PadButtonModel>* list)
-{
-    return static_cast<PadsControlModel*>(list->object)->m_pads.size();
-}
-
-PadButtonModel* PadsControlModel::at(QQmlListProperty<PadButtonModel>* list, int index)
-{
-    const auto& pads = static_cast<PadsControlModel*>(list->object)->m_pads;
-    return index >= 0 && index < pads.size() ? pads.at(index) : nullptr;
-}
-
-void PadsControlModel::append(QQmlListProperty<PadButtonModel>* list, PadButtonModel* pad)
-{
-    if (!pad)
-        return;
-    auto* model = static_cast<PadsControlModel*>(list->object);
-    pad->setParent(model);
-    model->m_pads.append(pad);
-}
-
-void PadsControlModel::clear(QQmlListProperty<PadButtonModel>* list)
-{
-    static_cast<PadsControlModel*>(list->object)->m_pads.clear();
+    return QmlChildList<PadsControlModel, PadButtonModel, &PadsControlModel::m_pads>::of(this);
 }

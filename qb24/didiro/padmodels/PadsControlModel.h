@@ -4,6 +4,7 @@
 #pragma once
 
 #include "didiro/padmodels/PadButtonModel.h"
+#include "didiro/padmodels/QmlChildList.h"
 
 #include <QObject>
 #include <QQmlListProperty>
@@ -51,12 +52,9 @@ protected:
     static void setFlag(TwoStateTranslator* flag, bool on);
 
 private:
-    static int count(QQmlListProperty<PadButtonModel>* list);
-    static PadButtonModel* at(QQmlListProperty<PadButtonModel>* list, int index);
-    static void append(QQmlListProperty<PadButtonModel>* list, PadButtonModel* pad);
-    static void clear(QQmlListProperty<PadButtonModel>* list);
-
     zul::refptr<StateMap> m_map;
     QVector<PadButtonModel*> m_pads;
     int m_deckIndex;
+
+    friend struct QmlChildList<PadsControlModel, PadButtonModel, &PadsControlModel::m_pads>;
 };
