@@ -14,9 +14,8 @@
 #include <cmath>
 #include <string>
 
-const float DJFxControl::RateBeats[13] = {0.015625f, 0.03125f, 0.0625f, 0.125f, 0.25f,
-                                          0.5f,      0.75f,    1.0f,    2.0f,   4.0f,
-                                          8.0f,      16.0f,    32.0f};
+const float DJFxControl::RateBeats[13] = {0.015625f, 0.03125f, 0.0625f, 0.125f, 0.25f, 0.5f, 0.75f,
+                                          1.0f,      2.0f,     4.0f,    8.0f,   16.0f, 32.0f};
 
 namespace {
 
@@ -32,44 +31,42 @@ State percent(float value)
 
 QStringList DJFxControl::typeNames()
 {
-    return {"None",    "Echo",   "Delay", "Hall",       "Ping Pong",
-            "Auto Gate", "Flanger", "LFO Filter", "Phaser", "Crush",
-            "Roll",    "Rev Roll", "Beat Break", "Scratch", "Reverb"};
+    return {"None",      "Echo",     "Delay",      "Hall",    "Ping Pong",
+            "Auto Gate", "Flanger",  "LFO Filter", "Phaser",  "Crush",
+            "Roll",      "Rev Roll", "Beat Break", "Scratch", "Reverb"};
 }
 
 QStringList DJFxControl::rateNames()
 {
-    return {"1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "3/4",
-            "1",    "2",    "4",    "8",   "16",  "32"};
+    return {"1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "3/4", "1", "2", "4", "8", "16", "32"};
 }
 
 QStringList DJFxControl::parameterNames(DJFxInterface::FxType type)
 {
-    static const char* const active[TypeCount] = {
-        "-", "Feedback", "-", "Amount", "Width", "-", "-", "Resonance",
-        "-", "Amount",   "-", "-",      "Pattern", "-", "Decay"};
+    static const char* const active[TypeCount] = {"-", "Feedback", "-",         "Amount", "Width",
+                                                  "-", "-",        "Resonance", "-",      "Amount",
+                                                  "-", "-",        "Pattern",   "-",      "Decay"};
     const int t = int(type) >= 0 && int(type) < TypeCount ? int(type) : 0;
-    const bool beats = t != DJFxInterface::None && t != DJFxInterface::Crush &&
-                       t != DJFxInterface::Reverb;
+    const bool beats =
+        t != DJFxInterface::None && t != DJFxInterface::Crush && t != DJFxInterface::Reverb;
     return {QString::fromLatin1(active[t]), beats ? QStringLiteral("Beats") : QStringLiteral("-")};
 }
 
 DJFxControl::DJFxControl(StateNode* parent, StateMap* stateMap, int channelIndex)
-    : RefcountedStateNode(parent, "DJFx", stateMap),
-      m_events(std::make_shared<EventManager>()), m_stage(new ChannelDJFx(m_events)),
-      m_channelIndex(channelIndex)
+    : RefcountedStateNode(parent, "DJFx", stateMap), m_events(std::make_shared<EventManager>()),
+      m_stage(new ChannelDJFx(m_events)), m_channelIndex(channelIndex)
 {
     const int shown = Listed | SecondAttribute;
     const int observed = shown | Observe;
     m_preselectIndex =
         createProperty("PreselectIndex", State::createIntegerWithValue(0, 0, TypeCount - 1), shown);
     m_selectPressed = createProperty("SelectPressed", State::makeActionTrigger("", ""), shown);
-    m_selectTouched = createProperty(
-        "SelectTouched", State::makeTwoState(false, false, "No", "Yes", false), shown);
+    m_selectTouched = createProperty("SelectTouched",
+                                     State::makeTwoState(false, false, "No", "Yes", false), shown);
     m_knob2Target = createProperty(
         "Knob2Target", State::makeTwoState(true, true, "Rate", "Amount", false), observed);
-    m_typeProperty = createProperty("Type", State::makeStringList(0, 0, typeNames(), false),
-                                    observed);
+    m_typeProperty =
+        createProperty("Type", State::makeStringList(0, 0, typeNames(), false), observed);
     const QStringList names = parameterNames(DJFxInterface::None);
     m_activeParameter =
         createProperty("ActiveParameter", State::makeStringList(0, 0, names, false), shown);
@@ -83,8 +80,8 @@ DJFxControl::DJFxControl(StateNode* parent, StateMap* stateMap, int channelIndex
         "Rate", State::makeStringList(DefaultRateIndex, DefaultRateIndex, rateNames(), false),
         observed);
     m_mix = createProperty("Mix", percent(0.5f), observed);
-    m_active = createProperty("Active", State::makeTwoState(false, false, "Off", "On", true),
-                              observed);
+    m_active =
+        createProperty("Active", State::makeTwoState(false, false, "Off", "On", true), observed);
     const bool assigned = Configuration::name(stateMap) != Configuration::QB31;
     m_assigned = createProperty(
         "Assigned", State::makeTwoState(assigned, assigned, "Off", "On", true), observed);

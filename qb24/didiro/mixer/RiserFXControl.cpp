@@ -61,8 +61,8 @@ RiserFXControl::RiserFXControl(StateNode* mainNode, StateMap* stateMap, int unit
     addParameter(35, QStringLiteral("PumperRate"), 5, UseDefault, true, ChoiceKind, {});
     addDataProperty(66, QStringLiteral("CurrentKey"), false, false);
 
-    m_presets = createProperty(
-        "PresetList", State::makeStringList(0, 0, presetNames(presetFolder()), false), 5);
+    m_presets = createProperty("PresetList",
+                               State::makeStringList(0, 0, presetNames(presetFolder()), false), 5);
     // The folder's current value (reported while the observer is added) is the one just listed.
     if (m_presetPath)
         m_presetPath->addObserver(this);

@@ -54,8 +54,8 @@ void BitCrusher::render(float** io, int frames)
             }
         } else {
             for (int c = 0; c < 2; ++c) {
-                const int32_t q = quantise(toFixed(double(m_sums[c] * m_reciprocal) / 4294967296.0),
-                                           m_mask);
+                const int32_t q =
+                    quantise(toFixed(double(m_sums[c] * m_reciprocal) / 4294967296.0), m_mask);
                 m_held[c] = float(double(q) / 4294967296.0);
                 m_sums[c] = 0.0f;
                 io[c][i] = m_held[c];

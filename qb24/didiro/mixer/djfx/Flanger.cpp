@@ -69,8 +69,8 @@ void Flanger::render(float** io, int frames)
         const float m = table[k] + (table[k + 1] - table[k]) * (h - float(k));
         const float dryGain = 0.7f - 0.3f * m;
         const int32_t previous = m_delay > 0 ? m_delay : 1;
-        const int32_t d = int32_t(double(m_minDelay) +
-                                  (0.5 - 0.5 * double(m)) * double(m_maxDelay - m_minDelay));
+        const int32_t d =
+            int32_t(double(m_minDelay) + (0.5 - 0.5 * double(m)) * double(m_maxDelay - m_minDelay));
         m_delay = d;
         const float inL = l[i];
         const float inR = r[i];

@@ -40,7 +40,8 @@ void LfoFilter::render(float** io, int frames)
     for (int i = 0; i < frames; ++i) {
         const float tri = m_phase < 0.5f ? 1.0f - 2.0f * m_phase : 2.0f * m_phase - 1.0f;
         const float s = tri * tri;
-        const float f = m_lowCoefficient + (m_highCoefficient - m_lowCoefficient) * s * s * (2.0f - s);
+        const float f =
+            m_lowCoefficient + (m_highCoefficient - m_lowCoefficient) * s * s * (2.0f - s);
         for (int c = 0; c < 2; ++c) {
             float& low = m_low[c];
             float& band = m_band[c];

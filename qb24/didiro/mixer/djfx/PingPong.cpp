@@ -52,10 +52,8 @@ void PingPong::render(float** io, int frames)
     m_b.beginBlock();
     // Targets given when each phase ends: feed, dry, first tap, second tap, left, right
     // (-1 stands for the width).
-    static const float targets[4][6] = {{1, 1, 0, 0, 1, 1},
-                                        {1, 0, 1, 0, 1, -1},
-                                        {1, 0, 0, 1, -1, 1},
-                                        {0, 0, 0, 1, 1, 1}};
+    static const float targets[4][6] = {
+        {1, 1, 0, 0, 1, 1}, {1, 0, 1, 0, 1, -1}, {1, 0, 0, 1, -1, 1}, {0, 0, 0, 1, 1, 1}};
     SmoothedValue* s[6] = {&m_feed, &m_dry, &m_firstTap, &m_secondTap, &m_left, &m_right};
     float* l = io[0];
     float* r = io[1];

@@ -108,7 +108,8 @@ void Reverb::render(float** io, int frames)
         m_bPos = (m_bPos + 1) & 2047;
         m_cPos = (m_cPos + 1) & 8191;
 
-        const float m = 0.38f * o[1] + m_earlyWeight * e + 0.45f * o[2] + 0.4f * o[3] + 0.45f * o[4];
+        const float m =
+            0.38f * o[1] + m_earlyWeight * e + 0.45f * o[2] + 0.4f * o[3] + 0.45f * o[4];
         const float outL = m_gain * (m + 0.55f * o[5]);
         const float outR = m_gain * (m + 0.32f * o[0]);
         left[i] = outL;

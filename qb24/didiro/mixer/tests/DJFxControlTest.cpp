@@ -25,8 +25,8 @@ protected:
     {
         enable({"DJFx"});
         property("/Didiro/Deck1/CurrentMixerBPM")
-            ->setState(State::makeNormalizedFloat("%.1f", 0, nullptr, 0.25f, 0.25f, 60.0f, 300.0f,
-                                                  0.0f));
+            ->setState(
+                State::makeNormalizedFloat("%.1f", 0, nullptr, 0.25f, 0.25f, 60.0f, 300.0f, 0.0f));
         build(0.5, 0.0);
         sources[0]->impulseAt = 4800;
         fx = control->channelControl(0)->djFxControl();
@@ -134,7 +134,7 @@ TEST_F(DJFxControls, AnEchoSwitchedOnRepeatsAtTheDecksTempoAndFollowsIt)
 {
     buildWithEffect();
     setIndex("Type", DJFxInterface::Echo);
-    setIndex("Rate", 4); // 1/4 beat: 6000 frames at 120 BPM
+    setIndex("Rate", 4);                  // 1/4 beat: 6000 frames at 120 BPM
     setNormalized(path + "Amount", 1.0f); // -3 dB per repeat
     setFlag(path + "Assigned", true);
     setFlag(path + "Active", true);

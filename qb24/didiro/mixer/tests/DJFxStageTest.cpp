@@ -224,8 +224,8 @@ TEST(DJFxStage, AutoGateOpensForHalfThePeriodWithEdgesOfTwoAndAHalfPercent)
     {
         size_t frame;
         float gain;
-    } const cases[] = {{1000, 1.0f},  {2990, 1.0f},  {3075, 0.5f},  {3200, 0.0f}, {4500, 0.0f},
-                       {5925, 0.5f},  {6500, 1.0f},  {9075, 0.5f},  {10000, 0.0f}, {12500, 1.0f}};
+    } const cases[] = {{1000, 1.0f}, {2990, 1.0f}, {3075, 0.5f}, {3200, 0.0f},  {4500, 0.0f},
+                       {5925, 0.5f}, {6500, 1.0f}, {9075, 0.5f}, {10000, 0.0f}, {12500, 1.0f}};
     for (const auto& c : cases)
         EXPECT_NEAR(s.left[c.frame], 0.25f * c.gain, 2e-3f) << c.frame;
 }
@@ -266,8 +266,11 @@ TEST(DJFxUnits, ParametersFollowTheirAmounts)
     {
         float amount;
         uint32_t word;
-    } patterns[] = {{0.0f, 0xEEEEEEEEu}, {0.15f, 0xAAAAAAAAu}, {0.35f, 0xFABAFABAu},
-                    {0.95f, 0xFFFFFFFFu}, {1.0f, 0xFFFFFFFFu}};
+    } patterns[] = {{0.0f, 0xEEEEEEEEu},
+                    {0.15f, 0xAAAAAAAAu},
+                    {0.35f, 0xFABAFABAu},
+                    {0.95f, 0xFFFFFFFFu},
+                    {1.0f, 0xFFFFFFFFu}};
     for (const auto& c : patterns)
         EXPECT_EQ(djfx::BeatBreak::patternForAmount(c.amount), c.word) << c.amount;
     djfx::ScratchEffect scratch;
@@ -337,7 +340,8 @@ TEST(DJFxStage, RollRepeatsTheLoopRecordedFromTheMomentItWasSwitchedOn)
         ASSERT_NEAR(s.left[48000 + j], in[48000 + j], 1e-7f) << j; // the first pass is live
     for (int k = 1; k <= 3; ++k) {
         for (size_t j = 100; j < 5900; j += 7)
-            ASSERT_NEAR(s.left[48000 + size_t(k) * 6000 + j], in[48000 + j], 1e-7f) << k << " " << j;
+            ASSERT_NEAR(s.left[48000 + size_t(k) * 6000 + j], in[48000 + j], 1e-7f)
+                << k << " " << j;
     }
 }
 
@@ -472,6 +476,16 @@ TEST_P(EveryType, StaysBoundedAndAnEffectSwitchedOffLeavesTheDrySignal)
     s.run(in, 48128, in.size());
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_TRUE(std::isfinite(s.left[i]) && std::fabs(s.left[i]) < 8.0f) << i;
+    // Golden energies of the switched-on second (left, right), kept from the analytically
+    // checked kernels: any change of a kernel's arithmetic shows here.
+    static const double golden[15][2] = {
+        {2177.29718, 2177.29718}, {10029.0349, 10029.0349}, {1511.77869, 1511.77869},
+        {9600.80157, 6661.71058}, {1167.31044, 1077.80036}, {1288.69011, 1288.69011},
+        {1951.74873, 1951.74873}, {1910.96714, 1910.96714}, {4040.99921, 4040.99921},
+        {767.852971, 767.852971}, {1421.13365, 1421.13365}, {198.792955, 198.792955},
+        {1405.51881, 1405.51881}, {1651.50824, 1651.50824}, {3852.41251, 3675.96709}};
+    EXPECT_NEAR(energy(s.left, 0, 48128), golden[type][0], golden[type][0] * 1e-5);
+    EXPECT_NEAR(energy(s.right, 0, 48128), golden[type][1], golden[type][1] * 1e-5);
     EXPECT_EQ(s.stage->type(), type);
     EXPECT_FALSE(s.stage->isOn());
     if (ChannelDJFx::isTailType(type))

@@ -34,7 +34,10 @@ const yqParameterRecord* table()
 class RecordingModule : public yqDSP
 {
 public:
-    RecordingModule() : yqDSP(nullptr, nullptr) { initParameters(table(), kParameters, kParameters); }
+    RecordingModule() : yqDSP(nullptr, nullptr)
+    {
+        initParameters(table(), kParameters, kParameters);
+    }
     int setData(int code, const void* data, int size) override
     {
         requests.emplace_back(code, std::string(static_cast<const char*>(data), size_t(size)));
@@ -54,10 +57,12 @@ protected:
         Property* path = map->getProperty("/Client/Locations/RiserPresetPath");
         path->requestState(State::createEmptyString(), true);
         path->translatorAs<StringTranslator>()->setString(presets.path());
-        main = zul::refptr<RefcountedStateNode>(new RefcountedStateNode(nullptr, "Main", map.get()));
+        main =
+            zul::refptr<RefcountedStateNode>(new RefcountedStateNode(nullptr, "Main", map.get()));
         if (withModule)
             module = std::make_unique<RecordingModule>();
-        riser = zul::refptr<RiserFXControl>(new RiserFXControl(main.get(), map.get(), 0, module.get()));
+        riser =
+            zul::refptr<RiserFXControl>(new RiserFXControl(main.get(), map.get(), 0, module.get()));
         main->addChild(riser.get());
         riser->setNoteOutput([this](const uint8_t* m, int size) {
             ASSERT_EQ(size, 3);

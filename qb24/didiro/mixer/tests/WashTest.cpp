@@ -28,8 +28,8 @@ protected:
     {
         enable({"SweepFx", "SweepFx/Wash"});
         property("/Didiro/Deck1/CurrentMixerBPM")
-            ->setState(State::makeNormalizedFloat("%.1f", 0, nullptr, 0.25f, 0.25f, 60.0f, 300.0f,
-                                                  0.0f));
+            ->setState(
+                State::makeNormalizedFloat("%.1f", 0, nullptr, 0.25f, 0.25f, 60.0f, 300.0f, 0.0f));
         build(0.5, 0.0);
         wash = control->channelControl(0)->washControl();
         ASSERT_TRUE(wash);
@@ -56,9 +56,8 @@ TEST_F(Wash, TheKnobSetsEchoTimeFeedbackAndLevels)
         bool bypassed;
     } cases[] = {
         {1.0f, 1.0f, decibels(-12.0f + 7.8f), 0.0f, 1.0f, false},
-        {0.0f, 0.5f,
-         decibels(-12.0f + 0.1f * std::floor(90.0f * (s1[126] * 0.31875f + 0.5f))), 0.0f, 1.0f,
-         false},
+        {0.0f, 0.5f, decibels(-12.0f + 0.1f * std::floor(90.0f * (s1[126] * 0.31875f + 0.5f))),
+         0.0f, 1.0f, false},
         {0.47f, 0.5f, 0.4216965f, 1.0f - s1[60], s2[60], false},
         {0.75f, 1.0f, decibels(-12.0f + 0.1f * std::floor(90.0f * (s1[64] * 0.4f + 0.475f))),
          1.0f - s1[64], s2[64], false},
