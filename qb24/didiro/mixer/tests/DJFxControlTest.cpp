@@ -166,4 +166,22 @@ TEST_F(DJFxControls, AnEchoSwitchedOnRepeatsAtTheDecksTempoAndFollowsIt)
     EXPECT_EQ(fx->stage()->inputGate().target(), 0.0f);
 }
 
+TEST_F(DJFxControls, AnUnknownTypeOrRateIsRefusedAndCounted)
+{
+    buildWithEffect();
+    setIndex("Type", DJFxInterface::Echo);
+    run(1);
+    // A remote state with more entries than the control knows.
+    QStringList types = DJFxControl::typeNames();
+    types << "Unknown";
+    property(path + "Type")->setState(State::makeStringList(15, 0, types, false));
+    QStringList rates = DJFxControl::rateNames();
+    rates << "64";
+    property(path + "Rate")->setState(State::makeStringList(13, 6, rates, false));
+    EXPECT_EQ(fx->refusedValues(), 2u);
+    EXPECT_EQ(fx->currentType(), DJFxInterface::Echo);
+    run(1);
+    EXPECT_EQ(fx->stage()->type(), DJFxInterface::Echo);
+}
+
 } // namespace
