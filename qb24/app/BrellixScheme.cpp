@@ -135,6 +135,26 @@ void BrellixScheme::createProperties()
     m_applyChange =
         createProperty("ApplyChange", State::makeActionTrigger("", ""), Observe | Persistent);
     m_colorList = createProperty("ColorList", State::makeStringList(QStringList()), 0);
+
+    // The pads' colours until a scheme file sets them (existing properties keep their identity).
+    const zul::refptr<StateMap> map = stateMap();
+    if (!map)
+        return;
+    auto setColour = [&map](const QString& path, const QColor& colour) {
+        map->getProperty(path.toStdString())->setState(State::createColor(colour));
+    };
+    const QColor light(0xC0, 0xC0, 0xC0);
+    const QColor dark(0x80, 0x80, 0x80);
+    for (int i = 1; i <= 8; ++i) {
+        setColour(QStringLiteral("/Scheme/ActionPanel/PadPalette/Color%1").arg(i), light);
+        setColour(QStringLiteral("/Scheme/Decks/DrumDeck/PadArea/Pad/Color%1").arg(i), light);
+        setColour(
+            QStringLiteral("/Scheme/Decks/ClipDeck/ClipArea/Clip/Color%1").arg((i - 1) % 4 + 1),
+            light);
+    }
+    setColour(QStringLiteral("/Scheme/Decks/DrumDeck/PadArea/Pad/Muted"), dark);
+    setColour(QStringLiteral("/Scheme/Decks/DrumDeck/PadArea/Pad/Pattern"), dark);
+    setColour(QStringLiteral("/Scheme/Decks/DrumDeck/PadArea/Pad/PatternActive"), light);
 }
 
 QString BrellixScheme::schemeFilePath(const QString& name) const

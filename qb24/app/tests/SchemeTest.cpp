@@ -260,3 +260,30 @@ TEST_F(SchemeTest, WithoutSchemeFilesTheColoursStay)
     EXPECT_FALSE(BrellixScheme::loadSchemeFile(schemeFile(QStringLiteral("none.scheme")), map.get(),
                                                QString(), nullptr, QString()));
 }
+
+TEST_F(SchemeTest, PadColoursStartLightGreyBeforeAnySchemeFile)
+{
+    ASSERT_TRUE(QFile::remove(schemeFile(QStringLiteral("Default.scheme"))));
+    ASSERT_TRUE(QFile::remove(schemeFile(QStringLiteral("Night.scheme"))));
+    // A property made earlier (by a pad model, say) takes the default, keeping its identity.
+    Property* early = map->getProperty("/Scheme/ActionPanel/PadPalette/Color3");
+    build();
+    EXPECT_EQ(map->getProperty("/Scheme/ActionPanel/PadPalette/Color3"), early);
+    const struct
+    {
+        const char* path;
+        QRgb rgba;
+    } colours[] = {{"/Scheme/ActionPanel/PadPalette/Color1", 0xFFC0C0C0},
+                   {"/Scheme/ActionPanel/PadPalette/Color3", 0xFFC0C0C0},
+                   {"/Scheme/ActionPanel/PadPalette/Color8", 0xFFC0C0C0},
+                   {"/Scheme/Decks/DrumDeck/PadArea/Pad/Color5", 0xFFC0C0C0},
+                   {"/Scheme/Decks/ClipDeck/ClipArea/Clip/Color4", 0xFFC0C0C0},
+                   {"/Scheme/Decks/DrumDeck/PadArea/Pad/Muted", 0xFF808080},
+                   {"/Scheme/Decks/DrumDeck/PadArea/Pad/Pattern", 0xFF808080},
+                   {"/Scheme/Decks/DrumDeck/PadArea/Pad/PatternActive", 0xFFC0C0C0}};
+    for (const auto& c : colours) {
+        const zul::refptr<ColorTranslator> colour = translator<ColorTranslator>(c.path);
+        ASSERT_TRUE(colour) << c.path;
+        EXPECT_EQ(colour->color().rgba(), c.rgba) << c.path;
+    }
+}

@@ -1,6 +1,7 @@
 #include "didiro/mixer/LT05MixerPreferencesControl.h"
 
 #include "didiro/mixer/PreferenceStates.h"
+#include "statemap/tree/StateMap.h"
 
 LT05MixerPreferencesControl::LT05MixerPreferencesControl(zul::INode* parent, StateMap* map)
     : MixerPreferencesControl(parent, map)
@@ -12,3 +13,14 @@ LT05MixerPreferencesControl::LT05MixerPreferencesControl(zul::INode* parent, Sta
 }
 
 LT05MixerPreferencesControl::~LT05MixerPreferencesControl() = default;
+
+void LT05MixerPreferencesControl::resetToDefaults()
+{
+    MixerPreferencesControl::resetToDefaults();
+    resetProperty("Mic1Attenuation");
+    resetProperty("Mic2Attenuation");
+    if (zul::refptr<StateMap> map = stateMap()) {
+        zul::refptr<Property> zone(map->getProperty("/Didiro/Mixer/Zone/SendMainMixToZoneOut"));
+        PreferenceStates::setToDefault(zone.get());
+    }
+}

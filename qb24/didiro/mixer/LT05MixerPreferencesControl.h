@@ -10,4 +10,6 @@ class LT05MixerPreferencesControl : public MixerPreferencesControl
 public:
     LT05MixerPreferencesControl(zul::INode* parent, StateMap* map);
     ~LT05MixerPreferencesControl() override;
+
+    void resetToDefaults() override;
 };

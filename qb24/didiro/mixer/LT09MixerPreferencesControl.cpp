@@ -11,3 +11,9 @@ LT09MixerPreferencesControl::LT09MixerPreferencesControl(zul::INode* parent, Sta
 }
 
 LT09MixerPreferencesControl::~LT09MixerPreferencesControl() = default;
+
+void LT09MixerPreferencesControl::resetToDefaults()
+{
+    MixerPreferencesControl::resetToDefaults();
+    resetProperty("MicAttenuation");
+}

@@ -10,4 +10,6 @@ class LT09MixerPreferencesControl : public MixerPreferencesControl
 public:
     LT09MixerPreferencesControl(zul::INode* parent, StateMap* map);
     ~LT09MixerPreferencesControl() override;
+
+    void resetToDefaults() override;
 };

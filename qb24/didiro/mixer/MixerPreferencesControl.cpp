@@ -45,12 +45,22 @@ zul::refptr<Property> MixerPreferencesControl::add(const char* name, const State
                                                    int flags)
 {
     zul::refptr<Property> p = createProperty(name, initial, flags);
-    m_properties.push_back(p);
+    m_properties.emplace_back(name, p);
     return p;
+}
+
+void MixerPreferencesControl::resetProperty(const char* name)
+{
+    for (const auto& entry : m_properties) {
+        if (entry.first == name)
+            PreferenceStates::setToDefault(entry.second.get());
+    }
 }
 
 void MixerPreferencesControl::resetToDefaults()
 {
-    for (const zul::refptr<Property>& p : m_properties)
-        PreferenceStates::setToDefault(p.get());
+    for (const char* name :
+         {"MicTalkoverLevel", "MicTalkoverResume", "SendMicAux", "EQType", "EQHighXO", "EQLowXO",
+          "DualFilterRes", "FilterExtremeType", "NoiseSweepLevel", "HeadphoneGain", "CueSolo"})
+        resetProperty(name);
 }

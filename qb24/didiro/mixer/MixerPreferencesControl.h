@@ -7,6 +7,8 @@
 #include "statemap/base/refptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 class StateMap;
@@ -17,12 +19,16 @@ public:
     MixerPreferencesControl(zul::INode* parent, StateMap* map);
     ~MixerPreferencesControl() override;
 
-    // Sets every property of the node to its default.
+    // Sets the talk-over, EQ, filter, noise-sweep, headphone and cue-solo preferences (and the
+    // models' microphone options) back to their defaults; "FaderCurve", "MasterLimiter" and
+    // "RecordingGain" keep their values.
     virtual void resetToDefaults();
 
 protected:
     zul::refptr<Property> add(const char* name, const State& initial, int flags);
+    // Resets the named property of the node, when it has one.
+    void resetProperty(const char* name);
 
 private:
-    std::vector<zul::refptr<Property>> m_properties;
+    std::vector<std::pair<std::string, zul::refptr<Property>>> m_properties;
 };

@@ -72,3 +72,10 @@ void SmoothedValue::smoothStep()
         m_current.store(current);
     }
 }
+
+void SmoothedValue::setTime(float sampleRate, float timeMs)
+{
+    const float samples = timeMs / 1000.0f * sampleRate;
+    if (std::isfinite(samples) && samples >= 1.0f)
+        m_coefficient.store(1.0f / samples);
+}

@@ -21,6 +21,7 @@ public:
     // of the target); a jump already within that distance settles at once. A target that is not
     // finite is ignored.
     void setTarget(float target);
+    void setTargetToOne() { setTarget(1.0f); }
     // Current and target become the value at once, without a ramp.
     void jumpTo(float value);
     // One sample: moves current by (target - current) x coefficient and snaps within the
@@ -37,6 +38,9 @@ public:
     bool isSettled() const { return m_settled.load(); }
     float coefficient() const { return m_coefficient.load(); }
     void setCoefficient(float coefficient) { m_coefficient.store(coefficient); }
+    // Coefficient for a time constant of timeMs at sampleRate: 1 / (timeMs / 1000 x rate).
+    // A rate or time that is not positive keeps the coefficient.
+    void setTime(float sampleRate, float timeMs = 2.0f);
 
     static constexpr float DefaultCoefficient = 0.011337868f;
 

@@ -1,6 +1,7 @@
 #include "didiro/mixer/SweepFxControl.h"
 
 #include "didiro/mixer/ChannelSweepFx.h"
+#include "didiro/mixer/ChannelWash.h"
 #include "didiro/mixer/PreferenceStates.h"
 #include "didiro/mixer/SweepFxControlBase.h"
 #include "statemap/translators/BiLinearTranslator.h"
@@ -85,6 +86,9 @@ void SweepFxControl::selectType(int type)
     if (zul::Dsp* active = m_stage->effect(m_stage->activeKey()))
         active->setBypassRequested(true);
     m_stage->setStageBypassed(true);
-    // The active key keeps its value. (Switching off while the wash sounds is also where the
-    // wash's echo memory is cleared, once the wash has one.)
+    // The active key keeps its value. Switching off while the wash sounds empties its echo.
+    if (m_stage->activeKey() == Wash) {
+        if (auto* wash = dynamic_cast<ChannelWash*>(m_stage->wash()))
+            wash->requestClear();
+    }
 }

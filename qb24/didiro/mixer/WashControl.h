@@ -1,8 +1,8 @@
 // WashControl: the control "Wash" of the wash sweep effect of a mixer channel, registered with the
-// channel's sweep control under type 2. This first form holds the wash's stage and follows the
-// tempo of the channel's deck ("/Didiro/Deck%1/CurrentMixerBPM"); the knob mapping onto the echo
-// (delay, feedback, dry and wet levels) comes later together with the wash's echo line. Idle
-// thread (setValue and stateChanged on the setter's thread).
+// channel's sweep control under type 2. It maps the sweep knob onto the wash's echo (one beat on
+// the right half, half a beat on the left, feedback, dry and wet levels) and follows the tempo of
+// the channel's deck ("/Didiro/Deck%1/CurrentMixerBPM"). Idle thread (setValue and stateChanged
+// on the setter's thread).
 #pragma once
 
 #include "didiro/mixer/SweepFxControlBase.h"

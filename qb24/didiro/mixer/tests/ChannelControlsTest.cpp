@@ -584,8 +584,9 @@ TEST_F(ControlTeardown, NoObserverOutlivesTheControlsInAnyOrder)
         buildAll();
         // AutoPFL (2 channels), position and curve (mixer + 2 crossfaders each), meter mode
         // (2 channels, cue, main), 3 equalizer preferences x 2, 2 dual-filter preferences x 2,
-        // the wash tempo of each deck, and channel 1's volume level (volume + crossfader).
-        EXPECT_EQ(observers(), 2 + 3 + 3 + 4 + 6 + 4 + 2 + 2);
+        // the wash's and the DJ effect's tempo of each deck, and channel 1's volume level
+        // (volume + crossfader).
+        EXPECT_EQ(observers(), 2 + 3 + 3 + 4 + 6 + 4 + 2 + 2 + 2);
         run(4);
         // Controls held from outside and destroyed after, before or together with the mixer
         // control, also through their observer and counting interfaces.

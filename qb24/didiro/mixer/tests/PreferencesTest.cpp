@@ -322,3 +322,45 @@ TEST_F(Preferences, DeviceProfileNeedsAPlainDrivePath)
     EXPECT_TRUE(QFile::exists(profiles()->deviceProfilePath()));
     EXPECT_FALSE(profile("SaveApplicationProfile")->translatorAs<TwoStateTranslator>()->state());
 }
+
+TEST_F(Preferences, ResetAllRestoresTheMixerPreferencesButKeepsCurveLimiterAndRecordingGain)
+{
+    const struct
+    {
+        std::vector<std::pair<const char*, const char*>> configuration;
+        std::vector<const char*> extra; // the model's own preferences, reset too
+    } models[] = {
+        {{{"Player", "false"}}, {}},
+        {{{"Player", "true"}, {"HasMixer", "true"}, {"Name", "LT09"}}, {"MicAttenuation"}},
+        {{{"Player", "true"}, {"HasMixer", "true"}, {"Name", "LT05"}},
+         {"Mic1Attenuation", "Mic2Attenuation"}},
+    };
+    for (const auto& model : models) {
+        SCOPED_TRACE(model.extra.size());
+        build(model.configuration);
+        auto value = [this](const char* name) {
+            return pref(name)->translatorAs<NormalizedFloatTranslator>();
+        };
+        value("MasterLimiter")->setUnnormalized(8.0f);
+        value("FaderCurve")->setUnnormalized(10.0f);
+        value("RecordingGain")->setUnnormalized(5.0f);
+        value("HeadphoneGain")->setUnnormalized(-4.0f);
+        press(pref("EQType"), false);
+        pref("EQHighXO")->translatorAs<StringListTranslator>()->setIndex(0);
+        pref("EQLowXO")->translatorAs<StringListTranslator>()->setIndex(18);
+        for (const char* name : model.extra)
+            value(name)->setUnnormalized(-12.0f);
+        press(pref("ResetAll"), true);
+        EXPECT_TRUE(pref("EQType")->translatorAs<TwoStateTranslator>()->state());
+        EXPECT_EQ(pref("EQHighXO")->translatorAs<StringListTranslator>()->string(), "2200 Hz");
+        EXPECT_EQ(pref("EQLowXO")->translatorAs<StringListTranslator>()->string(), "220 Hz");
+        EXPECT_NEAR(value("HeadphoneGain")->unnormalized(), 3.0f, 1e-3f);
+        EXPECT_NEAR(value("MasterLimiter")->unnormalized(), 8.0f, 1e-3f);
+        EXPECT_NEAR(value("FaderCurve")->unnormalized(), 10.0f, 1e-3f);
+        EXPECT_NEAR(value("RecordingGain")->unnormalized(), 5.0f, 1e-3f);
+        for (const char* name : model.extra)
+            EXPECT_NEAR(value(name)->unnormalized(), -3.0f, 1e-3f) << name;
+        preferences->detachFromParent(true);
+        preferences.reset();
+    }
+}
