@@ -1477,8 +1477,15 @@ void TrackDeckControl::rearmLoopsAfterAnalysis()
 {
     if (!m_loopControl)
         return;
+    // The track's beat data is ready: loops from the cue point, stored loops and auto loops.
+    m_loopControl->setTrackReady(true);
     m_loopControl->updateLoopInOut(m_loopControl->playbackPosition());
     m_loopControl->updateLoopEnableAvailability();
+    m_loopControl->loopRegionsControl()->setAllRegionsEnabled(true);
+    if (const zul::refptr<AutoLoopControl> autoLoops = m_loopControl->autoLoopControl()) {
+        autoLoops->setGridReady();
+        autoLoops->setAutoLoopStates(true);
+    }
 }
 
 void TrackDeckControl::onFinishedLoadTrackToTrackDeck(
@@ -1691,8 +1698,9 @@ void TrackDeckControl::distributeTrackData(const zul::refptr<ITrackData>& track)
         m_timeDisplay->setTrackData(track);
     if (m_slicerControl)
         m_slicerControl->setTrackLoaded(true);
-    if (m_loopControl && m_loopControl->autoLoopControl())
-        m_loopControl->autoLoopControl()->setGridReady();
+    if (const zul::refptr<AutoLoopControl> autoLoops =
+            m_loopControl ? m_loopControl->autoLoopControl() : nullptr)
+        autoLoops->setGridReady();
     if (m_loopRollControl)
         m_loopRollControl->setPadsEditable(true);
     // 3. Automatic gain from the track's level (the channel checks the preference and its trim).
@@ -1825,6 +1833,8 @@ void TrackDeckControl::unload()
     setOn(m_songAnalyzed, false);
     // 9. The loops go, then the stored-loop pads (their reset), here on the idle thread.
     if (m_loopControl) {
+        m_loopControl->setTrackReady(false);
+        m_loopControl->updateLoopInOut(m_loopControl->playbackPosition());
         m_loopControl->setTrackData(nullptr);
         m_loopControl->unloadReset();
     }
