@@ -1099,6 +1099,28 @@ void TrackDeckControl::onTrackWasPlayed()
     m_playedMarked.store(true);
 }
 
+int TrackDeckControl::keyRoot() const
+{
+    const int key = m_lastKey.load();
+    return key < 0 ? 0
+                   : 1 + librarian::convertKeyIndex(key, librarian::KeyFormStoredIndex,
+                                                    librarian::KeyFormChromatic);
+}
+
+int TrackDeckControl::keyInfo(int& record, double& factor) const
+{
+    record = 0;
+    factor = 1.0;
+    if (!trackData())
+        return 0;
+    const int root = keyRoot();
+    if (root <= 0)
+        return 0;
+    record = m_keyMode.load();
+    factor = m_tempoFactor.load();
+    return root;
+}
+
 void TrackDeckControl::updateKeyDisplay()
 {
     zul::refptr<ITrackData> track = trackData();
@@ -1117,11 +1139,8 @@ void TrackDeckControl::updateKeyDisplay()
         }
         m_keyInfoDirty.store(false);
     }
-    const int key = m_lastKey.load();
     const int mode = m_keyMode.load();
-    const int root = key < 0 ? 0
-                             : 1 + librarian::convertKeyIndex(key, librarian::KeyFormStoredIndex,
-                                                              librarian::KeyFormChromatic);
+    const int root = keyRoot();
     // 3.
     const double e = root > 0 ? std::pow(kSemitone, root - 1) : 1.0;
     const double offset = m_tune.load();
@@ -1281,8 +1300,7 @@ void TrackDeckControl::onFinishedReaderCreation(
     }
     // 5.
     zul::refptr<StateMap> map = stateMap();
-    if (Configuration::hideBrowserOnTrackLoad(map.get()) &&
-        !tables::isStreamingUri(track->uri())) {
+    if (Configuration::hideBrowserOnTrackLoad(map.get()) && !tables::isStreamingUri(track->uri())) {
         enqueueTask([](TrackDeckControl& self) { self.hideBrowser(); });
     }
     // 6. A loaded track goes first, through the unload path (the new request stays). The track
@@ -1645,8 +1663,7 @@ void TrackDeckControl::announceLoadedTrack(const zul::refptr<ITrackData>& track)
 {
     // 1.
     zul::refptr<StateMap> map = stateMap();
-    if (Configuration::hideBrowserOnTrackLoad(map.get()) &&
-        !tables::isStreamingUri(track->uri()))
+    if (Configuration::hideBrowserOnTrackLoad(map.get()) && !tables::isStreamingUri(track->uri()))
         hideBrowser();
     // 2. Decks holding the same track follow each other.
     for (const zul::weakptr<Deck>& weak : otherDecks()) {

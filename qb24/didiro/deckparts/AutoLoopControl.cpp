@@ -65,9 +65,9 @@ AutoLoopControl::AutoLoopControl(StateNode* parent, StateMap* map, int deckIndex
             createProperty("SetAutoLoopState" + n,
                            State::makeTwoState(false, false, "Off", "On", false), Observe | Force);
         createProperty("AutoLoopLabel" + n, State::makeString(kLabels[i]), 0);
-        m_loopFactors[size_t(i)] =
-            createProperty("CurrentLoopFactor" + n,
-                           State::makeTwoState(false, false, "Off", "On", false), Force | Persistent);
+        m_loopFactors[size_t(i)] = createProperty(
+            "CurrentLoopFactor" + n, State::makeTwoState(false, false, "Off", "On", false),
+            Force | Persistent);
     }
     applyQuickLoopSizes(false);
     QStringList labels;

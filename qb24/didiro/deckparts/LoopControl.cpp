@@ -409,7 +409,8 @@ void LoopControl::updateLoopInOut(double position)
                (forward ? position > loop.start : position < loop.end)) {
         m_loopInPending = true;
         outAvailable = true;
-    } else if (loop.active && loop.isComplete() && loop.containsPosition(position, m_playsBackwards)) {
+    } else if (loop.active && loop.isComplete() &&
+               loop.containsPosition(position, m_playsBackwards)) {
         outAvailable = true;
     } else {
         // Without a pending loop-in a loop-out closes a loop from the cue point.
@@ -780,8 +781,7 @@ void LoopControl::onPadViewChanged()
 {
     zul::refptr<Translator> t = m_padView ? m_padView->translator() : zul::refptr<Translator>();
     const QString view = t ? t->toString() : QString();
-    const bool loopsAllowed =
-        view != QLatin1String("SLICER") && view != QLatin1String("FIXED");
+    const bool loopsAllowed = view != QLatin1String("SLICER") && view != QLatin1String("FIXED");
     if (!loopsAllowed) {
         setLoopInOutEnabled(false);
         m_loopRegions->setAllRegionsEnabled(false);

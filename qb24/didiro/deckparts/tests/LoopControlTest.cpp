@@ -922,7 +922,7 @@ TEST_F(LoopPadsTest, AResizedAutoLoopBuffersWherePlaybackContinuesWithItsPhase)
         std::vector<std::pair<double, double>> expected;
     };
     const std::vector<Row> rows = {
-        {0, 10.5, 5, {{8.5, 1.0}}},  // [8, 9]: 2.5 beats past the start
+        {0, 10.5, 5, {{8.5, 1.0}}},   // [8, 9]: 2.5 beats past the start
         {1, 9.25, 5, {{11.25, 1.0}}}, // [11, 12]: 2.75 beats before the end
         {0, 8.5, 5, {}},              // inside the resized loop already
         {0, 11.0, 8, {}},             // a longer loop holds the position
