@@ -504,6 +504,13 @@ TEST_F(TrackDeckScratch, TheMotorFollowsTheDeckSpeedAndStandsDownOutOfRangeInEdi
     hub->setSpeedFactor(1.0);
     f.deck->idle();
     EXPECT_FALSE(flag("/Didiro/Deck1/ExternalPlatterSpeedOutOfRange")->state());
+
+    // The deck hands its own speed over with its tempo: 132 BPM on the 120 BPM track.
+    const double grid = f.deck->stack().beatGrid()->averageBpm();
+    f.post(new PlaybackEvents::TempoChange(grid * 1.1));
+    renderBlock(441);
+    f.deck->idle();
+    EXPECT_NEAR(motorSpeed->translatorAs<NormalizedFloatTranslator>()->value(), 0.55, 1e-6);
 }
 
 } // namespace
