@@ -246,6 +246,7 @@ void MotorizedPlatterScratchControl::processBlock(void*, int frameCount, double)
     }
     renderFrames(done, frames);
     m_renderedFrames = frames;
+    updateMotorSpeed();
     const int s = state();
     m_movesDeck = connectedForAudio() && (s == Scratch || s == RampUp || s == RampDown);
     if (s == Nudge)
@@ -263,6 +264,15 @@ void MotorizedPlatterScratchControl::renderFrames(int from, int to)
         }
         ++m_framesSinceRecord;
         const double m = m_smoothedRate;
+        // What the deck plays for this frame, against what the platter did.
+        const double nominalIncrement =
+            m_model.playState[4] > 0.5 ? m_nominal * m_model.directionFactor * m_appliedSpeed : 0.0;
+        const double o = m_machine.number() == 7 ? m
+                                                 : nominalIncrement * std::max(m_nudgeRatio, 0.2) *
+                                                       (m_appliedMotor ? 1.0 : 0.0);
+        m_outputTotal += o;
+        m_measuredTotal += m;
+        m_drift = (m_measuredTotal - m_outputTotal) * 0.999 + m_drift * 0.001;
         m_outputAngle += m;
         m_measured += (m - m_measured) * m_filter;
         m_measuredAbs += (std::fabs(m) - m_measuredAbs) * m_filter;
@@ -351,6 +361,28 @@ double MotorizedPlatterScratchControl::rampedTarget(double target)
     return next;
 }
 
+void MotorizedPlatterScratchControl::updateMotorSpeed()
+{
+    const int code = m_machine.number();
+    const bool follow = m_appliedMotor && (code == 1 || code == 2 || code == 7);
+    if (follow != m_following) {
+        m_following = follow;
+        m_outputTotal = 0.0;
+        m_measuredTotal = 0.0;
+        m_drift = 0.0;
+        m_speedOutput = m_appliedSpeed;
+    }
+    if (!m_following) {
+        m_speedOutput = m_appliedSpeed;
+    } else if (code != 7 && code != 2) {
+        const double sign = m_model.directionFactor < 0.0 ? -1.0 : 1.0;
+        m_speedOutput = std::clamp(m_appliedSpeed - sign * 0.01 * m_drift, 0.985 * m_appliedSpeed,
+                                   1.015 * m_appliedSpeed);
+    }
+    m_model.speedFactor = m_speedOutput;
+    m_motorValue.store(code == 1 ? m_speedOutput : m_appliedSpeed);
+}
+
 void MotorizedPlatterScratchControl::tick()
 {
     takeEvents();
@@ -426,7 +458,7 @@ void MotorizedPlatterScratchControl::idle()
         setOn(m_speedOutOfRangeProperty, outOfRange);
     }
     // The motor: 0.5 is normal speed (the deck's speed factor over 2, within 0..1).
-    const double speed = std::clamp(m_speedFactor.load() / 2.0, 0.0, 1.0);
+    const double speed = std::clamp(m_motorValue.load() / 2.0, 0.0, 1.0);
     m_motorSpeed.store(speed);
     if (speed != m_publishedMotorSpeed && m_motorSpeedProperty) {
         m_publishedMotorSpeed = speed;

@@ -5,14 +5,16 @@
 // renders it as the deck's per-frame movement. Every tick (32 frames at 44.1 kHz) the platter
 // model (measured and target speed) steps the PlatterStateMachine; its code becomes the deck's
 // scratch state: 7 scratches, 2 nudges at the measured-to-target ratio, 6 and 5 ramp the motor's
-// start and stop. The motor counts as engaged while it runs, the deck's speed factor lies within
-// 0.5..1.5 ("ExternalPlatterSpeedOutOfRange" otherwise) and no grid or loop edit mode of the user
-// interface is on; the layer counts as active unless the unit reports a power failure. While the
-// deck syncs ("SyncMode" above 0) a motor start does not ramp the audio, and beat sync widens the
-// nudge band. The play state, the motor, the layer and the speed reach the audio thread through
-// atomics (taken at the next tick); the properties the control writes ("MotorizedPlatterScratch",
-// "PlatterUserAction", "ExternalPlatterMotorSpeed", "ExternalPlatterSpeedOutOfRange") are
-// published from the idle step. The audio thread never blocks, allocates or sets a property.
+// start and stop. While the motor plays the platter, the motor's speed corrects the drift between
+// the platter's angle and the audio's (at most 1.5 %). The motor counts as engaged while it runs,
+// the deck's speed factor lies within 0.5..1.5 ("ExternalPlatterSpeedOutOfRange" otherwise) and no
+// grid or loop edit mode of the user interface is on; the layer counts as active unless the unit
+// reports a power failure. While the deck syncs ("SyncMode" above 0) a motor start does not ramp
+// the audio, and beat sync widens the nudge band. The play state, the motor, the layer and the
+// speed reach the audio thread through atomics (taken at the next tick); the properties the control
+// writes ("MotorizedPlatterScratch", "PlatterUserAction", "ExternalPlatterMotorSpeed",
+// "ExternalPlatterSpeedOutOfRange") are published from the idle step. The audio thread never
+// blocks, allocates or sets a property.
 #pragma once
 
 #include "didiro/deckparts/PlatterStateMachine.h"
@@ -103,6 +105,9 @@ private:
     void renderFrames(int from, int to);
     void tick();
     void takeEvents();
+    // The motor's speed: the deck's speed corrected by the platter's drift while the motor plays
+    // it (within 1.5 %), held while the platter is scratched or nudged.
+    void updateMotorSpeed();
     // One model step and one step of the machine (periodic: update, else evaluate).
     void stepMachine(bool periodic);
     void platterStateChanged(int code);
@@ -170,6 +175,14 @@ private:
     bool m_appliedLayer = false;
     bool m_appliedReverse = false;
     double m_appliedSpeed = 1.0;
+    // Drift following while the motor plays the platter: the integrated output and measured
+    // angles, their filtered difference and the speed the motor is given.
+    bool m_following = false;
+    double m_outputTotal = 0.0;
+    double m_measuredTotal = 0.0;
+    double m_drift = 0.0;
+    double m_speedOutput = 1.0;
+    std::atomic<double> m_motorValue{1.0};
     bool m_wantConnection = false;
 
     // Published from the idle step.

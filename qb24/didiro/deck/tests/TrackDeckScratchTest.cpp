@@ -382,11 +382,13 @@ TEST_F(TrackDeckScratch, PlatterRampsUpPlaysIsHeldAndTurnedBackThenPlaysOnWhenLe
     runPlatterUntil(trace, 1.0);
     EXPECT_EQ(codes, (std::vector<int>{6, 1}));
     EXPECT_FALSE(scratch().isActive());
-    EXPECT_DOUBLE_EQ(motorSpeed->translatorAs<NormalizedFloatTranslator>()->value(), 0.5);
+    // At speed the motor only corrects the small drift between platter and audio.
+    EXPECT_NEAR(motorSpeed->translatorAs<NormalizedFloatTranslator>()->value(), 0.5, 1e-3);
 
-    // Held: the platter code is scratch and the deck stands.
+    // Held: the platter code is scratch and the deck stands; the motor is told the deck's speed.
     runPlatterUntil(trace, 1.2);
     EXPECT_EQ(codes.back(), 7);
+    EXPECT_DOUBLE_EQ(motorSpeed->translatorAs<NormalizedFloatTranslator>()->value(), 0.5);
     EXPECT_EQ(platter->state(), ScratchControlBase::Scratch);
     EXPECT_TRUE(scratch().isActive());
     EXPECT_TRUE(platterScratch->translatorAs<TwoStateTranslator>()->state());
@@ -466,12 +468,14 @@ TEST_F(TrackDeckScratch, TheMotorFollowsTheDeckSpeedAndStandsDownOutOfRangeInEdi
     EXPECT_EQ(platterStates, std::vector<int>{ScratchControlBase::Idle});
 
     // A small speed change while playing: the target follows the platter as the motor brings it
-    // to the new speed (here it stays), no nudge is taken from it.
+    // to the new speed (here it stays), no nudge is taken from it. The platter lagging the audio,
+    // the motor is driven 1.5 % (the most) above the deck's speed to catch up.
     hub->setSpeedFactor(1.05);
     runPlatterUntil(trace, 1.4);
     EXPECT_EQ(codes.back(), 1);
     f.deck->idle();
-    EXPECT_NEAR(motorSpeed->translatorAs<NormalizedFloatTranslator>()->value(), 0.525, 1e-6);
+    EXPECT_NEAR(motorSpeed->translatorAs<NormalizedFloatTranslator>()->value(), 1.05 * 1.015 / 2.0,
+                1e-6);
 
     // What takes the motor out: a speed outside 0.5..1.5, an edit mode, and the layer goes with
     // a power failure.
