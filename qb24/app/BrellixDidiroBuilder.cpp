@@ -16,6 +16,7 @@
 #include "didiro/core/DeckDoubleControl.h"
 #include "didiro/core/GigTimerControl.h"
 #include "didiro/core/InstantDoubleControl.h"
+#include "didiro/core/KeySyncControl.h"
 #include "didiro/core/LegacyControl.h"
 #include "didiro/core/MasterControl.h"
 #include "didiro/core/NetworkTimeController.h"
@@ -248,6 +249,8 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     didiro->syncControl = zul::refptr<SyncControl>(
         new SyncControl(node, map, didiro->deckControls, didiro->audibleTimeCalculators));
     didiro->syncControl->setUp(didiro->syncUpdater(), in.timer, didiro->mixerControl.get());
+    didiro->syncControl->keySyncControl()->setKeyTargets(
+        {didiro->keyTargets[0], didiro->keyTargets[1]});
 
     // 21. Deck doubling.
     didiro->deckDoubleControl = zul::refptr<DeckDoubleControl>(

@@ -1,5 +1,6 @@
 #include "didiro/DidiroConstants.h"
 
+#include <cstdint>
 #include <mutex>
 
 namespace DidiroConstants {
@@ -53,6 +54,11 @@ QStringList doubleRegistrations()
 {
     std::lock_guard<std::mutex> lock(registrationMutex());
     return registrations();
+}
+
+std::string makeIndexedName(const std::string& text, int index)
+{
+    return text + std::to_string(uint32_t(index) + 1u);
 }
 
 } // namespace DidiroConstants

@@ -1,11 +1,13 @@
 // DidiroConstants: named texts shared by the deck, recorder, preference and library controls
 // (layer view modes, the recordings folder and file suffix, default colours, the other program's
 // library file names) and the process-wide list of double registrations. The texts are fixed;
-// the list is guarded and may be used from any thread.
+// the list is guarded and may be used from any thread; the per-deck name builder, any thread.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+
+#include <string>
 
 namespace DidiroConstants {
 
@@ -28,5 +30,9 @@ void addDoubleRegistration(const QString& entry);
 // Removes every entry equal to the text.
 void removeDoubleRegistration(const QString& entry);
 QStringList doubleRegistrations();
+
+// The name of a per-deck node or entry: the text followed by the number index + 1, written as
+// an unsigned 32-bit value ("Deck" and 0 give "Deck1").
+std::string makeIndexedName(const std::string& text, int index);
 
 } // namespace DidiroConstants

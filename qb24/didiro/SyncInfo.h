@@ -11,6 +11,29 @@ namespace zul {
 class SyncInfo : public refcounted
 {
 public:
+    // The key of a sync source, handed apart from the clock: key number (1..12, 0 = no key), key
+    // record (the mode: 1 major, 2 minor, 0 none) and the factor the source plays its key at.
+    class KeyInfo
+    {
+    public:
+        KeyInfo() = default;
+        KeyInfo(int number, int record, double factor)
+            : keyNumber(number), keyRecord(record), factor(factor)
+        {}
+        virtual ~KeyInfo() = default;
+        KeyInfo(const KeyInfo&) = default;
+        KeyInfo& operator=(const KeyInfo&) = default;
+        bool operator==(const KeyInfo& o) const
+        {
+            return keyNumber == o.keyNumber && keyRecord == o.keyRecord && factor == o.factor;
+        }
+        bool operator!=(const KeyInfo& o) const { return !(*this == o); }
+
+        int keyNumber = 0;
+        int keyRecord = 0;
+        double factor = 1.0;
+    };
+
     SyncInfo();
     ~SyncInfo() override;
 

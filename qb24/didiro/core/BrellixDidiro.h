@@ -17,6 +17,7 @@
 #include "devices/zulDeviceEvents.h"
 #include "didiro/BrellixAudioInfo.h"
 #include "didiro/BrellixTimer.h"
+#include "didiro/core/KeyTarget.h"
 #include "statemap/base/refptr.h"
 #include "statemap/tree/RefcountedStateNode.h"
 #include "statemap/tree/StateDeSerializerBase.h"
@@ -26,6 +27,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -178,6 +180,9 @@ public:
     zul::refptr<Property> saveStateProperty;
     zul::refptr<GigTimerControl> gigTimerControl;
     zul::refptr<SyncControl> syncControl;
+    // The two receivers of the key master's key (key sync hands it on every sync tick).
+    std::array<zul::refptr<KeyTarget>, 2> keyTargets = {zul::make_ref<KeyTarget>(),
+                                                        zul::make_ref<KeyTarget>()};
     zul::refptr<DeckDoubleControl> deckDoubleControl;
     zul::refptr<BeatKeeperControl> beatKeeperControl;
     zul::refptr<Property> deckCountProperty;

@@ -54,6 +54,14 @@ public:
     virtual double deckTempo() const { return 0.0; }
     // Posts a sync event to the deck's event queue (idle thread); the event is taken over.
     virtual void postToDeck(Event* event) = 0;
+    // The key the deck's player plays: fills the key record (mode) and the factor it plays the
+    // key at and returns the key number (1..12); 0, 0 and 1.0 without a key.
+    virtual int keyInfo(int& record, double& factor) const
+    {
+        record = 0;
+        factor = 1.0;
+        return 0;
+    }
 
     // ---- State machine (idle thread)
     bool enableSync(int mode, bool reanchor);

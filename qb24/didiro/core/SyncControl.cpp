@@ -3,6 +3,7 @@
 #include "didiro/Configuration.h"
 #include "didiro/core/DeckSyncControl.h"
 #include "didiro/core/GlobalSyncControl.h"
+#include "didiro/core/KeySyncControl.h"
 #include "didiro/core/NetworkSyncControl.h"
 #include "didiro/core/NetworkSyncControlBase.h"
 #include "didiro/core/SyncTempo.h"
@@ -15,6 +16,7 @@
 #include "didiro/deckcontrol/DeckControl.h"
 #include "didiro/events/SyncEvents.h"
 #include "didiro/mixer/PreferenceStates.h"
+#include "statemap/base/weakptr.h"
 #include "statemap/tree/State.h"
 #include "statemap/tree/StateMap.h"
 #include "tables/LoggingCategories.h"
@@ -56,6 +58,11 @@ SyncControl::~SyncControl()
         if (p)
             p->removeObserver(this);
     }
+}
+
+zul::refptr<KeySyncControl> SyncControl::keySyncControl() const
+{
+    return m_keySync;
 }
 
 void SyncControl::setUp(zul::SyncUpdater* syncUpdater, BrellixTimer* timer, MixerControl*)
@@ -102,6 +109,19 @@ void SyncControl::setUp(zul::SyncUpdater* syncUpdater, BrellixTimer* timer, Mixe
         m_tempoLocked = deckprops::isOn(m_tempoLock);
         m_showMasterStatusOn = deckprops::index(m_showMasterStatus) > 0;
     }
+    // Key sync reads the decks' keys and audible times through this control, held weakly.
+    const zul::weakptr<SyncControl> self(this);
+    KeySyncControl::Decks keyDecks;
+    keyDecks.keyInfo = [self](int deck, int& record, double& factor) {
+        const zul::refptr<SyncControl> sync = self.lock();
+        const zul::refptr<DeckSyncControl> control = sync ? sync->deckSyncControl(deck) : nullptr;
+        return control ? control->keyInfo(record, factor) : 0;
+    };
+    keyDecks.audibleSeconds = [self](int deck) {
+        const zul::refptr<SyncControl> sync = self.lock();
+        return sync ? sync->audibleSeconds(deck) : 0.0;
+    };
+    m_keySync = zul::make_ref<KeySyncControl>(this, map, std::move(keyDecks));
     m_globalSync->publishMasterTempo();
     selectSyncMaster();
     m_syncAll = createProperty("SyncAll", State::makeActionTrigger("Off", "On"), Observe);
@@ -503,6 +523,8 @@ void SyncControl::idle()
         if (DeckSyncControl* control = m_deckSyncControls[size_t(i)].get())
             idleDeck(i, *control);
     }
+    if (m_keySync)
+        m_keySync->idle();
 }
 
 // ---- Reactions

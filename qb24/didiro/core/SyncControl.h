@@ -24,6 +24,7 @@ class DeckAudibleTimeCalculator;
 class DeckControl;
 class DeckSyncControl;
 class GlobalSyncControl;
+class KeySyncControl;
 class MixerControl;
 class NetworkSyncControlBase;
 class StateMap;
@@ -78,6 +79,8 @@ public:
     int deckCount() const { return int(m_decks.size()); }
     zul::refptr<DeckControl> deck(int index) const;
     zul::refptr<DeckSyncControl> deckSyncControl(int index) const;
+    // The child "KeySync" (made by setUp), null before.
+    zul::refptr<KeySyncControl> keySyncControl() const;
     const std::vector<zul::refptr<DeckSyncControl>>& trackDeckSyncControls() const
     {
         return m_deckSyncControls;
@@ -130,6 +133,7 @@ private:
     std::vector<zul::refptr<DeckControl>> m_decks;
     std::vector<zul::refptr<DeckAudibleTimeCalculator>> m_calculators;
     std::vector<zul::refptr<DeckSyncControl>> m_deckSyncControls;
+    zul::refptr<KeySyncControl> m_keySync;
     zul::refptr<GlobalSyncControl> m_globalSync;
     zul::refptr<NetworkSyncControlBase> m_network;
     zul::refptr<zul::SyncUpdater> m_syncUpdater;

@@ -108,3 +108,10 @@ void TrackDeckSyncControl::postToDeck(Event* event)
     }
     audio->eventManager().postEvent(event);
 }
+
+int TrackDeckSyncControl::keyInfo(int& record, double& factor) const
+{
+    if (const zul::refptr<TrackDeckControl> track = trackDeckControl())
+        return track->keyInfo(record, factor);
+    return DeckSyncControl::keyInfo(record, factor);
+}

@@ -29,6 +29,7 @@ public:
     double beatPosition() const override;
     double deckTempo() const override;
     void postToDeck(Event* event) override;
+    int keyInfo(int& record, double& factor) const override;
 
     zul::refptr<TrackDeckControl> trackDeckControl() const;
     zul::refptr<TrackDeck> trackDeck() const;

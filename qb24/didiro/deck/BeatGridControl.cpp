@@ -192,8 +192,11 @@ void BeatGridControl::clear()
 zul::refptr<BeatGrid> BeatGridControl::copyBeatGrid() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    zul::refptr<BeatGrid> copy = m_grid ? BeatGrid::fromByteArray(m_grid->toByteArray()) : nullptr;
-    return copy ? copy : BeatGrid::createDefault();
+    if (!m_grid)
+        return BeatGrid::createDefault();
+    // Null when the grid does not survive its own byte form (a length or rate that is not
+    // finite): an edit then changes nothing rather than replacing the track's grid.
+    return BeatGrid::fromByteArray(m_grid->toByteArray());
 }
 
 double BeatGridControl::speedFactor() const
@@ -228,6 +231,8 @@ void BeatGridControl::shiftGridPhase(int options, double beats)
         !std::isfinite(beats))
         return;
     zul::refptr<BeatGrid> copy = copyBeatGrid();
+    if (!copy)
+        return;
     BeatAnchorCollection::Anchors anchors = copy->anchorCollection().anchors();
     const double length = copy->length();
     const double samplesPerBeat =
@@ -253,6 +258,8 @@ void BeatGridControl::setGridTempo(double bpm)
     if (!std::isfinite(bpm) || bpm <= 0.0 || !beatGrid()->isValid())
         return;
     zul::refptr<BeatGrid> copy = copyBeatGrid();
+    if (!copy)
+        return;
     try {
         copy->anchorCollection().setConstantTempo(bpm, copy->length(), copy->sampleRate());
     } catch (const std::exception&) {
@@ -276,6 +283,8 @@ void BeatGridControl::insertAnchorAtBeat(double beat)
     if (!std::isfinite(beat) || !beatGrid()->isValid())
         return;
     zul::refptr<BeatGrid> copy = copyBeatGrid();
+    if (!copy)
+        return;
     BeatAnchorCollection& collection = copy->anchorCollection();
     const double sample = collection.getSamplePositionForBeatPosition(beat);
     if (!(sample >= 0.0))
@@ -306,6 +315,8 @@ void BeatGridControl::deleteAnchorAtBeat(double beat)
     if (!std::isfinite(beat) || !beatGrid()->isValid())
         return;
     zul::refptr<BeatGrid> copy = copyBeatGrid();
+    if (!copy)
+        return;
     BeatAnchorCollection& collection = copy->anchorCollection();
     BeatAnchorCollection::Anchors anchors = collection.anchors();
     if (anchors.size() <= 2)
@@ -336,6 +347,8 @@ void BeatGridControl::resetGrid()
     if (!beatGrid()->isValid())
         return;
     zul::refptr<BeatGrid> copy = copyBeatGrid();
+    if (!copy)
+        return;
     copy->anchorCollection().resetToAnalyzedAnchors();
     applyEdit(copy, Edited);
     // A main cue the user moved goes back to the automatic one.

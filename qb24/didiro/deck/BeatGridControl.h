@@ -80,7 +80,8 @@ public:
     void clear();
 
     // ---- Editing (each edit works on a copy and announces it).
-    // A deep copy of the current grid.
+    // A deep copy of the current grid (the placeholder without one); null when the current grid
+    // cannot be copied, and then no edit is made.
     zul::refptr<BeatGrid> copyBeatGrid() const;
     // Moves the phase of a constant-tempo grid (exactly two anchors) by a signed number of
     // beats; the copy is announced with options | 2. Other grids are left alone.

@@ -8,6 +8,7 @@
 #include "didiro/events/DummyBeatAudioReader.h"
 #include "didiro/events/PlaybackModifier.h"
 #include "didiro/events/BeatGridModifier.h"
+#include "didiro/trackdata/BeatGrid.h"
 #include "didiro/events/PositionModifierSet.h"
 #include "didiro/events/PositionModifierStack.h"
 #include "didiro/events/ScratchEvents.h"
@@ -179,8 +180,14 @@ void TrackDeck::process(void* context, int channelCount, float** channels, int f
 
     const double tempo = currentTempo();
     if (scratch) {
-        if (scratch->tempo() != tempo)
+        if (scratch->tempo() != tempo) {
             scratch->setTempo(tempo);
+            // The speed factor changes with the tempo (or with a new grid, which comes with one).
+            const BeatGrid* grid = m_stack->beatGrid().get();
+            const double base = grid ? grid->averageBpm() : 0.0;
+            if (base > 0.0 && std::isfinite(tempo / base))
+                scratch->setSpeedFactor(tempo / base);
+        }
         scratch->processBlock(context, n, m_stack->position());
         // The scratch control in charge moves the deck by its block of platter movements.
         PositionModifierBase* modifier = m_stack->modifier(PositionModifierStack::ScratchPlace);

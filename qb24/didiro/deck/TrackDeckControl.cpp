@@ -1099,6 +1099,28 @@ void TrackDeckControl::onTrackWasPlayed()
     m_playedMarked.store(true);
 }
 
+int TrackDeckControl::keyRoot() const
+{
+    const int key = m_lastKey.load();
+    return key < 0 ? 0
+                   : 1 + librarian::convertKeyIndex(key, librarian::KeyFormStoredIndex,
+                                                    librarian::KeyFormChromatic);
+}
+
+int TrackDeckControl::keyInfo(int& record, double& factor) const
+{
+    record = 0;
+    factor = 1.0;
+    if (!trackData())
+        return 0;
+    const int root = keyRoot();
+    if (root <= 0)
+        return 0;
+    record = m_keyMode.load();
+    factor = m_tempoFactor.load();
+    return root;
+}
+
 void TrackDeckControl::updateKeyDisplay()
 {
     zul::refptr<ITrackData> track = trackData();
@@ -1117,11 +1139,8 @@ void TrackDeckControl::updateKeyDisplay()
         }
         m_keyInfoDirty.store(false);
     }
-    const int key = m_lastKey.load();
     const int mode = m_keyMode.load();
-    const int root = key < 0 ? 0
-                             : 1 + librarian::convertKeyIndex(key, librarian::KeyFormStoredIndex,
-                                                              librarian::KeyFormChromatic);
+    const int root = keyRoot();
     // 3.
     const double e = root > 0 ? std::pow(kSemitone, root - 1) : 1.0;
     const double offset = m_tune.load();
@@ -1281,8 +1300,7 @@ void TrackDeckControl::onFinishedReaderCreation(
     }
     // 5.
     zul::refptr<StateMap> map = stateMap();
-    if (Configuration::hideBrowserOnTrackLoad(map.get()) &&
-        !tables::isStreamingUri(track->uri())) {
+    if (Configuration::hideBrowserOnTrackLoad(map.get()) && !tables::isStreamingUri(track->uri())) {
         enqueueTask([](TrackDeckControl& self) { self.hideBrowser(); });
     }
     // 6. A loaded track goes first, through the unload path (the new request stays). The track
@@ -1477,8 +1495,15 @@ void TrackDeckControl::rearmLoopsAfterAnalysis()
 {
     if (!m_loopControl)
         return;
+    // The track's beat data is ready: loops from the cue point, stored loops and auto loops.
+    m_loopControl->setTrackReady(true);
     m_loopControl->updateLoopInOut(m_loopControl->playbackPosition());
     m_loopControl->updateLoopEnableAvailability();
+    m_loopControl->loopRegionsControl()->setAllRegionsEnabled(true);
+    if (const zul::refptr<AutoLoopControl> autoLoops = m_loopControl->autoLoopControl()) {
+        autoLoops->setGridReady();
+        autoLoops->setAutoLoopStates(true);
+    }
 }
 
 void TrackDeckControl::onFinishedLoadTrackToTrackDeck(
@@ -1638,8 +1663,7 @@ void TrackDeckControl::announceLoadedTrack(const zul::refptr<ITrackData>& track)
 {
     // 1.
     zul::refptr<StateMap> map = stateMap();
-    if (Configuration::hideBrowserOnTrackLoad(map.get()) &&
-        !tables::isStreamingUri(track->uri()))
+    if (Configuration::hideBrowserOnTrackLoad(map.get()) && !tables::isStreamingUri(track->uri()))
         hideBrowser();
     // 2. Decks holding the same track follow each other.
     for (const zul::weakptr<Deck>& weak : otherDecks()) {
@@ -1691,8 +1715,9 @@ void TrackDeckControl::distributeTrackData(const zul::refptr<ITrackData>& track)
         m_timeDisplay->setTrackData(track);
     if (m_slicerControl)
         m_slicerControl->setTrackLoaded(true);
-    if (m_loopControl && m_loopControl->autoLoopControl())
-        m_loopControl->autoLoopControl()->setGridReady();
+    if (const zul::refptr<AutoLoopControl> autoLoops =
+            m_loopControl ? m_loopControl->autoLoopControl() : nullptr)
+        autoLoops->setGridReady();
     if (m_loopRollControl)
         m_loopRollControl->setPadsEditable(true);
     // 3. Automatic gain from the track's level (the channel checks the preference and its trim).
@@ -1825,6 +1850,8 @@ void TrackDeckControl::unload()
     setOn(m_songAnalyzed, false);
     // 9. The loops go, then the stored-loop pads (their reset), here on the idle thread.
     if (m_loopControl) {
+        m_loopControl->setTrackReady(false);
+        m_loopControl->updateLoopInOut(m_loopControl->playbackPosition());
         m_loopControl->setTrackData(nullptr);
         m_loopControl->unloadReset();
     }

@@ -139,6 +139,9 @@ public:
     bool hasTrackData() const override;
     bool isRunning() const override;
     double currentTempo() const override;
+    // The loaded track's key as key sync hands it on: returns the key root (1..12, 0 without a
+    // track or key), fills its mode (1 major, 2 minor, 0) and the pitch factor it plays at.
+    int keyInfo(int& record, double& factor) const;
     void setSpeedFromTempo(double tempo) override;
     void applyTempoChange(double minimum) override;
     zul::refptr<zul::SyncInfo> syncInfo() const override;
@@ -244,6 +247,8 @@ public:
     void updateRampTime();
     // Re-reads the key and writes the key display properties.
     void updateKeyDisplay();
+    // The key root (1..12) of the track's key, 0 without one.
+    int keyRoot() const;
     // Nudge button press or release (direction backward or forward).
     virtual void nudgeButton(bool backward, bool pressed);
     // Whether the external platter may drive the deck.

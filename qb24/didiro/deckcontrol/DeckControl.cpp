@@ -2,6 +2,7 @@
 
 #include "didiro/BrellixTimer.h"
 #include "didiro/Configuration.h"
+#include "didiro/DidiroConstants.h"
 #include "didiro/mixer/MixerChannelControl.h"
 #include "didiro/mixer/Mixer.h"
 #include "didiro/mixer/MixerControl.h"
@@ -133,7 +134,7 @@ DeckControl::DeckControl(zul::refptr<ITrackDataFactory> trackDataFactory, Locati
                          StateNode* parent, int deckIndex, StateMap* stateMap, BrellixTimer* timer,
                          zul::refptr<DeckDeviceHost> deviceHost)
     : QObject(nullptr),
-      RefcountedStateNode(parent, "Deck" + std::to_string(deckIndex + 1), stateMap),
+      RefcountedStateNode(parent, DidiroConstants::makeIndexedName("Deck", deckIndex), stateMap),
       m_deckIndex(deckIndex), m_mixerControl(mixerControl), m_timer(timer),
       m_loadTasks(std::make_unique<zul::TaskQueue>())
 {

@@ -7,6 +7,7 @@
 #include "didiro/events/TimeStretchingEvents.h"
 #include "statemap/translators/ExternalControllerTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
+#include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/State.h"
 #include "statemap/tree/StateMap.h"
@@ -25,7 +26,7 @@ constexpr int kDefaultIndex = 7;
 
 // A listed size matches a loop length exactly, or within the relative tolerance when both are
 // non-zero and differ in magnitude.
-bool sizeMatches(double size, double length)
+bool sizeMatches(double size, double length, double tolerance)
 {
     const double diff = std::fabs(size - length);
     if (diff < 2.220446049250313e-16)
@@ -33,7 +34,7 @@ bool sizeMatches(double size, double length)
     const double a = std::fabs(size), b = std::fabs(length);
     if (a == b || a == 0.0 || b == 0.0)
         return size == length;
-    return diff / std::max(a, b) <= AutoLoopControl::SizeTolerance;
+    return diff / std::max(a, b) <= tolerance;
 }
 
 } // namespace
@@ -42,8 +43,20 @@ AutoLoopControl::AutoLoopControl(StateNode* parent, StateMap* map, int deckIndex
                                  EventManager* events, LoopControl* loopControl)
     : RefcountedStateNode(parent, std::string(), map), m_events(events), m_loopControl(loopControl)
 {
-    Q_UNUSED(deckIndex);
     incrementRefCount();
+    m_deckType = zul::make_ref<DeckTypeChecker>(map, deckIndex);
+    if (map) {
+        // A text that reads as a positive number replaces the built-in tolerance.
+        zul::refptr<Property> error = map->findProperty("/Constants/LoopSizeRelativeError");
+        zul::refptr<StringTranslator> t =
+            error ? error->translatorAs<StringTranslator>() : zul::refptr<StringTranslator>();
+        if (t) {
+            bool ok = false;
+            const double value = t->toString().trimmed().toDouble(&ok);
+            if (ok && std::isfinite(value) && value >= 0.0)
+                m_tolerance = value;
+        }
+    }
     for (int i = 0; i < SizeCount; ++i) {
         const std::string n = std::to_string(i + 1);
         m_triggers[size_t(i)] = createProperty(
@@ -52,24 +65,30 @@ AutoLoopControl::AutoLoopControl(StateNode* parent, StateMap* map, int deckIndex
             createProperty("SetAutoLoopState" + n,
                            State::makeTwoState(false, false, "Off", "On", false), Observe | Force);
         createProperty("AutoLoopLabel" + n, State::makeString(kLabels[i]), 0);
+        m_loopFactors[size_t(i)] = createProperty(
+            "CurrentLoopFactor" + n, State::makeTwoState(false, false, "Off", "On", false),
+            Force | Persistent);
     }
+    applyQuickLoopSizes(false);
     QStringList labels;
     for (const char* label : kLabels)
         labels << QString::fromLatin1(label);
     int index = kDefaultIndex;
     if (map) {
-        zul::refptr<Property> pref =
-            map->findProperty("/Client/Preferences/Profile/Application/DefaultLoopSize");
-        if (zul::refptr<StringListTranslator> list =
-                pref ? pref->translatorAs<StringListTranslator>()
-                     : zul::refptr<StringListTranslator>()) {
-            const int found = labels.indexOf(list->string());
+        m_defaultSize = zul::refptr<Property>(
+            map->getProperty("/Client/Preferences/Profile/Application/DefaultLoopSize"));
+        zul::refptr<Translator> pref =
+            m_defaultSize ? m_defaultSize->translator() : zul::refptr<Translator>();
+        if (pref) {
+            const int found = labels.indexOf(pref->toString());
             if (found >= 0)
                 index = found;
         }
     }
     m_index =
         createProperty("AutoLoopIndex", State::makeStringList(index, index, labels, false), Force);
+    if (m_defaultSize)
+        m_defaultSize->addObserver(this);
     m_enable = createProperty("AutoLoopEnable", State::makeActionTrigger("", ""), Observe);
     m_enableState = createProperty(
         "AutoLoopEnableState", State::makeTwoState(false, false, "Disabled", "Enabled", false), 0);
@@ -83,6 +102,11 @@ AutoLoopControl::AutoLoopControl(StateNode* parent, StateMap* map, int deckIndex
         if (m_unload)
             m_unload->addObserver(this);
     }
+    if (map) {
+        m_quickLoop = zul::refptr<Property>(map->getProperty("/Client/Preferences/QuickloopSize"));
+        if (m_quickLoop)
+            m_quickLoop->addObserver(this);
+    }
     if (m_events) {
         m_events->addCompletionHandler(this, &AutoLoopControl::onHalveDeferred);
         m_events->addCompletionHandler(this, &AutoLoopControl::onChangeDeferred);
@@ -95,6 +119,10 @@ AutoLoopControl::AutoLoopControl(StateNode* parent, StateMap* map, int deckIndex
 
 AutoLoopControl::~AutoLoopControl()
 {
+    for (const zul::refptr<Property>& observed : {m_unload, m_defaultSize, m_quickLoop}) {
+        if (observed)
+            observed->removeObserver(this);
+    }
     if (m_events) {
         m_events->removeCompletionHandler(this, &AutoLoopControl::onHalveDeferred);
         m_events->removeCompletionHandler(this, &AutoLoopControl::onChangeDeferred);
@@ -175,6 +203,16 @@ void AutoLoopControl::stateChanged(Property* property)
     // Auto loops belong to track decks.
     if (m_deckType && !m_deckType->isDeckType(0))
         return;
+    if (property == m_defaultSize.get()) {
+        applyDefaultLoopSize();
+        return;
+    }
+    if (property == m_quickLoop.get()) {
+        const bool quickLoop = switchedOn(m_quickLoop);
+        if (quickLoop != m_quickLoopState)
+            applyQuickLoopSizes(quickLoop);
+        return;
+    }
     for (int i = 0; i < SizeCount; ++i) {
         if (property == m_triggers[size_t(i)].get()) {
             if (!switchedOn(m_triggers[size_t(i)]))
@@ -252,6 +290,31 @@ void AutoLoopControl::triggerAutoLoop(int index)
         m_events->postEvent(create);
         return;
     }
+    if (const zul::refptr<LoopControl> loop = m_loopControl.lock()) {
+        loop->clearEditModes();
+        // Where the modifier continues once the length changed: inside the resized loop with the
+        // phase playback has from the point the resize keeps.
+        zulDj::LoopRegion resized = loop->activeLoop();
+        const double e = sizeInBeats(index);
+        const bool reverse = loop->playsBackwards() != 0;
+        if (reverse) {
+            resized.start = resized.end - e;
+            resized.startSet = true;
+        } else {
+            resized.end = resized.start + e;
+            resized.endSet = true;
+        }
+        resized.validate();
+        const double p = loop->playbackPosition();
+        if (!resized.isComplete() || !resized.isInside(p, reverse ? 1u : 0u)) {
+            double r = std::fmod(reverse ? resized.end - p : p - resized.start, e);
+            if (r < 0.0)
+                r += e;
+            const double next = reverse ? resized.end - r : resized.start + r;
+            if (std::isfinite(next))
+                m_events->postEvent(new TimeStretchingEvents::CreatePreBufferAt(next, 1));
+        }
+    }
     auto* change = new LoopEvents::ChangeAutoLoopLengthDeferred;
     change->index() = index;
     change->fromStart() = true;
@@ -264,6 +327,63 @@ void AutoLoopControl::clearAutoLoopStates()
         if (switchedOn(lamp))
             switchOff(lamp);
     }
+    for (const zul::refptr<Property>& factor : m_loopFactors)
+        switchOff(factor);
+}
+
+namespace {
+
+void setEditableIfDifferent(const zul::refptr<Property>& p, bool editable)
+{
+    zul::refptr<Translator> t = p ? p->translator() : zul::refptr<Translator>();
+    if (auto* ext = dynamic_cast<ExternalControllerTranslator*>(t.get())) {
+        if (ext->editable() != editable)
+            ext->setEditable(editable);
+    }
+}
+
+} // namespace
+
+void AutoLoopControl::setAutoLoopStates(bool enabled)
+{
+    setEditableIfDifferent(m_enable, enabled);
+    setEditableIfDifferent(m_halveDouble, enabled);
+    // The size triggers wait for the grid.
+    if (enabled && !m_gridReady.load())
+        return;
+    for (const zul::refptr<Property>& trigger : m_triggers)
+        setEditableIfDifferent(trigger, enabled);
+}
+
+void AutoLoopControl::applyDefaultLoopSize()
+{
+    zul::refptr<Translator> pref =
+        m_defaultSize ? m_defaultSize->translator() : zul::refptr<Translator>();
+    zul::refptr<StringListTranslator> selector =
+        m_index ? m_index->translatorAs<StringListTranslator>() : nullptr;
+    if (!pref || !selector)
+        return;
+    const QString text = pref->toString();
+    for (int i = 0; i < SizeCount; ++i) {
+        if (text == QLatin1String(kLabels[i])) {
+            if (selector->index() != i)
+                selector->setIndex(i);
+            return;
+        }
+    }
+}
+
+void AutoLoopControl::applyQuickLoopSizes(bool quickLoop)
+{
+    // Both forms follow from the index, so switching the preference twice restores the list.
+    m_quickLoopState = quickLoop;
+    for (int i = 0; i < SizeCount; ++i)
+        m_sizes[size_t(i)] = quickLoop ? 4.0 / sizeInBeats(i) : sizeInBeats(i);
+}
+
+double AutoLoopControl::listedSize(int index) const
+{
+    return index >= 0 && index < SizeCount ? m_sizes[size_t(index)] : 0.0;
 }
 
 void AutoLoopControl::updateEnableState()
@@ -304,7 +424,7 @@ void AutoLoopControl::updateAutoLoopLeds(const zulDj::LoopRegion& region)
     if (region.active) {
         length = (region.startSet && region.endSet) ? region.end - region.start : 0.0;
         for (int i = 0; i < SizeCount; ++i) {
-            if (sizeMatches(sizeInBeats(i), length)) {
+            if (sizeMatches(m_sizes[size_t(i)], length, m_tolerance)) {
                 match = i;
                 break;
             }

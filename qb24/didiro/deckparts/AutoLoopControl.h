@@ -4,7 +4,8 @@
 // loop control's completions drive) and label; the size selector "AutoLoopIndex";
 // "AutoLoopEnable" (a loop of the selected size on or off, once the track's grid is ready);
 // "AutoLoopEnableState" (any lamp on); "LoopHalveDouble" (doubles or halves the active loop, else
-// steps the selector) and "ResetAutoLoopStates". It posts loop events to the deck's queue; the
+// steps the selector), "ResetAutoLoopStates" and "CurrentLoopFactor%1". The selector starts at
+// (and follows) the default loop size preference. It posts loop events to the deck's queue; the
 // loop modifier acts on them. Reactions run on the thread that set the property (idle or a
 // controller's MIDI thread).
 #pragma once
@@ -32,7 +33,8 @@ class AutoLoopControl : public RefcountedStateNode
 {
 public:
     static const int SizeCount = 12;
-    // Relative tolerance of a loop length against a listed size.
+    // Relative tolerance of a loop length against a listed size, unless "/Constants/
+    // LoopSizeRelativeError" gives another.
     static constexpr double SizeTolerance = 0.001;
 
     // `events`: the deck's event queue; `loopControl`: the deck's loop control (held weakly).
@@ -46,8 +48,16 @@ public:
     // Loops the size of index i: a new loop without an active one, else the active loop's length
     // changes (where the modifier continues).
     void triggerAutoLoop(int index);
-    // Every lamp off.
+    // Every lamp and every "CurrentLoopFactor%1" off.
     void clearAutoLoopStates();
+    // The auto-loop buttons available or not: "AutoLoopEnable" and "LoopHalveDouble" follow at
+    // once, the size triggers too unless they are being enabled before the track's grid is ready.
+    void setAutoLoopStates(bool enabled);
+    // Selects the size the default loop size preference names (nothing when it names none).
+    void applyDefaultLoopSize();
+    // The size list the lamps compare the active loop with (beats).
+    double listedSize(int index) const;
+    double sizeTolerance() const { return m_tolerance; }
 
     // size(i) = 2^i x 1/32 beat.
     static double sizeInBeats(int index);
@@ -69,6 +79,8 @@ private:
     void onChanged(LoopEvents::ChangeAutoLoopLength& event);
 
     bool loopActive() const;
+    // The listed sizes for the quick-loop preference's state.
+    void applyQuickLoopSizes(bool quickLoop);
     void disableLoop();
     void updateEnableState();
 
@@ -76,7 +88,12 @@ private:
     zul::weakptr<LoopControl> m_loopControl;
     std::array<zul::refptr<Property>, SizeCount> m_lamps;
     std::array<zul::refptr<Property>, SizeCount> m_triggers;
+    std::array<zul::refptr<Property>, SizeCount> m_loopFactors;
     zul::refptr<Property> m_index, m_enable, m_enableState, m_halveDouble, m_reset, m_unload;
+    zul::refptr<Property> m_defaultSize, m_quickLoop;
+    std::array<double, SizeCount> m_sizes{};
+    double m_tolerance = SizeTolerance;
+    bool m_quickLoopState = false;
     zul::refptr<DeckTypeChecker> m_deckType;
     std::atomic<bool> m_gridReady{false};
 };

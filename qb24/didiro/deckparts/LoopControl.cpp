@@ -2,6 +2,7 @@
 
 #include "didiro/Configuration.h"
 #include "didiro/FuzzyEqual.h"
+#include "didiro/deckparts/DeckTypeChecker.h"
 #include "didiro/events/BeatGridEvents.h"
 #include "didiro/events/BeatQuantizer.h"
 #include "didiro/events/EventManager.h"
@@ -102,8 +103,19 @@ LoopControl::LoopControl(StateNode* parent, StateMap* map, int deckIndex, EventM
             map->getProperty("/Client/Preferences/Profile/Application/LoopOutMode"));
     }
 
+    m_deckType = zul::make_ref<DeckTypeChecker>(map, deckIndex);
     m_loopRegions = zul::make_ref<LoopRegionsControl>(parent, map, deckIndex, &m_events, this);
     m_autoLoop = zul::make_ref<AutoLoopControl>(parent, map, deckIndex, &m_events, this);
+    // Observed once the pads and auto loops exist: observing reports the current state at once.
+    if (map) {
+        const std::string deck = "/Didiro/Deck" + std::to_string(deckIndex + 1);
+        m_padView = zul::refptr<Property>(map->getProperty(deck + "/Pads/View"));
+        m_cuePosition = zul::refptr<Property>(map->getProperty(deck + "/Track/CuePosition"));
+        for (const zul::refptr<Property>& observed : {m_padView, m_cuePosition}) {
+            if (observed)
+                observed->addObserver(this);
+        }
+    }
 
     m_events.addCompletionHandler(this, &LoopControl::onSetLoopInDone);
     m_events.addCompletionHandler(this, &LoopControl::onChangeAutoLoopDone);
@@ -125,6 +137,9 @@ LoopControl::LoopControl(StateNode* parent, StateMap* map, int deckIndex, EventM
     m_events.addCompletionHandler(this, &LoopControl::onDirectionChange);
     m_events.addHandler(this, &LoopControl::onActiveChanged);
     m_events.addCompletionHandler(this, &LoopControl::onBeatGridUpdated);
+    setLoopInOutEnabled(false);
+    m_loopRegions->setAllRegionsEnabled(false);
+    m_autoLoop->setAutoLoopStates(false);
     updateEditButtons();
     decrementRefCount();
 }
@@ -151,6 +166,10 @@ LoopControl::~LoopControl()
     m_events.removeCompletionHandler(this, &LoopControl::onDirectionChange);
     m_events.removeHandler(this, &LoopControl::onActiveChanged);
     m_events.removeCompletionHandler(this, &LoopControl::onBeatGridUpdated);
+    for (const zul::refptr<Property>& observed : {m_padView, m_cuePosition}) {
+        if (observed)
+            observed->removeObserver(this);
+    }
 }
 
 void LoopControl::setPlayCueControl(const zul::refptr<PlayCueControl>& playCueControl)
@@ -162,6 +181,11 @@ void LoopControl::setTrackData(const zul::refptr<ITrackData>& trackData)
 {
     m_trackData = trackData;
     m_loopRegions->setTrackData(trackData);
+    if (trackData) {
+        m_autoLoop->applyDefaultLoopSize();
+        setEditable(m_loopIn, true);
+        m_autoLoop->setAutoLoopStates(true);
+    }
     updateEditButtons();
     updatePositionProperties();
 }
@@ -312,6 +336,7 @@ void LoopControl::unloadReset()
 {
     setLoopInOutEnabled(false);
     m_loopRegions->setAllRegionsEnabled(false);
+    m_autoLoop->setAutoLoopStates(false);
     setActiveLoop(zulDj::LoopRegion());
     m_audioActive.store(false, std::memory_order_release);
     m_loopRegions->resetRegions();
@@ -370,19 +395,28 @@ void LoopControl::updateLoopEnableAvailability()
 void LoopControl::updateLoopInOut(double position)
 {
     m_lastPosition = position;
-    m_loopInPending = m_playsBackwards == 0 ? (m_activeLoop.startSet && !m_activeLoop.endSet)
-                                            : (m_activeLoop.endSet && !m_activeLoop.startSet);
-    if (zul::refptr<TwoStateTranslator> state =
-            m_loopInState ? m_loopInState->translatorAs<TwoStateTranslator>()
-                          : zul::refptr<TwoStateTranslator>()) {
-        if (state->state() != m_loopInPending)
-            state->setState(m_loopInPending);
-    }
-    // A loop-out can be set only beyond a pending loop-in, in the playing direction.
+    const bool forward = m_playsBackwards == 0;
+    const zulDj::LoopRegion& loop = m_activeLoop;
+    const double boundary = forward ? loop.start : loop.end;
+    const double q = m_quantizer ? std::trunc(m_quantizer->value.load()) : 0.0;
+    const double grace = q * 0.25 * 0.5;
     bool outAvailable = false;
-    if (m_loopInPending)
-        outAvailable =
-            m_playsBackwards == 0 ? position > m_activeLoop.start : position < m_activeLoop.end;
+    if ((forward ? position < boundary : position > boundary) &&
+        std::fabs(boundary - position) > grace && m_loopInPending) {
+        // Playback went back before the pending loop-in: it no longer makes a loop.
+        m_loopInPending = false;
+    } else if ((forward ? loop.startSet && !loop.endSet : loop.endSet && !loop.startSet) &&
+               (forward ? position > loop.start : position < loop.end)) {
+        m_loopInPending = true;
+        outAvailable = true;
+    } else if (loop.active && loop.isComplete() &&
+               loop.containsPosition(position, m_playsBackwards)) {
+        outAvailable = true;
+    } else {
+        // Without a pending loop-in a loop-out closes a loop from the cue point.
+        outAvailable = m_loopInPending || (forward && m_trackReady && position > m_cueBeatPosition);
+    }
+    setFlagIfDifferent(m_loopInState, m_loopInPending);
     setEditable(m_loopOut, outAvailable);
 }
 
@@ -676,6 +710,16 @@ void LoopControl::stateChanged(Property* property)
     // Presentation only (editable, labels, flashing): never a press.
     if (!property || isPresentationChange(property))
         return;
+    if (m_deckType && !m_deckType->isDeckType(0))
+        return;
+    if (property == m_padView.get()) {
+        onPadViewChanged();
+        return;
+    }
+    if (property == m_cuePosition.get()) {
+        onCuePositionChanged();
+        return;
+    }
     auto pressed = [&](const zul::refptr<Property>& button) {
         return button.get() == property && isOn(button);
     };
@@ -731,6 +775,45 @@ void LoopControl::stateChanged(Property* property)
             closeLoopAtPlayPosition();
         release(m_loopOut);
     }
+}
+
+void LoopControl::onPadViewChanged()
+{
+    zul::refptr<Translator> t = m_padView ? m_padView->translator() : zul::refptr<Translator>();
+    const QString view = t ? t->toString() : QString();
+    const bool loopsAllowed = view != QLatin1String("SLICER") && view != QLatin1String("FIXED");
+    if (!loopsAllowed) {
+        setLoopInOutEnabled(false);
+        m_loopRegions->setAllRegionsEnabled(false);
+        m_autoLoop->setAutoLoopStates(false);
+        if (isOn(m_loopEnableState))
+            m_events.postEvent(new LoopEvents::Disable); // the loop is still engaged
+        setActiveLoop(zulDj::LoopRegion());
+        updateLoopEnableAvailability();
+    } else {
+        setLoopInOutEnabled(true);
+        if (m_trackReady) {
+            m_loopRegions->setAllRegionsEnabled(true);
+            m_autoLoop->setAutoLoopStates(true);
+        }
+    }
+    setEditable(m_loopEnable, loopsAllowed);
+    setEditable(m_loopEnableState, loopsAllowed);
+}
+
+void LoopControl::onCuePositionChanged()
+{
+    zul::refptr<BeatGrid> grid = beatGrid();
+    zul::refptr<DoubleTranslator> cue = m_cuePosition
+                                            ? m_cuePosition->translatorAs<DoubleTranslator>()
+                                            : zul::refptr<DoubleTranslator>();
+    double beat = 0.0;
+    if (grid && grid->isValid() && cue) {
+        beat = grid->getBeatPositionForSamplePosition(cue->value());
+        if (!std::isfinite(beat))
+            beat = 0.0;
+    }
+    m_cueBeatPosition = beat;
 }
 
 void LoopControl::closeLoopAtPlayPosition()

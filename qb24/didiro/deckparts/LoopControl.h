@@ -28,6 +28,7 @@
 
 class BeatGrid;
 class BeatQuantizer;
+class DeckTypeChecker;
 class EventManager;
 class PlayCueControl;
 class TrackDeckControlInterface;
@@ -127,6 +128,12 @@ public:
     double halvedPlayPosition() const;
     // The deck's cue point in beats (0 without an analysed grid).
     void setCueBeatPosition(double beat) { m_cueBeatPosition = beat; }
+    double cueBeatPosition() const { return m_cueBeatPosition; }
+    // The loaded track's beat data is ready (set by the track deck control once the track is
+    // analysed, cleared on unload): from then on a pad view that allows loops enables the stored
+    // loop pads and auto loops, and a loop-out may close a loop from the cue point.
+    void setTrackReady(bool ready) { m_trackReady = ready; }
+    bool isTrackReady() const { return m_trackReady; }
 
     // The play position (beats) and direction (0 forward, 1 reverse) the control works with.
     double playbackPosition() const { return m_lastPosition; }
@@ -178,7 +185,10 @@ private:
     void setEditable(const zul::refptr<Property>& property, bool editable);
     // Sets a pressed button off again.
     void release(const zul::refptr<Property>& property);
-    // A change of the loop that the completions take over.
+    // "/Didiro/Deck%1/Pads/View": the slicer and fixed pad modes take the loop controls away.
+    void onPadViewChanged();
+    // "/Didiro/Deck%1/Track/CuePosition": the cue point on the track's own grid, in beats.
+    void onCuePositionChanged();
     bool isOn(const zul::refptr<Property>& property) const;
     zul::refptr<BeatGrid> beatGrid() const;
     // The loaded track's first and last beat; false without a track length and grid.
@@ -190,6 +200,8 @@ private:
         m_shiftRight, m_loopOutMode;
     zul::refptr<Property> m_loopEnableState, m_currentLoopStatus, m_currentLoopIn, m_currentLoopOut,
         m_currentLoopSize, m_activeLoopColor, m_loopProgress, m_editLoopIn, m_editLoopOut;
+    zul::refptr<Property> m_padView, m_cuePosition;
+    zul::refptr<DeckTypeChecker> m_deckType;
     zul::refptr<LoopRegionsControl> m_loopRegions;
     zul::refptr<AutoLoopControl> m_autoLoop;
     zul::weakptr<PlayCueControl> m_playCueControl;
@@ -204,5 +216,6 @@ private:
     double m_cueBeatPosition = 0.0;
     double m_outRevealPosition = 0.0;
     bool m_outRevealEnabled = false;
+    bool m_trackReady = false;
     const int m_deckIndex;
 };

@@ -1,6 +1,7 @@
 #include "didiro/deckparts/MotorizedPlatterScratchControl.h"
 
 #include "statemap/translators/ExternalControllerTranslator.h"
+#include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/State.h"
 
@@ -12,6 +13,20 @@ namespace {
 
 // A motor gap above this while the platter moves is not trusted for the rate.
 constexpr double kMaxMotorGapMs = 6.0;
+// The speed factors the motor follows; outside them it is not engaged.
+constexpr double kMinimumSpeedFactor = 0.5;
+constexpr double kMaximumSpeedFactor = 1.5;
+// A speed change above this lets the target follow the platter with the wide tolerances.
+constexpr double kLargeSpeedChange = 0.1;
+
+// The deck number at the end of a deck path ("/Didiro/Deck2" gives "2").
+std::string deckNumberOf(const std::string& deckPath)
+{
+    size_t first = deckPath.size();
+    while (first > 0 && deckPath[first - 1] >= '0' && deckPath[first - 1] <= '9')
+        --first;
+    return deckPath.substr(first);
+}
 
 } // namespace
 
@@ -44,9 +59,17 @@ void MotorizedPlatterScratchControl::observeDeck(const std::string& deckPath)
     m_ignoreNextRampProperty = observeProperty(deckPath + "/ExternalPlatterIgnoreNextRamp");
     m_stopImmediatelyProperty = observeProperty(deckPath + "/ExternalPlatterStopImmediately");
     m_platterModeProperty = observeProperty("/Client/Preferences/Profile/Application/PlatterMode");
+    m_speedOutOfRangeProperty = observeProperty(deckPath + "/ExternalPlatterSpeedOutOfRange");
+    m_syncModeProperty = observeProperty(deckPath + "/SyncMode");
+    m_powerFailProperty = observeProperty("/GUI/Scripted/PowerFail");
+    const std::string deck = deckNumberOf(deckPath);
+    m_editModes = {observeProperty("/GUI/TrackDeckEditBPM" + deck),
+                   observeProperty("/GUI/TrackDeckEditLoopIn" + deck),
+                   observeProperty("/GUI/TrackDeckEditLoopOut" + deck)};
     for (const zul::refptr<Property>& p :
          {m_move, m_motorOnProperty, m_layerProperty, m_directionProperty, m_corruptData,
-          m_showUserAction, m_ignoreNextRampProperty, m_platterModeProperty}) {
+          m_showUserAction, m_ignoreNextRampProperty, m_platterModeProperty, m_syncModeProperty,
+          m_powerFailProperty, m_editModes[0], m_editModes[1], m_editModes[2]}) {
         if (p)
             p->addObserver(this);
     }
@@ -78,12 +101,48 @@ void MotorizedPlatterScratchControl::stateChanged(Property* property)
         }
     } else if (property == m_platterModeProperty.get()) {
         m_instantMode.store(isOn(property));
+    } else if (property == m_powerFailProperty.get()) {
+        m_powerFail.store(isOn(property));
+        updateEngagement();
+    } else if (property == m_syncModeProperty.get()) {
+        zul::refptr<StringListTranslator> mode = property->translatorAs<StringListTranslator>();
+        const int index = mode ? mode->index() : 0;
+        m_syncOn.store(index > 0);
+        m_highNudge.store(index == 2);
+    } else {
+        bool editing = false;
+        for (const zul::refptr<Property>& mode : m_editModes)
+            editing = editing || (mode && isOn(mode.get()));
+        m_editing.store(editing);
+        updateEngagement();
     }
 }
 
 void MotorizedPlatterScratchControl::setMotorRunning(bool running)
 {
-    m_running.store(running);
+    m_motorOn.store(running);
+    updateEngagement();
+}
+
+void MotorizedPlatterScratchControl::setLayerActive(bool active)
+{
+    m_layerOn.store(active);
+    updateEngagement();
+}
+
+void MotorizedPlatterScratchControl::setSpeedFactor(double factor)
+{
+    if (!std::isfinite(factor))
+        return;
+    m_speedFactor.store(factor);
+    m_speedOutOfRange.store(factor < kMinimumSpeedFactor || factor > kMaximumSpeedFactor);
+    updateEngagement();
+}
+
+void MotorizedPlatterScratchControl::updateEngagement()
+{
+    m_running.store(m_motorOn.load() && !m_speedOutOfRange.load() && !m_editing.load());
+    m_layerActive.store(m_layerOn.load() && !m_powerFail.load());
     updateTarget();
 }
 
@@ -117,7 +176,8 @@ void MotorizedPlatterScratchControl::setSampleRate(double rate)
 void MotorizedPlatterScratchControl::updateTarget()
 {
     const double direction = !m_running.load() ? 0.0 : (m_reverse.load() ? -1.0 : 1.0);
-    m_target.store(RevolutionsPerSecond / sampleRate() * 360.0 * direction * m_factor.load(),
+    m_target.store(RevolutionsPerSecond / sampleRate() * 360.0 * direction * m_factor.load() *
+                       m_speedFactor.load(),
                    std::memory_order_relaxed);
 }
 
@@ -186,6 +246,7 @@ void MotorizedPlatterScratchControl::processBlock(void*, int frameCount, double)
     }
     renderFrames(done, frames);
     m_renderedFrames = frames;
+    updateMotorSpeed();
     const int s = state();
     m_movesDeck = connectedForAudio() && (s == Scratch || s == RampUp || s == RampDown);
     if (s == Nudge)
@@ -203,6 +264,15 @@ void MotorizedPlatterScratchControl::renderFrames(int from, int to)
         }
         ++m_framesSinceRecord;
         const double m = m_smoothedRate;
+        // What the deck plays for this frame, against what the platter did.
+        const double nominalIncrement =
+            m_model.playState[4] > 0.5 ? m_nominal * m_model.directionFactor * m_appliedSpeed : 0.0;
+        const double o = m_machine.number() == 7 ? m
+                                                 : nominalIncrement * std::max(m_nudgeRatio, 0.2) *
+                                                       (m_appliedMotor ? 1.0 : 0.0);
+        m_outputTotal += o;
+        m_measuredTotal += m;
+        m_drift = (m_measuredTotal - m_outputTotal) * 0.999 + m_drift * 0.001;
         m_outputAngle += m;
         m_measured += (m - m_measured) * m_filter;
         m_measuredAbs += (std::fabs(m) - m_measuredAbs) * m_filter;
@@ -217,13 +287,32 @@ void MotorizedPlatterScratchControl::renderFrames(int from, int to)
 void MotorizedPlatterScratchControl::takeEvents()
 {
     // Each kind of change is one event with its own transition, the motor and the layer first.
+    const bool playingWithMotor = m_model.playState[4] > 0.5 && m_appliedMotor;
     const bool reverse = m_reverse.load();
     if (reverse != m_appliedReverse) {
         m_appliedReverse = reverse;
         m_model.directionFactor = reverse ? -1.0 : 1.0;
+        const int code = m_machine.number();
+        if (code != 7 && code != 2) {
+            m_model.holdLarge = playingWithMotor;
+            m_model.holdSmall = playingWithMotor;
+        }
     }
+    const double speed = m_speedFactor.load();
+    if (speed != m_appliedSpeed) {
+        if (playingWithMotor) {
+            const bool large = std::fabs(speed - m_appliedSpeed) > kLargeSpeedChange;
+            m_model.holdLarge = m_model.holdLarge || large;
+            m_model.holdSmall = m_model.holdSmall || !large;
+        }
+        m_appliedSpeed = speed;
+        m_model.speedFactor = speed;
+    }
+    m_model.highNudgeThreshold = m_highNudge.load();
     const bool motor = m_running.load();
     const bool layer = m_layerActive.load();
+    if (layer && !m_appliedLayer && playingWithMotor)
+        m_model.holdLarge = true;
     if (motor != m_appliedMotor || layer != m_appliedLayer) {
         m_appliedMotor = motor;
         m_appliedLayer = layer;
@@ -245,13 +334,53 @@ void MotorizedPlatterScratchControl::takeEvents()
 void MotorizedPlatterScratchControl::stepMachine(bool periodic)
 {
     PlatterStateMachine::modelStep(m_model, m_measured, m_measuredAbs);
-    m_model.referenceSpeed = m_model.playState[4] * m_model.layerActive * m_model.motorOn *
-                             m_model.directionFactor * m_model.speedFactor * m_nominal;
+    m_model.referenceSpeed =
+        rampedTarget(m_model.playState[4] * m_model.layerActive * m_model.motorOn *
+                     m_model.directionFactor * m_model.speedFactor * m_nominal);
     m_inputs = PlatterStateMachine::computeInputs(m_model, m_inputs, m_machine.number());
     const bool changed = periodic ? m_machine.update(m_inputs) : m_machine.evaluate(m_inputs);
     // A connection that was busy is tried again at the next step.
     if (changed || m_wantConnection)
         platterStateChanged(m_machine.number());
+}
+
+double MotorizedPlatterScratchControl::rampedTarget(double target)
+{
+    if (!m_model.holdSmall && !m_model.holdLarge)
+        return target;
+    const double from = m_model.referenceSpeed;
+    const double toward = target - from;
+    double next = from;
+    if ((m_measured - from) * toward > 0.0)
+        next = m_measured; // follows the platter, never back
+    if (toward == 0.0 || (next - target) * toward >= 0.0) {
+        m_model.holdSmall = false;
+        m_model.holdLarge = false;
+        return target;
+    }
+    return next;
+}
+
+void MotorizedPlatterScratchControl::updateMotorSpeed()
+{
+    const int code = m_machine.number();
+    const bool follow = m_appliedMotor && (code == 1 || code == 2 || code == 7);
+    if (follow != m_following) {
+        m_following = follow;
+        m_outputTotal = 0.0;
+        m_measuredTotal = 0.0;
+        m_drift = 0.0;
+        m_speedOutput = m_appliedSpeed;
+    }
+    if (!m_following) {
+        m_speedOutput = m_appliedSpeed;
+    } else if (code != 7 && code != 2) {
+        const double sign = m_model.directionFactor < 0.0 ? -1.0 : 1.0;
+        m_speedOutput = std::clamp(m_appliedSpeed - sign * 0.01 * m_drift, 0.985 * m_appliedSpeed,
+                                   1.015 * m_appliedSpeed);
+    }
+    m_model.speedFactor = m_speedOutput;
+    m_motorValue.store(code == 1 ? m_speedOutput : m_appliedSpeed);
 }
 
 void MotorizedPlatterScratchControl::tick()
@@ -275,8 +404,9 @@ void MotorizedPlatterScratchControl::platterStateChanged(int code)
     m_wantConnection = false;
     const int s = state();
     // A motor start ramps the audio unless the next ramp is to be ignored or the platter starts
-    // instantly (the sync flag, which also suppresses it, comes with the deck's sync mode).
-    const bool rampUp = code == 6 && !m_ignoreNextRamp.load() && !m_instantMode.load();
+    // instantly or the deck syncs.
+    const bool rampUp =
+        code == 6 && !m_ignoreNextRamp.load() && !m_instantMode.load() && !m_syncOn.load();
     const bool rampDown = code == 5;
     m_ignoreNextRamp.store(false);
     // The current state ends where it no longer fits.
@@ -322,8 +452,13 @@ void MotorizedPlatterScratchControl::idle()
         if (m_showUserAction && isOn(m_showUserAction.get()))
             setOn(m_userAction, code == 7 || code == 2);
     }
+    const bool outOfRange = m_speedOutOfRange.load();
+    if (outOfRange != m_publishedOutOfRange) {
+        m_publishedOutOfRange = outOfRange;
+        setOn(m_speedOutOfRangeProperty, outOfRange);
+    }
     // The motor: 0.5 is normal speed (the deck's speed factor over 2, within 0..1).
-    const double speed = std::clamp(m_factor.load() / 2.0, 0.0, 1.0);
+    const double speed = std::clamp(m_motorValue.load() / 2.0, 0.0, 1.0);
     m_motorSpeed.store(speed);
     if (speed != m_publishedMotorSpeed && m_motorSpeedProperty) {
         m_publishedMotorSpeed = speed;

@@ -5,10 +5,16 @@
 // renders it as the deck's per-frame movement. Every tick (32 frames at 44.1 kHz) the platter
 // model (measured and target speed) steps the PlatterStateMachine; its code becomes the deck's
 // scratch state: 7 scratches, 2 nudges at the measured-to-target ratio, 6 and 5 ramp the motor's
-// start and stop. The play state, the motor and the layer reach the audio thread through atomics
-// (taken at the next tick); the properties the control writes ("MotorizedPlatterScratch",
-// "PlatterUserAction", "ExternalPlatterMotorSpeed") are published from the idle step. The audio
-// thread never blocks, allocates or sets a property.
+// start and stop. While the motor plays the platter, the motor's speed corrects the drift between
+// the platter's angle and the audio's (at most 1.5 %). The motor counts as engaged while it runs,
+// the deck's speed factor lies within 0.5..1.5 ("ExternalPlatterSpeedOutOfRange" otherwise) and no
+// grid or loop edit mode of the user interface is on; the layer counts as active unless the unit
+// reports a power failure. While the deck syncs ("SyncMode" above 0) a motor start does not ramp
+// the audio, and beat sync widens the nudge band. The play state, the motor, the layer and the
+// speed reach the audio thread through atomics (taken at the next tick); the properties the control
+// writes ("MotorizedPlatterScratch", "PlatterUserAction", "ExternalPlatterMotorSpeed",
+// "ExternalPlatterSpeedOutOfRange") are published from the idle step. The audio thread never
+// blocks, allocates or sets a property.
 #pragma once
 
 #include "didiro/deckparts/PlatterStateMachine.h"
@@ -37,11 +43,18 @@ public:
 
     // The platter was touched: the deck scratches (state 6).
     void startTouchScratch() { setState(Scratch); }
-    // The motor runs or stops; the target movement per frame follows.
+    // The motor runs or stops; the target movement per frame follows the motor's engagement.
     void setMotorRunning(bool running);
+    // The motor runs and is engaged (speed in range, no edit mode on).
     bool motorRunning() const { return m_running.load(); }
     void setReverse(bool reverse);
-    void setLayerActive(bool active) { m_layerActive.store(active); }
+    void setLayerActive(bool active);
+    // The deck is the platter's active layer and the unit reports no power failure.
+    bool layerActive() const { return m_layerActive.load(); }
+    // The deck's speed: the platter's target follows it (a change while playing lets the target
+    // follow the platter until it is reached); outside 0.5..1.5 the motor is not engaged.
+    void setSpeedFactor(double factor) override;
+    bool speedOutOfRange() const { return m_speedOutOfRange.load(); }
     // The control's factor on the platter movement (1 by default).
     void setMovementFactor(double factor);
     // Degrees of platter rotation per output frame the motor aims at: 5/9 turn per second over the
@@ -84,9 +97,17 @@ private:
     };
 
     void updateTarget();
+    // Engaged motor and active layer from the raw flags.
+    void updateEngagement();
+    // The target J with the ramp rule: while a speed ramp runs it follows the measured speed
+    // towards the new target, never back, and the ramp ends where the target is reached.
+    double rampedTarget(double target);
     void renderFrames(int from, int to);
     void tick();
     void takeEvents();
+    // The motor's speed: the deck's speed corrected by the platter's drift while the motor plays
+    // it (within 1.5 %), held while the platter is scratched or nudged.
+    void updateMotorSpeed();
     // One model step and one step of the machine (periodic: update, else evaluate).
     void stepMachine(bool periodic);
     void platterStateChanged(int code);
@@ -94,7 +115,20 @@ private:
     StateMap* m_stateMap;
     zul::refptr<Property> m_move, m_motorOnProperty, m_layerProperty, m_directionProperty,
         m_corruptData, m_scratchProperty, m_userAction, m_showUserAction, m_motorSpeedProperty,
-        m_ignoreNextRampProperty, m_platterModeProperty, m_stopImmediatelyProperty;
+        m_ignoreNextRampProperty, m_platterModeProperty, m_stopImmediatelyProperty,
+        m_speedOutOfRangeProperty, m_syncModeProperty, m_powerFailProperty;
+    std::array<zul::refptr<Property>, 3> m_editModes; // grid, loop-in, loop-out
+    // Raw flags of the observers; the engagement is derived from them.
+    std::atomic<bool> m_motorOn{false};
+    std::atomic<bool> m_layerOn{false};
+    std::atomic<bool> m_powerFail{false};
+    std::atomic<bool> m_editing{false};
+    std::atomic<bool> m_speedOutOfRange{false};
+    // The deck syncs: no ramp on a motor start; beat sync: the high nudge threshold.
+    std::atomic<bool> m_syncOn{false};
+    std::atomic<bool> m_highNudge{false};
+    std::atomic<double> m_speedFactor{1.0};
+    bool m_publishedOutOfRange = false;
     // The next motor start does not ramp the audio; the platter mode "Instant" never does.
     std::atomic<bool> m_ignoreNextRamp{false};
     std::atomic<bool> m_instantMode{false};
@@ -140,6 +174,15 @@ private:
     bool m_appliedMotor = false;
     bool m_appliedLayer = false;
     bool m_appliedReverse = false;
+    double m_appliedSpeed = 1.0;
+    // Drift following while the motor plays the platter: the integrated output and measured
+    // angles, their filtered difference and the speed the motor is given.
+    bool m_following = false;
+    double m_outputTotal = 0.0;
+    double m_measuredTotal = 0.0;
+    double m_drift = 0.0;
+    double m_speedOutput = 1.0;
+    std::atomic<double> m_motorValue{1.0};
     bool m_wantConnection = false;
 
     // Published from the idle step.

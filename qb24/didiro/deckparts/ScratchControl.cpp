@@ -27,6 +27,15 @@ void ScratchControl::setTransportState(int state)
     }
 }
 
+void ScratchControl::setSpeedFactor(double factor)
+{
+    const int count = m_modeCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+        if (ScratchControlBase* mode = m_modesRaw[i].load(std::memory_order_relaxed))
+            mode->setSpeedFactor(factor);
+    }
+}
+
 void ScratchControl::setSharedValue(const double& value)
 {
     std::lock_guard<std::mutex> lock(m_modesMutex);

@@ -30,6 +30,8 @@ public:
     // ---- ScratchControlAudioInterface -----------------------------------------------------------
     // To the mode in charge (nothing without one).
     void setTransportState(int state) override;
+    // Handed on to every mode, as the transport state.
+    void setSpeedFactor(double factor) override;
     // Stores the value, then hands the stored value to every mode in order.
     void setSharedValue(const double& value) override;
     void setKeyLock(bool keyLock) override;

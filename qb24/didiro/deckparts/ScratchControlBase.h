@@ -132,6 +132,8 @@ public:
     // ---- Calls from the deck's ScratchControl ---------------------------------------------------
     // Audio thread (no allocation, no lock): the transport state, the per-block call and the pair.
     virtual void setTransportState(int state) { (void)state; }
+    // The deck's speed factor (1.0 normal speed); any thread.
+    virtual void setSpeedFactor(double factor) { (void)factor; }
     virtual void processBlock(void* context, int frameCount, double beatPosition)
     {
         (void)context;

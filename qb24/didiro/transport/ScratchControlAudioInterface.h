@@ -43,6 +43,8 @@ public:
     // The deck tempo (BPM) last handed over by the track deck.
     virtual double tempo() const { return 0.0; }
     virtual void setTempo(double tempo) { (void)tempo; }
+    // The deck's speed factor (its tempo over the track's own, 1.0 at normal speed).
+    virtual void setSpeedFactor(double factor) { (void)factor; }
     // The deck's idle step.
     virtual void idle() {}
 };

@@ -7,6 +7,7 @@
 #include "didiro/core/GlobalSyncControl.h"
 #include "didiro/core/GlobalSyncable.h"
 #include "didiro/core/NetworkSyncControlBase.h"
+#include "didiro/core/KeySyncControl.h"
 #include "didiro/core/SyncControl.h"
 #include "didiro/core/SyncTempo.h"
 #include "didiro/core/SyncUpdater.h"
@@ -149,6 +150,16 @@ TEST_F(SyncControlTest, SetUpPutsEveryDeckInItsOwnGroupAndTheGlobalClockLeadsGro
     EXPECT_TRUE(sync().globalSyncControl()->isGlobalMaster());
     EXPECT_NE(map->findProperty("/Didiro/Sync/SyncAll"), nullptr);
     EXPECT_NE(map->findProperty("/Didiro/Sync/UnSyncAll"), nullptr);
+    // Key sync is a child whose step runs with the sync tick; no deck has a key yet.
+    ASSERT_TRUE(sync().keySyncControl());
+    EXPECT_EQ(sync().keySyncControl()->currentMaster(), -1);
+    sync().idle();
+    EXPECT_EQ(sync().keySyncControl()->currentMaster(), 0);
+    int record = -1;
+    double factor = 0.0;
+    EXPECT_EQ(deckSync(1)->keyInfo(record, factor), 0) << "an empty deck has no key";
+    EXPECT_EQ(record, 0);
+    EXPECT_DOUBLE_EQ(factor, 1.0);
     ASSERT_TRUE(sync().getNetworkSyncControl());
     EXPECT_FALSE(sync().hasNetworkSync());
     // The global master tempo can be edited while it leads.

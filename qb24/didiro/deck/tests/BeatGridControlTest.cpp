@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -332,3 +334,32 @@ TEST_F(BeatGridControlTest, AnchorsPinTheNearestBeatAndGoAgain)
     control->deleteAnchorAtBeat(0.0);
     EXPECT_TRUE(posted.empty());
 }
+
+namespace {
+
+TEST_F(BeatGridControlTest, AGridThatCannotBeCopiedIsNeverReplacedByAnEdit)
+{
+    // A track whose length is not finite: its grid has no byte form to copy.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const BeatAnchorCollection anchors(BeatAnchorCollection::Anchors{
+        BeatAnchor{-4 * kBeat, -4, 128, 0}, BeatAnchor{124 * kBeat, 124, 0, 0}});
+    control->setBeatGrid(zul::make_ref<BeatGrid>(anchors, kRate, nan, true),
+                         BeatGridControl::TrackLoaded);
+    posted.clear();
+    const zul::refptr<BeatGrid> held = control->beatGrid();
+    EXPECT_FALSE(control->copyBeatGrid());
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"tempo", [&] { control->setGridTempo(128.0); }},
+        {"phase", [&] { control->shiftGridPhase(1, 1.0); }},
+        {"insert", [&] { control->insertAnchorAtBeat(10.3); }},
+        {"delete", [&] { control->deleteAnchorAtBeat(10.0); }},
+        {"reset", [&] { control->resetGrid(); }},
+    };
+    for (const auto& edit : edits) {
+        edit.second();
+        EXPECT_TRUE(posted.empty()) << edit.first;
+        EXPECT_EQ(control->beatGrid(), held) << edit.first << ": the track keeps its grid";
+    }
+}
+
+} // namespace

@@ -510,6 +510,9 @@ TEST_F(LoopThroughProperties, AutoLoopTriggersEnableAndHalveDouble)
     if (HasFatalFailure())
         return;
     play(22050 * 2);
+    // The analysed track makes the size triggers available.
+    EXPECT_TRUE(f.editable("SetAutoLoop8"));
+    EXPECT_TRUE(f.editable("AutoLoopEnable"));
 
     press("SetAutoLoop8"); // 4 beats
     ASSERT_TRUE(loop().region().active);
@@ -556,6 +559,9 @@ TEST_F(LoopThroughProperties, AutoLoopTriggersEnableAndHalveDouble)
     f.pump();
     EXPECT_FALSE(f.isOn("SetAutoLoopState8"));
     EXPECT_FALSE(f.isOn("AutoLoopEnableState"));
+    EXPECT_FALSE(f.editable("SetAutoLoop8"));
+    EXPECT_FALSE(f.editable("AutoLoopEnable"));
+    EXPECT_FALSE(f.editable("LoopIn"));
 }
 
 } // namespace

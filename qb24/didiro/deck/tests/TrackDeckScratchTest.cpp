@@ -382,11 +382,13 @@ TEST_F(TrackDeckScratch, PlatterRampsUpPlaysIsHeldAndTurnedBackThenPlaysOnWhenLe
     runPlatterUntil(trace, 1.0);
     EXPECT_EQ(codes, (std::vector<int>{6, 1}));
     EXPECT_FALSE(scratch().isActive());
-    EXPECT_DOUBLE_EQ(motorSpeed->translatorAs<NormalizedFloatTranslator>()->value(), 0.5);
+    // At speed the motor only corrects the small drift between platter and audio.
+    EXPECT_NEAR(motorSpeed->translatorAs<NormalizedFloatTranslator>()->value(), 0.5, 1e-3);
 
-    // Held: the platter code is scratch and the deck stands.
+    // Held: the platter code is scratch and the deck stands; the motor is told the deck's speed.
     runPlatterUntil(trace, 1.2);
     EXPECT_EQ(codes.back(), 7);
+    EXPECT_DOUBLE_EQ(motorSpeed->translatorAs<NormalizedFloatTranslator>()->value(), 0.5);
     EXPECT_EQ(platter->state(), ScratchControlBase::Scratch);
     EXPECT_TRUE(scratch().isActive());
     EXPECT_TRUE(platterScratch->translatorAs<TwoStateTranslator>()->state());
@@ -436,3 +438,83 @@ TEST_F(TrackDeckScratch, AnIgnoredRampStartsWithoutRampingAndAStopAtOnceIsSignal
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.back(), 3) << "a stop at once ignores the motor's ramp";
 }
+
+namespace {
+
+TEST_F(TrackDeckScratch, TheMotorFollowsTheDeckSpeedAndStandsDownOutOfRangeInEditsAndSync)
+{
+    auto flag = [&](const std::string& path) {
+        return zul::refptr<Property>(f.map->getProperty(path))->translatorAs<TwoStateTranslator>();
+    };
+    deckNode->createProperty("ExternalPlatterSpeedOutOfRange",
+                             State::makeTwoState(false, false, "", "", false), 0);
+    const State off = State::makeTwoState(false, false, "Off", "On", false);
+    for (const char* path :
+         {"/GUI/TrackDeckEditBPM1", "/GUI/TrackDeckEditLoopIn1", "/GUI/Scripted/PowerFail"})
+        f.map->getProperty(path)->setState(off);
+    deckNode->createProperty(
+        "SyncMode",
+        State::makeStringList(
+            1, 0, {QStringLiteral("Off"), QStringLiteral("Tempo"), QStringLiteral("Beat")}, false),
+        0);
+    motorOn->translatorAs<TwoStateTranslator>()->setState(true);
+    layerActive->translatorAs<TwoStateTranslator>()->setState(true);
+    setPlaying(true);
+    hub->setTransportState(4);
+    TraceProducer trace(platterTrace(platterMove, {{0.0, 100.0 / 3.0, false}}));
+    // Synced: the motor's start does not ramp the audio.
+    runPlatterUntil(trace, 0.8);
+    EXPECT_EQ(codes, (std::vector<int>{6, 1}));
+    EXPECT_EQ(platterStates, std::vector<int>{ScratchControlBase::Idle});
+
+    // A small speed change while playing: the target follows the platter as the motor brings it
+    // to the new speed (here it stays), no nudge is taken from it. The platter lagging the audio,
+    // the motor is driven 1.5 % (the most) above the deck's speed to catch up.
+    hub->setSpeedFactor(1.05);
+    runPlatterUntil(trace, 1.4);
+    EXPECT_EQ(codes.back(), 1);
+    f.deck->idle();
+    EXPECT_NEAR(motorSpeed->translatorAs<NormalizedFloatTranslator>()->value(), 1.05 * 1.015 / 2.0,
+                1e-6);
+
+    // What takes the motor out: a speed outside 0.5..1.5, an edit mode, and the layer goes with
+    // a power failure.
+    struct Row
+    {
+        const char* what;
+        std::function<void(bool)> set;
+        bool motorStays, layerStays;
+    };
+    const std::vector<Row> rows = {
+        {"speed out of range", [&](bool on) { hub->setSpeedFactor(on ? 1.6 : 1.0); }, false, true},
+        {"grid edit", [&](bool on) { flag("/GUI/TrackDeckEditBPM1")->setState(on); }, false, true},
+        {"loop-in edit", [&](bool on) { flag("/GUI/TrackDeckEditLoopIn1")->setState(on); }, false,
+         true},
+        {"power failure", [&](bool on) { flag("/GUI/Scripted/PowerFail")->setState(on); }, true,
+         false},
+    };
+    for (const Row& row : rows) {
+        row.set(true);
+        EXPECT_EQ(platter->motorRunning(), row.motorStays) << row.what;
+        EXPECT_EQ(platter->layerActive(), row.layerStays) << row.what;
+        row.set(false);
+        EXPECT_TRUE(platter->motorRunning() && platter->layerActive()) << row.what;
+    }
+    hub->setSpeedFactor(1.6);
+    f.deck->idle();
+    EXPECT_TRUE(flag("/Didiro/Deck1/ExternalPlatterSpeedOutOfRange")->state());
+    runPlatterUntil(trace, 1.6);
+    EXPECT_EQ(codes.back(), 3) << "the platter runs on without its motor";
+    hub->setSpeedFactor(1.0);
+    f.deck->idle();
+    EXPECT_FALSE(flag("/Didiro/Deck1/ExternalPlatterSpeedOutOfRange")->state());
+
+    // The deck hands its own speed over with its tempo: 132 BPM on the 120 BPM track.
+    const double grid = f.deck->stack().beatGrid()->averageBpm();
+    f.post(new PlaybackEvents::TempoChange(grid * 1.1));
+    renderBlock(441);
+    f.deck->idle();
+    EXPECT_NEAR(motorSpeed->translatorAs<NormalizedFloatTranslator>()->value(), 0.55, 1e-6);
+}
+
+} // namespace

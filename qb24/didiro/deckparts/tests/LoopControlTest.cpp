@@ -757,3 +757,185 @@ TEST_F(LoopViewsTest, ANewGridOfThisOrAFollowedDeckKeepsTheLoopOnItsAudio)
     update(1, 0);
     EXPECT_DOUBLE_EQ(control->activeLoop().start, 4.0);
 }
+
+// ---- Pad views, the track's readiness and the loop-out ---------------------------------------
+
+namespace {
+
+const QStringList kViews = {QStringLiteral("CUES"), QStringLiteral("LOOPS"),
+                            QStringLiteral("SLICER"), QStringLiteral("FIXED")};
+
+} // namespace
+
+TEST_F(LoopPadsTest, PadViewsWithoutLoopsTakeTheLoopButtonsAwayUntilTheTrackIsReady)
+{
+    struct Row
+    {
+        int view; // index into kViews
+        bool ready;
+        bool engaged;
+        bool loopIn, regions, autoLoops, loopEnable;
+        std::vector<std::string> requests;
+    };
+    const std::vector<Row> rows = {
+        {3, true, true, false, false, false, false, {"Disable"}},
+        {2, true, false, false, false, false, false, {}},
+        {0, false, false, true, false, false, true, {}}, // before the beat data: pads stay off
+        {1, true, false, true, true, true, true, {}},
+        {0, true, true, true, true, true, true, {}},
+    };
+    const std::string view = "/Didiro/Deck1/Pads/View";
+    const zul::refptr<AutoLoopControl> autoLoops = control->autoLoopControl();
+    ASSERT_TRUE(autoLoops);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        setList(view, 3, kViews);
+        control->setTrackReady(row.ready);
+        if (row.ready)
+            autoLoops->setGridReady();
+        if (row.engaged)
+            adopt<LoopEvents::CreateLoopAt>(region(20, 24, true, true, true));
+        takeRequests();
+        setList(view, row.view, kViews);
+        EXPECT_EQ(takeRequests(), row.requests) << i;
+        EXPECT_EQ(editable("LoopIn"), row.loopIn) << i;
+        EXPECT_EQ(editable("LoopRegionActivate1"), row.regions) << i;
+        EXPECT_EQ(editable("SetAutoLoop1"), row.autoLoops) << i;
+        EXPECT_EQ(editable("AutoLoopEnable"), row.autoLoops) << i;
+        EXPECT_EQ(editable("LoopEnable"), row.loopEnable) << i;
+        EXPECT_EQ(editable("LoopEnableState"), row.loopEnable) << i;
+        if (row.view >= 2) {
+            EXPECT_FALSE(control->activeLoop().startSet || control->activeLoop().active) << i;
+        }
+    }
+}
+
+TEST_F(LoopPadsTest, TheLoopOutFollowsThePendingLoopInTheEngagedLoopAndTheCuePoint)
+{
+    struct Row
+    {
+        zulDj::LoopRegion loop;
+        uint32_t reverse;
+        bool ready;
+        double quantizer; // eighths of a beat (8: one beat)
+        double position;
+        bool pending, loopOut;
+    };
+    const std::vector<Row> rows = {
+        {region(8, 0, true, false, false), 0, true, 0.0, 10.0, true, true},
+        // Within half a quarter of the quantise step of the loop-in it stays pending.
+        {region(8, 0, true, false, false), 0, true, 8.0, 7.9, true, true},
+        {region(8, 0, true, false, false), 0, true, 8.0, 6.0, false, false},
+        {region(0, 8, false, true, false), 1, true, 0.0, 6.0, true, true},
+        {region(8, 12, true, true, true), 0, false, 0.0, 9.0, false, true},
+        // Nothing pending: forward past the cue point (beat 4) of a ready track.
+        {zulDj::LoopRegion(), 0, true, 0.0, 10.0, false, true},
+        {zulDj::LoopRegion(), 0, true, 0.0, 3.0, false, false},
+        {zulDj::LoopRegion(), 0, false, 0.0, 10.0, false, false},
+        {zulDj::LoopRegion(), 1, true, 0.0, 10.0, false, false},
+    };
+    node->grid->setValid(true); // as an analysed track's grid
+    property(kTrack + "CuePosition")->setState(State::makeDouble(4 * kFramesPerBeat));
+    ASSERT_DOUBLE_EQ(control->cueBeatPosition(), 4.0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        BeatQuantizer quantizer;
+        quantizer.value.store(row.quantizer);
+        control->setQuantizer(&quantizer);
+        control->setPlaysBackwards(row.reverse);
+        control->setTrackReady(row.ready);
+        control->setActiveLoop(row.loop);
+        control->updateLoopInOut(row.position);
+        EXPECT_EQ(isOn(kTrack + "LoopInState"), row.pending) << i;
+        EXPECT_EQ(editable("LoopOut"), row.loopOut) << i;
+        control->setQuantizer(nullptr);
+    }
+    // The cue point counts on a grid that came with the track only.
+    node->grid->setValid(false);
+    property(kTrack + "CuePosition")->setState(State::makeDouble(6 * kFramesPerBeat));
+    EXPECT_DOUBLE_EQ(control->cueBeatPosition(), 0.0);
+}
+
+TEST_F(LoopPadsTest, AutoLoopButtonsWaitForTheGridAndResetsClearTheLoopFactors)
+{
+    AutoLoopControl& autoLoops = *control->autoLoopControl();
+    autoLoops.setAutoLoopStates(false);
+    autoLoops.setAutoLoopStates(true); // the grid is not ready yet
+    EXPECT_TRUE(editable("AutoLoopEnable"));
+    EXPECT_TRUE(editable("LoopHalveDouble"));
+    EXPECT_FALSE(editable("SetAutoLoop8"));
+    autoLoops.setGridReady();
+    autoLoops.setAutoLoopStates(true);
+    EXPECT_TRUE(editable("SetAutoLoop8"));
+    autoLoops.setAutoLoopStates(false);
+    EXPECT_FALSE(editable("SetAutoLoop8") || editable("AutoLoopEnable") ||
+                 editable("LoopHalveDouble"));
+
+    setTwoState(kTrack + "CurrentLoopFactor3", true);
+    adopt<LoopEvents::CreateLoopAt>(region(8, 12, true, true, true));
+    ASSERT_EQ(litLamps(), std::vector<int>{7});
+    press("ResetAutoLoopStates");
+    EXPECT_TRUE(litLamps().empty());
+    EXPECT_FALSE(isOn(kTrack + "CurrentLoopFactor3"));
+}
+
+TEST_F(LoopPadsTest, TheSelectorFollowsTheDefaultSizeAndTheQuickLoopListComesBack)
+{
+    const std::string pref = "/Client/Preferences/Profile/Application/DefaultLoopSize";
+    const QStringList sizes = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    setList(pref, 1, sizes);
+    EXPECT_EQ(control->autoLoopControl()->autoLoopIndex(), 6);
+    setList(pref, 2, sizes); // "3" is no auto-loop size
+    EXPECT_EQ(control->autoLoopControl()->autoLoopIndex(), 6);
+
+    AutoLoopControl& autoLoops = *control->autoLoopControl();
+    setTwoState("/Client/Preferences/QuickloopSize", true);
+    EXPECT_DOUBLE_EQ(autoLoops.listedSize(7), 1.0);
+    EXPECT_DOUBLE_EQ(autoLoops.listedSize(0), 128.0);
+    setTwoState("/Client/Preferences/QuickloopSize", false);
+    setTwoState("/Client/Preferences/QuickloopSize", true);
+    setTwoState("/Client/Preferences/QuickloopSize", false);
+    for (int i = 0; i < AutoLoopControl::SizeCount; ++i)
+        EXPECT_DOUBLE_EQ(autoLoops.listedSize(i), AutoLoopControl::sizeInBeats(i)) << i;
+}
+
+TEST_F(LoopPadsTest, ASizeToleranceFromTheConstantsMatchesLooserLoops)
+{
+    adopt<LoopEvents::CreateLoopAt>(region(8, 12.03, true, true, true));
+    EXPECT_TRUE(litLamps().empty()) << "0.75 % off with the built-in 0.1 %";
+    control = nullptr;
+    property("/Constants/LoopSizeRelativeError")->setState(State::makeString("0.01"));
+    control = zul::make_ref<LoopControl>(node.get(), map.get(), 0, deck->manager);
+    control->setTrackData(trackData);
+    EXPECT_DOUBLE_EQ(control->autoLoopControl()->sizeTolerance(), 0.01);
+    adopt<LoopEvents::CreateLoopAt>(region(8, 12.03, true, true, true));
+    EXPECT_EQ(litLamps(), std::vector<int>{7});
+}
+
+TEST_F(LoopPadsTest, AResizedAutoLoopBuffersWherePlaybackContinuesWithItsPhase)
+{
+    struct Row
+    {
+        uint32_t reverse;
+        double position;
+        int sizeIndex;
+        std::vector<std::pair<double, double>> expected;
+    };
+    const std::vector<Row> rows = {
+        {0, 10.5, 5, {{8.5, 1.0}}},   // [8, 9]: 2.5 beats past the start
+        {1, 9.25, 5, {{11.25, 1.0}}}, // [11, 12]: 2.75 beats before the end
+        {0, 8.5, 5, {}},              // inside the resized loop already
+        {0, 11.0, 8, {}},             // a longer loop holds the position
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        adopt<LoopEvents::CreateLoopAt>(region(8, 12, true, true, true));
+        control->setPlaysBackwards(row.reverse);
+        control->setPlaybackPosition(row.position);
+        prebuffers.clear();
+        press("SetAutoLoop" + std::to_string(row.sizeIndex + 1));
+        takeRequests();
+        EXPECT_EQ(prebuffers, row.expected) << i;
+        control->setPlaysBackwards(0);
+    }
+}
