@@ -1087,8 +1087,8 @@ void InstantDoubleControl::doPositionSync()
     press(m, ownPath(m_sourceSynced ? "Sync" : "UnSync"));
 }
 
-double InstantDoubleControl::prebufferRemotePosition(double position, int64_t stamp,
-                                                     int64_t offset, int64_t now)
+double InstantDoubleControl::prebufferRemotePosition(double position, int64_t stamp, int64_t offset,
+                                                     int64_t now)
 {
     const double none = std::nan("");
     const zul::refptr<TrackDeckControl> trackDeckControl = m_trackDeckControl.lock();

@@ -440,8 +440,9 @@ TEST_F(RemoteDoublingTest, AStreamedCopyOfAnotherLengthThanTheSourceIsNotBrought
     };
     for (const auto& c : cases) {
         setOn(deckPath(0, "InstantDouble/StreamingQualityMismatch"), false);
-        setSourceDeck({{length, c.sourceLength},
-                       {"/Didiro/Deck1/Track/TrackUri", "{\"string\":\"" + stream.toStdString() + "\"}"}});
+        setSourceDeck(
+            {{length, c.sourceLength},
+             {"/Didiro/Deck1/Track/TrackUri", "{\"string\":\"" + stream.toStdString() + "\"}"}});
         doubleActiveDeck();
         ASSERT_EQ(control(0).pendingUri(), stream) << c.name;
         const auto copy = zul::make_ref<FileTrackData>(file, factory->fileFactory());
@@ -472,7 +473,8 @@ struct PrebufferRecorder
 TEST_F(RemoteDoublingTest, TheReaderKeepsReadyWhereTheRemoteSourcePlaysNow)
 {
     ASSERT_TRUE(load(file, 0));
-    const zul::refptr<TrackDeck> deck = didiro->deckControls[0]->getTrackDeckControl()->getTrackDeck();
+    const zul::refptr<TrackDeck> deck =
+        didiro->deckControls[0]->getTrackDeckControl()->getTrackDeck();
     const zul::refptr<BeatGrid> grid =
         didiro->deckControls[0]->getTrackDeckControl()->beatGridControlGrid();
     ASSERT_TRUE(deck && grid);
