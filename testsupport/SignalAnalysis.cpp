@@ -219,4 +219,41 @@ CorrelationMatch bestExcerptMatch(const std::vector<float>& signal,
     return best;
 }
 
+std::vector<double> clickOnsets(const std::vector<float>& samples, size_t quietSamples)
+{
+    float peak = 0.0f;
+    for (float s : samples)
+        peak = std::max(peak, std::abs(s));
+    std::vector<double> onsets;
+    if (peak <= 0.0f)
+        return onsets;
+    size_t quiet = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const bool loud = std::abs(samples[i]) >= 0.02f * peak;
+        if (loud && quiet >= quietSamples)
+            onsets.push_back(double(i));
+        quiet = loud ? 0 : quiet + 1;
+    }
+    return onsets;
+}
+
+std::vector<double> onsetOffsets(const std::vector<double>& leader,
+                                 const std::vector<double>& follower, size_t least)
+{
+    std::vector<double> offsets;
+    if (leader.size() < least || follower.size() < least)
+        return offsets;
+    for (double onset : follower) {
+        double best = 0.0;
+        bool first = true;
+        for (double other : leader) {
+            if (first || std::abs(onset - other) < std::abs(best))
+                best = onset - other;
+            first = false;
+        }
+        offsets.push_back(best);
+    }
+    return offsets;
+}
+
 } // namespace qbtest

@@ -44,6 +44,15 @@ double rms(const std::vector<float>& samples);
 std::vector<float> resample(const std::vector<float>& samples, double fromRate, double toRate,
                             double speed = 1.0);
 
+// Where clicks start in a recording: the first sample at or above 2 % of the loudest one after
+// at least `quietSamples` samples below it.
+std::vector<double> clickOnsets(const std::vector<float>& samples, size_t quietSamples = 1000);
+
+// For each of the follower's onsets, its distance (samples, signed: later is positive) to the
+// nearest onset of the leader; empty when either has fewer than `least` onsets.
+std::vector<double> onsetOffsets(const std::vector<double>& leader,
+                                 const std::vector<double>& follower, size_t least = 4);
+
 // One channel of interleaved samples.
 std::vector<float> channelOf(const std::vector<float>& interleaved, int channels, int channel);
 

@@ -413,7 +413,31 @@ void InstantDoubleControl::resetRequest()
     m_request.playRequested.store(false);
 }
 
-void InstantDoubleControl::onTrackLoaded(const zul::refptr<ITrackData>&) {}
+void InstantDoubleControl::onTrackLoaded(const zul::refptr<ITrackData>& trackData)
+{
+    checkLoadedStream(trackData);
+}
+
+void InstantDoubleControl::checkLoadedStream(const zul::refptr<ITrackData>& trackData)
+{
+    if (!trackData)
+        return;
+    const QString uri = trackData->uri();
+    if (uri.isEmpty() || pendingUri() != uri)
+        return;
+    const int64_t length = int64_t(trackData->trackLength());
+    const int doubling = m_doubling.load();
+    QTimer::singleShot(0, &m_context, [this, uri, length, doubling] {
+        // A newer doubling or a wait that has ended meanwhile is left alone.
+        if (doubling != m_doubling.load() || pendingUri() != uri || m_sourceTrackLength == -1 ||
+            length == m_sourceTrackLength)
+            return;
+        setOn(stateMap().get(), ownPath("InstantDouble/StreamingQualityMismatch"), true);
+        m_sourceTrackLength = -1;
+        setPendingTrack(QString(), QString());
+        setSyncTrigger(false);
+    });
+}
 
 double InstantDoubleControl::positionOf(const RemoteRecord& record)
 {
@@ -1004,10 +1028,10 @@ void InstantDoubleControl::doPositionSync()
     const bool loopWindow = haveLoop && loopOn && loopOut > loopIn;
 
     // Position: the audio block moves the deck to the source's position at its start.
+    const std::string positionPath = "/Didiro/BeatInfoSenderControl/" +
+                                     m_sourceUnitId.toStdString() + "/PositionInSamples" +
+                                     std::to_string(d);
     if (!local) {
-        const std::string positionPath = "/Didiro/BeatInfoSenderControl/" +
-                                         m_sourceUnitId.toStdString() + "/PositionInSamples" +
-                                         std::to_string(d);
         if (!find(m, positionPath)) {
             setSyncTrigger(false);
             return;
@@ -1036,8 +1060,11 @@ void InstantDoubleControl::doPositionSync()
         } else if (m_sourceBeatInfoHost) {
             const networkService::BeatInfoMessage message = m_sourceBeatInfoHost->lastMessage();
             setRemoteTable(message.records, message.time);
-            m_request.clockOffset.store(
-                m_timeController ? m_timeController->clockOffset(QUuid(m_sourceUnitId)) : 0);
+            const int64_t offset =
+                m_timeController ? m_timeController->clockOffset(QUuid(m_sourceUnitId)) : 0;
+            m_request.clockOffset.store(offset);
+            prebufferRemotePosition(doubleAt(m, positionPath), message.time, offset,
+                                    networkService::NetworkTimeController::now());
             m_request.sourceIndex.store(d);
             armState = Remote;
         }
@@ -1058,6 +1085,35 @@ void InstantDoubleControl::doPositionSync()
     }
     setSyncTrigger(false);
     press(m, ownPath(m_sourceSynced ? "Sync" : "UnSync"));
+}
+
+double InstantDoubleControl::prebufferRemotePosition(double position, int64_t stamp, int64_t offset,
+                                                     int64_t now)
+{
+    const double none = std::nan("");
+    const zul::refptr<TrackDeckControl> trackDeckControl = m_trackDeckControl.lock();
+    const zul::refptr<BeatGrid> grid =
+        trackDeckControl ? trackDeckControl->beatGridControlGrid() : nullptr;
+    if (!grid || !m_trackDeck || !std::isfinite(position) || !(position > 0.0) ||
+        !(grid->sampleRate() > 0.0))
+        return none;
+    // A peer's stamp may be anything: no sum or difference may overflow.
+    const int64_t stamped = offset + stamp;
+    if ((offset > 0 && stamp > INT64_MAX - offset) || (offset < 0 && stamp < INT64_MIN - offset))
+        return none;
+    if ((stamped < 0 && now > INT64_MAX + stamped) || (stamped > 0 && now < INT64_MIN + stamped))
+        return none;
+    const int64_t elapsed = now - stamped;
+    if (elapsed > kMaxRemoteAgeNs || elapsed < -kMaxRemoteAheadNs)
+        return none;
+    // The time passed is counted in samples first, then the sample position becomes a beat.
+    const double samples = std::ceil(double(elapsed) * grid->sampleRate() / 1e9);
+    const double target = grid->getBeatPositionForSamplePosition(position + samples);
+    if (!std::isfinite(target))
+        return none;
+    TimeStretchingEvents::CreatePreBufferAt prebuffer(target, kRemotePositionPrebuffer);
+    m_trackDeck->eventManager().sendEvent(prebuffer, EventManager::Registry::Completion);
+    return target;
 }
 
 // ---- Key sync

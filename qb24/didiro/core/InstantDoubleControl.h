@@ -74,6 +74,12 @@ public:
     // at most kPositionSyncRetries times; then the doubling ends.
     static constexpr int kPositionSyncRetryMs = 500;
     static constexpr int kPositionSyncRetries = 10;
+    // The reader's prebuffer slot for the position of a remote source.
+    static constexpr int kRemotePositionPrebuffer = 47;
+    // A remote position older than this (or stamped later than kMaxRemoteAheadNs after now, in
+    // this unit's clock) is not prebuffered: the peer's clock or message cannot be right.
+    static constexpr int64_t kMaxRemoteAgeNs = 10'000'000'000;
+    static constexpr int64_t kMaxRemoteAheadNs = 1'000'000'000;
 
     // A deck that can be doubled: the unit's network id and the 1-based deck number.
     struct SourceCandidate
@@ -187,7 +193,12 @@ public:
     void resetRequest();
 
     // ---- DeckLoadListener -------------------------------------------------------------------
+    // Hands the loaded track to checkLoadedStream.
     void onTrackLoaded(const zul::refptr<ITrackData>& trackData) override;
+    // A loaded track that is the awaited stream: when the source's length is known and the copy
+    // has another one, "StreamingQualityMismatch" goes on, the wait ends and "Sync" goes off (the
+    // copy stays loaded). Checked by a zero-delay call on the control's thread.
+    void checkLoadedStream(const zul::refptr<ITrackData>& trackData);
 
     // ---- Waiting for the copy (control's thread) ------------------------------------------------
     // What the deck waits for: the URI of a streamed track, the path of a file (either may be
@@ -206,6 +217,11 @@ public:
     // remote position is known, at most kPositionSyncRetries times.
     virtual void doPositionSync();
     int positionSyncCount() const { return m_positionSyncs.load(); }
+    // Asks the deck's reader to keep ready the position where a remote source plays now: the
+    // sample position `position` reported at the source's clock `stamp`, moved on by the time
+    // since (now - (offset + stamp), ns). Returns the beat asked for, NaN when nothing is asked
+    // (no grid, a position or time that cannot be right).
+    double prebufferRemotePosition(double position, int64_t stamp, int64_t offset, int64_t now);
     // A position that waits for the deck to play before the audio block applies it.
     bool isPositionWaitingForPlay() const { return m_armWhenPlaying.load() != None; }
 

@@ -6,7 +6,12 @@
 #include "didiro/core/InstantDoubleControl.h"
 #include "didiro/core/tests/DidiroFixture.h"
 #include "didiro/deck/TrackDeckControl.h"
+#include "didiro/deck/TrackDeck.h"
 #include "didiro/deckcontrol/DeckControl.h"
+#include "didiro/events/EventManager.h"
+#include "didiro/events/TimeStretchingEvents.h"
+#include "didiro/trackdata/BeatGrid.h"
+#include "didiro/trackdata/tests/FileTrackData.h"
 #include "statemap/translators/DoubleTranslator.h"
 #include "statemap/translators/NormalizedFloatTranslator.h"
 #include "statemap/translators/StringTranslator.h"
@@ -317,6 +322,7 @@ protected:
             {"/Didiro/Deck1/SyncMode", R"({"string":"BeatOrBarSync"})"},
             {"/Didiro/Deck1/Track/SongAnalyzed", R"({"state":true})"},
             {"/Didiro/Deck1/Track/TrackLength", R"({"value":-1})"},
+            {"/Didiro/Deck1/Track/TrackUri", R"({"string":""})"},
             {"/Didiro/Deck1/Track/TrackNetworkPath",
              "{\"string\":\"" + networkPath.toStdString() + "\"}"},
             {"/Didiro/Deck1/Track/KeyLock", R"({"state":true})"},
@@ -411,6 +417,106 @@ TEST_F(RemoteDoublingTest, TheCopyIsLoadedAndTheWaitForTheRemotePositionEnds)
     setSourceDeck({{"/Didiro/Deck1/Track/TrackLength", R"({"value":99999})"}});
     doubleActiveDeck();
     ASSERT_TRUE(waitFor([&] { return isOn(deckPath(0, "InstantDouble/StreamingQualityMismatch")); }));
+}
+
+TEST_F(RemoteDoublingTest, AStreamedCopyOfAnotherLengthThanTheSourceIsNotBroughtIntoPosition)
+{
+    const QString stream = QStringLiteral("streaming://Tidewave/Track/a/b/77");
+    setString("/Client/Librarian/StreamingProviders/ActiveProvider", QStringLiteral("Tidewave"));
+    const std::string length = "/Didiro/Deck1/Track/TrackLength";
+    // The copies made by the test report a length of 0.
+    const struct
+    {
+        const char* name;
+        const char* sourceLength;
+        QString loaded;
+        bool mismatch;
+    } cases[] = {
+        {"other length", R"({"value":99999})", stream, true},
+        {"same length", R"({"value":0})", stream, false},
+        {"source length unknown", R"({"value":-1})", stream, false},
+        {"another stream loaded", R"({"value":99999})", stream + QStringLiteral("0"), false},
+        {"a file loaded", R"({"value":99999})", QString(), false},
+    };
+    for (const auto& c : cases) {
+        setOn(deckPath(0, "InstantDouble/StreamingQualityMismatch"), false);
+        setSourceDeck(
+            {{length, c.sourceLength},
+             {"/Didiro/Deck1/Track/TrackUri", "{\"string\":\"" + stream.toStdString() + "\"}"}});
+        doubleActiveDeck();
+        ASSERT_EQ(control(0).pendingUri(), stream) << c.name;
+        const auto copy = zul::make_ref<FileTrackData>(file, factory->fileFactory());
+        copy->setUri(c.loaded);
+        control(0).onTrackLoaded(copy);
+        // The check runs on the control's thread: a pass of the event loop.
+        ASSERT_TRUE(waitFor([&] {
+            return !c.mismatch || isOn(deckPath(0, "InstantDouble/StreamingQualityMismatch"));
+        })) << c.name;
+        idle();
+        EXPECT_EQ(isOn(deckPath(0, "InstantDouble/StreamingQualityMismatch")), c.mismatch)
+            << c.name;
+        EXPECT_EQ(control(0).pendingUri().isEmpty(), c.mismatch) << c.name;
+        EXPECT_EQ(control(0).positionSyncCount(), 0) << c.name;
+    }
+}
+
+// Records the prebuffer requests that reach a deck.
+struct PrebufferRecorder
+{
+    void onPrebuffer(TimeStretchingEvents::CreatePreBufferAt& event)
+    {
+        requests.emplace_back(event.purpose, event.beatPosition);
+    }
+    std::vector<std::pair<int, double>> requests;
+};
+
+TEST_F(RemoteDoublingTest, TheReaderKeepsReadyWhereTheRemoteSourcePlaysNow)
+{
+    ASSERT_TRUE(load(file, 0));
+    const zul::refptr<TrackDeck> deck =
+        didiro->deckControls[0]->getTrackDeckControl()->getTrackDeck();
+    const zul::refptr<BeatGrid> grid =
+        didiro->deckControls[0]->getTrackDeckControl()->beatGridControlGrid();
+    ASSERT_TRUE(deck && grid);
+    PrebufferRecorder recorder;
+    deck->eventManager().addCompletionHandler(&recorder, &PrebufferRecorder::onPrebuffer);
+    const int64_t second = 1'000'000'000;
+    const int64_t now = 500 * second;
+    const double p = 3.0 * kDoublingRate;
+    const struct
+    {
+        const char* name;
+        double position;
+        int64_t stamp, offset;
+        double expectedSamples; // NaN: nothing asked
+    } cases[] = {
+        {"measured now", p, now, 0, p},
+        {"a second ago in the peer's clock", p, now - 3 * second, 2 * second, p + kDoublingRate},
+        {"a part of a sample rounds up", p, now - 10'000, 0, p + 1},
+        {"half a second ahead", p, now + second / 2, 0, p - kDoublingRate / 2},
+        {"too old", p, now - 11 * second, 0, NAN},
+        {"too far ahead", p, now + 2 * second, 0, NAN},
+        {"stamp that overflows", p, INT64_MAX, second, NAN},
+        {"offset that overflows", p, INT64_MIN + 1, -second, NAN},
+        {"no position yet", 0.0, now, 0, NAN},
+        {"not a number", NAN, now, 0, NAN},
+    };
+    for (const auto& c : cases) {
+        recorder.requests.clear();
+        const double beat = control(0).prebufferRemotePosition(c.position, c.stamp, c.offset, now);
+        if (std::isnan(c.expectedSamples)) {
+            EXPECT_TRUE(std::isnan(beat)) << c.name;
+            EXPECT_TRUE(recorder.requests.empty()) << c.name;
+            continue;
+        }
+        const double expected = grid->getBeatPositionForSamplePosition(c.expectedSamples);
+        EXPECT_DOUBLE_EQ(beat, expected) << c.name;
+        ASSERT_EQ(recorder.requests.size(), 1u) << c.name;
+        EXPECT_EQ(recorder.requests[0].first, InstantDoubleControl::kRemotePositionPrebuffer)
+            << c.name;
+        EXPECT_DOUBLE_EQ(recorder.requests[0].second, expected) << c.name;
+    }
+    deck->eventManager().removeCompletionHandler(&recorder, &PrebufferRecorder::onPrebuffer);
 }
 
 TEST_F(InstantDoublingTest, KeySyncTakesTheShortestWayToTheOtherDecksKey)
