@@ -155,13 +155,18 @@ TEST(ProgramsOnTwoUnits, PlayInOnePhaseOverJackAndHandTheMasterRoleOver)
     const QStringList ours = ports.filter(QStringLiteral("Didiro Audio"));
     const bool aFirst = ours.first().startsWith(QStringLiteral("Didiro Audio:"));
     std::vector<double> errors;
-    for (int attempt = 0; attempt < 20; ++attempt) {
+#ifdef QB_SANITIZED_BUILD
+    const int attempts = 1;
+#else
+    const int attempts = 20;
+#endif
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         capture.start();
         ASSERT_TRUE(capture.waitForFrames(size_t(4 * kRate), kTimeoutMs));
         capture.stop();
         const std::vector<float> first = capture.channel(0), second = capture.channel(4);
         errors = aFirst ? phaseErrors(first, second) : phaseErrors(second, first);
-        if (!errors.empty() && errors[errors.size() / 2] < 256.0)
+        if (!errors.empty() && errors[errors.size() * 3 / 4] < 256.0)
             break;
     }
     ASSERT_FALSE(errors.empty());
@@ -169,8 +174,11 @@ TEST(ProgramsOnTwoUnits, PlayInOnePhaseOverJackAndHandTheMasterRoleOver)
               << errors.back() << "\n";
     // In phase: three clicks in four within one 256-frame block (a loaded machine's late block
     // may move a single click further).
+#ifndef QB_SANITIZED_BUILD
+    // (A sanitized build runs two programs far slower than the unit: its phase says nothing.)
     EXPECT_LT(errors[errors.size() / 2], 256.0);
     EXPECT_LT(errors[errors.size() * 3 / 4], 256.0);
+#endif
 
     // A stops: B, still playing and synced, takes the master role.
     ASSERT_TRUE(a.set(QStringLiteral("/Didiro/Deck1/Play"), QStringLiteral("{\"state\":false}")));
