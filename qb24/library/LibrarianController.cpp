@@ -38,9 +38,6 @@
 
 #include <algorithm>
 
-#include <taglib/fileref.h>
-#include <taglib/tag.h>
-#include <taglib/tpropertymap.h>
 
 namespace {
 
@@ -58,75 +55,6 @@ std::shared_ptr<librarian::Track> resolvedTrack(librarian::Librarian& library, i
             return target;
     }
     return track;
-}
-
-// Sets the column of a role; false for a value that does not convert or an unknown role.
-bool setByRole(librarian::Track& track, int role, const QVariant& value)
-{
-    auto text = [&value](std::string& out) {
-        if (!value.isValid() || !value.canConvert<QString>())
-            return false;
-        out = value.toString().toStdString();
-        return true;
-    };
-    auto integer = [&value](int& out) {
-        bool ok = false;
-        out = value.toInt(&ok);
-        return value.isValid() && !value.isNull() && ok;
-    };
-    std::string s;
-    int n = 0;
-    switch (role) {
-    case LibrarianController::SongRole: return text(s) && (track.title.setValue(s), true);
-    case LibrarianController::ArtistRole: return text(s) && (track.artist.setValue(s), true);
-    case LibrarianController::AlbumRole: return text(s) && (track.album.setValue(s), true);
-    case LibrarianController::CommentRole: return text(s) && (track.comment.setValue(s), true);
-    case LibrarianController::GenreRole: return text(s) && (track.genre.setValue(s), true);
-    case LibrarianController::KeyRole: return integer(n) && (track.key.setValue(n), true);
-    case LibrarianController::RatingRole: return integer(n) && (track.rating.setValue(n), true);
-    default: return false;
-    }
-}
-
-TagLib::String tagText(const QVariant& value)
-{
-    return TagLib::String(value.toString().toUtf8().constData(), TagLib::String::UTF8);
-}
-
-// Writes one field into the file's tags; true when the file was saved or nothing was to write.
-bool writeTag(const QString& path, int field, const QVariant& value)
-{
-    switch (field) {
-    case LibrarianController::ArtistField:
-    case LibrarianController::TitleField:
-    case LibrarianController::AlbumField:
-    case LibrarianController::KeyField:
-    case LibrarianController::GenreField:
-    case LibrarianController::CommentField: break;
-    default: return true;
-    }
-    if (!value.isValid() || !value.canConvert<QString>())
-        return false;
-    const QByteArray file = path.toUtf8();
-    TagLib::FileRef ref(file.constData(), false);
-    if (ref.isNull() || !ref.tag())
-        return false;
-    TagLib::Tag* tag = ref.tag();
-    switch (field) {
-    case LibrarianController::ArtistField: tag->setArtist(tagText(value)); break;
-    case LibrarianController::TitleField: tag->setTitle(tagText(value)); break;
-    case LibrarianController::AlbumField: tag->setAlbum(tagText(value)); break;
-    case LibrarianController::GenreField: tag->setGenre(tagText(value)); break;
-    case LibrarianController::CommentField: tag->setComment(tagText(value)); break;
-    case LibrarianController::KeyField: {
-        TagLib::PropertyMap properties = ref.file()->properties();
-        properties.replace("INITIALKEY", TagLib::StringList(tagText(value)));
-        ref.file()->setProperties(properties);
-        break;
-    }
-    default: break;
-    }
-    return ref.save();
 }
 
 } // namespace
@@ -536,35 +464,28 @@ void LibrarianController::startCorruptedDatabaseNotifications()
 
 void LibrarianController::updateMetaData(int64_t universalId, int role, const QVariant& value)
 {
-    std::shared_ptr<librarian::Librarian> library = m_librarian;
-    m_updates->start(QRunnable::create([library, universalId, role, value] {
-        int rc = 1;
-        if (std::shared_ptr<librarian::Track> track =
-                library ? resolvedTrack(*library, universalId) : nullptr) {
-            if (setByRole(*track, role, value)) {
-                if (track->packed.getValue() && !track->packedMetaDataChanged.getValue())
-                    track->packedMetaDataChanged.setValue(true);
-                rc = track->update(true);
-            }
-        } else {
-            qCWarning(lcBrellixLibrarian)
-                << "Failed to retrieve referenced track for universal id:" << universalId;
-        }
-        if (rc != 0)
-            qCWarning(lcBrellixLibrarian)
-                << "Failed updating meta data for universal id:" << universalId << ", error code"
-                << rc;
-    }));
+    updateMetaDataInternal(MetaDataUpdateJob::Track(qint64(universalId)), role, value);
 }
 
 void LibrarianController::updateMetaData(const QString& path, int field, const QVariant& value)
 {
     if (!m_writeTagsToFiles)
         return;
-    m_updates->start(QRunnable::create([path, field, value] {
-        if (!writeTag(path, field, value))
-            qCWarning(lcMetadataReaderTaglib) << "Failed updating the tags of" << path;
-    }));
+    updateMetaDataInternal(MetaDataUpdateJob::Track(path), field, value);
+}
+
+void LibrarianController::updateMetaDataInternal(MetaDataUpdateJob::Track track, int metaDataField,
+                                                 QVariant value)
+{
+    auto job = QSharedPointer<MetaDataUpdateJob>::create(
+        m_librarian ? m_librarian->getFileFactory() : nullptr, m_librarian, std::move(track),
+        metaDataField, std::move(value));
+    if (zul::refptr<JobController> jobs = m_jobController.lock()) {
+        jobs->enqueueJob(job, QStringLiteral("Metadata update"), QStringLiteral("Default"));
+        return;
+    }
+    // Without a job controller the edit runs on the controller's own update worker.
+    m_updates->start(QRunnable::create([job] { job->blockingExecute(); }));
 }
 
 void LibrarianController::setDeviceChanging(bool changing)

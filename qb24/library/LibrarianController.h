@@ -19,6 +19,7 @@
 
 #include "devices/zulDeviceHotPluggerObserver.h"
 #include "library/DeviceSearchWorker.h"
+#include "library/jobs/MetaDataUpdateJob.h"
 #include "statemap/base/Notifier.h"
 #include "statemap/base/refptr.h"
 #include "statemap/base/weakptr.h"
@@ -178,6 +179,9 @@ public:
     // tags into files is switched on: a track's own audio file is changed only when the user
     // asked for it. Rating and unknown fields write nothing. A failure is logged.
     void updateMetaData(const QString& path, int field, const QVariant& value);
+    // Both run a MetaDataUpdateJob: on the job controller ("Metadata update"), or on the
+    // controller's update worker when there is none.
+    void updateMetaDataInternal(MetaDataUpdateJob::Track track, int metaDataField, QVariant value);
     // Whether edits of title, artist, genre, key and rating also go into the files' tags (off at
     // start).
     bool writesTagsToFiles() const { return m_writeTagsToFiles; }
