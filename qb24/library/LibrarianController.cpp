@@ -4,7 +4,7 @@
 #include "statemap/base/FutureForward.h"
 
 #include "devices/zulDeviceHotPlugger.h"
-#include "didiro/readers/MetaDataReader.h"
+#include "statemap/translators/StringListTranslator.h"
 #include "didiro/Configuration.h"
 #include "didiro/LocationControl.h"
 #include "librarian/Device.h"
@@ -17,6 +17,7 @@
 #include "librarian/Track.h"
 #include "library/AddAndLoadToDeckController.h"
 #include "library/AddTracksJob.h"
+#include "library/ReimportTrackMetadataJob.h"
 #include "library/browser/FilterBoxController.h"
 #include "library/browser/LibrarianCollectionController.h"
 #include "library/jobs/JobController.h"
@@ -29,6 +30,8 @@
 #include "statemap/tree/StateMap.h"
 #include "tables/LoggingCategories.h"
 
+#include <threadweaver/resourcerestrictionpolicy.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +40,6 @@
 #include <QUrl>
 
 #include <algorithm>
-
 
 namespace {
 
@@ -199,12 +201,12 @@ void LibrarianController::removeEmptyHistoryLists()
         const std::shared_ptr<librarian::Device> device = weak.lock();
         if (!device)
             continue;
-        for (const std::shared_ptr<librarian::Database>& database :
-             device->getDatabasePointers()) {
+        for (const std::shared_ptr<librarian::Database>& database : device->getDatabasePointers()) {
             const auto connection = database ? database->getMetaDataConnection() : nullptr;
-            const int rc = connection ? librarian::List::deleteEmptyListsOfType(
-                                            librarian::HistoryList, *connection)
-                                      : int(librarian::LeaseFailed);
+            const int rc =
+                connection
+                    ? librarian::List::deleteEmptyListsOfType(librarian::HistoryList, *connection)
+                    : int(librarian::LeaseFailed);
             if (rc != librarian::Success) {
                 qCWarning(lcBrellixDatabase)
                     << "Failed to remove empty history lists on exit. Error code: " << rc;
@@ -503,34 +505,23 @@ bool LibrarianController::waitForUpdates(int msecs)
 
 void LibrarianController::reimportTracksMetadata(QVector<int64_t> universalIdsOfTracks, bool silent)
 {
-    Q_UNUSED(silent);
     if (universalIdsOfTracks.isEmpty() || !m_librarian)
         return;
-    std::shared_ptr<librarian::Librarian> library = m_librarian;
-    m_updates->start(QRunnable::create([library, universalIdsOfTracks] {
-        for (int64_t universalId : universalIdsOfTracks) {
-            std::shared_ptr<librarian::Track> track = resolvedTrack(*library, universalId);
-            if (!track || !library->getFileFactory())
-                continue;
-            TrackFileMetaData tags;
-            const QString path = QString::fromStdString(track->absolutePath());
-            if (!MetaDataReader::readMetaData(path, *library->getFileFactory(), tags,
-                                              MetaDataReader::NoPictures))
-                continue;
-            track->title.setValue(tags.title.toStdString());
-            track->artist.setValue(tags.artist.toStdString());
-            track->album.setValue(tags.album.toStdString());
-            track->genre.setValue(tags.genre.toStdString());
-            bool ok = false;
-            const double bpm = tags.bpm.toDouble(&ok);
-            if (ok && bpm > 0.0 && bpm < 1000.0)
-                track->bpm.setValue(int(bpm + 0.5));
-            const int rc = track->update(true);
-            if (rc != 0)
-                qCWarning(lcBrellixLibrarian)
-                    << "Failed to re-import the tags of" << path << "error code" << rc;
-        }
-    }));
+    const zul::refptr<StringListTranslator> importKeys =
+        m_importKeys ? m_importKeys->translatorAs<StringListTranslator>() : nullptr;
+    auto job = QSharedPointer<ReimportTrackMetadataJob>::create(
+        QVector<qint64>(universalIdsOfTracks.begin(), universalIdsOfTracks.end()), m_librarian,
+        importKeys && importKeys->index() != 0);
+    if (zul::refptr<JobController> jobs = m_jobController.lock()) {
+        // One re-import at a time.
+        static ThreadWeaver::ResourceRestrictionPolicy oneAtATime(1);
+        assignQueuePolicyLocked(job.data(), &oneAtATime);
+        jobs->enqueueJob(job, QStringLiteral("Re-import track information"),
+                         QStringLiteral("ReimportMetadata"), !silent);
+        return;
+    }
+    // Without a job controller the re-import runs on the controller's own update worker.
+    m_updates->start(QRunnable::create([job] { job->blockingExecute(); }));
 }
 
 // ---- Database clean-up -------------------------------------------------------------------
