@@ -10,6 +10,7 @@
 #include "librarian/Device.h"
 #include "librarian/DeviceNotification.h"
 #include "librarian/Librarian.h"
+#include "librarian/EDatabaseType.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/EListType.h"
 #include "librarian/LibraryLocations.h"
@@ -21,6 +22,7 @@
 #include "library/browser/FilterBoxController.h"
 #include "library/browser/LibrarianCollectionController.h"
 #include "library/jobs/JobController.h"
+#include "library/jobs/RemoveTracksFromFilesystemDatabaseJob.h"
 #include "library/Vtr6100Controller.h"
 #include "library/LibraryDatabaseOpening.h"
 #include "library/LibraryTaskStarters.h"
@@ -380,6 +382,14 @@ void LibrarianController::handleDeviceRemoval(const QString& path)
         if (device && device->rootPath() == m_librarian->normalizePath(unitPath)) {
             m_librarian->removeDevice(device);
             m_librarian->notifyDeviceRemoved(device);
+            // The file-system browsing database forgets the drive's files.
+            zul::refptr<JobController> jobs = m_jobController.lock();
+            if (jobs && m_librarian->getSingleDatabase(librarian::FileSystemDatabase)) {
+                jobs->enqueueJob(QSharedPointer<RemoveTracksFromFilesystemDatabaseJob>::create(
+                                     m_librarian, device->rootPath()),
+                                 QStringLiteral("Removing tracks of %1 from filesystem database")
+                                     .arg(QString::fromStdString(device->rootPath())));
+            }
         }
     }
     std::lock_guard<std::mutex> lock(m_driveLists->mutex);
