@@ -18,6 +18,7 @@
 #include "librarian/Track.h"
 #include "library/AddAndLoadToDeckController.h"
 #include "library/AddTracksJob.h"
+#include "library/EmptyDatabaseJob.h"
 #include "library/ReimportTrackMetadataJob.h"
 #include "library/browser/FilterBoxController.h"
 #include "library/browser/LibrarianCollectionController.h"
@@ -532,6 +533,15 @@ void LibrarianController::reimportTracksMetadata(QVector<int64_t> universalIdsOf
     }
     // Without a job controller the re-import runs on the controller's own update worker.
     m_updates->start(QRunnable::create([job] { job->blockingExecute(); }));
+}
+
+void LibrarianController::onClearStreamingDatabase(QString accountLabel)
+{
+    if (zul::refptr<JobController> jobs = m_jobController.lock()) {
+        jobs->enqueueJob(QSharedPointer<EmptyDatabaseJob>::create(
+                             zul::refptr<LibrarianController>(this), std::move(accountLabel)),
+                         QStringLiteral("Empty Database"), QStringLiteral("Default"), true);
+    }
 }
 
 // ---- Database clean-up -------------------------------------------------------------------

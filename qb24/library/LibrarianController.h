@@ -219,9 +219,11 @@ public slots:
     void startCorruptedDatabaseNotifications();
     void onSearchForNewDevicesFinished(LibrarianDeviceList newDevices);
     void onDeviceLibraryFailed(QString path);
-    // Reads title, artist, album, genre and tempo from the tags of each track's file into its
-    // library row (silent: no user feedback is wanted).
+    // Re-reads the tags of the tracks' files into their library rows as a job, one such job at a
+    // time (silent: no user feedback is wanted, the job cannot be cancelled).
     void reimportTracksMetadata(QVector<int64_t> universalIdsOfTracks, bool silent);
+    // Removes the streaming account's tracks from the streaming database (those on a deck stay).
+    void onClearStreamingDatabase(QString accountLabel);
     // Starts the database clean-up; its answer comes to onCleanupDatabasesInParallelFinished on
     // this thread. Without a starter the clean-up fails at once.
     void cleanupDatabases();
