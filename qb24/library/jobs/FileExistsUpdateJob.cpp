@@ -42,10 +42,11 @@ void FileExistsUpdateJob::runJob(ThreadWeaver::JobPointer self, ThreadWeaver::Th
         const long long universalId = m_collection->getUniversalIdAt(i);
         const std::shared_ptr<librarian::Track> track =
             universalId == -1 ? nullptr : m_librarian->getTrackByUniversalId(universalId);
+        // One track that cannot be read does not end the check of the others.
         if (!track) {
             qCWarning(lcBrellixMissingfiles)
-                << "Aborting missing files check as retrieving a track failed.";
-            break;
+                << "Skipping a track in the missing files check as retrieving it failed.";
+            continue;
         }
         const QString path = QString::fromStdString(track->absolutePath());
         qCDebug(lcBrellixMissingfiles) << "Checking track:" << path;

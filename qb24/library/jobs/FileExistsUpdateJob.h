@@ -1,6 +1,7 @@
 // FileExistsUpdateJob: walks a track collection, checks whether each track's audio file is still
 // there (a network path always counts as there) and writes the changed availabilities into the
-// library in batches of up to 256 tracks, so that the browser can show missing files. Registered
+// library in batches of up to 256 tracks, so that the browser can show missing files (a track
+// that cannot be read is skipped). Registered
 // for the collection's drive, or for all drives when the collection spans them. Created on the
 // idle thread, run once on a job-controller worker.
 #pragma once

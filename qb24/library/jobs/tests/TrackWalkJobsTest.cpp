@@ -8,6 +8,7 @@
 
 #include "librarian/Database.h"
 #include "librarian/DatabaseConnectionInterface.h"
+#include "librarian/DatabaseInterruptor.h"
 #include "librarian/Device.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/Track.h"
@@ -78,6 +79,20 @@ TEST_F(TrackWalkJobsTest, AvailabilityFollowsTheFilesEvery256Tracks)
         EXPECT_EQ(availability(i), 1) << i;
     for (int i : {2, 4, 5, 298, 599})
         EXPECT_EQ(availability(i), 0) << i;
+}
+
+TEST_F(TrackWalkJobsTest, ATrackThatCannotBeReadIsSkipped)
+{
+    auto collection = librarian::TrackCollection::create(library.librarian, 0, false);
+    std::vector<long long> ids = {library.tracks[0]->getUniversalId(), 987654321,
+                                  library.tracks[1]->getUniversalId()};
+    ASSERT_EQ(collection->replaceUniversalIds(ids, librarian::DatabaseInterruptor()),
+              librarian::Success);
+    FileExistsUpdateJob job(collection, library.librarian);
+    ASSERT_EQ(runInPlace(job), Status::Status_Success);
+    // Neither file exists: both tracks around the unreadable one are written as missing.
+    EXPECT_EQ(availability(0), 0);
+    EXPECT_EQ(availability(1), 0);
 }
 
 TEST_F(TrackWalkJobsTest, AnAbortedAvailabilityCheckWritesNothingMore)
