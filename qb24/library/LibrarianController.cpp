@@ -4,12 +4,13 @@
 #include "statemap/base/FutureForward.h"
 
 #include "devices/zulDeviceHotPlugger.h"
-#include "didiro/readers/MetaDataReader.h"
+#include "statemap/translators/StringListTranslator.h"
 #include "didiro/Configuration.h"
 #include "didiro/LocationControl.h"
 #include "librarian/Device.h"
 #include "librarian/DeviceNotification.h"
 #include "librarian/Librarian.h"
+#include "librarian/EDatabaseType.h"
 #include "librarian/EErrorCode.h"
 #include "librarian/EListType.h"
 #include "librarian/LibraryLocations.h"
@@ -17,9 +18,12 @@
 #include "librarian/Track.h"
 #include "library/AddAndLoadToDeckController.h"
 #include "library/AddTracksJob.h"
+#include "library/EmptyDatabaseJob.h"
+#include "library/ReimportTrackMetadataJob.h"
 #include "library/browser/FilterBoxController.h"
 #include "library/browser/LibrarianCollectionController.h"
 #include "library/jobs/JobController.h"
+#include "library/jobs/RemoveTracksFromFilesystemDatabaseJob.h"
 #include "library/Vtr6100Controller.h"
 #include "library/LibraryDatabaseOpening.h"
 #include "library/LibraryTaskStarters.h"
@@ -29,6 +33,8 @@
 #include "statemap/tree/StateMap.h"
 #include "tables/LoggingCategories.h"
 
+#include <threadweaver/resourcerestrictionpolicy.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -37,10 +43,6 @@
 #include <QUrl>
 
 #include <algorithm>
-
-#include <taglib/fileref.h>
-#include <taglib/tag.h>
-#include <taglib/tpropertymap.h>
 
 namespace {
 
@@ -58,75 +60,6 @@ std::shared_ptr<librarian::Track> resolvedTrack(librarian::Librarian& library, i
             return target;
     }
     return track;
-}
-
-// Sets the column of a role; false for a value that does not convert or an unknown role.
-bool setByRole(librarian::Track& track, int role, const QVariant& value)
-{
-    auto text = [&value](std::string& out) {
-        if (!value.isValid() || !value.canConvert<QString>())
-            return false;
-        out = value.toString().toStdString();
-        return true;
-    };
-    auto integer = [&value](int& out) {
-        bool ok = false;
-        out = value.toInt(&ok);
-        return value.isValid() && !value.isNull() && ok;
-    };
-    std::string s;
-    int n = 0;
-    switch (role) {
-    case LibrarianController::SongRole: return text(s) && (track.title.setValue(s), true);
-    case LibrarianController::ArtistRole: return text(s) && (track.artist.setValue(s), true);
-    case LibrarianController::AlbumRole: return text(s) && (track.album.setValue(s), true);
-    case LibrarianController::CommentRole: return text(s) && (track.comment.setValue(s), true);
-    case LibrarianController::GenreRole: return text(s) && (track.genre.setValue(s), true);
-    case LibrarianController::KeyRole: return integer(n) && (track.key.setValue(n), true);
-    case LibrarianController::RatingRole: return integer(n) && (track.rating.setValue(n), true);
-    default: return false;
-    }
-}
-
-TagLib::String tagText(const QVariant& value)
-{
-    return TagLib::String(value.toString().toUtf8().constData(), TagLib::String::UTF8);
-}
-
-// Writes one field into the file's tags; true when the file was saved or nothing was to write.
-bool writeTag(const QString& path, int field, const QVariant& value)
-{
-    switch (field) {
-    case LibrarianController::ArtistField:
-    case LibrarianController::TitleField:
-    case LibrarianController::AlbumField:
-    case LibrarianController::KeyField:
-    case LibrarianController::GenreField:
-    case LibrarianController::CommentField: break;
-    default: return true;
-    }
-    if (!value.isValid() || !value.canConvert<QString>())
-        return false;
-    const QByteArray file = path.toUtf8();
-    TagLib::FileRef ref(file.constData(), false);
-    if (ref.isNull() || !ref.tag())
-        return false;
-    TagLib::Tag* tag = ref.tag();
-    switch (field) {
-    case LibrarianController::ArtistField: tag->setArtist(tagText(value)); break;
-    case LibrarianController::TitleField: tag->setTitle(tagText(value)); break;
-    case LibrarianController::AlbumField: tag->setAlbum(tagText(value)); break;
-    case LibrarianController::GenreField: tag->setGenre(tagText(value)); break;
-    case LibrarianController::CommentField: tag->setComment(tagText(value)); break;
-    case LibrarianController::KeyField: {
-        TagLib::PropertyMap properties = ref.file()->properties();
-        properties.replace("INITIALKEY", TagLib::StringList(tagText(value)));
-        ref.file()->setProperties(properties);
-        break;
-    }
-    default: break;
-    }
-    return ref.save();
 }
 
 } // namespace
@@ -271,12 +204,12 @@ void LibrarianController::removeEmptyHistoryLists()
         const std::shared_ptr<librarian::Device> device = weak.lock();
         if (!device)
             continue;
-        for (const std::shared_ptr<librarian::Database>& database :
-             device->getDatabasePointers()) {
+        for (const std::shared_ptr<librarian::Database>& database : device->getDatabasePointers()) {
             const auto connection = database ? database->getMetaDataConnection() : nullptr;
-            const int rc = connection ? librarian::List::deleteEmptyListsOfType(
-                                            librarian::HistoryList, *connection)
-                                      : int(librarian::LeaseFailed);
+            const int rc =
+                connection
+                    ? librarian::List::deleteEmptyListsOfType(librarian::HistoryList, *connection)
+                    : int(librarian::LeaseFailed);
             if (rc != librarian::Success) {
                 qCWarning(lcBrellixDatabase)
                     << "Failed to remove empty history lists on exit. Error code: " << rc;
@@ -450,6 +383,14 @@ void LibrarianController::handleDeviceRemoval(const QString& path)
         if (device && device->rootPath() == m_librarian->normalizePath(unitPath)) {
             m_librarian->removeDevice(device);
             m_librarian->notifyDeviceRemoved(device);
+            // The file-system browsing database forgets the drive's files.
+            zul::refptr<JobController> jobs = m_jobController.lock();
+            if (jobs && m_librarian->getSingleDatabase(librarian::FileSystemDatabase)) {
+                jobs->enqueueJob(QSharedPointer<RemoveTracksFromFilesystemDatabaseJob>::create(
+                                     m_librarian, device->rootPath()),
+                                 QStringLiteral("Removing tracks of %1 from filesystem database")
+                                     .arg(QString::fromStdString(device->rootPath())));
+            }
         }
     }
     std::lock_guard<std::mutex> lock(m_driveLists->mutex);
@@ -536,35 +477,28 @@ void LibrarianController::startCorruptedDatabaseNotifications()
 
 void LibrarianController::updateMetaData(int64_t universalId, int role, const QVariant& value)
 {
-    std::shared_ptr<librarian::Librarian> library = m_librarian;
-    m_updates->start(QRunnable::create([library, universalId, role, value] {
-        int rc = 1;
-        if (std::shared_ptr<librarian::Track> track =
-                library ? resolvedTrack(*library, universalId) : nullptr) {
-            if (setByRole(*track, role, value)) {
-                if (track->packed.getValue() && !track->packedMetaDataChanged.getValue())
-                    track->packedMetaDataChanged.setValue(true);
-                rc = track->update(true);
-            }
-        } else {
-            qCWarning(lcBrellixLibrarian)
-                << "Failed to retrieve referenced track for universal id:" << universalId;
-        }
-        if (rc != 0)
-            qCWarning(lcBrellixLibrarian)
-                << "Failed updating meta data for universal id:" << universalId << ", error code"
-                << rc;
-    }));
+    updateMetaDataInternal(MetaDataUpdateJob::Track(qint64(universalId)), role, value);
 }
 
 void LibrarianController::updateMetaData(const QString& path, int field, const QVariant& value)
 {
     if (!m_writeTagsToFiles)
         return;
-    m_updates->start(QRunnable::create([path, field, value] {
-        if (!writeTag(path, field, value))
-            qCWarning(lcMetadataReaderTaglib) << "Failed updating the tags of" << path;
-    }));
+    updateMetaDataInternal(MetaDataUpdateJob::Track(path), field, value);
+}
+
+void LibrarianController::updateMetaDataInternal(MetaDataUpdateJob::Track track, int metaDataField,
+                                                 QVariant value)
+{
+    auto job = QSharedPointer<MetaDataUpdateJob>::create(
+        m_librarian ? m_librarian->getFileFactory() : nullptr, m_librarian, std::move(track),
+        metaDataField, std::move(value));
+    if (zul::refptr<JobController> jobs = m_jobController.lock()) {
+        jobs->enqueueJob(job, QStringLiteral("Metadata update"), QStringLiteral("Default"));
+        return;
+    }
+    // Without a job controller the edit runs on the controller's own update worker.
+    m_updates->start(QRunnable::create([job] { job->blockingExecute(); }));
 }
 
 void LibrarianController::setDeviceChanging(bool changing)
@@ -582,34 +516,32 @@ bool LibrarianController::waitForUpdates(int msecs)
 
 void LibrarianController::reimportTracksMetadata(QVector<int64_t> universalIdsOfTracks, bool silent)
 {
-    Q_UNUSED(silent);
     if (universalIdsOfTracks.isEmpty() || !m_librarian)
         return;
-    std::shared_ptr<librarian::Librarian> library = m_librarian;
-    m_updates->start(QRunnable::create([library, universalIdsOfTracks] {
-        for (int64_t universalId : universalIdsOfTracks) {
-            std::shared_ptr<librarian::Track> track = resolvedTrack(*library, universalId);
-            if (!track || !library->getFileFactory())
-                continue;
-            TrackFileMetaData tags;
-            const QString path = QString::fromStdString(track->absolutePath());
-            if (!MetaDataReader::readMetaData(path, *library->getFileFactory(), tags,
-                                              MetaDataReader::NoPictures))
-                continue;
-            track->title.setValue(tags.title.toStdString());
-            track->artist.setValue(tags.artist.toStdString());
-            track->album.setValue(tags.album.toStdString());
-            track->genre.setValue(tags.genre.toStdString());
-            bool ok = false;
-            const double bpm = tags.bpm.toDouble(&ok);
-            if (ok && bpm > 0.0 && bpm < 1000.0)
-                track->bpm.setValue(int(bpm + 0.5));
-            const int rc = track->update(true);
-            if (rc != 0)
-                qCWarning(lcBrellixLibrarian)
-                    << "Failed to re-import the tags of" << path << "error code" << rc;
-        }
-    }));
+    const zul::refptr<StringListTranslator> importKeys =
+        m_importKeys ? m_importKeys->translatorAs<StringListTranslator>() : nullptr;
+    auto job = QSharedPointer<ReimportTrackMetadataJob>::create(
+        QVector<qint64>(universalIdsOfTracks.begin(), universalIdsOfTracks.end()), m_librarian,
+        importKeys && importKeys->index() != 0);
+    if (zul::refptr<JobController> jobs = m_jobController.lock()) {
+        // One re-import at a time.
+        static ThreadWeaver::ResourceRestrictionPolicy oneAtATime(1);
+        assignQueuePolicyLocked(job.data(), &oneAtATime);
+        jobs->enqueueJob(job, QStringLiteral("Re-import track information"),
+                         QStringLiteral("ReimportMetadata"), !silent);
+        return;
+    }
+    // Without a job controller the re-import runs on the controller's own update worker.
+    m_updates->start(QRunnable::create([job] { job->blockingExecute(); }));
+}
+
+void LibrarianController::onClearStreamingDatabase(QString accountLabel)
+{
+    if (zul::refptr<JobController> jobs = m_jobController.lock()) {
+        jobs->enqueueJob(QSharedPointer<EmptyDatabaseJob>::create(
+                             zul::refptr<LibrarianController>(this), std::move(accountLabel)),
+                         QStringLiteral("Empty Database"), QStringLiteral("Default"), true);
+    }
 }
 
 // ---- Database clean-up -------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include "devices/zulDeviceHotPluggerObserver.h"
 #include "library/DeviceSearchWorker.h"
+#include "library/jobs/MetaDataUpdateJob.h"
 #include "statemap/base/Notifier.h"
 #include "statemap/base/refptr.h"
 #include "statemap/base/weakptr.h"
@@ -178,6 +179,9 @@ public:
     // tags into files is switched on: a track's own audio file is changed only when the user
     // asked for it. Rating and unknown fields write nothing. A failure is logged.
     void updateMetaData(const QString& path, int field, const QVariant& value);
+    // Both run a MetaDataUpdateJob: on the job controller ("Metadata update"), or on the
+    // controller's update worker when there is none.
+    void updateMetaDataInternal(MetaDataUpdateJob::Track track, int metaDataField, QVariant value);
     // Whether edits of title, artist, genre, key and rating also go into the files' tags (off at
     // start).
     bool writesTagsToFiles() const { return m_writeTagsToFiles; }
@@ -215,9 +219,11 @@ public slots:
     void startCorruptedDatabaseNotifications();
     void onSearchForNewDevicesFinished(LibrarianDeviceList newDevices);
     void onDeviceLibraryFailed(QString path);
-    // Reads title, artist, album, genre and tempo from the tags of each track's file into its
-    // library row (silent: no user feedback is wanted).
+    // Re-reads the tags of the tracks' files into their library rows as a job, one such job at a
+    // time (silent: no user feedback is wanted, the job cannot be cancelled).
     void reimportTracksMetadata(QVector<int64_t> universalIdsOfTracks, bool silent);
+    // Removes the streaming account's tracks from the streaming database (those on a deck stay).
+    void onClearStreamingDatabase(QString accountLabel);
     // Starts the database clean-up; its answer comes to onCleanupDatabasesInParallelFinished on
     // this thread. Without a starter the clean-up fails at once.
     void cleanupDatabases();

@@ -22,6 +22,15 @@ void Job::requestAbort()
     m_abortRequested.store(true);
 }
 
+void Job::reportFilesRemaining(ThreadWeaver::JobPointer self, unsigned index, unsigned size,
+                               unsigned step)
+{
+    if (step == 0 || index % step != 0 || size == 0)
+        return;
+    reportProgressMessage(self, QStringLiteral("%1 files remaining").arg(size - index));
+    reportProgress(self, float(index) / float(size));
+}
+
 void Job::setError(const QString& title, const QString& message)
 {
     QJsonObject report;

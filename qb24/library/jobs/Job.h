@@ -48,6 +48,10 @@ public:
     void reportProgressMessage(ThreadWeaver::JobPointer self, const QString& message);
     void reportProgress(float progress);
     void reportProgressMessage(const QString& message);
+    // For walks over many files: at every index that is a multiple of step, the text
+    // "%1 files remaining" with size - index and the progress index / size.
+    void reportFilesRemaining(ThreadWeaver::JobPointer self, unsigned index, unsigned size,
+                              unsigned step);
     float progress() const { return m_progress.load(); }
     QString progressMessage() const;
 
