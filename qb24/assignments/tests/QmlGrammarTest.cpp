@@ -9,7 +9,11 @@
 
 #include <functional>
 
-using namespace zulAssignments::Serializer;
+using zulAssignments::Serializer::Component;
+using QmlProperty = zulAssignments::Serializer::Property;
+using zulAssignments::Serializer::toQml;
+using zulAssignments::Serializer::writeComponent;
+using zulAssignments::Serializer::writeValue;
 using zulAssignments::Qml::Object;
 
 namespace {
@@ -34,9 +38,9 @@ std::string trimmed(const std::string& text)
     return start == std::string::npos ? std::string() : text.substr(start);
 }
 
-const Property& onlyProperty(const Component& c)
+const QmlProperty& onlyProperty(const Component& c)
 {
-    static const Property none;
+    static const QmlProperty none;
     return c.properties.size() == 1 ? c.properties.front() : none;
 }
 
@@ -72,26 +76,26 @@ TEST(AssignmentQmlGrammar, SourcesGiveTheirTreesOrFailWhereTheGrammarExpectsMore
         {"Item {\nX1 {}\n}", false, "{}", nullptr},
         {"Item {\nproperty int count\n}", true, "",
          [](const Component& c) {
-             const Property& p = onlyProperty(c);
+             const QmlProperty& p = onlyProperty(c);
              EXPECT_EQ(p.type, "int");
              EXPECT_EQ(p.name, "count");
-             EXPECT_EQ(p.valueKind, Property::NoValue);
+             EXPECT_EQ(p.valueKind, QmlProperty::NoValue);
              EXPECT_TRUE(p.isDeclaration);
              EXPECT_FALSE(p.isReadonly);
          }},
         {"Item {\nreadonly property var x: 5\n}", true, "",
          [](const Component& c) {
-             const Property& p = onlyProperty(c);
+             const QmlProperty& p = onlyProperty(c);
              EXPECT_TRUE(p.isDeclaration && p.isReadonly);
              EXPECT_EQ(p.value, "5");
-             EXPECT_EQ(p.valueKind, Property::TextValue);
+             EXPECT_EQ(p.valueKind, QmlProperty::TextValue);
          }},
         {"Item {\nreadonlyFoo: 1\npropertyName: 1\n}", true, "",
          [](const Component& c) {
              ASSERT_EQ(c.properties.size(), 2u);
              EXPECT_EQ(c.properties[0].name, "readonlyFoo");
              EXPECT_EQ(c.properties[1].name, "propertyName");
-             for (const Property& p : c.properties) {
+             for (const QmlProperty& p : c.properties) {
                  EXPECT_FALSE(p.isDeclaration || p.isReadonly);
                  EXPECT_EQ(p.type, "");
              }
@@ -140,10 +144,10 @@ TEST(AssignmentQmlGrammar, SourcesGiveTheirTreesOrFailWhereTheGrammarExpectsMore
         {"Item { x: 1, 2 }", false, "2 }", nullptr},
         {"Item { x: [1, 2, [3]] }", true, "",
          [](const Component& c) {
-             const Property& p = onlyProperty(c);
-             ASSERT_EQ(p.valueKind, Property::ArrayValue);
+             const QmlProperty& p = onlyProperty(c);
+             ASSERT_EQ(p.valueKind, QmlProperty::ArrayValue);
              ASSERT_EQ(p.array.items.size(), 3u);
-             EXPECT_EQ(p.array.items[2].valueKind, Property::ArrayValue);
+             EXPECT_EQ(p.array.items[2].valueKind, QmlProperty::ArrayValue);
          }},
         {"Item { x: [] }", true, "",
          [](const Component& c) { EXPECT_TRUE(onlyProperty(c).array.items.empty()); }},
@@ -153,11 +157,11 @@ TEST(AssignmentQmlGrammar, SourcesGiveTheirTreesOrFailWhereTheGrammarExpectsMore
         {"Item { x: {a: 1} }", true, "",
          [](const Component& c) {
              EXPECT_EQ(onlyProperty(c).value, "{a: 1}");
-             EXPECT_EQ(onlyProperty(c).valueKind, Property::TextValue);
+             EXPECT_EQ(onlyProperty(c).valueKind, QmlProperty::TextValue);
          }},
         {"Item { x: Rectangle { } }", true, "",
          [](const Component& c) {
-             EXPECT_EQ(onlyProperty(c).valueKind, Property::ObjectValue);
+             EXPECT_EQ(onlyProperty(c).valueKind, QmlProperty::ObjectValue);
              EXPECT_EQ(onlyProperty(c).object.typeName, "Rectangle");
          }},
         {"Item { x: Qt.rgba(1, 0, 0, 1) }", true, "",
@@ -241,11 +245,11 @@ TEST(AssignmentQmlGrammar, HostileTextIsRefusedWithoutRecursingOrLooping)
 TEST(AssignmentQmlWriter, ComponentsPrintInTheirFixedLayout)
 {
     Component empty;
-    Property emptyObjectDeclaration;
+    QmlProperty emptyObjectDeclaration;
     emptyObjectDeclaration.isDeclaration = true;
     emptyObjectDeclaration.type = "var";
     emptyObjectDeclaration.name = "o";
-    emptyObjectDeclaration.valueKind = Property::ObjectValue;
+    emptyObjectDeclaration.valueKind = QmlProperty::ObjectValue;
 
     const struct
     {

@@ -1,0 +1,42 @@
+#include "assignments/AssignmentTypes.h"
+
+#include "assignments/items/MidiAssignmentItem.h"
+#include "assignments/items/OutputAssignment.h"
+#include "assignments/midi/QmlMidiDevice.h"
+#include "assignments/midi/Thread.h"
+#include "devices/zulMidiMessage.h"
+#include "statemap/qml/QThreadAwareProperty.h"
+#include "statemap/qml/StateMapQmlTypes.h"
+
+#include <QQmlEngine>
+#include <QResource>
+
+static void initAssignmentResources()
+{
+    Q_INIT_RESOURCE(assignments);
+}
+
+namespace zulAssignments {
+
+void registerAssignmentTypes()
+{
+    static const bool once = [] {
+        registerStateMapQmlTypes();
+        zulMidiMessage::registerMetaType();
+        qRegisterMetaType<Serializer::Component*>("Serializer::Component*");
+        qRegisterMetaType<zulAssignments::Serializer::Component*>(
+            "zulAssignments::Serializer::Component*");
+        initAssignmentResources();
+        const char* uri = "zulAssignments";
+        qmlRegisterType<Midi::MidiAssignmentItem>(uri, 1, 0, "MidiAssignment");
+        qmlRegisterType<Midi::OutputAssignment>(uri, 1, 0, "OutputAssignment");
+        qmlRegisterUncreatableType<QThreadAwareProperty>(
+            uri, 1, 0, "QObjProperty", QStringLiteral("Provided by Brellix.getProperty"));
+        qmlRegisterUncreatableType<Midi::QmlMidiDevice>(uri, 1, 0, "MidiDevice",
+                                                        QStringLiteral("Provided by the context"));
+        return true;
+    }();
+    (void)once;
+}
+
+} // namespace zulAssignments

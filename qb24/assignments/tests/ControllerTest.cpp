@@ -1,0 +1,234 @@
+// The assignment controller over the in-process sequencer, with an outside client standing for the
+// control surface: its scripts are found in a preset folder, a pressed button toggles a deck
+// property through the scripts, the LED follows the property back to the surface byte for byte,
+// and the adapter's properties send test messages and log what arrives.
+#include "assignments/AssignmentTypes.h"
+#include "assignments/midi/Controller.h"
+#include "assignments/midi/DeviceAdapter.h"
+#include "assignments/midi/MidiLog.h"
+#include "assignments/midi/Thread.h"
+#include "devices/MemorySequencer.h"
+#include "devices/midiInDevice.h"
+#include "devices/midiOutDevice.h"
+#include "statemap/translators/BrellixTranslatorFactory.h"
+#include "statemap/translators/StringTranslator.h"
+#include "statemap/translators/TwoStateTranslator.h"
+#include "statemap/tree/BrellixStateMap.h"
+
+#include "testsupport/TempDir.h"
+
+#include <QThread>
+#include <QtTest/QTest>
+
+#include <alsa/asoundlib.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+constexpr unsigned int kPortCaps = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
+    | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+constexpr int kPatienceMs = 20000;
+
+const char* const kDeviceScript = R"(import QtQuick 2.0
+import Device 0.1
+
+Device {
+    // The surface's self-description, reported to the adapter's "DeviceInfo".
+    property string deviceInfo: "Surface, 4 decks"
+}
+)";
+
+const char* const kAssignmentScript = R"(import QtQuick 2.0
+import zulAssignments 1.0
+import InputAssignment 0.1
+import OutputAssignment 0.1
+
+MidiAssignment {
+    objectName: "Surface Assignment"
+    // PLAY of deck 1: press 90 0B 7F, release 80 0B 00; its LED is note 0B.
+    ValueNoteAssignment {
+        channel: 0
+        note: 11
+        output: ActionOutput {
+            target: PropertyTarget { path: "/Didiro/Deck1/Play" }
+        }
+    }
+    ValueOutputAssignment {
+        path: "/Didiro/Deck1/Play"
+        channel: 0
+        midiIndex: 11
+    }
+}
+)";
+
+struct SurfaceFixture
+{
+    zul::refptr<TranslatorFactory> factory{new BrellixTranslatorFactory};
+    zul::refptr<StateMap> map{new BrellixStateMap(factory.get())};
+    zul::refptr<StateNode> client;
+    std::shared_ptr<MemorySequencer> sequencer = std::make_shared<MemorySequencer>();
+    int surface = sequencer->addClient("Surface");
+    int port = sequencer->addPort(surface, "Surface MIDI 1", kPortCaps,
+                                  SND_SEQ_PORT_TYPE_MIDI_GENERIC);
+    zul::refptr<midiInDevice> in{
+        new midiInDevice("Midi::In::Surface MIDI 1", surface, port, sequencer)};
+    zul::refptr<midiOutDevice> out{
+        new midiOutDevice("Midi::Out::Surface MIDI 1", surface, port, sequencer)};
+    zul::refptr<zulIdentifiedDevice> device{new zulIdentifiedDevice("Surface", "Surface")};
+    qbtest::TempDir presets;
+    Property* play = nullptr;
+
+    SurfaceFixture()
+    {
+        zulAssignments::registerAssignmentTypes();
+        map->setIdleThread(QThread::currentThreadId());
+        client = zul::refptr<StateNode>(new StateNode(nullptr, "Client", map.get(), 0));
+        play = map->getProperty("/Didiro/Deck1/Play");
+        play->setState(State::makeTwoState(false, false, "Off", "On", true));
+        device->inPorts.push_back(zul::refptr<zulIdentifiedMidiInPort>(
+            new zulIdentifiedMidiInPort("Surface MIDI 1", in.get())));
+        device->outPorts.push_back(zul::refptr<zulIdentifiedMidiOutPort>(
+            new zulIdentifiedMidiOutPort(out.get(), "Surface MIDI 1")));
+        presets.writeFile("Surface_Device.qml", kDeviceScript);
+        presets.writeFile("Surface_Assignments.qml", kAssignmentScript);
+    }
+
+    zul::refptr<zulAssignments::Controller> makeController()
+    {
+        auto devices = [this] { return std::vector<zul::refptr<zulIdentifiedDevice>>{device}; };
+        return zul::refptr<zulAssignments::Controller>(new zulAssignments::Controller(
+            devices, nullptr, {presets.path().toStdString()}, std::string(), client.get(),
+            "Assignments", map.get()));
+    }
+
+    bool playOn() const
+    {
+        auto state = play->translatorAs<TwoStateTranslator>();
+        return state && state->state();
+    }
+
+    bool surfaceReceived(const Bytes& bytes) const
+    {
+        for (const Bytes& message : sequencer->received(surface, port)) {
+            if (message == bytes)
+                return true;
+        }
+        return false;
+    }
+
+    bool waitForSurface(const Bytes& bytes) const
+    {
+        return QTest::qWaitFor([&] { return surfaceReceived(bytes); }, kPatienceMs);
+    }
+
+    void press(unsigned char note)
+    {
+        sequencer->clearReceived(surface, port);
+        sequencer->sendBytes(surface, port, {0x90, note, 0x7F});
+        sequencer->sendBytes(surface, port, {0x80, note, 0x00});
+    }
+};
+
+QString stringOf(Property* property)
+{
+    auto text = property->translatorAs<StringTranslator>();
+    return text ? text->string() : QString();
+}
+
+} // namespace
+
+TEST(AssignmentController, ThePlayButtonTogglesTheDeckAndItsLedFollows)
+{
+    SurfaceFixture fx;
+    auto controller = fx.makeController();
+    auto adapter = controller->adapterNamed("Surface");
+    ASSERT_TRUE(adapter);
+    EXPECT_EQ(adapter->getPath(), controller->getPath() + "/Surface");
+    ASSERT_TRUE(adapter->thread());
+    EXPECT_EQ(adapter->thread()->objectName(), QStringLiteral("Midi Thread (Surface)"));
+
+    // Loading the scripts sends the LED's present state: off.
+    ASSERT_TRUE(fx.waitForSurface({0x90, 0x0B, 0x00}));
+
+    const struct
+    {
+        bool playAfter;
+        Bytes led;
+    } presses[] = {{true, {0x90, 0x0B, 0x7F}}, {false, {0x90, 0x0B, 0x00}}, {true, {0x90, 0x0B, 0x7F}}};
+    for (const auto& step : presses) {
+        fx.press(0x0B);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fx.playOn() == step.playAfter; }, kPatienceMs));
+        ASSERT_TRUE(fx.waitForSurface(step.led));
+    }
+    // Another note reaches no assignment and leaves the deck alone.
+    fx.press(0x0C);
+    Property* log = fx.map->getProperty(adapter->getPath() + "/MidiLog");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stringOf(log).contains(QStringLiteral("Note-Off:\t0\t12")); }, kPatienceMs));
+    EXPECT_TRUE(fx.playOn());
+    EXPECT_TRUE(stringOf(log).contains(QStringLiteral("Note-On:\t0\t11\t127\n")));
+
+    Property* info = fx.map->getProperty(adapter->getPath() + "/DeviceInfo");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return stringOf(info) == QStringLiteral("Surface, 4 decks"); }, kPatienceMs));
+    controller->shutdownAll();
+}
+
+TEST(AssignmentController, SendMessageSendsItsHexBytesOrNothing)
+{
+    SurfaceFixture fx;
+    auto controller = fx.makeController();
+    auto adapter = controller->adapterNamed("Surface");
+    ASSERT_TRUE(adapter);
+    ASSERT_TRUE(fx.waitForSurface({0x90, 0x0B, 0x00}));
+    Property* send = fx.map->getProperty(adapter->getPath() + "/SendMessage");
+    const struct
+    {
+        const char* text;
+        Bytes sent; // empty: nothing is sent
+    } cases[] = {
+        {"zz 3c", {}},
+        {"", {}},
+        {"90 3c 7f", {0x90, 0x3C, 0x7F}},
+        {"0x91 0x3c 0x01 ", {0x91, 0x3C, 0x01}},
+        {"1b0 07 40", {0xB0, 0x07, 0x40}},
+        {"f0 7e 7f 06 01 f7", {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}},
+    };
+    // Each case ends with a marker message, so "nothing sent" is seen without waiting for time.
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        fx.sequencer->clearReceived(fx.surface, fx.port);
+        send->setState(State::makeString(test.text));
+        send->setState(State::makeString("8f 7f 00"));
+        ASSERT_TRUE(fx.waitForSurface({0x8F, 0x7F, 0x00}));
+        const auto received = fx.sequencer->received(fx.surface, fx.port);
+        if (test.sent.empty()) {
+            EXPECT_EQ(received.size(), 1u);
+        } else {
+            ASSERT_EQ(received.size(), 2u);
+            EXPECT_EQ(received[0], test.sent);
+        }
+    }
+    controller->shutdownAll();
+}
+
+TEST(AssignmentController, CustomPropertiesAreCreatedUnderTheDeviceOnly)
+{
+    SurfaceFixture fx;
+    auto controller = fx.makeController();
+    auto adapter = controller->adapterNamed("Surface");
+    ASSERT_TRUE(adapter);
+    const std::string custom = adapter->getPath() + "/Custom/";
+    auto first = adapter->createProperty(QStringLiteral("Layer"), 8);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getPath(), custom + "Layer");
+    first->setState(State::makeString("B"));
+    auto again = adapter->createProperty(QStringLiteral("Layer"), 8);
+    EXPECT_EQ(again.get(), first.get());
+    EXPECT_EQ(stringOf(again.get()), QString());
+    for (const char* refused : {"", ".", "..", "a/b", "../Escape"})
+        EXPECT_FALSE(adapter->createProperty(QString::fromUtf8(refused), 8)) << refused;
+    EXPECT_FALSE(adapter->createProperty(QStringLiteral("Layer"), 1));
+    controller->shutdownAll();
+}
