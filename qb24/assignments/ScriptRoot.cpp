@@ -45,7 +45,13 @@ bool ScriptRoot::isAllowedPath(const QString& path) const
 {
     if (path.isEmpty())
         return false;
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // Links are followed: a link inside a folder that leads out of it does not count as inside.
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return false;
+    const QString target = info.exists() ? info.canonicalFilePath() : folder + QLatin1Char('/') + info.fileName();
+    const QString clean = QDir::cleanPath(target);
     QStringList roots = m_allowedFolders;
     if (m_adapter) {
         for (const QString& folder : m_adapter->scriptFolders())
@@ -54,7 +60,9 @@ bool ScriptRoot::isAllowedPath(const QString& path) const
     for (const QString& root : roots) {
         if (root.isEmpty())
             continue;
-        const QString base = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+        const QString base = QFileInfo(root).canonicalFilePath();
+        if (base.isEmpty())
+            continue;
         if (clean == base || clean.startsWith(base + QLatin1Char('/')))
             return true;
     }

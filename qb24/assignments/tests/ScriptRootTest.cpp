@@ -2,7 +2,14 @@
 // calls it (by name through the meta-object system).
 #include "assignments/ScriptRoot.h"
 
+#include "statemap/translators/BrellixTranslatorFactory.h"
+#include "statemap/tree/BrellixStateMap.h"
+#include "testsupport/TempDir.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -32,4 +39,69 @@ TEST(AssignmentScriptRoot, ColorsBecomeVectorsOfTheirComponentsWithoutAlpha)
     ASSERT_TRUE(QMetaObject::invokeMethod(&root, "colorToVector", Q_RETURN_ARG(QVector3D, byName),
                                           Q_ARG(QColor, QColor(0, 255, 0))));
     EXPECT_EQ(byName, QVector3D(0, 1, 0));
+}
+
+TEST(AssignmentScriptRoot, PropertiesAreWrappedOncePerPathThatExists)
+{
+    zul::refptr<TranslatorFactory> factory(new BrellixTranslatorFactory);
+    zul::refptr<StateMap> map(new BrellixStateMap(factory.get()));
+    map->setIdleThread(QThread::currentThreadId());
+    map->getProperty("/Client/Shift")->setState(State::makeTwoState(false, false, "Off", "On", true));
+    ScriptRoot root(map, nullptr);
+    QThreadAwareProperty* shift = root.getProperty(QStringLiteral("/Client/Shift"));
+    ASSERT_NE(shift, nullptr);
+    EXPECT_EQ(root.getProperty(QStringLiteral("/Client/Shift")), shift);
+    EXPECT_EQ(shift->path(), QStringLiteral("/Client/Shift"));
+    EXPECT_EQ(root.getProperty(QStringLiteral("Client/Shift")), nullptr);
+    EXPECT_EQ(root.getProperty(QStringLiteral("/Client/Nothing")), nullptr);
+    EXPECT_FALSE(map->findProperty("/Client/Nothing"));
+    QObjProperty* unaware = root.getThreadUnawareProperty(QStringLiteral("/Client/Shift"));
+    ASSERT_NE(unaware, nullptr);
+    EXPECT_EQ(root.getThreadUnawareProperty(QStringLiteral("/Client/Shift")), unaware);
+    EXPECT_EQ(root.createProperty(QStringLiteral("Layer"), 8), nullptr); // no device adapter
+}
+
+TEST(AssignmentScriptRoot, FileSlotsReachOnlyTheAllowedFolders)
+{
+    qbtest::TempDir allowed;
+    qbtest::TempDir elsewhere;
+    ASSERT_TRUE(allowed.writeFile("check.txt", "123456789"));
+    ASSERT_TRUE(elsewhere.writeFile("secret.txt", "secret"));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("secret.txt"), allowed.filePath("link.txt")));
+    ScriptRoot root;
+    root.setAllowedFolders({allowed.path()});
+    const struct
+    {
+        QString path;
+        bool reachable;
+    } cases[] = {
+        {allowed.filePath("check.txt"), true},
+        {allowed.filePath("./check.txt"), true},
+        {allowed.filePath("link.txt"), false},
+        {allowed.filePath("../") + QFileInfo(elsewhere.path()).fileName() + "/secret.txt", false},
+        {elsewhere.filePath("secret.txt"), false},
+        {QStringLiteral("/etc/passwd"), false},
+        {QString(), false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.path.toStdString());
+        EXPECT_EQ(root.fileExists(test.path), test.reachable);
+        EXPECT_EQ(root.readFromFile(test.path).startsWith(QStringLiteral("Couldn't find ")),
+                  !test.reachable);
+    }
+    EXPECT_EQ(root.getCrcFromFile(allowed.filePath("check.txt")), 0xCBF43926u);
+    EXPECT_EQ(root.fileSize(allowed.filePath("check.txt")), 9);
+    EXPECT_EQ(root.getCrcFromFile(allowed.filePath("missing")), 0u);
+    EXPECT_EQ(root.readFromFile(allowed.filePath("missing")),
+              QStringLiteral("Couldn't find ") + allowed.filePath("missing"));
+
+    root.writeToFile(allowed.filePath("out.txt"), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(allowed.readFile("out.txt"), QByteArray("caf\xc3\xa9"));
+    root.writeToFile(elsewhere.filePath("secret.txt"), QStringLiteral("overwritten"));
+    EXPECT_EQ(elsewhere.readFile("secret.txt"), QByteArray("secret"));
+
+    root.setExitCode(3);
+    EXPECT_EQ(root.exitCode(), 3);
+    EXPECT_EQ(ScriptRoot::scriptExitCode(), 3);
+    root.setExitCode(0);
 }
