@@ -379,8 +379,12 @@ QUrl DeviceAdapter::findScriptFile(const QString& fileName, const QString& defau
         else
             qCWarning(lcDeviceAdapter) << "Could not find file:" << file;
     }
-    if (candidates.isEmpty())
+    if (candidates.isEmpty()) {
+        // The program's own preset of a known surface, then the generic default.
+        if (QFileInfo::exists(QStringLiteral(":/zulAssignments/Presets/%1").arg(fileName)))
+            return QUrl(QStringLiteral("qrc:/zulAssignments/Presets/%1").arg(fileName));
         return QUrl(QStringLiteral("qrc:/zulAssignments/%1").arg(defaultName));
+    }
     QString newest = candidates.first();
     QDateTime newestTime = QFileInfo(newest).lastModified();
     for (const QString& candidate : candidates) {

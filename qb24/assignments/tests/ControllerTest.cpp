@@ -64,6 +64,8 @@ MidiAssignment {
 
 struct SurfaceFixture
 {
+    explicit SurfaceFixture(const std::string& name = "Surface") : deviceName(name) { setUp(); }
+    std::string deviceName;
     zul::refptr<TranslatorFactory> factory{new BrellixTranslatorFactory};
     zul::refptr<StateMap> map{new BrellixStateMap(factory.get())};
     zul::refptr<StateNode> client;
@@ -75,12 +77,13 @@ struct SurfaceFixture
         new midiInDevice("Midi::In::Surface MIDI 1", surface, port, sequencer)};
     zul::refptr<midiOutDevice> out{
         new midiOutDevice("Midi::Out::Surface MIDI 1", surface, port, sequencer)};
-    zul::refptr<zulIdentifiedDevice> device{new zulIdentifiedDevice("Surface", "Surface")};
+    zul::refptr<zulIdentifiedDevice> device;
     qbtest::TempDir presets;
     Property* play = nullptr;
 
-    SurfaceFixture()
+    void setUp()
     {
+        device = zul::refptr<zulIdentifiedDevice>(new zulIdentifiedDevice(deviceName, deviceName));
         zulAssignments::registerAssignmentTypes();
         map->setIdleThread(QThread::currentThreadId());
         client = zul::refptr<StateNode>(new StateNode(nullptr, "Client", map.get(), 0));
@@ -90,8 +93,16 @@ struct SurfaceFixture
             new zulIdentifiedMidiInPort("Surface MIDI 1", in.get())));
         device->outPorts.push_back(zul::refptr<zulIdentifiedMidiOutPort>(
             new zulIdentifiedMidiOutPort(out.get(), "Surface MIDI 1")));
-        presets.writeFile("Surface_Device.qml", kDeviceScript);
-        presets.writeFile("Surface_Assignments.qml", kAssignmentScript);
+        if (deviceName == "Surface") {
+            presets.writeFile("Surface_Device.qml", kDeviceScript);
+            presets.writeFile("Surface_Assignments.qml", kAssignmentScript);
+        }
+    }
+
+    bool isOn(const char* path)
+    {
+        auto state = map->getProperty(path)->translatorAs<TwoStateTranslator>();
+        return state && state->state();
     }
 
     zul::refptr<zulAssignments::Controller> makeController()
@@ -230,5 +241,32 @@ TEST(AssignmentController, CustomPropertiesAreCreatedUnderTheDeviceOnly)
     for (const char* refused : {"", ".", "..", "a/b", "../Escape"})
         EXPECT_FALSE(adapter->createProperty(QString::fromUtf8(refused), 8)) << refused;
     EXPECT_FALSE(adapter->createProperty(QStringLiteral("Layer"), 1));
+    controller->shutdownAll();
+}
+
+TEST(AssignmentController, TheUnitsSurfaceGetsItsBuiltInPreset)
+{
+    SurfaceFixture fx("RK7300V Kestra Controller");
+    fx.map->getProperty("/Didiro/Deck1/Track/KeyLock")
+        ->setState(State::makeTwoState(false, false, "Off", "On", true));
+    fx.map->getProperty("/Client/Shift")
+        ->setState(State::makeTwoState(false, false, "NotPressed", "Pressed", true));
+    auto controller = fx.makeController();
+    ASSERT_TRUE(controller->adapterNamed("RK7300V Kestra Controller"));
+    // The LEDs of the present states, dark.
+    ASSERT_TRUE(fx.waitForSurface({0x90, 0x16, 0x00}));
+    ASSERT_TRUE(fx.waitForSurface({0x90, 0x1A, 0x00}));
+
+    // Key lock toggles on each press; its LED lights with velocity 2.
+    fx.press(0x16);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fx.isOn("/Didiro/Deck1/Track/KeyLock"); }, kPatienceMs));
+    ASSERT_TRUE(fx.waitForSurface({0x90, 0x16, 0x02}));
+    // Shift is held while the button is down.
+    fx.sequencer->sendBytes(fx.surface, fx.port, {0x90, 0x1A, 0x7F});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fx.isOn("/Client/Shift"); }, kPatienceMs));
+    ASSERT_TRUE(fx.waitForSurface({0x90, 0x1A, 0x02}));
+    fx.sequencer->sendBytes(fx.surface, fx.port, {0x80, 0x1A, 0x00});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.isOn("/Client/Shift"); }, kPatienceMs));
+    EXPECT_TRUE(fx.isOn("/Didiro/Deck1/Track/KeyLock"));
     controller->shutdownAll();
 }

@@ -1,9 +1,12 @@
 // The controller QML reader: comment stripping and the grammar of the QML subset, as tables of
 // source texts and the tree or error position they give; the writer's layout; and read -> write ->
 // read of whole documents.
+#include "assignments/AssignmentTypes.h"
 #include "assignments/qml/Object.h"
 #include "assignments/serializer/QmlGrammar.h"
 #include "assignments/serializer/QmlWriter.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -285,4 +288,23 @@ TEST(AssignmentQmlWriter, ComponentsPrintInTheirFixedLayout)
     holder.properties.push_back(emptyObjectDeclaration);
     holder.children.push_back(empty);
     EXPECT_EQ(toQml(holder, true), "\nItem {\n\tproperty var o\n}\n");
+}
+
+TEST(AssignmentQmlWriter, TheProgramsOwnDocumentsSurviveReadWriteRead)
+{
+    zulAssignments::registerAssignmentTypes();
+    for (const char* file :
+         {":/zulAssignments/DefaultDevice.qml", ":/zulAssignments/DefaultAssignment.qml",
+          ":/zulAssignments/Presets/RK7300V_Kestra_Controller_Device.qml",
+          ":/zulAssignments/Presets/RK7300V_Kestra_Controller_Assignments.qml"}) {
+        SCOPED_TRACE(file);
+        QFile source(QString::fromLatin1(file));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const ParseOutcome first = parseText(source.readAll().toStdString());
+        ASSERT_TRUE(first.ok) << first.error;
+        const std::string written = toQml(first.root, true);
+        const ParseOutcome second = parseText(written);
+        ASSERT_TRUE(second.ok) << second.error;
+        EXPECT_EQ(toQml(second.root, true), written);
+    }
 }
