@@ -3,6 +3,8 @@
 #include "assignments/items/MidiAssignmentItem.h"
 #include "assignments/items/OutputAssignment.h"
 #include "assignments/midi/QmlMidiDevice.h"
+#include "assignments/models/AssignmentModel.h"
+#include "assignments/models/ControlModel.h"
 #include "assignments/midi/Thread.h"
 #include "devices/zulMidiMessage.h"
 #include "statemap/qml/QThreadAwareProperty.h"
@@ -34,6 +36,10 @@ void registerAssignmentTypes()
             uri, 1, 0, "QObjProperty", QStringLiteral("Provided by Brellix.getProperty"));
         qmlRegisterUncreatableType<Midi::QmlMidiDevice>(uri, 1, 0, "MidiDevice",
                                                         QStringLiteral("Provided by the context"));
+        qmlRegisterUncreatableType<ControlModel>(
+            uri, 1, 0, "ControlModel", QStringLiteral("Provided via application script root"));
+        qmlRegisterUncreatableType<AssignmentModel>(
+            uri, 1, 0, "AssignmentModel", QStringLiteral("Provided via application script root"));
         return true;
     }();
     (void)once;
