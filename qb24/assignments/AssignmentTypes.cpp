@@ -1,5 +1,7 @@
 #include "assignments/AssignmentTypes.h"
 
+#include "assignments/items/HighSpeedJogWheelAssignment.h"
+#include "assignments/items/HighSpeedMotorAssignment.h"
 #include "assignments/items/MidiAssignmentItem.h"
 #include "assignments/items/OutputAssignment.h"
 #include "assignments/midi/QmlMidiDevice.h"
@@ -34,6 +36,9 @@ void registerAssignmentTypes()
         qmlRegisterType<Midi::OutputAssignment>(uri, 1, 0, "OutputAssignment");
         qmlRegisterUncreatableType<QThreadAwareProperty>(
             uri, 1, 0, "QObjProperty", QStringLiteral("Provided by Brellix.getProperty"));
+        qmlRegisterType<Midi::HighSpeedMotorAssignment>(uri, 1, 0, "HighSpeedMotorAssignment");
+        qmlRegisterType<Midi::HighSpeedJogWheelAssignment>(uri, 1, 0,
+                                                           "HighSpeedJogWheelAssignment");
         qmlRegisterUncreatableType<Midi::QmlMidiDevice>(uri, 1, 0, "MidiDevice",
                                                         QStringLiteral("Provided by the context"));
         qmlRegisterUncreatableType<ControlModel>(

@@ -1,5 +1,6 @@
 #include "assignments/midi/DeviceAdapter.h"
 
+#include "assignments/items/HighSpeedReceiver.h"
 #include "assignments/midi/MidiLog.h"
 #include "assignments/midi/Thread.h"
 #include "assignments/midi/ThreadAdapter.h"
@@ -17,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -117,12 +119,17 @@ void DeviceAdapter::setThread(Thread* thread)
     m_thread = thread;
 }
 
-void DeviceAdapter::midiReceived(zulDevice*, int count, const zulMidiMessage* messages)
+void DeviceAdapter::midiReceived(zulDevice* device, int count, const zulMidiMessage* messages)
 {
     Thread* thread = m_thread;
     if (!thread || m_shutDown.load())
         return;
     const bool log = m_midiLogEnabled.load();
+    {
+        std::shared_lock<std::shared_mutex> lock(m_receiverLock);
+        for (HighSpeedReceiver* receiver : m_receivers)
+            receiver->processMessages(device, count, messages);
+    }
     for (int i = 0; i < count; ++i) {
         if (thread->pendingMessages.fetch_add(1) <= kMaxPendingMessages) {
             thread->midiMethod().invoke(thread, Qt::QueuedConnection,
@@ -134,6 +141,25 @@ void DeviceAdapter::midiReceived(zulDevice*, int count, const zulMidiMessage* me
             QMetaObject::invokeMethod(m_midiLog.get(), "midi", Qt::QueuedConnection,
                                       Q_ARG(zulMidiMessage, messages[i]));
     }
+}
+
+void DeviceAdapter::addReceiver(HighSpeedReceiver* receiver)
+{
+    std::unique_lock<std::shared_mutex> lock(m_receiverLock);
+    m_receivers.push_back(receiver);
+}
+
+void DeviceAdapter::removeReceiver(HighSpeedReceiver* receiver)
+{
+    std::unique_lock<std::shared_mutex> lock(m_receiverLock);
+    m_receivers.erase(std::remove(m_receivers.begin(), m_receivers.end(), receiver),
+                      m_receivers.end());
+}
+
+void DeviceAdapter::changeReceivers(const std::function<void()>& change)
+{
+    std::unique_lock<std::shared_mutex> lock(m_receiverLock);
+    change();
 }
 
 void DeviceAdapter::updateMidiLogProperty()

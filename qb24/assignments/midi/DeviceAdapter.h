@@ -20,6 +20,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
+#include <shared_mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 namespace zulAssignments {
 namespace Midi {
 
+class HighSpeedReceiver;
 class MidiLog;
 class Thread;
 class ThreadAdapter;
@@ -63,6 +66,12 @@ public:
     zul::refptr<zulIdentifiedDevice> device() const { return m_device; }
     MidiLog* midiLog() const { return m_midiLog.get(); }
     ThreadAdapter* threadAdapter() const { return m_threadAdapter.get(); }
+
+    // The receivers served on the input threads before messages are queued. Registration and
+    // changes the receivers' input side reads run under the exclusive side of the receiver lock.
+    void addReceiver(HighSpeedReceiver* receiver);
+    void removeReceiver(HighSpeedReceiver* receiver);
+    void changeReceivers(const std::function<void()>& change);
 
     // Joins the MIDI log's lines, each ended by a line feed, into "MidiLog".
     void updateMidiLogProperty();
@@ -107,6 +116,8 @@ private:
     std::unique_ptr<MidiLog> m_midiLog;
     std::atomic<bool> m_midiLogEnabled{true};
     std::atomic<bool> m_shutDown{false};
+    std::vector<HighSpeedReceiver*> m_receivers;
+    std::shared_mutex m_receiverLock;
 
     zul::refptr<Property> m_reset, m_load, m_save, m_midiLogText, m_enableMidiLog, m_clearMidiLog,
         m_sendMessage, m_deviceName, m_deviceInfo, m_recordAndPlayback;
