@@ -2,6 +2,8 @@
 
 #include "assignments/items/HighSpeedReceiver.h"
 #include "assignments/midi/MidiLog.h"
+#include "assignments/midi/RecordAndPlayback.h"
+#include "platform/PlatformPaths.h"
 #include "assignments/midi/Thread.h"
 #include "assignments/midi/ThreadAdapter.h"
 #include "devices/zulMidiInDevice.h"
@@ -78,8 +80,16 @@ DeviceAdapter::DeviceAdapter(zul::refptr<zulIdentifiedDevice> device,
                              zul::INode* parent, const std::string& name, StateMap* map)
     : QObject(nullptr), StateNode(parent, name, map, AddToParent), m_device(std::move(device)),
       m_threadAdapter(new ThreadAdapter(this)), m_presetFolders(std::move(presetFolders)),
-      m_userFolder(std::move(userFolder)), m_midiLog(new MidiLog(this))
+      m_userFolder(std::move(userFolder)), m_midiLog(new MidiLog(this)),
+      m_recorder(new RecordAndPlayback(this, recordingPath()))
 {
+    // Playback that ends by itself (a damaged file) shows "Stopped" again.
+    connect(m_recorder.get(), &QThread::finished, this, [this] {
+        if (m_recorder->state() == RecordAndPlayback::Stopped && m_recordAndPlayback) {
+            if (auto list = m_recordAndPlayback->translatorAs<StringListTranslator>())
+                list->setIndex(0);
+        }
+    }, Qt::QueuedConnection);
     m_reset = createProperty("Reset", State::makeActionTrigger("", ""), Observe);
     m_load = createProperty("Load", State::createEmptyString(), Observe);
     m_save = createProperty("Save", State::createEmptyString(), Observe);
@@ -102,6 +112,29 @@ DeviceAdapter::DeviceAdapter(zul::refptr<zulIdentifiedDevice> device,
 DeviceAdapter::~DeviceAdapter()
 {
     shutdown();
+    m_recorder->stop();
+}
+
+QString DeviceAdapter::recordingPath()
+{
+    return platform::PlatformPaths::map(QStringLiteral("/media/wm55-internal/midi.rec"));
+}
+
+void DeviceAdapter::selectRecorderState(int index)
+{
+    switch (index) {
+    case RecordAndPlayback::Record:
+        m_recorder->startRecording();
+        break;
+    case RecordAndPlayback::Play:
+        m_recorder->startPlayback();
+        break;
+    case RecordAndPlayback::Stopped:
+        m_recorder->stop();
+        break;
+    default:
+        break;
+    }
 }
 
 QStringList DeviceAdapter::scriptFolders() const
@@ -124,6 +157,7 @@ void DeviceAdapter::midiReceived(zulDevice* device, int count, const zulMidiMess
     Thread* thread = m_thread;
     if (!thread || m_shutDown.load())
         return;
+    m_recorder->record(count, messages);
     const bool log = m_midiLogEnabled.load();
     {
         std::shared_lock<std::shared_mutex> lock(m_receiverLock);
@@ -192,6 +226,9 @@ void DeviceAdapter::stateChanged(Property* property)
         }
     } else if (property == m_sendMessage.get()) {
         sendHexMessage(textOf(property));
+    } else if (property == m_recordAndPlayback.get()) {
+        if (auto list = property->translatorAs<StringListTranslator>())
+            selectRecorderState(list->index());
     }
 }
 

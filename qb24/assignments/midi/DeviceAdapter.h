@@ -31,6 +31,7 @@ namespace Midi {
 
 class HighSpeedReceiver;
 class MidiLog;
+class RecordAndPlayback;
 class Thread;
 class ThreadAdapter;
 
@@ -66,6 +67,9 @@ public:
     zul::refptr<zulIdentifiedDevice> device() const { return m_device; }
     MidiLog* midiLog() const { return m_midiLog.get(); }
     ThreadAdapter* threadAdapter() const { return m_threadAdapter.get(); }
+    RecordAndPlayback* recorder() const { return m_recorder.get(); }
+    // The recording file of every controller.
+    static QString recordingPath();
 
     // The receivers served on the input threads before messages are queued. Registration and
     // changes the receivers' input side reads run under the exclusive side of the receiver lock.
@@ -107,6 +111,7 @@ private:
     void loadFromPath(const QString& path);
     void saveToPath(const QString& path);
     void sendHexMessage(const QString& text);
+    void selectRecorderState(int index);
 
     zul::refptr<zulIdentifiedDevice> m_device;
     std::unique_ptr<ThreadAdapter> m_threadAdapter;
@@ -114,6 +119,7 @@ private:
     std::vector<std::string> m_presetFolders;
     std::string m_userFolder;
     std::unique_ptr<MidiLog> m_midiLog;
+    std::unique_ptr<RecordAndPlayback> m_recorder;
     std::atomic<bool> m_midiLogEnabled{true};
     std::atomic<bool> m_shutDown{false};
     std::vector<HighSpeedReceiver*> m_receivers;
