@@ -5,13 +5,15 @@
 
 namespace zulAssignments {
 
+const QStringList OutputAssignmentTypes{QStringLiteral("ValueOutputAssignment"),
+                                        QStringLiteral("OutputAssignment"),
+                                        QStringLiteral("ColorOutputAssignment")};
+const QStringList InputAssignmentTypes{
+    QStringLiteral("ValueNoteAssignment"), QStringLiteral("ValueCCAssignment"),
+    QStringLiteral("NoteAssignment"), QStringLiteral("CCAssignment"),
+    QStringLiteral("InputAssignment")};
+
 namespace {
-const QStringList kOutputTypes{QStringLiteral("ValueOutputAssignment"),
-                               QStringLiteral("OutputAssignment"),
-                               QStringLiteral("ColorOutputAssignment")};
-const QStringList kInputTypes{QStringLiteral("ValueNoteAssignment"),
-                              QStringLiteral("ValueCCAssignment"), QStringLiteral("NoteAssignment"),
-                              QStringLiteral("CCAssignment"), QStringLiteral("InputAssignment")};
 
 QString categoryOf(const QString& type)
 {
@@ -75,9 +77,9 @@ void AssignmentModel::buildEntries()
             delegateName = stringAt(
                 childPath + QStringLiteral("/Child-1/_property_objectName/Assignment"), &unused);
         }
-        const bool isOutput = kOutputTypes.contains(type) || kOutputTypes.contains(delegateType);
-        const bool isInput = kInputTypes.contains(type);
-        const bool delegateInput = kInputTypes.contains(delegateType);
+        const bool isOutput = OutputAssignmentTypes.contains(type) || OutputAssignmentTypes.contains(delegateType);
+        const bool isInput = InputAssignmentTypes.contains(type);
+        const bool delegateInput = InputAssignmentTypes.contains(delegateType);
         ModelEntry* parent = m_root.get();
         const auto category = [this](const char* name) {
             return findOrCreateChild(m_root.get(), QString::fromLatin1(name), QString());

@@ -7,6 +7,11 @@
 
 namespace zulAssignments {
 
+// The QML type names of the assignments that send MIDI to the controller and of those that
+// receive it; whole, case-sensitive names.
+extern const QStringList OutputAssignmentTypes;
+extern const QStringList InputAssignmentTypes;
+
 class AssignmentModel : public Model
 {
     Q_OBJECT

@@ -68,7 +68,11 @@ TEST(AssignmentModels, AssignmentsAreGroupedByDirectionAndKind)
     fx.assignment("Child-1", "ValueOutputAssignment", "\"Play LED\"");
     fx.assignment("Child-2", "Timer", QString());
     fx.assignment("Child-3", "ValueCCAssignment", "\"Mixer/Gain\"");
-    fx.children(kDevice + "Assignment/Root/children", {"Child-0", "Child-1", "Child-2", "Child-3"});
+    // Neither list: a component of an input assignment, and a type name in the wrong case.
+    fx.assignment("Child-4", "JogOutput", "\"Jog\"");
+    fx.assignment("Child-5", "outputassignment", "\"Lower\"");
+    fx.children(kDevice + "Assignment/Root/children",
+                {"Child-0", "Child-1", "Child-2", "Child-3", "Child-4", "Child-5"});
     AssignmentModel model(fx.map, kDevice);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     // Built 100 ms after the child list reported itself.
@@ -79,10 +83,13 @@ TEST(AssignmentModels, AssignmentsAreGroupedByDirectionAndKind)
         int filter;
         QStringList tree;
     } cases[] = {
-        {0, {"Inputs", "  Mixer", "    Gain", "  Note", "    Play", "Other", "  Timer",
-             "    Assignment 3", "Outputs", "  Output", "    Play LED"}},
-        {1, {"Mixer", "  Gain", "Note", "  Play", "Other", "  Timer", "    Assignment 3"}},
-        {2, {"Other", "  Timer", "    Assignment 3", "Output", "  Play LED"}},
+        {0, {"Inputs", "  Mixer", "    Gain", "  Note", "    Play", "Other", "  JogOutput",
+             "    Jog", "  Timer", "    Assignment 3", "  outputassignment", "    Lower",
+             "Outputs", "  Output", "    Play LED"}},
+        {1, {"Mixer", "  Gain", "Note", "  Play", "Other", "  JogOutput", "    Jog", "  Timer",
+             "    Assignment 3", "  outputassignment", "    Lower"}},
+        {2, {"Other", "  JogOutput", "    Jog", "  Timer", "    Assignment 3",
+             "  outputassignment", "    Lower", "Output", "  Play LED"}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.filter);
@@ -96,6 +103,7 @@ TEST(AssignmentModels, AssignmentsAreGroupedByDirectionAndKind)
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     fx.assignment("Child-0", "ValueNoteAssignment", "\"Cue\"");
     fx.children(kDevice + "Assignment/Root/children", {"Child-0", "Child-1", "Child-2"});
+    // (Child-3 to Child-5 are gone.)
     model.buildEntries();
     EXPECT_EQ(inserted.count(), 0);
     EXPECT_GE(changed.count(), 1);
@@ -107,6 +115,8 @@ TEST(AssignmentModels, AssignmentsAreGroupedByDirectionAndKind)
               kDevice + "Assignment/Root/Child-0");
     EXPECT_EQ(cue.data(zulAssignments::Model::kFirstExtraRole + 1).toString(),
               QStringLiteral("ValueNoteAssignment"));
+    EXPECT_TRUE(zulAssignments::InputAssignmentTypes.contains(QStringLiteral("CCAssignment")));
+    EXPECT_TRUE(zulAssignments::OutputAssignmentTypes.contains(QStringLiteral("ColorOutputAssignment")));
     EXPECT_TRUE(model.setData(cue, QStringLiteral("\"Cue 1\""), zulAssignments::Model::kFirstExtraRole));
     EXPECT_EQ(cue.data(zulAssignments::Model::kFirstExtraRole).toString(), QStringLiteral("\"Cue 1\""));
     // No sub type property: nothing to write, and the model says so.
