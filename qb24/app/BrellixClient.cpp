@@ -40,6 +40,7 @@
 #include "didiro/mixer/PreferencesControl.h"
 #include "app/SerialThreadPool.h"
 #include "assignments/AssignmentTypes.h"
+#include "assignments/ScriptRoot.h"
 #include "devices/zulDeviceIdentifier.h"
 #include "devices/zulDeviceManager.h"
 #include "devices/zulHost.h"
@@ -461,6 +462,20 @@ void BrellixClient::initAssignments()
     std::string user = locationText("UserAssignmentPath").toStdString();
     if (Configuration::isPlayerOrConsole(map))
         user.clear();
+    // Scripts quit with the program's own reasons and quit request.
+    zulAssignments::Midi::ScriptRoot::setQuitHandler(
+        {[] { return static_cast<int>(currentQuitReason()); },
+         [map](int reason, bool force) {
+             const auto r = static_cast<QuitReasons::Reason>(reason);
+             if (!force) {
+                 if (requestQuit(map, r))
+                     return;
+             } else if (r != currentQuitReason()) {
+                 setCurrentQuitReason(r);
+                 quitStarted();
+             }
+             QCoreApplication::quit();
+         }});
     zulDeviceIdentifier* identifier = host->deviceIdentifier();
     m_assignments = zul::make_ref<zulAssignments::Controller>(
         [identifier] { return identifier->lastIdentification(); }, host->deviceManager().get(),

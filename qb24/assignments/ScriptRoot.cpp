@@ -2,8 +2,12 @@
 
 #include "assignments/midi/DeviceAdapter.h"
 #include "statemap/tree/Property.h"
+#include "devices/DeviceControlPrograms.h"
+#include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/StateMap.h"
 
+#include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +21,30 @@ namespace Midi {
 
 namespace {
 std::atomic<int> g_scriptExitCode{0};
+
+ScriptRoot::QuitHandler& quitHandler()
+{
+    static ScriptRoot::QuitHandler handler;
+    return handler;
+}
+
+QStringList listFolder(const QString& path, const QStringList& filters, bool recursive, int depth)
+{
+    QStringList result;
+    const QDir dir(path);
+    if (!dir.exists() || depth > 32)
+        return result;
+    if (recursive) {
+        // Links to folders are not followed: a link back up the tree would never end.
+        for (const QFileInfo& sub : dir.entryInfoList(
+                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase))
+            result += listFolder(sub.absoluteFilePath(), filters, true, depth + 1);
+    }
+    for (const QFileInfo& entry :
+         dir.entryInfoList(filters, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        result << entry.absoluteFilePath();
+    return result;
+}
 
 quint32 crcTableEntry(quint32 n)
 {
@@ -127,6 +155,98 @@ bool ScriptRoot::fileExists(const QString& fileName)
 int ScriptRoot::fileSize(const QString& fileName)
 {
     return isAllowedPath(fileName) ? static_cast<int>(QFileInfo(fileName).size()) : 0;
+}
+
+void ScriptRoot::setQuitHandler(const QuitHandler& handler)
+{
+    quitHandler() = handler;
+}
+
+int ScriptRoot::quitReason()
+{
+    return quitHandler().reason ? quitHandler().reason() : 0;
+}
+
+void ScriptRoot::quit(int reason, bool force)
+{
+    if (quitHandler().quit) {
+        quitHandler().quit(reason, force);
+        return;
+    }
+    const zul::refptr<Property> property =
+        m_stateMap ? zul::refptr<Property>(m_stateMap->getProperty("/Client/Quit")) : zul::refptr<Property>();
+    const auto state = property ? property->translatorAs<TwoStateTranslator>()
+                                : zul::refptr<TwoStateTranslator>();
+    if (force || !state)
+        QCoreApplication::quit();
+    else
+        state->setState(true);
+}
+
+void ScriptRoot::quit(int reason)
+{
+    quit(reason, false);
+}
+
+void ScriptRoot::quit()
+{
+    quit(0, false);
+}
+
+void ScriptRoot::setDeviceSerialNumber(const QString& serial)
+{
+    if (serial.isEmpty())
+        return;
+    for (const QChar c : serial) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
+            return;
+    }
+    // Run directly (no shell) by its configured absolute path; a failure is logged there.
+    QByteArray output;
+    DeviceControlPrograms::run(DeviceControlPrograms::FwSetenv,
+                               {QStringLiteral("serial#"), serial}, DeviceControlPrograms::kTimeoutMs,
+                               &output);
+}
+
+QString ScriptRoot::get7BitDataFromFile(const QString& fileName, int position, int length)
+{
+    if (length <= 0 || length % 49 != 0 || position < 0 || !isAllowedPath(fileName))
+        return QString();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(position))
+        return QString();
+    const QByteArray bytes = file.read(length);
+    if (bytes.isEmpty())
+        return QString();
+    QString text;
+    const int bits = bytes.size() * 8;
+    for (int start = 0; start < bits; start += 7) {
+        int value = 0;
+        for (int b = 0; b < 7 && start + b < bits; ++b) {
+            const int bit = start + b;
+            if (static_cast<unsigned char>(bytes[bit / 8]) & (1 << (bit % 8)))
+                value |= 1 << b;
+        }
+        text += QStringLiteral("%1 ").arg(value, 2, 16, QLatin1Char('0'));
+    }
+    return text;
+}
+
+QStringList ScriptRoot::entryList(const QUrl& url, const QStringList& nameFilters, bool recursive)
+{
+    QString path;
+    if (url.scheme() == QLatin1String("qrc"))
+        path = QLatin1Char(':') + url.path(QUrl::FullyDecoded);
+    else if (url.scheme() == QLatin1String("vfs"))
+        path = QStringLiteral("vfs:") + url.path(QUrl::FullyDecoded);
+    else
+        path = url.toLocalFile();
+    qDebug() << "HOMEPATH:" << QDir::homePath();
+    qDebug() << "Enumerating:" << path;
+    if (!path.startsWith(QLatin1Char(':')) && !path.startsWith(QLatin1String("vfs:"))
+        && !isAllowedPath(path))
+        return QStringList();
+    return listFolder(path, nameFilters, recursive, 0);
 }
 
 void ScriptRoot::setExitCode(int exitCode)

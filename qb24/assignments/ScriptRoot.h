@@ -13,7 +13,10 @@
 #include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 #include <QVector3D>
+
+#include <functional>
 
 class Property;
 class StateMap;
@@ -41,14 +44,34 @@ public:
     // The process-wide exit code set by scripts.
     static int scriptExitCode();
 
+    // How scripts end the program: the program installs the reason it keeps and the request it
+    // runs (reason, force); without one, "/Client/Quit" is set, or the loop ends when forced.
+    struct QuitHandler
+    {
+        std::function<int()> reason;
+        std::function<void(int reason, bool force)> quit;
+    };
+    static void setQuitHandler(const QuitHandler& handler);
+
 public slots:
     void writeToFile(const QString& filename, const QString& content);
     QString readFromFile(const QString& fileName);
     uint getCrcFromFile(const QString& fileName);
     bool fileExists(const QString& fileName);
     int fileSize(const QString& fileName);
+    void setDeviceSerialNumber(const QString& serial);
     void setExitCode(int exitCode);
     int exitCode();
+    int quitReason();
+    void quit(int reason, bool force);
+    void quit(int reason);
+    void quit();
+    // A stretch of `length` bytes (a multiple of 49) from `position`, regrouped into 7-bit values,
+    // as two hexadecimal digits and a blank each; empty otherwise.
+    QString get7BitDataFromFile(const QString& fileName, int position, int length);
+    // Absolute paths of a folder's entries matching the filters, subfolders' first when
+    // recursive; "qrc:" folders of the program and local folders the scripts may reach.
+    QStringList entryList(const QUrl& url, const QStringList& nameFilters, bool recursive);
     QThreadAwareProperty* getProperty(const QString& path);
     QThreadAwareProperty* createProperty(const QString& name, int type);
     QObjProperty* getThreadUnawareProperty(const QString& path);

@@ -100,6 +100,27 @@ TEST(AssignmentScriptRoot, FileSlotsReachOnlyTheAllowedFolders)
     root.writeToFile(elsewhere.filePath("secret.txt"), QStringLiteral("overwritten"));
     EXPECT_EQ(elsewhere.readFile("secret.txt"), QByteArray("secret"));
 
+    // Seven bytes FF 00 FF 00 FF 00 FF regroup into eight 7-bit values; lengths not a multiple of
+    // 49 give nothing; a short file gives what it has (10 bytes: 12 values, the last of 3 bits).
+    QByteArray seven("\xff\x00\xff\x00\xff\x00\xff", 7);
+    ASSERT_TRUE(allowed.writeFile("seven.bin", seven + QByteArray(42, '\0')));
+    ASSERT_TRUE(allowed.writeFile("ten.bin", QByteArray(10, '\x01')));
+    EXPECT_TRUE(root.get7BitDataFromFile(allowed.filePath("seven.bin"), 0, 49)
+                    .startsWith(QStringLiteral("7f 01 7c 07 70 1f 40 7f ")));
+    EXPECT_EQ(root.get7BitDataFromFile(allowed.filePath("seven.bin"), 0, 49).size(), 168);
+    EXPECT_EQ(root.get7BitDataFromFile(allowed.filePath("seven.bin"), 0, 48), QString());
+    EXPECT_EQ(root.get7BitDataFromFile(allowed.filePath("ten.bin"), 0, 49).size(), 36);
+    EXPECT_EQ(root.get7BitDataFromFile(elsewhere.filePath("secret.txt"), 0, 49), QString());
+
+    // Listings: subfolders first, by name; outside the allowed folders nothing.
+    ASSERT_TRUE(allowed.writeFile("b/inner.qml", "x"));
+    ASSERT_TRUE(allowed.writeFile("a/deep/more.qml", "x"));
+    ASSERT_TRUE(allowed.writeFile("top.qml", "x"));
+    EXPECT_EQ(root.entryList(QUrl::fromLocalFile(allowed.path()), {QStringLiteral("*.qml")}, true),
+              (QStringList{allowed.filePath("a/deep/more.qml"), allowed.filePath("b/inner.qml"),
+                           allowed.filePath("top.qml")}));
+    EXPECT_TRUE(root.entryList(QUrl::fromLocalFile(elsewhere.path()), {}, true).isEmpty());
+
     root.setExitCode(3);
     EXPECT_EQ(root.exitCode(), 3);
     EXPECT_EQ(ScriptRoot::scriptExitCode(), 3);
