@@ -6,6 +6,7 @@
 #include "assignments/midi/Controller.h"
 #include "assignments/midi/DeviceAdapter.h"
 #include "assignments/midi/MidiLog.h"
+#include "assignments/midi/QmlMidiDevice.h"
 #include "assignments/midi/Thread.h"
 #include "devices/MemorySequencer.h"
 #include "devices/midiInDevice.h"
@@ -18,6 +19,8 @@
 #include "testsupport/TempDir.h"
 
 #include <QThread>
+
+#include <functional>
 #include <QtTest/QTest>
 
 #include <alsa/asoundlib.h>
@@ -268,5 +271,90 @@ TEST(AssignmentController, TheUnitsSurfaceGetsItsBuiltInPreset)
     fx.sequencer->sendBytes(fx.surface, fx.port, {0x80, 0x1A, 0x00});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fx.isOn("/Client/Shift"); }, kPatienceMs));
     EXPECT_TRUE(fx.isOn("/Didiro/Deck1/Track/KeyLock"));
+    controller->shutdownAll();
+}
+
+TEST(AssignmentController, ScriptSendsBecomeTheirBytesOnEveryOutput)
+{
+    SurfaceFixture fx;
+    zulAssignments::Midi::QmlMidiDevice midi(fx.device, true);
+    using Call = std::function<void(zulAssignments::Midi::QmlMidiDevice&)>;
+    const struct
+    {
+        const char* name;
+        Call call;
+        Bytes sent; // empty: nothing
+    } cases[] = {
+        {"control change", [](auto& m) { m.sendControlChange(2, 7, 0x140); }, {0xB2, 0x07, 0x40}},
+        {"note on", [](auto& m) { m.sendNoteOn(0, 60, 127); }, {0x90, 0x3C, 0x7F}},
+        {"note off", [](auto& m) { m.sendNoteOff(15, 60); }, {0x8F, 0x3C, 0x00}},
+        {"pitch", [](auto& m) { m.sendPitch(0, 1.0f); }, {0xE0, 0x7F, 0x7F}},
+        {"pitch centre", [](auto& m) { m.sendPitch(1, 0.5f); }, {0xE1, 0x00, 0x40}},
+        {"aftertouch", [](auto& m) { m.sendAftertouch(0, 0x83, 0x85); }, {0xA0, 0x03, 0x05}},
+        {"program", [](auto& m) { m.sendProgram(3, 0x85); }, {0xC3, 0x05}},
+        {"sysex framed", [](auto& m) { m.sendSysEx(QStringLiteral(" 7E 7F 06 01 ")); },
+         {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}},
+        {"sysex as it is", [](auto& m) { m.sendSysEx(QStringLiteral("F0 7E 7F 06 01 F7")); },
+         {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}},
+        {"sysex alone F0", [](auto& m) { m.sendSysEx(QStringLiteral("F0")); }, {}},
+        {"byte arrays", [](auto& m) { m.sendByteArrays({QByteArray("\x90\x01\x02", 3)}); },
+         {0x90, 0x01, 0x02}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        fx.sequencer->clearReceived(fx.surface, fx.port);
+        test.call(midi);
+        midi.sendNoteOff(0, 0x7F); // the marker
+        ASSERT_TRUE(fx.waitForSurface({0x80, 0x7F, 0x00}));
+        const auto received = fx.sequencer->received(fx.surface, fx.port);
+        ASSERT_EQ(received.size(), test.sent.empty() ? 1u : 2u);
+        if (!test.sent.empty())
+            EXPECT_EQ(received[0], test.sent);
+    }
+    // Disabled: nothing is sent.
+    midi.setEnabled(false);
+    fx.sequencer->clearReceived(fx.surface, fx.port);
+    midi.sendNoteOn(0, 1, 1);
+    midi.setEnabled(true);
+    midi.sendNoteOff(0, 0x7F);
+    ASSERT_TRUE(fx.waitForSurface({0x80, 0x7F, 0x00}));
+    EXPECT_EQ(fx.sequencer->received(fx.surface, fx.port).size(), 1u);
+}
+
+TEST(AssignmentController, LoadAndResetReachOnlyTheScriptFolders)
+{
+    SurfaceFixture fx;
+    auto controller = fx.makeController();
+    auto adapter = controller->adapterNamed("Surface");
+    ASSERT_TRUE(adapter);
+    ASSERT_TRUE(fx.waitForSurface({0x90, 0x0B, 0x00}));
+    // A pair elsewhere whose assignment would light note 0C: loading it from outside the preset
+    // and user folders is refused, the preset pair is loaded instead.
+    qbtest::TempDir elsewhere;
+    QByteArray other(kAssignmentScript);
+    other.replace("midiIndex: 11", "midiIndex: 12");
+    ASSERT_TRUE(elsewhere.writeFile("Other_Device.qml", kDeviceScript));
+    ASSERT_TRUE(elsewhere.writeFile("Other_Assignments.qml", other));
+    ASSERT_TRUE(fx.presets.writeFile("Copy_Device.qml", kDeviceScript));
+    ASSERT_TRUE(fx.presets.writeFile("Copy_Assignments.qml", other));
+    Property* load = fx.map->getProperty(adapter->getPath() + "/Load");
+
+    fx.sequencer->clearReceived(fx.surface, fx.port);
+    load->setState(State::makeString(elsewhere.filePath("Other_Device.qml")));
+    ASSERT_TRUE(fx.waitForSurface({0x90, 0x0B, 0x00}));
+    EXPECT_FALSE(fx.surfaceReceived({0x90, 0x0C, 0x00}));
+
+    fx.sequencer->clearReceived(fx.surface, fx.port);
+    load->setState(State::makeString(fx.presets.filePath("Copy_Device.qml")));
+    ASSERT_TRUE(fx.waitForSurface({0x90, 0x0C, 0x00}));
+
+    // Reset goes back to the preset pair of the device and reads off again.
+    Property* reset = fx.map->getProperty(adapter->getPath() + "/Reset");
+    fx.sequencer->clearReceived(fx.surface, fx.port);
+    ASSERT_EQ(reset->getType(), 3); // an action trigger
+    reset->translatorAs<TwoStateTranslator>()->setState(true);
+    ASSERT_TRUE(fx.waitForSurface({0x90, 0x0B, 0x00}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !reset->translatorAs<TwoStateTranslator>()->state(); }, kPatienceMs));
     controller->shutdownAll();
 }
