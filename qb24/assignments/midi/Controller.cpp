@@ -1,6 +1,7 @@
 #include "assignments/midi/Controller.h"
 
 #include "assignments/midi/DeviceAdapter.h"
+#include "assignments/midi/MidiSync.h"
 #include "assignments/midi/Thread.h"
 #include "assignments/midi/ThreadAdapter.h"
 #include "devices/zulMidiInDevice.h"
@@ -22,6 +23,7 @@ Controller::Controller(DeviceSource devices, zulDeviceListObservable* deviceList
       m_deviceList(deviceList), m_presetFolders(std::move(presetFolders)),
       m_userFolder(std::move(userFolder))
 {
+    m_midiSync = zul::refptr<Midi::MidiSync>(new Midi::MidiSync(this, map));
     // The controller does not react to its own properties, so it observes none of them: an
     // observed property set while the node is being built would retain and release it.
     m_midiDevices = createProperty("MidiDevices", State::makeStringList(QStringList()), Force);
@@ -58,6 +60,11 @@ void Controller::deviceListChanged(zulDeviceListObserverEventType type, zulDevic
         if (auto t = m_listIsUpdating->translatorAs<TwoStateTranslator>())
             t->setState(false);
     }
+}
+
+zul::refptr<Midi::MidiSync> Controller::midiSync() const
+{
+    return m_midiSync;
 }
 
 zul::refptr<Midi::DeviceAdapter> Controller::adapterNamed(const std::string& name) const
@@ -133,6 +140,11 @@ void Controller::updateDevices()
                                   Q_ARG(QString, QString::fromStdString(device->name())),
                                   Q_ARG(bool, true));
     }
+    std::vector<zul::refptr<zulIdentifiedDevice>> served;
+    for (const auto& entry : m_adapters)
+        served.push_back(entry.first);
+    m_midiSync->setDevices(served);
+    m_midiSync->reselectState();
 }
 
 void Controller::shutdownAll()

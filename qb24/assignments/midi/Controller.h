@@ -18,6 +18,7 @@ namespace zulAssignments {
 
 namespace Midi {
 class DeviceAdapter;
+class MidiSync;
 }
 
 class Controller : public StateNode, public zulDeviceListObserver
@@ -44,12 +45,15 @@ public:
     const AdapterMap& adapters() const { return m_adapters; }
     // The adapter serving the device of that name, or null.
     zul::refptr<Midi::DeviceAdapter> adapterNamed(const std::string& name) const;
+    // The child node "MidiSync".
+    zul::refptr<Midi::MidiSync> midiSync() const;
 
 private:
     DeviceSource m_deviceSource;
     zulDeviceListObservable* m_deviceList;
     std::vector<std::string> m_presetFolders;
     std::string m_userFolder;
+    zul::refptr<Midi::MidiSync> m_midiSync;
     zul::refptr<Property> m_midiDevices, m_enabledMidiDevices, m_listIsUpdating, m_queueStatus,
         m_sendState, m_receiveState;
     std::vector<zul::refptr<zulIdentifiedDevice>> m_devices;
