@@ -2,6 +2,7 @@
 // with which arguments, as a sequence of messages and the calls each one makes.
 #include "assignments/AssignmentTypes.h"
 #include "assignments/items/MidiAssignmentItem.h"
+#include "assignments/midi/MidiLog.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -129,4 +130,39 @@ TEST(AssignmentDispatch, MessagesReachTheirAssignmentsInTheFixedOrder)
     root->midiIn(message({0x95, 1, 100}));
     EXPECT_EQ(callsOf(root), QStringList{"F:5:100"});
     QQmlEngine::setObjectOwnership(root, QQmlEngine::CppOwnership);
+}
+
+TEST(AssignmentMidiLog, EachMessageKindHasItsLine)
+{
+    using zulAssignments::Midi::MidiLog;
+    const struct
+    {
+        zulMidiMessage message;
+        const char* line;
+    } cases[] = {
+        {message({0x91, 60, 127}), "Note-On:\t1\t60\t127"},
+        {message({0x91, 60, 0}), "Note-Off:\t1\t60"},
+        {message({0x80, 60, 0}), "Note-Off:\t0\t60"},
+        {message({0xB2, 7, 64}), "CC:\t2\t7\t64"},
+        {message({0xE0, 0x7F, 0x7F}), "Pitch-Bend:\t0\t1"},
+        {message({0xE0, 0x00, 0x40}), "Pitch-Bend:\t0\t0.500031"},
+        {message({0xF8}), "MidiClock:\t8"},
+        {message({0xFA}), "MidiStart:\t10"},
+        {message({0xFB}), "MidiContinue:\t11"},
+        {message({0xFC}), "MidiStop:\t12"},
+        {message({0xF0, 0x7E, 0xF7}), "SysEx:\t0\t0xf0 0x7e 0xf7 "},
+        {message({0xA3, 60, 5}), "After touch:\t3\t60\t5"},
+        {message({0xF2, 1, 2}), "System Message:\t2\t0xf2 0x01 0x02 "},
+        {message({0xC0, 5}), ""},
+        {zulMidiMessage(), ""},
+    };
+    MidiLog log(nullptr);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.line);
+        EXPECT_EQ(MidiLog::lineFor(test.message), QString::fromUtf8(test.line));
+    }
+    for (int i = 0; i < 60; ++i)
+        log.midi(message({0x90, static_cast<unsigned char>(i), 1}));
+    ASSERT_EQ(log.lines().size(), MidiLog::kMaxLines);
+    EXPECT_EQ(log.lines().first(), QStringLiteral("Note-On:\t0\t10\t1"));
 }
