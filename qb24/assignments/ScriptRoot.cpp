@@ -1,6 +1,7 @@
 #include "assignments/ScriptRoot.h"
 
 #include "assignments/midi/DeviceAdapter.h"
+#include "assignments/midi/PositionItem.h"
 #include "statemap/tree/Property.h"
 #include "devices/DeviceControlPrograms.h"
 #include "statemap/translators/TwoStateTranslator.h"
@@ -304,6 +305,21 @@ QObjProperty* ScriptRoot::getThreadUnawareProperty(const QString& path)
     QQmlEngine::setObjectOwnership(wrapper.get(), QQmlEngine::CppOwnership);
     m_unawareWrappers.insert(property.get(), wrapper);
     return wrapper.get();
+}
+
+QObject* ScriptRoot::createPositionItem(const QString& path)
+{
+    if (!m_stateMap)
+        return nullptr;
+    auto* item = new PositionItem(zul::refptr<Property>(m_stateMap->getProperty(path.toStdString())), this);
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    return item;
+}
+
+void ScriptRoot::destroyPositionItem(QObject* positionItem)
+{
+    if (positionItem)
+        positionItem->deleteLater();
 }
 
 QVector3D ScriptRoot::colorToVector(const QColor& color) const

@@ -75,6 +75,10 @@ public slots:
     QThreadAwareProperty* getProperty(const QString& path);
     QThreadAwareProperty* createProperty(const QString& name, int type);
     QObjProperty* getThreadUnawareProperty(const QString& path);
+    // A reader of the play position records of the property at `path` (created when missing),
+    // owned by this root; destroyPositionItem deletes it later.
+    QObject* createPositionItem(const QString& path);
+    void destroyPositionItem(QObject* positionItem);
     // The colour's red, green and blue components (0.0 to 1.0) as a vector; alpha is dropped.
     QVector3D colorToVector(const QColor& color) const;
 

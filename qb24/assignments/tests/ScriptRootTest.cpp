@@ -2,7 +2,9 @@
 // calls it (by name through the meta-object system).
 #include "assignments/ScriptRoot.h"
 
+#include "assignments/midi/PositionItem.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
+#include "statemap/translators/LockFreeRingBuffer.h"
 #include "statemap/tree/BrellixStateMap.h"
 #include "testsupport/TempDir.h"
 
@@ -125,4 +127,44 @@ TEST(AssignmentScriptRoot, FileSlotsReachOnlyTheAllowedFolders)
     EXPECT_EQ(root.exitCode(), 3);
     EXPECT_EQ(ScriptRoot::scriptExitCode(), 3);
     root.setExitCode(0);
+}
+
+TEST(AssignmentScriptRoot, PositionItemsInterpolateTheDecksBlocks)
+{
+    using zulAssignments::Midi::PositionItem;
+    zul::refptr<TranslatorFactory> factory(new BrellixTranslatorFactory);
+    zul::refptr<StateMap> map(new BrellixStateMap(factory.get()));
+    map->setIdleThread(QThread::currentThreadId());
+    map->getProperty("/Didiro/Deck1/Positions")->setState(LockFreeRingBuffer::makeState());
+    ScriptRoot root(map, nullptr);
+    auto* item = qobject_cast<PositionItem*>(root.createPositionItem(QStringLiteral("/Didiro/Deck1/Positions")));
+    ASSERT_NE(item, nullptr);
+    double now = 100.0;
+    item->clock = [&] { return now; };
+    State holder = map->getProperty("/Didiro/Deck1/Positions")->getState();
+    LockFreeRingBuffer* ring = LockFreeRingBuffer::fromState(holder);
+    ASSERT_NE(ring, nullptr);
+    // Two blocks of 10 ms: positions 0..1 and 1..2, slip 10..11 and 11..12.
+    const PositionItem::PositionRecord records[] = {{0, 1, 10, 11, 0.01, 100.0},
+                                                    {1, 2, 11, 12, 0.01, 100.01}};
+    for (const auto& r : records)
+        ASSERT_TRUE(ring->write(&r, sizeof(r)));
+    const struct
+    {
+        double now;
+        float position, slip;
+    } cases[] = {{100.0025, 0.25f, 10.25f}, {100.015, 1.5f, 11.5f}, {100.5, 2.0f, 12.0f}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.now);
+        now = test.now;
+        item->update();
+        EXPECT_NEAR(item->currentPosition(), test.position, 1e-4);
+        EXPECT_NEAR(item->currentSlipPosition(), test.slip, 1e-4);
+    }
+    // A path that is no ring leaves the values alone; a missing path is created.
+    auto* plain = qobject_cast<PositionItem*>(root.createPositionItem(QStringLiteral("/Nowhere/Yet")));
+    plain->update();
+    EXPECT_EQ(plain->currentPosition(), 0.0f);
+    EXPECT_TRUE(map->findProperty("/Nowhere/Yet"));
+    root.destroyPositionItem(plain);
 }
