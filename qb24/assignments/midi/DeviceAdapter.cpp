@@ -384,8 +384,8 @@ void DeviceAdapter::shutdown()
                                                        .replace(QLatin1Char(' '), QLatin1Char('_')));
         QMetaObject::invokeMethod(thread, "saveQml", Qt::QueuedConnection, Q_ARG(QString, base));
     }
-    thread->wait(10);
-    thread->exit(0);
+    // Queued behind the save, so that the scripts are written before the loop ends.
+    QMetaObject::invokeMethod(thread, [thread] { thread->exit(0); }, Qt::QueuedConnection);
     if (thread->wait(10000)) {
         delete thread;
     } else {

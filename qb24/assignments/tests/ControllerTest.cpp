@@ -12,6 +12,7 @@
 #include "devices/midiInDevice.h"
 #include "devices/midiOutDevice.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
+#include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/BrellixStateMap.h"
@@ -108,11 +109,13 @@ struct SurfaceFixture
         return state && state->state();
     }
 
-    zul::refptr<zulAssignments::Controller> makeController()
+    std::vector<zul::refptr<zulIdentifiedDevice>> listed;
+    zul::refptr<zulAssignments::Controller> makeController(const std::string& userFolder = {})
     {
-        auto devices = [this] { return std::vector<zul::refptr<zulIdentifiedDevice>>{device}; };
+        listed = {device};
+        auto devices = [this] { return listed; };
         return zul::refptr<zulAssignments::Controller>(new zulAssignments::Controller(
-            devices, nullptr, {presets.path().toStdString()}, std::string(), client.get(),
+            devices, nullptr, {presets.path().toStdString()}, userFolder, client.get(),
             "Assignments", map.get()));
     }
 
@@ -357,4 +360,38 @@ TEST(AssignmentController, LoadAndResetReachOnlyTheScriptFolders)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !reset->translatorAs<TwoStateTranslator>()->state(); }, kPatienceMs));
     controller->shutdownAll();
+}
+
+TEST(AssignmentController, UnpluggedDevicesSaveTheirScriptsAndLeave)
+{
+    SurfaceFixture fx;
+    qbtest::TempDir user;
+    auto controller = fx.makeController(user.path().toStdString());
+    auto adapter = controller->adapterNamed("Surface");
+    ASSERT_TRUE(adapter);
+    ASSERT_TRUE(fx.waitForSurface({0x90, 0x0B, 0x00}));
+    Property* devices = fx.map->getProperty(controller->getPath() + "/MidiDevices");
+    Property* updating = fx.map->getProperty(controller->getPath() + "/MidiListIsUpdating");
+    EXPECT_EQ(devices->translatorAs<StringListTranslator>()->entries(), QStringList{"Surface"});
+
+    // Another object with the same name keeps the adapter and its thread.
+    zul::refptr<zulIdentifiedDevice> same(new zulIdentifiedDevice("Surface", "Surface"));
+    same->inPorts = fx.device->inPorts;
+    same->outPorts = fx.device->outPorts;
+    fx.listed = {same};
+    controller->deviceListChanged(DevicesAboutToChange, nullptr);
+    EXPECT_TRUE(updating->translatorAs<TwoStateTranslator>()->state());
+    controller->deviceListChanged(DevicesChanged, nullptr);
+    EXPECT_FALSE(updating->translatorAs<TwoStateTranslator>()->state());
+    EXPECT_EQ(controller->adapterNamed("Surface").get(), adapter.get());
+
+    // Gone: the scripts are saved to the user folder and the node leaves the tree.
+    fx.listed.clear();
+    controller->deviceListChanged(DevicesChanged, nullptr);
+    EXPECT_FALSE(controller->adapterNamed("Surface"));
+    EXPECT_EQ(adapter->thread(), nullptr);
+    EXPECT_TRUE(devices->translatorAs<StringListTranslator>()->entries().isEmpty());
+    EXPECT_FALSE(controller->childListContains("Surface"));
+    EXPECT_TRUE(user.readFile("Surface_Assignments.qml").contains("midiIndex: 11"));
+    EXPECT_TRUE(user.readFile("Surface_Device.qml").contains("Device {"));
 }
