@@ -39,6 +39,11 @@
 #include "didiro/LocationControl.h"
 #include "didiro/mixer/PreferencesControl.h"
 #include "app/SerialThreadPool.h"
+#include "assignments/AssignmentTypes.h"
+#include "assignments/ScriptRoot.h"
+#include "devices/zulDeviceIdentifier.h"
+#include "devices/zulDeviceManager.h"
+#include "devices/zulHost.h"
 #include "statemap/bridges/FreezeDetectorProbe.h"
 #include "network/exchange/AbstractNetwork.h"
 #include "network/exchange/NetworkHolder.h"
@@ -434,7 +439,47 @@ void BrellixClient::initControllers()
             Configuration::deviceSerialTemplateArgument(map),
             [map] { requestQuit(map, QuitReasons::UpdateFirmware); });
     }
-    // The controller assignments plug in here once their subsystem exists.
+    initAssignments();
+}
+
+void BrellixClient::initAssignments()
+{
+    auto* adapter = dynamic_cast<DeviceHostAdapter*>(m_host);
+    zulHost* host = adapter ? adapter->host() : nullptr;
+    if (!host || !host->deviceIdentifier())
+        return;
+    zulAssignments::registerAssignmentTypes();
+    StateMap* map = m_stateMap.get();
+    const auto locationText = [map](const char* name) {
+        const QDir dir = locationDirectory(map, QString::fromLatin1(name));
+        return dir.path() == QLatin1String(".") ? QString() : dir.path();
+    };
+    // Preset scripts of this configuration; players and consoles keep no scripts of the user.
+    std::vector<std::string> presets{(locationText("AssignmentPath")
+                                      + QStringLiteral("/PresetAssignmentFiles/")
+                                      + Configuration::name(map))
+                                         .toStdString()};
+    std::string user = locationText("UserAssignmentPath").toStdString();
+    if (Configuration::isPlayerOrConsole(map))
+        user.clear();
+    // Scripts quit with the program's own reasons and quit request.
+    zulAssignments::Midi::ScriptRoot::setQuitHandler(
+        {[] { return static_cast<int>(currentQuitReason()); },
+         [map](int reason, bool force) {
+             const auto r = static_cast<QuitReasons::Reason>(reason);
+             if (!force) {
+                 if (requestQuit(map, r))
+                     return;
+             } else if (r != currentQuitReason()) {
+                 setCurrentQuitReason(r);
+                 quitStarted();
+             }
+             QCoreApplication::quit();
+         }});
+    zulDeviceIdentifier* identifier = host->deviceIdentifier();
+    m_assignments = zul::make_ref<zulAssignments::Controller>(
+        [identifier] { return identifier->lastIdentification(); }, host->deviceManager().get(),
+        presets, user, this, "Assignments", map);
 }
 
 // ---- Audio thread ------------------------------------------------------------------------------
@@ -770,6 +815,12 @@ BrellixClient::~BrellixClient()
         m_bufferSizes->removeObserver(this);
     if (m_sampleRates)
         m_sampleRates->removeObserver(this);
+
+    // The controllers' ports close and their script threads end before anything they drive goes.
+    if (m_assignments) {
+        m_assignments->shutdownAll();
+        m_assignments.reset();
+    }
 
     // The state is written before anything is waited for: a worker that does not end must not
     // lose it.

@@ -10,6 +10,7 @@
 #include "didiro/trackdata/ITrackDataFactory.h"
 #include "statemap/base/refptr.h"
 #include "statemap/base/weakptr.h"
+#include "assignments/midi/Controller.h"
 #include "statemap/tree/RefcountedStateNode.h"
 
 #include <QObject>
@@ -73,6 +74,8 @@ public:
     void initDidiro();
     // Sets up the controller assignments once the main window is up.
     void initControllers();
+    // Creates "/Client/Assignments" over the host's MIDI devices.
+    void initAssignments();
 
     // ---- Audio processing (audio thread)
     // ---------------------------------------------------------- Most deck channels whose outputs
@@ -206,6 +209,8 @@ private:
     zul::refptr<StateMapNetworkAdapter> m_remoteStateAdapter;
     zul::refptr<KorvelConnectController> m_mixerLinkController;
     zul::refptr<MidiDeviceControl> m_midiDeviceControl;
+    // "/Client/Assignments": the controllers' scripts.
+    zul::refptr<zulAssignments::Controller> m_assignments;
     // The LT05 mixer's node "Mixer" and its FX slots, when the unit works with that mixer.
     std::vector<zul::refptr<RefcountedStateNode>> m_mixerFxNodes;
     zul::refptr<LocationControl> m_locationControl;

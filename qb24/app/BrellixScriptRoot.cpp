@@ -1,5 +1,8 @@
 #include "app/BrellixScriptRoot.h"
 
+#include "assignments/models/AssignmentModel.h"
+#include "assignments/models/ControlModel.h"
+
 #include "app/BrellixGUI.h"
 #include "app/BrellixWidgetDialogs.h"
 #include "app/BrellixWindowHandler.h"
@@ -496,16 +499,22 @@ QObject* BrellixScriptRoot::createDrumPatternRenderer()
 
 QAbstractItemModel* BrellixScriptRoot::getMidiDeviceControlModel(const QString& devicePath)
 {
-    qCWarning(lcBrellixGui) << "No control model for" << devicePath
-                            << ": the controller assignments are not part of this build";
-    return nullptr;
+    StateMap* map = stateMap();
+    if (!map)
+        return nullptr;
+    auto* model = new zulAssignments::ControlModel(zul::refptr<StateMap>(map), devicePath);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
+    return model;
 }
 
 QAbstractItemModel* BrellixScriptRoot::getMidiAssignmentModel(const QString& devicePath)
 {
-    qCWarning(lcBrellixGui) << "No assignment model for" << devicePath
-                            << ": the controller assignments are not part of this build";
-    return nullptr;
+    StateMap* map = stateMap();
+    if (!map)
+        return nullptr;
+    auto* model = new zulAssignments::AssignmentModel(zul::refptr<StateMap>(map), devicePath);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
+    return model;
 }
 
 QAbstractItemModel* BrellixScriptRoot::getStateMapModel(const QString& rootPath, int filter)

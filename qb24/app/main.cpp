@@ -10,6 +10,7 @@
 #include "app/MainContext.h"
 #include "app/ProcessAffinity.h"
 #include "app/ProcessExitCode.h"
+#include "assignments/ScriptRoot.h"
 #include "app/QuitReasons.h"
 #include "app/SingleInstanceGuard.h"
 #include "didiro/readers/MetaDataReader.h"
@@ -222,6 +223,8 @@ int main(int argc, char** argv)
     // the number of the quit reason, which tells the caller why the player ended.
     if (result == 0)
         result = processExitCode();
+    if (result == 0)
+        result = zulAssignments::Midi::ScriptRoot::scriptExitCode();
     if (result == 0)
         result = static_cast<int>(currentQuitReason());
     // A worker left running at shutdown would be waited for again by the destructors of the
