@@ -285,8 +285,9 @@ TEST_F(MetaDataUpdateJobTest, FailedOrEmptyWritesLeaveTheFileAsItWas)
         QSharedPointer<MetaDataUpdateJob> job;
         EXPECT_EQ(edit(c.path, c.field, "x", &job), c.status);
         EXPECT_EQ(readAll(c.path), before);
-        if (c.status == Status::Status_Failed)
+        if (c.status == Status::Status_Failed) {
             EXPECT_EQ(errorMessage(*job), "Failed for " + c.path);
+        }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 6);
 }
