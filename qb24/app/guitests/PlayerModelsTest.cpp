@@ -4,7 +4,6 @@
 // The configuration is read once per process, so each one runs in a child process of its own.
 #include "GuiFixture.h"
 
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -120,16 +119,8 @@ TEST_F(PlayerModelsTest, PublishedOnlyOnTheirConfiguration)
     for (const ConfigurationCase& c : kCases) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kConfigurationVariable), QLatin1String(c.name));
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=") + QLatin1String(kTestName)});
-        EXPECT_TRUE(child.waitForFinished(120000)) << c.name;
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitCode(), 0) << c.name << "\n" << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << c.name << "\n"
-                                                            << output.toStdString();
+        SCOPED_TRACE(c.name);
+        runTestInChild(kTestName, env);
     }
 }
 
