@@ -755,6 +755,11 @@ QString BrellixClient::labelForId(const QString& id) const
 
 // ---- Helpers -----------------------------------------------------------------------------------
 
+zul::refptr<zulAudioDevice> BrellixClient::currentAudioDevice() const
+{
+    return m_host ? m_host->currentAudioDevice() : zul::refptr<zulAudioDevice>();
+}
+
 QStringList BrellixClient::outputPairNames(int channels)
 {
     QStringList names;

@@ -32,6 +32,7 @@ class MidiDeviceControl;
 class PreferencesControl;
 class StateMap;
 class StateMapNetworkAdapter;
+class zulAudioDevice;
 class zulDeviceHotPlugger;
 namespace librarian {
 class Librarian;
@@ -118,6 +119,9 @@ public:
     // The memory figure of a status text ("VmSize:  1536 kB" gives 2); 0 without a "VmSize:" line
     // or with a unit other than "kB".
     static int memoryUsedFromStatus(const QByteArray& status);
+
+    // The audio device the stream plays to, retained; null without a host or an output device.
+    zul::refptr<zulAudioDevice> currentAudioDevice() const;
 
     // The output pair names for a device with `channels` output channels (-1: no device).
     static QStringList outputPairNames(int channels);

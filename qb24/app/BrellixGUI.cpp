@@ -8,6 +8,7 @@
 #include "didiro/core/BrellixDidiro.h"
 #include "didiro/mixer/RecorderControl.h"
 #include "didiro/mixer/RecordingViewStateController.h"
+#include "didiro/padmodels/ZidedaZizModel.h"
 #include "app/BrellixFileIconProvider.h"
 #include "app/BrellixImageProvider.h"
 #include "app/BrellixLocalization.h"
@@ -459,8 +460,14 @@ bool BrellixGUI::setUpContextObjects()
         m_quit = zul::refptr<Property>(map->getProperty("/Client/Quit"));
         m_quit->addObserver(this);
     }
-    if (Configuration::isZidedaZiz(map.get()))
-        qCInfo(lcBrellixGui) << "The player models are added with the performance controls";
+    if (Configuration::isZidedaZiz(map.get())) {
+        static const bool registered = (ZidedaZizModel::registerQmlTypes(), true);
+        Q_UNUSED(registered)
+        // The QML moves to the new model before the one it replaces goes.
+        auto model = std::make_unique<ZidedaZizModel>(map.get());
+        rootContext()->setContextProperty(QStringLiteral("ZidedaZizModel"), model.get());
+        m_zidedaZizModel = std::move(model);
+    }
     return true;
 }
 

@@ -34,6 +34,7 @@ class JobController;
 class LibrarianController;
 class QQuickItem;
 class StateMap;
+class ZidedaZizModel;
 namespace librarian {
 class Librarian;
 }
@@ -64,7 +65,9 @@ public:
     // logged as an error, when it cannot be written.
     bool saveState();
 
-    // Second set-up step after construction: keeps and observes "/Client/Quit". Returns true.
+    // Second set-up step after construction: keeps and observes "/Client/Quit"; on the ZidedaZiz
+    // configuration also registers the player models with QML and publishes a new root model
+    // (replacing any earlier one) as the context property "ZidedaZizModel". Returns true.
     bool setUpContextObjects();
 
     // Loads `url` into the view (a view that already shows something is reloaded 1 ms later
@@ -208,6 +211,8 @@ private:
     // The page a load asked for while another was shown; the next reload loads it.
     QUrl m_pendingUrl;
     zul::refptr<StateDeSerializerBase> m_guiState;
+    // The player models' root (ZidedaZiz configuration only); goes after the view is emptied.
+    std::unique_ptr<ZidedaZizModel> m_zidedaZizModel;
 };
 
 Q_DECLARE_OPAQUE_POINTER(zulNetworkExchange::HostModel*)

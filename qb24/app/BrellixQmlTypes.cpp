@@ -30,6 +30,12 @@
 #include "librarian/TrackCollection.h"
 #include "librarian/TrackOrder.h"
 #include "library/analysis/AnalysisQueue.h"
+#include "library/browser/FilterBoxController.h"
+#include "library/browser/FolderModel.h"
+#include "library/browser/HierarchyFilterModel.h"
+#include "library/browser/HumanizedSortModel.h"
+#include "library/browser/LibrarianCollectionController.h"
+#include "library/browser/LibrarianCollectionModel.h"
 #include "library/jobs/JobController.h"
 #include "library/Vtr6100Controller.h"
 #include "library/LibrarianController.h"
@@ -117,8 +123,8 @@ void registerQuitReasons()
 }
 
 // The types of the module that the user interface names, in the module's order. The waveform
-// items, the browser's models and controllers and the streaming and network-service classes are
-// registered here by the work that brings them.
+// items, the browser's other models and controllers and the streaming and network-service classes
+// are registered here by the work that brings them.
 void registerModuleTypes()
 {
     uncreatable<ITrackData>("ITrackData",
@@ -127,10 +133,16 @@ void registerModuleTypes()
     uncreatable<QAbstractItemModel>(
         "QAbstractItemModel", "QAbstractItemModel can't be created as it's a pure virtual class!");
     uncreatable<BrellixWindowHandler>("BrellixWindowHandler");
+    creatable<HierarchyFilterModel>("HierarchyFilterModel");
+    creatable<FolderModel>("FolderModel");
+    creatable<HumanizedSortModel>("HumanizedSortModel");
+    uncreatable<LibrarianCollectionModel>("LibrarianCollectionModel");
     uncreatable<QItemSelectionModel>(
         "QItemSelectionModel",
         "QItemSelectionModel can't be created as it's a pure virtual class!");
+    uncreatable<LibrarianCollectionController>("LibrarianCollectionController");
     uncreatable<LibrarianController>("LibrarianController");
+    uncreatable<FilterBoxController>("FilterBoxController");
     uncreatable<TrackDeckControlLoadWorker>("TrackDeckControlLoadWorker");
     enumerationHolder(InsertListOptions::staticMetaObject, "InsertListOptions");
     enumerationHolder(RemoteDeckPickerContext::staticMetaObject, "RemoteDeckPickerContext");

@@ -92,20 +92,21 @@ unsigned int DeviceHostAdapter::maximumBufferSize() const
     return zulHost::maxFramesPerCall;
 }
 
-zulAudioDevice* DeviceHostAdapter::currentOutputDevice() const
+zul::refptr<zulAudioDevice> DeviceHostAdapter::currentAudioDevice() const
 {
     zulCombinedDevice* combined = m_host->audioDevice();
     if (!combined)
-        return nullptr;
+        return zul::refptr<zulAudioDevice>();
     if (auto* rtCombined = dynamic_cast<RTAudioCombinedDevice*>(combined))
-        return rtCombined->outputDevice().get();
+        return zul::refptr<zulAudioDevice>(rtCombined->outputDevice().get());
     const std::list<zul::refptr<zulDevice>> outputs = combined->outputDevices();
-    return outputs.empty() ? nullptr : dynamic_cast<zulAudioDevice*>(outputs.front().get());
+    return zul::refptr<zulAudioDevice>(
+        outputs.empty() ? nullptr : dynamic_cast<zulAudioDevice*>(outputs.front().get()));
 }
 
 int DeviceHostAdapter::outputChannelCount() const
 {
-    const zulAudioDevice* output = currentOutputDevice();
+    const zul::refptr<zulAudioDevice> output = currentAudioDevice();
     return output ? output->channelCount() : -1;
 }
 

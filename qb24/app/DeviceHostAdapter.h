@@ -34,6 +34,7 @@ public:
     unsigned int maximumBufferSize() const override;
     // Channels of the output device the stream runs on; -1 without one.
     int outputChannelCount() const override;
+    zul::refptr<zulAudioDevice> currentAudioDevice() const override;
     std::string pathTableEntry(const std::string& key) const override;
     void setClient(BrellixClient* client) override;
     void stopAudioDevice() override;
@@ -47,7 +48,6 @@ public:
     QString streamDescription() const;
 
 private:
-    zulAudioDevice* currentOutputDevice() const;
     void copyThreadLoad();
 
     HostClientBridge m_bridge;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/AppPaths.h"
+#include "devices/zulAudioDevice.h"
 #include "devices/zulDeviceHotPlugger.h"
 #include "statemap/base/refcounted.h"
 #include "statemap/base/refptr.h"
@@ -44,6 +45,12 @@ public:
     virtual unsigned int maximumBufferSize() const = 0;
     // Output channels of the current output device; -1 when there is no output device.
     virtual int outputChannelCount() const = 0;
+    // The audio device the stream plays to: the first output device of the host's combined audio
+    // device, retained; null when the host has no combined device or it holds no output device.
+    virtual zul::refptr<zulAudioDevice> currentAudioDevice() const
+    {
+        return zul::refptr<zulAudioDevice>();
+    }
     // The path-table entry of `key` handed over at creation; empty when missing.
     virtual std::string pathTableEntry(const std::string& key) const = 0;
     // The client the audio callback calls (null detaches it). Any thread may be the audio thread

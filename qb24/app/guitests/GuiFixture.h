@@ -41,6 +41,21 @@ inline bool processUntil(const std::function<bool()>& done, int timeoutMs = 1000
     return qbtest::processEventsUntil(done, timeoutMs);
 }
 
+// Runs the test `testName` of this program again in a child process with `env`, and checks that
+// it passed there.
+inline void runTestInChild(const char* testName, const QProcessEnvironment& env)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QLatin1String(testName)});
+    EXPECT_TRUE(child.waitForFinished(120000)) << testName;
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
 // For tests that need a real scene graph (OpenGL, which only a display gives): true when this
 // process already runs on the display ("xcb") and the test body should run. Otherwise, with a
 // display, the test runs again as a child process on it, its result is checked here, and false is
@@ -64,15 +79,7 @@ inline bool runOnDisplay(const char* testName)
     env.insert(QStringLiteral("ASAN_OPTIONS"), asan.isEmpty()
                                                    ? QStringLiteral("detect_leaks=0")
                                                    : asan + QStringLiteral(":detect_leaks=0"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") + QLatin1String(testName)});
-    EXPECT_TRUE(child.waitForFinished(120000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    runTestInChild(testName, env);
     return false;
 }
 

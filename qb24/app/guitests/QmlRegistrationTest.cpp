@@ -13,10 +13,13 @@
 #include "library/analysis/AnalysisQueue.h"
 #include "network/discoverer/Host.h"
 #include "network/exchange/NetworkExchangeHost.h"
+#include "testsupport/EventLoopWait.h"
 #include "testsupport/QmlFixture.h"
+#include "testsupport/TempDir.h"
 
 #include <QDataStream>
 #include <QSequentialIterable>
+#include <QThreadPool>
 #include <QThread>
 #include <QUuid>
 #include <QVariant>
@@ -58,15 +61,22 @@ const char* const kUncreatableNames[] = {
     "Step",
     "QAbstractItemModel",
     "BrellixWindowHandler",
+    "LibrarianCollectionModel",
     "QItemSelectionModel",
+    "LibrarianCollectionController",
     "LibrarianController",
+    "FilterBoxController",
     "TrackDeckControlLoadWorker",
     "JobController",
     "HotPlugger",
     "Vtr6100Controller",
 };
-const char* const kCreatableNames[] = {"QmlMidiDeviceObject", "QmlMidiDeviceObjectObserver",
-                                       "BrellixHasSubDirTester"};
+const char* const kCreatableNames[] = {"QmlMidiDeviceObject",
+                                       "QmlMidiDeviceObjectObserver",
+                                       "BrellixHasSubDirTester",
+                                       "HierarchyFilterModel",
+                                       "FolderModel",
+                                       "HumanizedSortModel"};
 
 } // namespace
 
@@ -96,6 +106,8 @@ TEST_F(QmlRegistrationTest, UncreatableTypesFailWithTheirReason)
          "QItemSelectionModel can't be created as it's a pure virtual class!"},
         {"QuitReasons", "Can't create an enum."},
         {"LibrarianController", ""},
+        {"LibrarianCollectionModel", ""},
+        {"FilterBoxController", ""},
         {"JobController", ""},
         {"HotPlugger", ""},
         {"BrellixWindowHandler", ""},
@@ -173,6 +185,37 @@ TEST_F(QmlRegistrationTest, CreatableElementsWork)
     ASSERT_NE(observer, nullptr);
     EXPECT_FALSE(observer->property("isAssigned").toBool());
     EXPECT_TRUE(observer->property("assignmentPath").toString().isEmpty());
+}
+
+TEST_F(QmlRegistrationTest, AFolderModelMadeInQmlStartsEmptyAndListsTheFolderItIsGiven)
+{
+    qbtest::TempDir dir;
+    ASSERT_TRUE(dir.writeFile(QStringLiteral("music/Alpha/a.txt"), "a"));
+    ASSERT_TRUE(dir.writeFile(QStringLiteral("music/Beta/b.txt"), "b"));
+    ASSERT_TRUE(dir.writeFile(QStringLiteral("music/loose.txt"), "c"));
+    const auto object = create("property alias idle: idle\nproperty alias reading: reading\n"
+                               "FolderModel { id: idle }\n"
+                               "FolderModel { id: reading; rootPath: \"" +
+                               dir.filePath(QStringLiteral("music")).toUtf8() + "\" }\n");
+    ASSERT_TRUE(object) << errors().toStdString();
+    auto* idle = object->property("idle").value<QAbstractItemModel*>();
+    auto* reading = object->property("reading").value<QAbstractItemModel*>();
+    ASSERT_NE(idle, nullptr);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_TRUE(idle->property("rootPath").toString().isEmpty());
+    EXPECT_FALSE(idle->property("isFetching").toBool());
+    EXPECT_TRUE(idle->property("isEmpty").toBool());
+    EXPECT_EQ(idle->rowCount(), 0);
+
+    ASSERT_TRUE(qbtest::processEventsUntil(
+        [reading] { return reading->rowCount() == 2 && !reading->property("isFetching").toBool(); },
+        30000));
+    QStringList names{reading->index(0, 0).data().toString(),
+                      reading->index(1, 0).data().toString()};
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+    EXPECT_FALSE(reading->property("isEmpty").toBool());
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST_F(QmlRegistrationTest, AliasesDenoteOneTypeAndSeparateNamesSeparateTypes)
@@ -308,9 +351,9 @@ TEST_F(QmlRegistrationTest, QueuedCallsCarryEachNameToAnotherThread)
     const BrellixHasSubDirTester::Result result(QStringLiteral("/media"), true);
     const QuitReasons::Reason reason = QuitReasons::TestApp;
     const zul::refptr<BeatInfoHost> beatInfoHost(new BeatInfoHost(host));
-    const zul::refptr<zulDiscoverer::Host> discovered(new zulDiscoverer::Host(
-        QUuid::createUuid(), QStringLiteral("Unit 2"), 50000, QStringLiteral("1.0"),
-        QStringLiteral("QB24")));
+    const zul::refptr<zulDiscoverer::Host> discovered(
+        new zulDiscoverer::Host(QUuid::createUuid(), QStringLiteral("Unit 2"), 50000,
+                                QStringLiteral("1.0"), QStringLiteral("QB24")));
     const AnalysisQueue::Action action = AnalysisQueue::Reanalyze;
 
     struct Call

@@ -123,6 +123,9 @@ TEST_F(DeviceHostAdapterTest, AnswersTheShellFromTheHost)
 
     const zul::refptr<RTAudioDevice> output = stream()->outputDevice();
     EXPECT_EQ(m_adapter->outputChannelCount(), output ? output->channelCount() : -1);
+    // The client's current audio device is the stream's output device, held by the caller.
+    const zul::refptr<zulAudioDevice> current = m_client->currentAudioDevice();
+    EXPECT_EQ(current.get(), static_cast<zulAudioDevice*>(output.get()));
     // The client's output pairs follow the same count.
     EXPECT_EQ(BrellixClient::outputPairNames(m_adapter->outputChannelCount()).size(),
               output ? (output->channelCount() + 1) / 2 : 0);
