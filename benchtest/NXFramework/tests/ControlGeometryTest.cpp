@@ -30,7 +30,8 @@ public:
     {
         return NX::NX_OK;
     }
-    NX::NXRESULT DrawText(const NX::LFontText&, const RectD&, const NX::ColorT&) override
+    NX::NXRESULT DrawText(const NX::String&, const RCPtr<NX::LFont>&, const PointD&,
+                          const NX::ColorT&) override
     {
         return NX::NX_OK;
     }

@@ -2,7 +2,9 @@
 // a pattern) read back pixel by pixel, the cache of rendered bitmaps, refused destinations and
 // modes, offscreen surfaces drawn into the window and saved as PNG files, and a root window whose
 // paint fails part way painting cleanly the next time.
+#include "ControlBase/Look.h"
 #include "ControlBase/RootWindow.h"
+#include "ControlBase/VisualPartDescriptor.h"
 #include "FrameworkFixtures.h"
 #include "Renderer/JUCE/JUCERenderer.h"
 #include "TestSupport/NXTestSupport.h"
@@ -91,6 +93,116 @@ TEST(JuceRenderer, BitmapsByFillModeReadBackPixelByPixel)
         for (const auto& p : c.pixels)
             EXPECT_EQ(target.At(p.first.first, p.first.second), p.second)
                 << c.name << " at " << p.first.first << "," << p.first.second;
+    }
+}
+
+// A look over the whole 40 x 30 image whose text box is inset by 4 x 2, its text in the
+// foreground part given.
+RCPtr<NX::LLook> TextLook(const RCPtr<NX::LVisualPartDescriptor>& foreground, float hAlign)
+{
+    RCPtr<NX::LLookDescriptor> descriptor(new NX::LLookDescriptor("text"));
+    descriptor->hasText = true;
+    descriptor->textRect.present = true;
+    descriptor->textRect.leftAbs = 4;
+    descriptor->textRect.rightAbs = -4;
+    descriptor->textRect.topAbs = 2;
+    descriptor->textRect.bottomAbs = -2;
+    descriptor->textHAlign = hAlign;
+    descriptor->textForegroundPart = foreground;
+    RCPtr<NX::LLook> look(new NX::LLook(descriptor, false));
+    look->SetSize(40, 30);
+    look->SetFont(NX::LFont::GetFont("DejaVu Sans", 0, 12.0f));
+    look->SetText(NX::String("Hi"));
+    return look;
+}
+
+RCPtr<NX::LVisualPartDescriptor> Foreground(int fillType, bool bitmap)
+{
+    RCPtr<NX::LVisualPartDescriptor> part(new NX::LVisualPartDescriptor);
+    part->width = part->height = 2;
+    if (bitmap)
+        part->bitmap = Quad();
+    else
+        part->fill = new NX::LFillDescription(fillType, NX::ColorT(1, 0, 0, 1));
+    return part;
+}
+
+// The ink of the image: its bounding box and whether every inked pixel is reddish.
+struct Ink
+{
+    NX::RectI box;
+    bool allRed = true;
+};
+
+Ink InkOf(const juce::Image& image)
+{
+    Ink ink;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x) {
+            const juce::Colour c = image.getPixelAt(x, y);
+            if (c.getAlpha() == 0)
+                continue;
+            ink.box = ink.box.Union(NX::RectI(x, y, 1, 1));
+            if (c.getGreen() > 0 || c.getBlue() > 0)
+                ink.allRed = false;
+        }
+    return ink;
+}
+
+TEST(JuceRenderer, ALookDrawsItsTextLineByLineInsideItsTextBox)
+{
+    for (const float hAlign : {0.0f, 1.0f}) {
+        ImageTarget target;
+        const RCPtr<NX::LLook> look = TextLook(Foreground(NX::LFillDescription::kSolid, false),
+                                               hAlign);
+        ASSERT_EQ(look->PaintSecondPass(target.renderer, NX::RgnLight()), NX::NX_OK);
+        const Ink ink = InkOf(target.image);
+        ASSERT_FALSE(ink.box.IsEmpty()) << hAlign;
+        EXPECT_TRUE(ink.allRed);
+        EXPECT_EQ(NX::RectI(4, 2, 32, 26).Union(ink.box), NX::RectI(4, 2, 32, 26)) << hAlign;
+        const int textWidth = look->GetFontText()->GetMaxLineWidth();
+        if (hAlign == 0.0f)
+            EXPECT_LT(ink.box.x, 4 + 3);
+        else
+            EXPECT_GT(ink.box.x, 36 - textWidth - 1);
+        EXPECT_FALSE(target.renderer->HasSavedStates());
+    }
+
+    // Without a text rectangle or text sizing the look has no text to draw.
+    ImageTarget target;
+    NX::LLook plain(RCPtr<NX::LLookDescriptor>(new NX::LLookDescriptor("plain")), false);
+    plain.SetSize(40, 30);
+    EXPECT_EQ(plain.SetText(NX::String("x")), 1);
+    EXPECT_EQ(plain.PaintSecondPass(target.renderer, NX::RgnLight()), NX::NX_OK);
+    EXPECT_TRUE(InkOf(target.image).box.IsEmpty());
+}
+
+TEST(JuceRenderer, TextInABitmapOrGradientForegroundIsRefusedAndItsStatesUndone)
+{
+    const struct
+    {
+        int fillType;
+        bool bitmap;
+        const char* message;
+    } cases[] = {
+        {NX::LFillDescription::kSolid, true,
+         "Domain Error : Bitmap fill for text foreground part not yet implemented. :  : "
+         "ControlBase/Look : Line 293"},
+        {NX::LFillDescription::kLinearGradient, false,
+         "Domain Error : Gradient fill for text foreground part not yet implemented. :  : "
+         "ControlBase/Look : Line 302"},
+    };
+    for (const auto& c : cases) {
+        ImageTarget target;
+        const RCPtr<NX::LLook> look = TextLook(Foreground(c.fillType, c.bitmap), 0.0f);
+        try {
+            look->PaintSecondPass(target.renderer, NX::RgnLight());
+            ADD_FAILURE() << "no exception: " << c.message;
+        } catch (const std::domain_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_FALSE(target.renderer->HasSavedStates()) << c.message;
+        EXPECT_TRUE(InkOf(target.image).box.IsEmpty());
     }
 }
 

@@ -177,19 +177,19 @@ NXRESULT LJUCERenderer::DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectD& re
     return NX_OK;
 }
 
-NXRESULT LJUCERenderer::DrawText(const LFontText& text, const RectD& rect, const ColorT& color)
+NXRESULT LJUCERenderer::DrawText(const String& text, const RCPtr<LFont>& font,
+                                 const PointD& position, const ColorT& color)
 {
     juce::Graphics* g = Begin();
     if (!g)
         return 1;
     g->setColour(juce::Colour::fromFloatRGBA(color.red, color.green, color.blue,
                                              color.alpha * GetOpacity()));
-    g->setFont(text.GetFont() ? text.GetFont()->ToJuceFont() : juce::Font(14.0f));
-    g->drawFittedText(juce::String::fromUTF8(text.GetText().GetString()),
-                      juce::Rectangle<int>(static_cast<int>(rect.x), static_cast<int>(rect.y),
-                                           static_cast<int>(rect.width),
-                                           static_cast<int>(rect.height)),
-                      juce::Justification::centred, 8);
+    const juce::Font juceFont = font ? font->ToJuceFont() : juce::Font(14.0f);
+    g->setFont(juceFont);
+    g->drawSingleLineText(juce::String::fromUTF8(text.GetString()),
+                          static_cast<int>(position.x),
+                          static_cast<int>(position.y + juceFont.getAscent()));
     g->restoreState();
     return NX_OK;
 }

@@ -34,7 +34,8 @@ public:
     // destination has the bitmap's size; without a current context the runtime error is thrown.
     NXRESULT DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectD& rect, int fillMode) override;
     int GetCachedBitmapCount() const { return static_cast<int>(mBitmaps.size()); }
-    NXRESULT DrawText(const LFontText& text, const RectD& rect, const ColorT& color) override;
+    NXRESULT DrawText(const String& text, const RCPtr<LFont>& font, const PointD& position,
+                      const ColorT& color) override;
 
 private:
     struct BitmapKey
