@@ -105,3 +105,52 @@ TEST(FontText, LinesArePlacedByTheAlignmentFactors)
 }
 
 } // namespace font_text_test
+
+namespace font_text_test {
+
+TEST(Fonts, OneRegisteredFontPerDescriptionWithSerialIdsAndMetricsMeasuredOnce)
+{
+    const RCPtr<NX::LFont> first = NX::LFont::Create("Fonts Test Face", 0, 12.0f);
+    const struct
+    {
+        const char* name;
+        int style;
+        float size;
+        bool same;
+    } cases[] = {
+        {"Fonts Test Face", 0, 12.0f, true},
+        {"FONTS TEST FACE", 0, 12.0f, true},
+        {"Fonts Test Face", 0, 12.5f, false},
+        {"Fonts Test Face", 1, 12.0f, false},
+    };
+    int lastId = first->GetId();
+    for (const auto& c : cases) {
+        const RCPtr<NX::LFont> font = NX::LFont::Create(c.name, c.style, c.size);
+        EXPECT_EQ(font == first, c.same) << c.name << " " << c.style << " " << c.size;
+        if (!c.same) {
+            EXPECT_EQ(font->GetId(), lastId + 1);
+            lastId = font->GetId();
+        }
+        EXPECT_EQ(NX::LFont::FindById(font->GetId()), font);
+    }
+    EXPECT_FALSE(NX::LFont::FindById(lastId + 1000));
+
+    const RCPtr<NX::LFont> sans = NX::LFont::Create("DejaVu Sans", 0, 20.0f);
+    const int height = sans->GetHeight();
+    EXPECT_GE(height, 20);
+    EXPECT_LT(sans->GetAscent(), 0);
+    EXPECT_GT(sans->GetDescent(), 0);
+    EXPECT_EQ(sans->GetHeight(), height);
+    EXPECT_EQ(sans->GetMeasureCount(), 1);
+
+    // Taken out of the registry, a description makes a new font; a second removal asserts.
+    const RCPtr<NX::LFont> gone = NX::LFont::Create("Fonts Test Gone", 0, 9.0f);
+    EXPECT_EQ(gone->RemoveContainedReferences(), NX::NX_OK);
+    EXPECT_EQ(NX::LFont::FindIndex("Fonts Test Gone", 0, 9.0f), -1);
+    nxtest::AssertionCapture assertions;
+    EXPECT_EQ(gone->RemoveContainedReferences(), NX::NX_E_FAIL);
+    EXPECT_EQ(assertions.Count("Font", 141), 1);
+    EXPECT_NE(NX::LFont::Create("Fonts Test Gone", 0, 9.0f), gone);
+}
+
+} // namespace font_text_test

@@ -92,8 +92,9 @@ float LFontText::MeasureWidth(const String& line) const
 
 float LFontText::GetLineHeight() const
 {
-    const juce::Font font = mFont ? mFont->ToJuceFont() : juce::Font(14.0f);
-    return font.getHeight();
+    if (mFont)
+        return static_cast<float>(mFont->GetHeight());
+    return std::ceil(juce::Font(14.0f).getHeight());
 }
 
 size_t LFontText::FitLength(const std::string& text, int width) const
