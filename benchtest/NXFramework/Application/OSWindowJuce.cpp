@@ -386,6 +386,11 @@ void OSWindow::paint(juce::Graphics& g)
 
 bool OSWindow::keyPressed(const juce::KeyPress& key)
 {
+    // Under X11 (desktops and tests) F12 stands in for the unit's power key.
+    if (key.getKeyCode() == juce::KeyPress::F12Key && key.getModifiers().getRawFlags() == 0) {
+        systemPowerKeyPressed();
+        return true;
+    }
     RCPtr<LRootWindow> root = mRootWindow;
     if (!root)
         return false;
