@@ -124,13 +124,20 @@ public:
     ProgramRun(const UnitRoot& root, const std::string& program, const char* outputName)
         : mOutput(root.File(outputName))
     {
+        // Under the sanitizers the program is checked for what it does, not for leaks: the X
+        // libraries JUCE loads and unloads leave blocks LeakSanitizer cannot name, which would
+        // turn its exit code into 1 (the tests in this process check our code for leaks).
         std::vector<std::string> env;
+        std::string asan = "ASAN_OPTIONS=detect_leaks=0";
         for (char** e = environ; *e; ++e) {
             const std::string entry(*e);
-            if (entry.rfind("BENCHTEST_ROOT=", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
-                entry.rfind("XDG_CONFIG_HOME=", 0) != 0)
+            if (entry.rfind("ASAN_OPTIONS=", 0) == 0)
+                asan = entry + ":detect_leaks=0";
+            else if (entry.rfind("BENCHTEST_ROOT=", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
+                     entry.rfind("XDG_CONFIG_HOME=", 0) != 0)
                 env.push_back(entry);
         }
+        env.push_back(asan);
         env.push_back("BENCHTEST_ROOT=" + root.Path());
         env.push_back("HOME=" + root.File("home"));
         env.push_back("XDG_CONFIG_HOME=" + root.File("home/.config"));

@@ -56,8 +56,9 @@ TEST(FontText, LinesBreakAtNewLinesAndWrapAfterTheLastFittingBlankOrHyphen)
     const std::string word(4, 'W');
     NX::LFontText fits(NX::String(), Sans());
     const float wordWidth = width(word.c_str());
-    if (wordWidth == static_cast<float>(static_cast<int>(wordWidth)))
+    if (wordWidth == static_cast<float>(static_cast<int>(wordWidth))) {
         EXPECT_EQ(fits.FitLength(word + " x", static_cast<int>(wordWidth)), word.size());
+    }
     // Out of range asks assert and answer empty.
     nxtest::AssertionCapture assertions;
     EXPECT_STREQ(exact.GetLine(7).GetString(), "");
@@ -86,8 +87,9 @@ TEST(FontText, LinesArePlacedByTheAlignmentFactors)
         text.SetAvailableSize(200, c.boxHeight);
         ASSERT_EQ(text.GetLineCount(), lines);
         const float firstY = c.vAlign * (static_cast<float>(c.boxHeight) - lines * h);
-        if (c.vAlign == 0.5f)
+        if (c.vAlign == 0.5f) {
             EXPECT_EQ(text.GetLineRect(0).y > 0, c.boxHeight > 3 * h);
+        }
         for (int i = 0; i < lines; ++i) {
             const NX::RectF& r = text.GetLineRect(i);
             EXPECT_NEAR(r.y, firstY + i * h, 1e-3);
