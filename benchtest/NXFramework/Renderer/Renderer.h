@@ -54,6 +54,17 @@ public:
     // Drawing in current coordinates.
     virtual NXRESULT FillRect(const RectD& rect, const ColorT& color) = 0;
     virtual NXRESULT DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectD& rect, int fillMode) = 0;
+    // The frame of a rectangle, its lines thickness wide inside it.
+    virtual NXRESULT FrameRect(const RectD& rect, const ColorT& color, float thickness) = 0;
+    // A filled rectangle with a frame over it.
+    NXRESULT DrawRect(const RectD& rect, const ColorT& fill, const ColorT& frame, float thickness);
+    virtual NXRESULT DrawLine(const PointD& from, const PointD& to, const ColorT& color,
+                              float thickness) = 0;
+    // A font's line height, its top (minus the ascent) and its descent in whole pixels.
+    virtual NXRESULT GetFontMetrics(const RCPtr<LFont>& font, int& height, int& top,
+                                    int& descent) = 0;
+    // The box of a one-line text: (0, top, width, height), top as GetFontMetrics gives it.
+    virtual RectD MeasureText(const String& text, const RCPtr<LFont>& font) = 0;
     // One line of text with its top-left corner at position (no font: the default font).
     virtual NXRESULT DrawText(const String& text, const RCPtr<LFont>& font, const PointD& position,
                               const ColorT& color) = 0;

@@ -206,6 +206,40 @@ TEST(JuceRenderer, TextInABitmapOrGradientForegroundIsRefusedAndItsStatesUndone)
     }
 }
 
+TEST(JuceRenderer, FramesRectanglesLinesAndTextMeasures)
+{
+    ImageTarget target;
+    const NX::ColorT red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1);
+    ASSERT_EQ(target.renderer->FrameRect(RectD(5, 5, 10, 8), red, 1.0f), NX::NX_OK);
+    ASSERT_EQ(target.renderer->DrawRect(RectD(20, 5, 10, 8), green, red, 1.0f), NX::NX_OK);
+    ASSERT_EQ(target.renderer->DrawLine(NX::PointD(0, 25.5), NX::PointD(40, 25.5), blue, 1.0f),
+              NX::NX_OK);
+    const struct
+    {
+        int x, y;
+        uint32_t colour;
+    } pixels[] = {
+        {5, 5, kTopLeft},      {14, 12, kTopLeft}, {9, 8, kNothing},  // the frame, not inside
+        {20, 5, kTopLeft},     {24, 8, kTopRight},                    // frame over the fill
+        {10, 25, kBottomLeft}, {10, 24, kNothing}, {10, 26, kNothing}, // one pixel high
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(target.At(p.x, p.y), p.colour) << p.x << "," << p.y;
+
+    const RCPtr<NX::LFont> font = NX::LFont::GetFont("DejaVu Sans", 0, 12.0f);
+    int height = 0, top = 0, descent = 0;
+    ASSERT_EQ(target.renderer->GetFontMetrics(font, height, top, descent), NX::NX_OK);
+    EXPECT_EQ(height, font->GetHeight());
+    EXPECT_LT(top, 0);
+    EXPECT_GT(descent, 0);
+    const RectD hi = target.renderer->MeasureText(NX::String("Hi"), font);
+    EXPECT_EQ(hi.x, 0);
+    EXPECT_EQ(hi.y, top);
+    EXPECT_EQ(hi.height, height);
+    EXPECT_GT(hi.width, 0);
+    EXPECT_LT(hi.width, target.renderer->MeasureText(NX::String("Hi there"), font).width);
+}
+
 TEST(JuceRenderer, RenderedBitmapsAreCachedAndBadDestinationsRefused)
 {
     ImageTarget target;
