@@ -318,7 +318,10 @@ void OSWindow::mouseUp(const juce::MouseEvent& e)
                  : (mPressedButtons & 4) ? 4
                  : (mPressedButtons & 2) ? 2
                                          : 0;
-    mPressedButtons &= ~static_cast<uint32_t>(button);
+    // JUCE ignores presses and releases of further buttons while one is held and sends its one
+    // release when the last button goes up, with whatever button is still held then: nothing is
+    // pressed afterwards, whichever bit the event names (else a first button's bit would stick).
+    mPressedButtons = 0;
     mLastMousePosition = PointI(e.x, e.y);
     if (RCPtr<LRootWindow> root = mRootWindow)
         root->OnMouseButton(1, button, ModifierFlagsOf(e.mods), mLastMousePosition,
@@ -383,6 +386,11 @@ void OSWindow::paint(juce::Graphics& g)
 
 bool OSWindow::keyPressed(const juce::KeyPress& key)
 {
+    // Under X11 (desktops and tests) F12 stands in for the unit's power key.
+    if (key.getKeyCode() == juce::KeyPress::F12Key && key.getModifiers().getRawFlags() == 0) {
+        systemPowerKeyPressed();
+        return true;
+    }
     RCPtr<LRootWindow> root = mRootWindow;
     if (!root)
         return false;

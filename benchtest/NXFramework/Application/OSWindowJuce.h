@@ -24,6 +24,7 @@ public:
     virtual NXRESULT Create(int rendererType, void* unused = nullptr);
     virtual NXRESULT AttachRenderer(const RCPtr<LRenderer>& renderer);
     const RCPtr<LRootWindow>& GetRootWindow() const { return mRootWindow; }
+    const RCPtr<LRenderContextInfo>& GetRenderContext() const { return mRenderContext; }
 
     // IWindowOSServices
     NXRESULT SetTitle(const String& title) override;

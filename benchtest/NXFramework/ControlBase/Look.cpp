@@ -2,9 +2,20 @@
 
 #include <algorithm>
 
+#include "Include/Assert.h"
+#include "Include/Exception.h"
 #include "Renderer/Renderer.h"
+#include "Utilities/Computation/MathUtils.h"
+
+#include <cmath>
 
 namespace NX {
+
+namespace look {
+
+const char* const kLookUnit = "ControlBase/Look";
+
+} // namespace look
 
 LLook::LLook(const RCPtr<LLookDescriptor>& descriptor, bool textSizing) : mDescriptor(descriptor)
 {
@@ -24,6 +35,10 @@ LLook::LLook(const RCPtr<LLookDescriptor>& descriptor, bool textSizing) : mDescr
     }
     if (textSizing || (mDescriptor && mDescriptor->textRect.present))
         mFontText.reset(new LFontText);
+    if (mFontText && mDescriptor)
+        mFontText->SetAlignment(mDescriptor->textHAlign, mDescriptor->textVAlign);
+    if (mDescriptor && mDescriptor->textForegroundPart)
+        mTextForegroundPart = mDescriptor->textForegroundPart->GetVisualPart();
 }
 
 LLook::~LLook() = default;
@@ -34,6 +49,7 @@ void LLook::SetSize(int width, int height)
         return;
     mRect.width = width;
     mRect.height = height;
+    LayoutTextBox();
     if (!mDocked)
         return;
     const auto clamp = [](int v, int high) { return std::max(0, std::min(v, std::max(0, high))); };
@@ -74,6 +90,27 @@ void LLook::SetSize(int width, int height)
         }
         mPartRects[static_cast<size_t>(i)] = RectI(left, top, right - left, bottom - top);
     }
+}
+
+void LLook::LayoutTextBox()
+{
+    if (!mFontText)
+        return;
+    const float w = static_cast<float>(mRect.width);
+    const float h = static_cast<float>(mRect.height);
+    if (!mDescriptor || !mDescriptor->textRect.present) {
+        mFontText->SetAvailableSize(mRect.width, mRect.height);
+        mTextOrigin = PointI();
+        return;
+    }
+    const RelativeRect& t = mDescriptor->textRect;
+    const float left = std::fmaf(w, t.leftRel, static_cast<float>(t.leftAbs));
+    const float right = std::fmaf(w, t.rightRel, static_cast<float>(t.rightAbs));
+    const float top = std::fmaf(h, t.topRel, static_cast<float>(t.topAbs));
+    const float bottom = std::fmaf(h, t.bottomRel, static_cast<float>(t.bottomAbs));
+    mFontText->SetAvailableSize(MathUtils::RoundToInt(right - left),
+                                MathUtils::RoundToInt(bottom - top));
+    mTextOrigin = PointI(static_cast<int>(left), static_cast<int>(top));
 }
 
 int LLook::SetText(const String& text)
@@ -163,14 +200,50 @@ NXRESULT LLook::PaintFirstPass(const RCPtr<LRenderer>& renderer, const RgnLight&
 
 NXRESULT LLook::PaintSecondPass(const RCPtr<LRenderer>& renderer, const RgnLight&)
 {
-    RectD textRect;
     if (!mFontText || mFontText->GetText().IsEmpty())
         return NX_OK;
-    if (!GetTextRect(textRect))
-        textRect = RectD(0, 0, mRect.width, mRect.height);
-    textRect.Offset(PointD(mRect.x, mRect.y));
-    return renderer->DrawText(*mFontText, textRect,
-                              mDescriptor ? mDescriptor->textColor : ColorT(0, 0, 0, 1));
+    ColorT color = mDescriptor ? mDescriptor->textColor : ColorT(0, 0, 0, 1);
+    renderer->PushRelativeState(PointD(mRect.x, mRect.y), RectD(0, 0, mRect.width, mRect.height));
+    struct PopOnExit
+    {
+        LRenderer& renderer;
+        int count;
+        ~PopOnExit()
+        {
+            while (count-- > 0)
+                renderer.PopState();
+        }
+    } pop{*renderer, 1};
+    if (const RCPtr<LVisualPart>& part = mTextForegroundPart) {
+        const RCPtr<LFillDescription>& fill = part->GetFill();
+        if (fill && fill->fillType != LFillDescription::kSolid)
+            ThrowException<std::domain_error>(
+                "Gradient fill for text foreground part not yet implemented.", look::kLookUnit,
+                302);
+        if (!fill && part->GetBitmap())
+            ThrowException<std::domain_error>(
+                "Bitmap fill for text foreground part not yet implemented.", look::kLookUnit, 293);
+        if (!fill) {
+            ReportAssertion(look::kLookUnit, 297);
+            return NX_OK;
+        }
+        color = ColorT::Unpack(part->GetPixelInTarget(0.0f, 0.0f,
+                                                      static_cast<float>(part->GetWidth()),
+                                                      static_cast<float>(part->GetHeight())));
+    }
+    const int boxWidth = mFontText->GetAvailableWidth();
+    const int boxHeight = mFontText->GetAvailableHeight();
+    renderer->PushRelativeState(PointD(mTextOrigin.x, mTextOrigin.y),
+                                RectD(0, 0, boxWidth, boxHeight));
+    ++pop.count;
+    const int count = mFontText->GetLineCount();
+    for (int i = 0; i < count; ++i) {
+        const RectF& line = mFontText->GetLineRect(i);
+        const PointD at(MathUtils::RoundHalfAway(static_cast<double>(line.x)),
+                        MathUtils::RoundHalfAway(static_cast<double>(line.y)));
+        renderer->DrawText(mFontText->GetLine(i), mFontText->GetFont(), at, color);
+    }
+    return NX_OK;
 }
 
 NXRESULT LLook::PaintContent(const RCPtr<LRenderer>&, const RgnLight&, const PointD&)

@@ -44,9 +44,13 @@ public:
     RectI GetContentRect() const;
     // The text rectangle for the current size; false without one.
     bool GetTextRect(RectD& rect) const;
+    // Where the text box starts in look coordinates (its size is the text's available size).
+    const PointI& GetTextOrigin() const { return mTextOrigin; }
     RgnLight& GetUpdateRegion() { return mUpdateRegion; }
 
-    // Painting: the parts, then the text, then the content hook.
+    // Painting: the parts, then the text, then the content hook. The text goes line by line in
+    // the foreground part's colour (the descriptor's text colour without one), clipped to the
+    // text box; a bitmap or gradient foreground throws a domain error.
     NXRESULT PaintFirstPass(const RCPtr<LRenderer>& renderer, const RgnLight& dirty);
     NXRESULT PaintSecondPass(const RCPtr<LRenderer>& renderer, const RgnLight& dirty);
     NXRESULT PaintContent(const RCPtr<LRenderer>& renderer, const RgnLight& dirty,
@@ -59,6 +63,9 @@ public:
     int GetPartCount() const { return mParts.GetCount(); }
 
 private:
+    // The text box for the current size: the descriptor's text rectangle, else the whole look.
+    void LayoutTextBox();
+
     RCPtr<LLookDescriptor> mDescriptor;
     RectI mRect;
     RCPtrArray<LVisualPart, 1, 0> mParts;
@@ -69,6 +76,8 @@ private:
     RCPtr<LVisualPart> mClientPart;
     RectI mClientRect;
     std::unique_ptr<LFontText> mFontText;
+    PointI mTextOrigin;
+    RCPtr<LVisualPart> mTextForegroundPart;
     RgnLight mUpdateRegion;
     int mBitmapValue = 0;
 };

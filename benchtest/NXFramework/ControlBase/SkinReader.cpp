@@ -518,7 +518,8 @@ void LSkinReader::ReadNonClientPart(const Attributes& a)
     placement.width = width > 0 ? width : 0;
     placement.hasHeight = height > 0;
     placement.height = height > 0 ? height : 0;
-    const int index = mLook->dockedParts.Add(LDockedPart::Create(part->second, placement)) - 1;
+    mLook->dockedParts.Add(LDockedPart::Create(part->second, placement));
+    const int index = mLook->dockedParts.GetCount() - 1;
     if (index != mNonClientCount)
         ReportAssertion(kUnit, 872);
 }

@@ -39,6 +39,7 @@ public:
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }
     int GetFillMode() const { return mFillMode; }
+    const RCPtr<LFillDescription>& GetFill() const { return mFill; }
 
 private:
     String mName;

@@ -163,4 +163,12 @@ RenderClipScope::~RenderClipScope()
     mRenderer->PopState();
 }
 
+NXRESULT LRenderer::DrawRect(const RectD& rect, const ColorT& fill, const ColorT& frame,
+                             float thickness)
+{
+    const NXRESULT filled = FillRect(rect, fill);
+    const NXRESULT framed = FrameRect(rect, frame, thickness);
+    return filled < 0 ? filled : framed;
+}
+
 } // namespace NX

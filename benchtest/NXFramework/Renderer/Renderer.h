@@ -9,11 +9,12 @@
 #include "Renderer/Stencil.h"
 #include "Utilities/Graphics/ColorT.h"
 #include "Utilities/Graphics/RgnLight.h"
+#include "Utilities/Storage/StringT.h"
 
 namespace NX {
 
 class LBitmap;
-class LFontText;
+class LFont;
 
 class LRenderer : public virtual LRefCountedObject
 {
@@ -53,7 +54,20 @@ public:
     // Drawing in current coordinates.
     virtual NXRESULT FillRect(const RectD& rect, const ColorT& color) = 0;
     virtual NXRESULT DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectD& rect, int fillMode) = 0;
-    virtual NXRESULT DrawText(const LFontText& text, const RectD& rect, const ColorT& color) = 0;
+    // The frame of a rectangle, its lines thickness wide inside it.
+    virtual NXRESULT FrameRect(const RectD& rect, const ColorT& color, float thickness) = 0;
+    // A filled rectangle with a frame over it.
+    NXRESULT DrawRect(const RectD& rect, const ColorT& fill, const ColorT& frame, float thickness);
+    virtual NXRESULT DrawLine(const PointD& from, const PointD& to, const ColorT& color,
+                              float thickness) = 0;
+    // A font's line height, its top (minus the ascent) and its descent in whole pixels.
+    virtual NXRESULT GetFontMetrics(const RCPtr<LFont>& font, int& height, int& top,
+                                    int& descent) = 0;
+    // The box of a one-line text: (0, top, width, height), top as GetFontMetrics gives it.
+    virtual RectD MeasureText(const String& text, const RCPtr<LFont>& font) = 0;
+    // One line of text with its top-left corner at position (no font: the default font).
+    virtual NXRESULT DrawText(const String& text, const RCPtr<LFont>& font, const PointD& position,
+                              const ColorT& color) = 0;
 
     // Offscreen surfaces: not available from this renderer base (0x80000001).
     virtual NXRESULT CreateSurface(const PointD& size, RCPtr<LRenderContextInfo>& surface);

@@ -30,7 +30,22 @@ public:
     {
         return NX::NX_OK;
     }
-    NX::NXRESULT DrawText(const NX::LFontText&, const RectD&, const NX::ColorT&) override
+    NX::NXRESULT FrameRect(const RectD&, const NX::ColorT&, float) override { return NX::NX_OK; }
+    NX::NXRESULT DrawLine(const PointD&, const PointD&, const NX::ColorT&, float) override
+    {
+        return NX::NX_OK;
+    }
+    NX::NXRESULT GetFontMetrics(const RCPtr<NX::LFont>&, int& height, int& top,
+                                int& descent) override
+    {
+        height = 10;
+        top = -8;
+        descent = 2;
+        return NX::NX_OK;
+    }
+    RectD MeasureText(const NX::String&, const RCPtr<NX::LFont>&) override { return RectD(); }
+    NX::NXRESULT DrawText(const NX::String&, const RCPtr<NX::LFont>&, const PointD&,
+                          const NX::ColorT&) override
     {
         return NX::NX_OK;
     }

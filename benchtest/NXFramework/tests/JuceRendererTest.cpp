@@ -2,7 +2,9 @@
 // a pattern) read back pixel by pixel, the cache of rendered bitmaps, refused destinations and
 // modes, offscreen surfaces drawn into the window and saved as PNG files, and a root window whose
 // paint fails part way painting cleanly the next time.
+#include "ControlBase/Look.h"
 #include "ControlBase/RootWindow.h"
+#include "ControlBase/VisualPartDescriptor.h"
 #include "FrameworkFixtures.h"
 #include "Renderer/JUCE/JUCERenderer.h"
 #include "TestSupport/NXTestSupport.h"
@@ -92,6 +94,150 @@ TEST(JuceRenderer, BitmapsByFillModeReadBackPixelByPixel)
             EXPECT_EQ(target.At(p.first.first, p.first.second), p.second)
                 << c.name << " at " << p.first.first << "," << p.first.second;
     }
+}
+
+// A look over the whole 40 x 30 image whose text box is inset by 4 x 2, its text in the
+// foreground part given.
+RCPtr<NX::LLook> TextLook(const RCPtr<NX::LVisualPartDescriptor>& foreground, float hAlign)
+{
+    RCPtr<NX::LLookDescriptor> descriptor(new NX::LLookDescriptor("text"));
+    descriptor->hasText = true;
+    descriptor->textRect.present = true;
+    descriptor->textRect.leftAbs = 4;
+    descriptor->textRect.rightAbs = -4;
+    descriptor->textRect.topAbs = 2;
+    descriptor->textRect.bottomAbs = -2;
+    descriptor->textHAlign = hAlign;
+    descriptor->textForegroundPart = foreground;
+    RCPtr<NX::LLook> look(new NX::LLook(descriptor, false));
+    look->SetSize(40, 30);
+    look->SetFont(NX::LFont::GetFont("DejaVu Sans", 0, 12.0f));
+    look->SetText(NX::String("Hi"));
+    return look;
+}
+
+RCPtr<NX::LVisualPartDescriptor> Foreground(int fillType, bool bitmap)
+{
+    RCPtr<NX::LVisualPartDescriptor> part(new NX::LVisualPartDescriptor);
+    part->width = part->height = 2;
+    if (bitmap)
+        part->bitmap = Quad();
+    else
+        part->fill = new NX::LFillDescription(fillType, NX::ColorT(1, 0, 0, 1));
+    return part;
+}
+
+// The ink of the image: its bounding box and whether every inked pixel is reddish.
+struct Ink
+{
+    NX::RectI box;
+    bool allRed = true;
+};
+
+Ink InkOf(const juce::Image& image)
+{
+    Ink ink;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x) {
+            const juce::Colour c = image.getPixelAt(x, y);
+            if (c.getAlpha() == 0)
+                continue;
+            ink.box = ink.box.Union(NX::RectI(x, y, 1, 1));
+            if (c.getGreen() > 0 || c.getBlue() > 0)
+                ink.allRed = false;
+        }
+    return ink;
+}
+
+TEST(JuceRenderer, ALookDrawsItsTextLineByLineInsideItsTextBox)
+{
+    for (const float hAlign : {0.0f, 1.0f}) {
+        ImageTarget target;
+        const RCPtr<NX::LLook> look = TextLook(Foreground(NX::LFillDescription::kSolid, false),
+                                               hAlign);
+        ASSERT_EQ(look->PaintSecondPass(target.renderer, NX::RgnLight()), NX::NX_OK);
+        const Ink ink = InkOf(target.image);
+        ASSERT_FALSE(ink.box.IsEmpty()) << hAlign;
+        EXPECT_TRUE(ink.allRed);
+        EXPECT_EQ(NX::RectI(4, 2, 32, 26).Union(ink.box), NX::RectI(4, 2, 32, 26)) << hAlign;
+        const int textWidth = look->GetFontText()->GetMaxLineWidth();
+        if (hAlign == 0.0f)
+            EXPECT_LT(ink.box.x, 4 + 3);
+        else
+            EXPECT_GT(ink.box.x, 36 - textWidth - 1);
+        EXPECT_FALSE(target.renderer->HasSavedStates());
+    }
+
+    // Without a text rectangle or text sizing the look has no text to draw.
+    ImageTarget target;
+    NX::LLook plain(RCPtr<NX::LLookDescriptor>(new NX::LLookDescriptor("plain")), false);
+    plain.SetSize(40, 30);
+    EXPECT_EQ(plain.SetText(NX::String("x")), 1);
+    EXPECT_EQ(plain.PaintSecondPass(target.renderer, NX::RgnLight()), NX::NX_OK);
+    EXPECT_TRUE(InkOf(target.image).box.IsEmpty());
+}
+
+TEST(JuceRenderer, TextInABitmapOrGradientForegroundIsRefusedAndItsStatesUndone)
+{
+    const struct
+    {
+        int fillType;
+        bool bitmap;
+        const char* message;
+    } cases[] = {
+        {NX::LFillDescription::kSolid, true,
+         "Domain Error : Bitmap fill for text foreground part not yet implemented. :  : "
+         "ControlBase/Look : Line 293"},
+        {NX::LFillDescription::kLinearGradient, false,
+         "Domain Error : Gradient fill for text foreground part not yet implemented. :  : "
+         "ControlBase/Look : Line 302"},
+    };
+    for (const auto& c : cases) {
+        ImageTarget target;
+        const RCPtr<NX::LLook> look = TextLook(Foreground(c.fillType, c.bitmap), 0.0f);
+        try {
+            look->PaintSecondPass(target.renderer, NX::RgnLight());
+            ADD_FAILURE() << "no exception: " << c.message;
+        } catch (const std::domain_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_FALSE(target.renderer->HasSavedStates()) << c.message;
+        EXPECT_TRUE(InkOf(target.image).box.IsEmpty());
+    }
+}
+
+TEST(JuceRenderer, FramesRectanglesLinesAndTextMeasures)
+{
+    ImageTarget target;
+    const NX::ColorT red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1);
+    ASSERT_EQ(target.renderer->FrameRect(RectD(5, 5, 10, 8), red, 1.0f), NX::NX_OK);
+    ASSERT_EQ(target.renderer->DrawRect(RectD(20, 5, 10, 8), green, red, 1.0f), NX::NX_OK);
+    ASSERT_EQ(target.renderer->DrawLine(NX::PointD(0, 25.5), NX::PointD(40, 25.5), blue, 1.0f),
+              NX::NX_OK);
+    const struct
+    {
+        int x, y;
+        uint32_t colour;
+    } pixels[] = {
+        {5, 5, kTopLeft},      {14, 12, kTopLeft}, {9, 8, kNothing},  // the frame, not inside
+        {20, 5, kTopLeft},     {24, 8, kTopRight},                    // frame over the fill
+        {10, 25, kBottomLeft}, {10, 24, kNothing}, {10, 26, kNothing}, // one pixel high
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(target.At(p.x, p.y), p.colour) << p.x << "," << p.y;
+
+    const RCPtr<NX::LFont> font = NX::LFont::GetFont("DejaVu Sans", 0, 12.0f);
+    int height = 0, top = 0, descent = 0;
+    ASSERT_EQ(target.renderer->GetFontMetrics(font, height, top, descent), NX::NX_OK);
+    EXPECT_EQ(height, font->GetHeight());
+    EXPECT_LT(top, 0);
+    EXPECT_GT(descent, 0);
+    const RectD hi = target.renderer->MeasureText(NX::String("Hi"), font);
+    EXPECT_EQ(hi.x, 0);
+    EXPECT_EQ(hi.y, top);
+    EXPECT_EQ(hi.height, height);
+    EXPECT_GT(hi.width, 0);
+    EXPECT_LT(hi.width, target.renderer->MeasureText(NX::String("Hi there"), font).width);
 }
 
 TEST(JuceRenderer, RenderedBitmapsAreCachedAndBadDestinationsRefused)

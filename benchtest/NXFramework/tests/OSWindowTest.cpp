@@ -6,6 +6,7 @@
 #include "Application/OSWindowJuce.h"
 #include "FrameworkFixtures.h"
 #include "Notification/NotificationCenter.h"
+#include "Renderer/JUCE/JUCERenderContextInfo.h"
 #include "TestSupport/NXTestSupport.h"
 #include "WindowManagerAtoms.h"
 
@@ -154,6 +155,80 @@ TEST_F(OSWindowTest, AKeyWithCtrlIsDispatchedAsItsVirtualKeyAndThenAsItsCharacte
     ASSERT_EQ(log->codes.size(), 2u);
     EXPECT_EQ(log->codes[0], 0x20000000u | 0x02000000u | ((juce::KeyPress::F5Key & 0xFF) << 16));
     EXPECT_EQ(log->codes[1], 0x02000000u);
+    main->GetRootWindow()->SetRootControl(RCPtr<NX::LControl>());
+}
+
+// A mouse event of the main mouse source at (x, y) holding the given buttons.
+juce::MouseEvent MouseAt(NX::OSWindow& window, int x, int y, juce::ModifierKeys mods, int clicks = 1)
+{
+    const juce::Point<float> at(static_cast<float>(x), static_cast<float>(y));
+    const juce::Time now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f,
+                            0.0f, 0.0f, 0.0f, 0.0f, &window, &window, now, at, now, clicks,
+                            false);
+}
+
+// JUCE sends one press for the first button and one release when the last button goes up,
+// carrying the buttons held at that moment; presses of further buttons are not delivered.
+TEST_F(OSWindowTest, PressedButtonsFollowWhatJuceDeliversAndDoubleClicksChangeNothing)
+{
+    using M = juce::ModifierKeys;
+    struct Step
+    {
+        const char* what;
+        int kind; // 0 press, 1 release, 2 double click
+        int mods;
+        uint32_t pressed;
+    };
+    const Step steps[] = {
+        {"left down", 0, M::leftButtonModifier, 1},
+        {"double click", 2, M::leftButtonModifier, 1},
+        // Right pressed, then left released: no events; right's release names right only.
+        {"right up after left went up unseen", 1, M::rightButtonModifier, 0},
+        {"right down", 0, M::rightButtonModifier, 4},
+        {"right up", 1, M::rightButtonModifier, 0},
+        {"middle down", 0, M::middleButtonModifier, 2},
+        {"middle up with left held", 1, M::middleButtonModifier | M::leftButtonModifier, 0},
+    };
+    int x = 10;
+    for (const Step& step : steps) {
+        const juce::MouseEvent e = MouseAt(*main, x, 20, M(step.mods), step.kind == 2 ? 2 : 1);
+        if (step.kind == 0)
+            main->mouseDown(e);
+        else if (step.kind == 1)
+            main->mouseUp(e);
+        else
+            main->mouseDoubleClick(e);
+        EXPECT_EQ(main->GetMouseButtonState(), step.pressed) << step.what;
+        x += 5;
+    }
+}
+
+TEST_F(OSWindowTest, AResizeTheRootWindowLimitsSizesTheRenderContext)
+{
+    ASSERT_EQ(app->RegisterControlClasses(), 0);
+    RCPtr<NX::LControlDescriptor> d = nxtest::Describe("Framework.Panel", "main", 0, 0, 0, 0);
+    d->layout->XSize.reference = NX::kSizeSelf;
+    d->layout->YSize.reference = NX::kSizeSelf;
+    d->layout->XMaxSize.abs = 300;
+    d->layout->YMaxSize.abs = 200;
+    const RCPtr<NX::LControl> root(app->GetControlFactory()->CreateControl(RCPtr<NX::LControl>(), d));
+    ASSERT_TRUE(root);
+    ASSERT_EQ(main->GetRootWindow()->SetRootControl(root), NX::NX_OK);
+
+    int width = 640, height = 480;
+    EXPECT_EQ(main->GetRootWindow()->ConstrainClientSize(width, height), 1);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 200);
+    width = 250;
+    height = 150;
+    EXPECT_EQ(main->GetRootWindow()->ConstrainClientSize(width, height), 0);
+
+    main->setSize(640, 480);
+    const RCPtr<NX::LJUCERenderContextInfo> context(main->GetRenderContext());
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->GetFullRect().width, 300);
+    EXPECT_EQ(context->GetFullRect().height, 200);
     main->GetRootWindow()->SetRootControl(RCPtr<NX::LControl>());
 }
 

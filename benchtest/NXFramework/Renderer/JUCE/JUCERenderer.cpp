@@ -83,18 +83,68 @@ juce::Graphics* LJUCERenderer::Begin()
     return g;
 }
 
+juce::Colour LJUCERenderer::ToJuceColour(const ColorT& color) const
+{
+    return juce::Colour::fromFloatRGBA(color.red, color.green, color.blue,
+                                       color.alpha * GetOpacity());
+}
+
 NXRESULT LJUCERenderer::FillRect(const RectD& rect, const ColorT& color)
 {
     juce::Graphics* g = Begin();
     if (!g)
         return 1;
-    g->setColour(juce::Colour::fromFloatRGBA(color.red, color.green, color.blue,
-                                             color.alpha * GetOpacity()));
+    g->setColour(ToJuceColour(color));
     g->fillRect(juce::Rectangle<float>(static_cast<float>(rect.x), static_cast<float>(rect.y),
                                        static_cast<float>(rect.width),
                                        static_cast<float>(rect.height)));
     g->restoreState();
     return NX_OK;
+}
+
+NXRESULT LJUCERenderer::FrameRect(const RectD& rect, const ColorT& color, float thickness)
+{
+    juce::Graphics* g = Begin();
+    if (!g)
+        return 1;
+    g->setColour(ToJuceColour(color));
+    g->drawRect(juce::Rectangle<float>(static_cast<float>(rect.x), static_cast<float>(rect.y),
+                                       static_cast<float>(rect.width),
+                                       static_cast<float>(rect.height)),
+                thickness);
+    g->restoreState();
+    return NX_OK;
+}
+
+NXRESULT LJUCERenderer::DrawLine(const PointD& from, const PointD& to, const ColorT& color,
+                                 float thickness)
+{
+    juce::Graphics* g = Begin();
+    if (!g)
+        return 1;
+    g->setColour(ToJuceColour(color));
+    g->drawLine(static_cast<float>(from.x), static_cast<float>(from.y), static_cast<float>(to.x),
+                static_cast<float>(to.y), thickness);
+    g->restoreState();
+    return NX_OK;
+}
+
+NXRESULT LJUCERenderer::GetFontMetrics(const RCPtr<LFont>& font, int& height, int& top,
+                                       int& descent)
+{
+    const RCPtr<LFont> used = font ? font : LFont::GetFont(String(), 0, 14.0f);
+    height = used->GetHeight();
+    top = used->GetAscent();
+    descent = used->GetDescent();
+    return NX_OK;
+}
+
+RectD LJUCERenderer::MeasureText(const String& text, const RCPtr<LFont>& font)
+{
+    const RCPtr<LFont> used = font ? font : LFont::GetFont(String(), 0, 14.0f);
+    const float width =
+        used->ToJuceFont().getStringWidthFloat(juce::String::fromUTF8(text.GetString()));
+    return RectD(0, used->GetAscent(), width, used->GetHeight());
 }
 
 const juce::Image& LJUCERenderer::RenderedBitmap(const RCPtr<LBitmap>& bitmap, int width,
@@ -177,19 +227,18 @@ NXRESULT LJUCERenderer::DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectD& re
     return NX_OK;
 }
 
-NXRESULT LJUCERenderer::DrawText(const LFontText& text, const RectD& rect, const ColorT& color)
+NXRESULT LJUCERenderer::DrawText(const String& text, const RCPtr<LFont>& font,
+                                 const PointD& position, const ColorT& color)
 {
     juce::Graphics* g = Begin();
     if (!g)
         return 1;
-    g->setColour(juce::Colour::fromFloatRGBA(color.red, color.green, color.blue,
-                                             color.alpha * GetOpacity()));
-    g->setFont(text.GetFont() ? text.GetFont()->ToJuceFont() : juce::Font(14.0f));
-    g->drawFittedText(juce::String::fromUTF8(text.GetText().GetString()),
-                      juce::Rectangle<int>(static_cast<int>(rect.x), static_cast<int>(rect.y),
-                                           static_cast<int>(rect.width),
-                                           static_cast<int>(rect.height)),
-                      juce::Justification::centred, 8);
+    g->setColour(ToJuceColour(color));
+    const juce::Font juceFont = font ? font->ToJuceFont() : juce::Font(14.0f);
+    g->setFont(juceFont);
+    g->drawSingleLineText(juce::String::fromUTF8(text.GetString()),
+                          static_cast<int>(position.x),
+                          static_cast<int>(position.y + juceFont.getAscent()));
     g->restoreState();
     return NX_OK;
 }

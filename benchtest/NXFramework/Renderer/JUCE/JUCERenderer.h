@@ -34,9 +34,18 @@ public:
     // destination has the bitmap's size; without a current context the runtime error is thrown.
     NXRESULT DrawBitmap(const RCPtr<LBitmap>& bitmap, const RectD& rect, int fillMode) override;
     int GetCachedBitmapCount() const { return static_cast<int>(mBitmaps.size()); }
-    NXRESULT DrawText(const LFontText& text, const RectD& rect, const ColorT& color) override;
+    NXRESULT FrameRect(const RectD& rect, const ColorT& color, float thickness) override;
+    NXRESULT DrawLine(const PointD& from, const PointD& to, const ColorT& color,
+                      float thickness) override;
+    NXRESULT GetFontMetrics(const RCPtr<LFont>& font, int& height, int& top,
+                            int& descent) override;
+    RectD MeasureText(const String& text, const RCPtr<LFont>& font) override;
+    NXRESULT DrawText(const String& text, const RCPtr<LFont>& font, const PointD& position,
+                      const ColorT& color) override;
 
 private:
+    // The colour with the current opacity applied.
+    juce::Colour ToJuceColour(const ColorT& color) const;
     struct BitmapKey
     {
         const LBitmap* bitmap;

@@ -1,20 +1,110 @@
 #include "Utilities/Graphics/Font.h"
 
+#include "Include/Assert.h"
+
+#include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace NX {
 
-RCPtr<LFont> LFont::GetFont(const String& name, int style, float size)
+namespace font {
+
+const char* const kFontUnit = "Utilities/Graphics/Font";
+
+// Kept for the process: fonts are few and controls hold them until exit.
+std::vector<RCPtr<LFont>>& Registry()
 {
-    // Kept for the process: fonts are few and controls hold them until exit.
     static std::vector<RCPtr<LFont>>* fonts = new std::vector<RCPtr<LFont>>;
-    const LFont wanted(name, style, size);
-    for (const RCPtr<LFont>& font : *fonts)
-        if (font->Equals(wanted))
-            return font;
+    return *fonts;
+}
+
+int NextId()
+{
+    static std::atomic<int> counter{0};
+    return ++counter;
+}
+
+} // namespace font
+
+LFont::LFont(const String& name, int style, float size)
+    : mName(name), mStyle(style), mSize(size), mId(font::NextId())
+{
+}
+
+int LFont::FindIndex(const String& name, int style, float size)
+{
+    const std::vector<RCPtr<LFont>>& fonts = font::Registry();
+    for (int i = static_cast<int>(fonts.size()) - 1; i >= 0; --i) {
+        const LFont& f = *fonts[static_cast<size_t>(i)];
+        if (f.mSize == size && f.mStyle == style &&
+            String::CompareStrings(f.mName.GetString(), name.GetString(), false) == 0)
+            return i;
+    }
+    return -1;
+}
+
+RCPtr<LFont> LFont::Create(const String& name, int style, float size)
+{
+    const int index = FindIndex(name, style, size);
+    if (index >= 0)
+        return font::Registry()[static_cast<size_t>(index)];
     RCPtr<LFont> font(new LFont(name, style, size));
-    fonts->push_back(font);
+    font::Registry().push_back(font);
     return font;
+}
+
+RCPtr<LFont> LFont::FindById(int id)
+{
+    const std::vector<RCPtr<LFont>>& fonts = font::Registry();
+    for (auto it = fonts.rbegin(); it != fonts.rend(); ++it)
+        if ((*it)->mId == id)
+            return *it;
+    return RCPtr<LFont>();
+}
+
+NXRESULT LFont::RemoveContainedReferences()
+{
+    std::vector<RCPtr<LFont>>& fonts = font::Registry();
+    for (auto it = fonts.rbegin(); it != fonts.rend(); ++it)
+        if (it->Get() == this) {
+            RCPtr<LFont> keep = *it;
+            fonts.erase(std::next(it).base());
+            return NX_OK;
+        }
+    ReportAssertion(font::kFontUnit, 141);
+    return NX_E_FAIL;
+}
+
+void LFont::Measure() const
+{
+    if (mHeight >= 0)
+        return;
+    ++mMeasureCount;
+    const juce::Font f = ToJuceFont();
+    mHeight = static_cast<int>(std::ceil(f.getHeight()));
+    mAscent = -static_cast<int>(std::ceil(f.getAscent()));
+    mDescent = static_cast<int>(std::ceil(f.getDescent()));
+    if (mHeight < 0)
+        ReportAssertion(font::kFontUnit, 159);
+}
+
+int LFont::GetHeight() const
+{
+    Measure();
+    return mHeight;
+}
+
+int LFont::GetAscent() const
+{
+    Measure();
+    return mAscent;
+}
+
+int LFont::GetDescent() const
+{
+    Measure();
+    return mDescent;
 }
 
 juce::Font LFont::ToJuceFont() const

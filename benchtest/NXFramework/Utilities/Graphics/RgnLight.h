@@ -1,5 +1,7 @@
-// RgnLight: a light region kept as a list of integer edge rectangles (left, top, right, bottom):
-// add a rectangle, copy, clear, bounding box. Rectangles may overlap; the list is what was added.
+// RgnLight: a light region kept as a list of integer edge rectangles (left, top, right, bottom;
+// right and bottom exclusive). AddRect appends as given (overlaps allowed); UnionRect adds only
+// what is not covered yet; SubtractRect and Intersect cut rectangles into pieces; Normalize turns
+// the list into sorted bands of merged, non-overlapping rectangles covering the same area.
 // Used by one thread at a time (the root window guards its dirty region with its own mutex).
 #pragma once
 
@@ -59,6 +61,21 @@ public:
             r.bottom += dy;
         }
     }
+
+    // Adds what the region does not cover yet of a rectangle (an empty one is ignored).
+    void UnionRect(const EdgeRect& rect);
+    // Removes a rectangle's area; the overlaps cut out go to removed when given.
+    void SubtractRect(const EdgeRect& rect, std::vector<EdgeRect>* removed = nullptr);
+    void SubtractRegion(const RgnLight& other, std::vector<EdgeRect>* removed = nullptr);
+    // The region becomes its intersection with other.
+    void Intersect(const RgnLight& other);
+    // Whether any rectangle overlaps the given one.
+    bool IntersectsRect(const EdgeRect& rect) const;
+    // The same area as bands sorted by top, each band's rectangles sorted by left and merged
+    // where they touch or overlap; rectangles of the same columns in touching bands are joined.
+    void Normalize();
+    // The same rectangles in the same order.
+    bool Equals(const RgnLight& other) const;
 
 private:
     std::vector<EdgeRect> mRects;
