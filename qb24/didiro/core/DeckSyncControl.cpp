@@ -136,6 +136,12 @@ void DeckSyncControl::publishTempo()
         sync->setMasterTempoProperty(tempo);
 }
 
+void DeckSyncControl::reportDeckTempo(double tempo)
+{
+    if (zul::refptr<SyncControl> sync = syncControl())
+        sync->setDeckTempo(m_deckIndex, tempo);
+}
+
 void DeckSyncControl::refresh()
 {
     if (zul::refptr<SyncControl> sync = syncControl()) {

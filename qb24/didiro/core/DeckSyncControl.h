@@ -117,6 +117,7 @@ public:
     bool isSyncAllowed() const override { return isReadyForSync(); }
     void enableSync() override { enableSync(effectiveMode(), false); }
     void refreshSync() override { refresh(); }
+    void reportDeckTempo(double tempo) override;
     int syncMode() const override;
     bool hasNetworkSync() const override;
     void updateNetworkPlayState() override;

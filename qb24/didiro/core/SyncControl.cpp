@@ -244,6 +244,11 @@ void SyncControl::setDeckTempo(int deckIndex, double tempo)
             if (i != m_masterSource && isDeckSyncOn(i))
                 setPlayerTempo(i);
         }
+        // The global clock follows a leading deck only from the next audio block on; until then
+        // the idle tick would publish its old tempo as the master tempo and set every synced deck
+        // back to it. It takes the tempo now.
+        if (m_globalSync && !m_globalSync->isGlobalMaster() && isDeckSource(m_masterSource))
+            m_globalSync->globalSyncable()->setTempo(tempo);
         if (!m_globalSync || !m_globalSync->isDistributingTempo())
             setMasterTempoProperty(tempo);
     } else {

@@ -688,6 +688,22 @@ void DeckControl::handTempoToCurrentContent(double tempo)
         player->setSpeedFromTempo(tempo);
 }
 
+void DeckControl::reportTempoToSync(double tempo)
+{
+    if (QThread::currentThread() != thread()) {
+        if (m_timer) {
+            zul::weakptr<DeckControl> weak(this);
+            m_timer->pushDeferredTask([weak, tempo]() {
+                if (zul::refptr<DeckControl> self = weak.lock())
+                    self->reportTempoToSync(tempo);
+            });
+        }
+        return;
+    }
+    if (zul::refptr<DeckSyncInterface> sync = m_syncControl.lock())
+        sync->reportDeckTempo(tempo);
+}
+
 zul::refptr<Property> DeckControl::currentPlayState() const
 {
     std::lock_guard<std::mutex> lock(m_playStateMutex);

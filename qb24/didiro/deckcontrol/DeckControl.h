@@ -142,6 +142,8 @@ public:
     // A player other than the track deck takes the tempo; the track deck control gets it from the
     // slider itself.
     void handTempoToCurrentContent(double tempo) override;
+    // The deck's sync control takes the tempo on the idle thread (deferred from another thread).
+    void reportTempoToSync(double tempo) override;
 
 private:
     // Construction steps.

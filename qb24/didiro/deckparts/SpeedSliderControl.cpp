@@ -235,6 +235,9 @@ void SpeedSliderControl::setSpeed(bool fromSlider, double speed)
         deck->handTempoToCurrentContent(currentTempo());
     if (zul::refptr<SpeedSliderTrackDeckInterface> trackDeck = m_trackDeckControl.lock())
         trackDeck->applyTempoChange(currentTempo());
+    // Last, as the synced decks it reaches may set this slider again with the same tempo.
+    if (zul::refptr<SpeedSliderDeckInterface> deck = m_deck.lock())
+        deck->reportTempoToSync(currentTempo());
 
     publishSpeedState();
     updateTempoDisplays();

@@ -51,8 +51,9 @@ public:
     // Speed := bpm / base tempo unless fuzzily equal to the current speed (then nothing).
     virtual void setTempo(double bpm);
     // Applies a speed factor: widens the range when the factor lies outside it, moves the slider
-    // unless the change came from it, hands the tempo to the deck, publishes "SpeedState" and the
-    // tempo displays and refreshes the indicators. A factor that is not finite is ignored.
+    // unless the change came from it, hands the tempo to the deck and reports it to the deck's
+    // sync control, publishes "SpeedState" and the tempo displays and refreshes the indicators. A
+    // factor that is not finite is ignored.
     void setSpeed(bool fromSlider, double speed);
     double speed() const { return m_speed; }
     // Base tempo x speed.

@@ -1,6 +1,6 @@
 // SpeedSliderDeckInterface and SpeedSliderTrackDeckInterface: what the tempo slider of a deck
 // reaches of its deck. The deck control hands a new tempo to the deck's current content (track,
-// sampler or pattern deck); the track deck control answers whether a track is loaded and the
+// sampler or pattern deck) and reports it to the deck's sync control; the track deck control answers whether a track is loaded and the
 // transport runs, and applies a tempo change to the track deck. Implemented by the deck control
 // and by the track deck control; called on the thread that changes the slider's properties.
 #pragma once
@@ -14,6 +14,9 @@ public:
 
     // The deck's current content takes the tempo (BPM).
     virtual void handTempoToCurrentContent(double tempo) = 0;
+    // The deck's sync control learns the tempo (BPM) the slider set, so that the decks synced
+    // with this one and the master tempo follow.
+    virtual void reportTempoToSync(double tempo) = 0;
 };
 
 class SpeedSliderTrackDeckInterface : public virtual zul::Irefcounted

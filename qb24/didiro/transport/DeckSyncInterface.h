@@ -23,6 +23,9 @@ public:
     virtual bool isSyncAllowed() const = 0;
     virtual void enableSync() = 0;
     virtual void refreshSync() = 0;
+    // The deck's tempo slider set this tempo (BPM): the sync control hands it on to the decks
+    // synced with this one and to the master tempo (idle thread).
+    virtual void reportDeckTempo(double tempo) = 0;
     // The sync control's state and the deck's sync mode.
     virtual int syncState() const = 0;
     virtual int syncMode() const = 0;

@@ -205,11 +205,23 @@ TEST_F(SyncControlTest, SyncOnAPlayingDeckMakesItMasterAndAPausedDeckFollowsItsT
     EXPECT_TRUE(isOn(deckPath(0, "OnBeatWithOtherDecks")));
     EXPECT_TRUE(isOn(deckPath(1, "OnBeatWithOtherDecks")));
 
-    // The master's tempo change reaches the follower.
-    setUnnormalized(deckPath(0, "Speed"), 52.0f);
-    idle();
-    sync().setDeckTempo(0, deckTempo(0));
-    EXPECT_NEAR(deckTempo(1), deckTempo(0), 0.05);
+    // Moving the master's tempo fader changes the master tempo, and the follower follows.
+    setUnnormalized(deckPath(0, "Speed"), 0.75f); // +4 % in the 8 % range: 124.8 BPM
+    ASSERT_TRUE(waitFor([&] {
+        return std::fabs(unnormalized("/Didiro/Master/MasterTempo") - 124.8) < 0.01 &&
+               std::fabs(unnormalized(deckPath(1, "CurrentBPM")) - 124.8) < 0.05;
+    })) << unnormalized("/Didiro/Master/MasterTempo") << " "
+        << unnormalized(deckPath(1, "CurrentBPM"));
+    // It holds: idle ticks before and after audio blocks do not bring back the old tempo.
+    for (int i = 0; i < 20; ++i) {
+        idle();
+        block(256);
+    }
+    EXPECT_NEAR(unnormalized("/Didiro/Master/MasterTempo"), 124.8, 0.01);
+    EXPECT_NEAR(unnormalized(deckPath(1, "CurrentBPM")), 124.8, 0.05);
+    EXPECT_NEAR(deckTempo(0), 124.8, 0.05);
+    EXPECT_NEAR(deckTempo(1), 124.8, 0.05);
+    EXPECT_TRUE(deckSync(0)->isMaster()) << "the master stays master";
 
     // "UnSync" of the follower leaves it master of its own group again.
     press(deckPath(1, "UnSync"));

@@ -24,6 +24,7 @@ class TestDeck : public zul::refcounted,
 {
 public:
     void handTempoToCurrentContent(double tempo) override { contentTempos.push_back(tempo); }
+    void reportTempoToSync(double tempo) override { syncTempos.push_back(tempo); }
     bool hasTrackData() const override { return trackLoaded; }
     bool isRunning() const override { return running; }
     void applyTempoChange(double tempo) override { deckTempos.push_back(tempo); }
@@ -31,6 +32,7 @@ public:
     bool trackLoaded = false;
     bool running = false;
     std::vector<double> contentTempos;
+    std::vector<double> syncTempos;
     std::vector<double> deckTempos;
 };
 

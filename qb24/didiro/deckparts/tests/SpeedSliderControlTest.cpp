@@ -84,6 +84,8 @@ TEST_P(SpeedSliderFader, FaderPositionGivesSpeedInTheSelectedRange)
     ASSERT_FALSE(deck->deckTempos.empty());
     EXPECT_NEAR(deck->deckTempos.back(), 120.0 * c.speed, 1e-4);
     EXPECT_NEAR(deck->contentTempos.back(), 120.0 * c.speed, 1e-4);
+    ASSERT_FALSE(deck->syncTempos.empty()) << "the deck's sync control learns the fader's tempo";
+    EXPECT_NEAR(deck->syncTempos.back(), 120.0 * c.speed, 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,6 +195,7 @@ TEST_F(SpeedSliderTest, UnusableTempoValuesAreIgnored)
     slider->setSpeed(false, inf);
     EXPECT_DOUBLE_EQ(slider->speed(), 1.0);
     EXPECT_TRUE(deck->deckTempos.empty());
+    EXPECT_TRUE(deck->syncTempos.empty());
 }
 
 TEST_F(SpeedSliderTest, FlashIntervalFollowsTheTempo)
