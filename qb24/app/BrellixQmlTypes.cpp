@@ -39,6 +39,8 @@
 #include "network/exchange/NetworkExchangeService.h"
 #include "network/exchange/ServiceFilteredHostModel.h"
 #include "statemap/qml/StateMapQmlTypes.h"
+#include "views/WaveFormItem.h"
+#include "views/WaveFormPositionItem.h"
 #include "statemap/translators/Step.h"
 
 #include <ThreadWeaver/JobInterface>
@@ -117,10 +119,12 @@ void registerQuitReasons()
 }
 
 // The types of the module that the user interface names, in the module's order. The waveform
-// items, the browser's models and controllers and the streaming and network-service classes are
-// registered here by the work that brings them.
+// zoom, sub, riser and overview items, the browser's models and controllers and the streaming
+// and network-service classes are registered here by the work that brings them.
 void registerModuleTypes()
 {
+    creatable<WaveFormItem>("WaveFormItem");
+    creatable<WaveFormPositionItem>("WaveFormPosition");
     uncreatable<ITrackData>("ITrackData",
                             "ITrackData can't be created as it's a pure virtual class!");
     uncreatable<Step>("Step", "Step can't be created as it's a pure virtual class!");

@@ -4,6 +4,7 @@
 #include "didiro/trackdata/BeatGrid.h"
 #include "didiro/trackdata/ITrackData.h"
 #include "didiro/trackdata/WaveformData.h"
+#include "views/PositionAnimationNode.h"
 
 #include <QQuickWindow>
 #include <QSGNode>
@@ -38,6 +39,14 @@ void premultipliedBytes(const QColor& colour, uint8_t* out)
     out[1] = uint8_t(qGreen(p));
     out[2] = uint8_t(qBlue(p));
     out[3] = uint8_t(qAlpha(p));
+}
+
+// A position in samples as an int; NaN and positions beyond the int range are held at its ends.
+int clampToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    return int(std::max(-2147483647.0, std::min(2147483647.0, value)));
 }
 
 } // namespace
@@ -218,6 +227,18 @@ void WaveFormItem::setTrackData(ITrackData* trackData)
     m_layoutDirty = true;
     onBeatDataUpdated();
     emit trackDataChanged();
+    update();
+}
+
+void WaveFormItem::setPositionItem(WaveFormPositionItem* item)
+{
+    disconnect(m_positionConnection);
+    m_positionItem = item;
+    if (item) {
+        m_positionConnection = connect(item, &WaveFormPositionItem::positionChanged, this,
+                                       &WaveFormItem::onPositionChanged);
+    }
+    emit positionItemChanged();
     update();
 }
 
@@ -512,12 +533,25 @@ void WaveFormItem::layOutFrame(const ITrackData& track)
     const double z = m_zeroPosition;
     m_pixelsPerPoint = float(w * s / (rate * double(m_zoom) * double(m_amountOfSecondsVisible)));
 
-    // No position source yet: the view stands at the track's start.
-    const int play = 0;
+    // Without a position item the view stands at the track's start.
+    const PositionAnimationNode* node = m_positionItem ? m_positionItem->animationNode() : nullptr;
+    const int play = node ? clampToInt(node->position) : 0;
     const int oldZeroSample = m_zeroSample;
-    m_zeroSample = play;
+    m_zeroSample = m_showSlipPosition && node ? clampToInt(node->secondaryPosition) : play;
     setSlipPosition(float(z));
     setNowLinePosition(float(z));
+    if (m_showSlipPosition) {
+        const bool slip = node && node->slipActive;
+        const bool slice = node && node->inSliceAction;
+        if (slip != m_isSlipModeActive) {
+            m_isSlipModeActive = slip;
+            emit isSlipModeActiveChanged();
+        }
+        if (slice != m_isInSliceAction) {
+            m_isInSliceAction = slice;
+            emit isInSliceActionChanged();
+        }
+    }
     if (m_zeroSample != oldZeroSample)
         m_layoutDirty = true;
 

@@ -6,6 +6,7 @@
 
 #include "views/BeatListEntry.h"
 #include "views/WaveFormColors.h"
+#include "views/WaveFormPositionItem.h"
 
 #include "statemap/base/refptr.h"
 
@@ -51,6 +52,9 @@ class WaveFormItem : public QQuickItem
     Q_PROPERTY(QColor downBeatColor READ downBeatColor WRITE setDownBeatColor NOTIFY downBeatColorChanged)
     Q_PROPERTY(QColor beatColor READ beatColor WRITE setBeatColor NOTIFY beatColorChanged)
     Q_PROPERTY(ITrackData* trackData READ trackData WRITE setTrackData NOTIFY trackDataChanged)
+    Q_PROPERTY(WaveFormPositionItem* positionItem READ positionItem WRITE setPositionItem NOTIFY positionItemChanged)
+    Q_PROPERTY(bool isSlipModeActive READ isSlipModeActive NOTIFY isSlipModeActiveChanged)
+    Q_PROPERTY(bool isInSliceAction READ isInSliceAction NOTIFY isInSliceActionChanged)
     Q_PROPERTY(double cuePosition READ cuePosition WRITE setCuePosition NOTIFY cuePositionChanged)
     Q_PROPERTY(bool showSlipPosition READ showSlipPosition WRITE setShowSlipPosition NOTIFY showSlipPositionChanged)
     Q_PROPERTY(QFont beatLabelFont READ beatLabelFont WRITE setBeatLabelFont NOTIFY beatLabelFontChanged)
@@ -112,6 +116,10 @@ public:
 
     ITrackData* trackData() const { return m_trackData.get(); }
     void setTrackData(ITrackData* trackData);
+    WaveFormPositionItem* positionItem() const { return m_positionItem; }
+    void setPositionItem(WaveFormPositionItem* item);
+    bool isSlipModeActive() const { return m_isSlipModeActive; }
+    bool isInSliceAction() const { return m_isInSliceAction; }
     double cuePosition() const { return m_cuePosition; }
     void setCuePosition(double samples);
     bool showSlipPosition() const { return m_showSlipPosition; }
@@ -157,6 +165,7 @@ public slots:
     void onPositionChanged();
 
 signals:
+    void positionItemChanged();
     void zoomChanged();
     void trackDataChanged();
     void cuePositionChanged();
@@ -171,6 +180,8 @@ signals:
     void colorMidColorChanged();
     void colorHighColorChanged();
     void showSlipPositionChanged();
+    void isSlipModeActiveChanged();
+    void isInSliceActionChanged();
     void beatLabelFontChanged();
     void disableUpdatesChanged(bool disableUpdates);
     void verticalMarginChanged();
@@ -229,6 +240,10 @@ private:
     QColor m_downBeatColor = Qt::white;
     QColor m_beatColor = Qt::gray;
     zul::refptr<ITrackData> m_trackData;
+    QPointer<WaveFormPositionItem> m_positionItem;
+    QMetaObject::Connection m_positionConnection;
+    bool m_isSlipModeActive = false;
+    bool m_isInSliceAction = false;
     double m_cuePosition = 0.0;
     bool m_showSlipPosition = false;
     QFont m_beatLabelFont;

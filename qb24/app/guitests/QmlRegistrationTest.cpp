@@ -65,7 +65,8 @@ const char* const kUncreatableNames[] = {
     "HotPlugger",
     "Vtr6100Controller",
 };
-const char* const kCreatableNames[] = {"QmlMidiDeviceObject", "QmlMidiDeviceObjectObserver",
+const char* const kCreatableNames[] = {"WaveFormItem", "WaveFormPosition", "QmlMidiDeviceObject",
+                                       "QmlMidiDeviceObjectObserver",
                                        "BrellixHasSubDirTester"};
 
 } // namespace

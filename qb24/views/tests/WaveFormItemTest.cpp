@@ -2,15 +2,22 @@
 // rows of a waveform tile, and what it draws on a real OpenGL scene graph (under Xvfb): a
 // generated track's loud sections, its silent ones and its beat lines at a known zoom.
 #include "views/BeatListEntry.h"
+#include "views/PositionAnimationNode.h"
 #include "views/WaveFormItem.h"
+#include "views/WaveFormPositionItem.h"
 
 #include "didiro/trackdata/BeatGrid.h"
 #include "didiro/trackdata/tests/FileTrackData.h"
+#include "statemap/qml/QObjProperty.h"
+#include "statemap/translators/BrellixTranslatorFactory.h"
+#include "statemap/translators/LockFreeRingBuffer.h"
+#include "statemap/tree/BrellixStateMap.h"
 #include "testsupport/EventLoopWait.h"
 #include "testsupport/RunOnDisplay.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -231,58 +238,100 @@ TEST(WaveFormItemTest, DrawsLoudSectionsAndBeatLinesWhereTheTrackPutsThem)
 {
     if (!runOnDisplay("WaveFormItemTest.DrawsLoudSectionsAndBeatLinesWhereTheTrackPutsThem"))
         return;
-    // 10 s: loud 0-2 s and 4-6 s, silent elsewhere; 10 s on 1000 pixels is one point a pixel.
-    auto track = generatedTrack(10, {{0, 200}, {400, 600}});
-    QQuickWindow window;
-    window.setColor(Qt::black);
-    window.resize(1000, 200);
-    auto* item = new WaveFormItem(window.contentItem());
-    item->setSize(QSizeF(1000, 200));
-    item->setAmountOfSecondsVisible(10.0f);
-    item->setZeroPosition(0.0f);
-    item->setBeatGridMarkerWidth(2.0f);
-    item->setBeatColor(Qt::red);
-    item->setDownBeatColor(Qt::green);
-    item->setAnchorColor(Qt::yellow);
-    item->setTrackData(track.get());
-    window.show();
-    ASSERT_TRUE(qbtest::processEventsUntil([&] { return window.isExposed(); }, 30000));
+    // The deck's position ring, as the deck publishes it.
+    zul::refptr<TranslatorFactory> factory{new BrellixTranslatorFactory};
+    zul::refptr<StateMap> map{new BrellixStateMap(factory.get())};
+    map->setIdleThread(QThread::currentThreadId());
+    zul::refptr<Property> positionProperty = map->getProperty("/Private/Deck1/SamplePosition");
+    positionProperty->set(LockFreeRingBuffer::makeState(), true);
+    zul::refptr<QObjProperty> wrapper(new QObjProperty(positionProperty, nullptr));
 
-    QImage image;
-    ASSERT_TRUE(grabUntil(window, image, [](const QImage& i) { return !isBlack(i.pixel(100, 20)); }));
-    EXPECT_EQ(item->sampleLengthToPixelLength(44100), 100);
-
-    auto nearBeat = [](int x) { return x % 50 <= 2 || x % 50 >= 48; };
     struct Section
     {
         int from, to;
         bool loud;
     };
-    const Section sections[] = {{3, 197, true}, {203, 397, false}, {403, 597, true},
-                                {603, 997, false}};
-    for (const Section& s : sections) {
-        for (int x = s.from; x <= s.to; ++x) {
-            if (nearBeat(x))
-                continue;
-            for (int y : {20, 100, 180})
-                EXPECT_EQ(isBlack(image.pixel(x, y)), !s.loud) << "x " << x << " y " << y;
-        }
-    }
-
-    // Beat lines in the silent stretch: ordinary beats red, downbeats green, none between.
     struct Beat
     {
         int x;
         QRgb colour;
     };
-    const Beat beats[] = {{250, qRgb(255, 0, 0)}, {300, qRgb(255, 0, 0)},
-                          {650, qRgb(255, 0, 0)}, {800, qRgb(0, 255, 0)},
-                          {900, qRgb(255, 0, 0)}};
-    for (const Beat& b : beats) {
-        const bool found = image.pixel(b.x - 1, 100) == (b.colour | 0xff000000u) ||
-                           image.pixel(b.x, 100) == (b.colour | 0xff000000u);
-        EXPECT_TRUE(found) << "beat at " << b.x << " shows " << std::hex << image.pixel(b.x, 100);
-        EXPECT_TRUE(isBlack(image.pixel(b.x + 25, 100))) << "between beats at " << b.x + 25;
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0);
+    struct Case
+    {
+        const char* name;
+        double playSeconds; // < 0: no position item
+        std::vector<Section> sections;
+        std::vector<Beat> beats;
+    };
+    // 10 s: loud 0-2 s and 4-6 s, silent elsewhere; 10 s on 1000 pixels is one point a pixel and
+    // the play position is drawn at the left edge. Beats every 50 pixels, every fourth green.
+    const Case cases[] = {
+        {"at the start",
+         -1.0,
+         {{3, 197, true}, {203, 397, false}, {403, 597, true}, {603, 997, false}},
+         {{250, red}, {300, red}, {650, red}, {800, green}, {900, red}}},
+        {"played to 5 s",
+         5.0,
+         // 4-6 s now lies at 0-100 pixels; past the track's end (500) nothing is drawn.
+         {{3, 97, true}, {103, 497, false}, {503, 997, false}},
+         {{150, red}, {300, green}, {350, red}, {450, red}}},
+    };
+    auto nearBeat = [](int x) { return x % 50 <= 2 || x % 50 >= 48; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto track = generatedTrack(10, {{0, 200}, {400, 600}});
+        QQuickWindow window;
+        window.setColor(Qt::black);
+        window.resize(1000, 200);
+        auto* position = new WaveFormPositionItem(window.contentItem());
+        position->setSize(QSizeF(1, 1));
+        auto* item = new WaveFormItem(window.contentItem());
+        item->setSize(QSizeF(1000, 200));
+        item->setAmountOfSecondsVisible(10.0f);
+        item->setZeroPosition(0.0f);
+        item->setBeatGridMarkerWidth(2.0f);
+        item->setBeatColor(Qt::red);
+        item->setDownBeatColor(Qt::green);
+        item->setAnchorColor(Qt::yellow);
+        item->setTrackData(track.get());
+        if (c.playSeconds >= 0.0) {
+            PositionAnimationNode::Record record;
+            record.startPosition = record.endPosition = c.playSeconds * kRate;
+            record.startSeconds = PositionAnimationNode::monotonicRawSeconds() - 1.0;
+            record.durationSeconds = 3600.0;
+            ASSERT_TRUE(LockFreeRingBuffer::fromState(positionProperty->getState())
+                            ->write(&record, sizeof record));
+            position->setPositionProperty(wrapper.get());
+            item->setPositionItem(position);
+        }
+        window.show();
+        ASSERT_TRUE(qbtest::processEventsUntil([&] { return window.isExposed(); }, 30000));
+
+        QImage image;
+        const int loudX = c.sections.front().from + 10;
+        ASSERT_TRUE(grabUntil(window, image, [&](const QImage& i) {
+            return !isBlack(i.pixel(loudX, 100)) && !isBlack(i.pixel(c.beats.front().x, 100));
+        }));
+        EXPECT_EQ(item->sampleLengthToPixelLength(44100), 100);
+
+        // The track's end: no beat lines after it.
+        const int endX = int((10.0 - std::max(0.0, c.playSeconds)) * 100.0);
+        for (const Section& s : c.sections) {
+            for (int x = s.from; x <= s.to; ++x) {
+                if (nearBeat(x) && x <= endX + 2)
+                    continue;
+                for (int y : {20, 100, 180})
+                    EXPECT_EQ(isBlack(image.pixel(x, y)), !s.loud) << "x " << x << " y " << y;
+            }
+        }
+        // Beat lines in silent stretches, in their colours, and nothing between them.
+        for (const Beat& b : c.beats) {
+            const QRgb want = b.colour | 0xff000000u;
+            EXPECT_TRUE(image.pixel(b.x - 1, 100) == want || image.pixel(b.x, 100) == want)
+                << "beat at " << b.x << " shows " << std::hex << image.pixel(b.x, 100);
+            EXPECT_TRUE(isBlack(image.pixel(b.x + 25, 100))) << "between beats at " << b.x + 25;
+        }
     }
 }
 
