@@ -45,8 +45,8 @@ void PositionAnimationNode::takeFlags(const Record& record)
     loopRollActive = record.loopRollActive != 0;
     loopRollStart = float(record.loopRollStart);
     loopRollEnd = float(record.loopRollEnd);
-    slipActive = record.slipActive != 0;
-    inSliceAction = record.inSliceAction != 0;
+    slipActive = record.slipModeActive != 0;
+    inSliceAction = record.sliceLoopActive != 0;
 }
 
 void PositionAnimationNode::advance(double now)
@@ -76,8 +76,8 @@ void PositionAnimationNode::advance(double now)
     }
     bool current = false;
     for (const Record& r : m_queue) {
-        if (r.startSeconds <= now && now <= r.startSeconds + r.durationSeconds) {
-            const double t = r.durationSeconds > 0.0 ? (now - r.startSeconds) / r.durationSeconds
+        if (r.clockSeconds <= now && now <= r.clockSeconds + r.blockSeconds) {
+            const double t = r.blockSeconds > 0.0 ? (now - r.clockSeconds) / r.blockSeconds
                                                      : 1.0;
             position = float(t * r.endPosition + (1.0 - t) * r.startPosition);
             secondaryPosition = float(t * r.slipEndPosition + (1.0 - t) * r.slipStartPosition);
@@ -95,7 +95,7 @@ void PositionAnimationNode::advance(double now)
     // Records before the newest whose time has passed are done with.
     size_t done = 0;
     while (done + 1 < m_queue.size() &&
-           m_queue[done].startSeconds + m_queue[done].durationSeconds < now)
+           m_queue[done].clockSeconds + m_queue[done].blockSeconds < now)
         ++done;
     m_queue.erase(m_queue.begin(), m_queue.begin() + long(done));
 }

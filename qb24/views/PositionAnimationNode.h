@@ -4,6 +4,7 @@
 // results. Render thread (preprocess); the property is handed over during synchronisation.
 #pragma once
 
+#include "didiro/deck/TrackDeck.h"
 #include "statemap/base/refptr.h"
 #include "statemap/tree/State.h"
 
@@ -18,23 +19,8 @@ class LockFreeRingBuffer;
 class PositionAnimationNode : public QSGNode
 {
 public:
-    // The 72-byte record the deck writes for each audio block (native byte order).
-    struct Record
-    {
-        double startPosition = 0.0;
-        double endPosition = 0.0;
-        double durationSeconds = 0.0;
-        double slipStartPosition = 0.0;
-        double slipEndPosition = 0.0;
-        double loopRollStart = 0.0;
-        double loopRollEnd = 0.0;
-        uint8_t loopRollActive = 0;
-        uint8_t slipActive = 0;
-        uint8_t inSliceAction = 0;
-        uint8_t reserved[5] = {0, 0, 0, 0, 0};
-        double startSeconds = 0.0;
-    };
-    static_assert(sizeof(Record) == 72, "position records are 72 bytes");
+    // The 72-byte record the deck writes for each audio block.
+    using Record = TrackDeckPositionRecord;
     // Records waiting beyond this are dropped and the node jumps to the last known positions.
     static constexpr size_t kMaxQueued = 100;
 

@@ -38,9 +38,9 @@ protected:
         r.endPosition = end;
         r.slipStartPosition = start + 1000.0;
         r.slipEndPosition = end + 1000.0;
-        r.durationSeconds = duration;
-        r.startSeconds = at;
-        r.slipActive = slip ? 1 : 0;
+        r.blockSeconds = duration;
+        r.clockSeconds = at;
+        r.slipModeActive = slip ? 1 : 0;
         ASSERT_TRUE(ring->write(&r, sizeof r));
     }
 

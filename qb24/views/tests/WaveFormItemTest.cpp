@@ -298,8 +298,8 @@ TEST(WaveFormItemTest, DrawsLoudSectionsAndBeatLinesWhereTheTrackPutsThem)
         if (c.playSeconds >= 0.0) {
             PositionAnimationNode::Record record;
             record.startPosition = record.endPosition = c.playSeconds * kRate;
-            record.startSeconds = PositionAnimationNode::monotonicRawSeconds() - 1.0;
-            record.durationSeconds = 3600.0;
+            record.clockSeconds = PositionAnimationNode::monotonicRawSeconds() - 1.0;
+            record.blockSeconds = 3600.0;
             ASSERT_TRUE(LockFreeRingBuffer::fromState(positionProperty->getState())
                             ->write(&record, sizeof record));
             position->setPositionProperty(wrapper.get());
