@@ -415,8 +415,11 @@ void WaveFormItem::fillBlockTextureRows(int tileStart, int pointCount,
         for (int k = 0; k < 6; ++k)
             x[k] = std::min(1.0f, points[index].bands[k] / 255.0f * gains[k]);
         auto byte = [](float v) { return int(std::lround(v * 255.0f)); };
-        height[i] = qRgba(byte(x[2]), byte(x[1]), byte(x[0]), 255);
-        colour[i] = qRgba(byte(x[5]), byte(x[4]), byte(x[3]), 255);
+        const WaveformCurves& c = m_waveformCurves;
+        height[i] = qRgba(byte(std::min(c.value(1, x[2]), 1.0f)),
+                          byte(std::min(c.value(0, x[1]), 1.0f)), byte(x[0]), 255);
+        colour[i] = qRgba(byte(std::min(c.value(3, x[5]), 1.0f)),
+                          byte(std::min(c.value(2, x[4]), 1.0f)), byte(x[3]), 255);
     }
 }
 

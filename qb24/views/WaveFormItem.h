@@ -7,6 +7,7 @@
 #include "views/BeatListEntry.h"
 #include "views/WaveFormColors.h"
 #include "views/WaveFormPositionItem.h"
+#include "views/WaveformCurves.h"
 
 #include "statemap/base/refptr.h"
 
@@ -151,7 +152,8 @@ public:
 
     // The height and colour rows of the tile starting at point `tileStart` (each pixel one point,
     // `margin` = (pixelPerTileTexture - tilePoints) / 2 points of the neighbours at each end):
-    // linear bytes 0 and 3 to blue, 1 and 4 to green, 2 and 5 to red, each scaled by its gain.
+    // bytes 0 and 3 to blue as they are, 1 and 4 through curves 0 and 2 to green, 2 and 5
+    // through curves 1 and 3 to red, each first scaled by its gain.
     // Pixels past the last point stay transparent.
     void fillBlockTextureRows(int tileStart, int pointCount, const WaveformBlockRms* points,
                               const float gains[6], QImage& heightRow, QImage& colourRow) const;
@@ -255,6 +257,8 @@ private:
     float m_beatGridMarkerLineWidth = 1.0f;
     float m_beatGridMarkerSmoothPower = 2.0f;
     bool m_beatMeasureRotated = false;
+
+    WaveformCurves m_waveformCurves;
 
     // The beat list, written on the GUI thread and read by the render thread.
     mutable std::mutex m_beatListMutex;

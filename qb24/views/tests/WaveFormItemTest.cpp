@@ -5,6 +5,7 @@
 #include "views/PositionAnimationNode.h"
 #include "views/WaveFormItem.h"
 #include "views/WaveFormPositionItem.h"
+#include "views/WaveformCurves.h"
 
 #include "didiro/trackdata/BeatGrid.h"
 #include "didiro/trackdata/tests/FileTrackData.h"
@@ -200,6 +201,38 @@ TEST(WaveFormItemTest, TileRowsCarryMarginsGainsAndStopAtTheLastPoint)
     item.fillBlockTextureRows(0, 1100, points.data(), doubled, height, colour);
     EXPECT_EQ(qBlue(height.pixel(24 + 50, 0)), 100);
     EXPECT_EQ(qBlue(height.pixel(24 + 150, 0)), 255);
+}
+
+TEST(WaveFormItemTest, ToneCurvesHaveTheirScalesAndShapes)
+{
+    const WaveformCurves curves;
+    struct Case
+    {
+        int curve;
+        double scale, shape;
+    };
+    const Case cases[] = {
+        {0, 1.1033162, 1.373611}, {1, 1.2597953, 2.8646}, {2, 3.778331, 3.8713293},
+        {3, 1.855026, 0.52591}};
+    for (const Case& c : cases) {
+        auto expected = [&](int i) {
+            return c.scale * (std::exp(c.shape * i / 99.0) - 1.0) / (std::exp(c.shape) - 1.0);
+        };
+        EXPECT_NEAR(curves.value(c.curve, 0.0f), 0.0, 1e-6) << c.curve;
+        EXPECT_NEAR(curves.value(c.curve, 0.5f), expected(49), 2e-3) << c.curve;
+        EXPECT_NEAR(curves.value(c.curve, 1.0f), c.scale, 1e-4) << c.curve;
+    }
+    // The rows take mid and high bands through them, clipped at full scale.
+    WaveFormItem item;
+    std::vector<WaveformBlockRms> points(10);
+    points[0].bands[1] = 128;
+    points[0].bands[2] = 255;
+    const float unity[6] = {1, 1, 1, 1, 1, 1};
+    QImage height(1024, 1, QImage::Format_ARGB32);
+    QImage colour(1024, 1, QImage::Format_ARGB32);
+    item.fillBlockTextureRows(0, 10, points.data(), unity, height, colour);
+    EXPECT_EQ(qGreen(height.pixel(24, 0)), int(std::lround(curves.value(0, 128 / 255.0f) * 255)));
+    EXPECT_EQ(qRed(height.pixel(24, 0)), 255);
 }
 
 TEST(WaveFormItemTest, GainsNormaliseByTheMaximumOnlyOnceComplete)
