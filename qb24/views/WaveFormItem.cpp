@@ -1,6 +1,5 @@
 #include "views/WaveFormItem.h"
 
-#include "didiro/deck/WaveformTileBlend.h"
 #include "didiro/trackdata/BeatGrid.h"
 #include "didiro/trackdata/ITrackData.h"
 #include "didiro/trackdata/WaveformData.h"
@@ -31,16 +30,6 @@ void deleteChildren(QSGNode* layer)
     }
 }
 
-// A colour as premultiplied red, green, blue, alpha bytes.
-void premultipliedBytes(const QColor& colour, uint8_t* out)
-{
-    const QRgb p = qPremultiply(colour.rgba());
-    out[0] = uint8_t(qRed(p));
-    out[1] = uint8_t(qGreen(p));
-    out[2] = uint8_t(qBlue(p));
-    out[3] = uint8_t(qAlpha(p));
-}
-
 // A position in samples as an int; NaN and positions beyond the int range are held at its ends.
 int clampToInt(double value)
 {
@@ -58,10 +47,12 @@ WaveFormItem::WaveFormItem(QQuickItem* parent) : QQuickItem(parent)
     m_beatLabelFont.setWeight(75);
     m_beatLabelFont.setItalic(false);
     setFlag(QQuickItem::ItemHasContents);
+    m_tileRenderer.start();
 }
 
 WaveFormItem::~WaveFormItem()
 {
+    m_tileRenderer.stop();
     if (m_trackData)
         disconnect(m_trackData.get(), nullptr, this, nullptr);
 }
@@ -437,12 +428,20 @@ void WaveFormItem::forgetNodes()
     m_beatListDirty = true;
 }
 
+void WaveFormItem::releaseTile(Tile& tile)
+{
+    if (tile.job)
+        tile.job->cancelled.store(1);
+    if (tile.node) {
+        m_blockLayer->removeChildNode(tile.node);
+        delete tile.node;
+    }
+}
+
 void WaveFormItem::releaseAllTiles()
 {
-    for (auto& tile : m_tiles) {
-        m_blockLayer->removeChildNode(tile.second.node);
-        delete tile.second.node;
-    }
+    for (auto& tile : m_tiles)
+        releaseTile(tile.second);
     m_tiles.clear();
 }
 
@@ -516,6 +515,9 @@ QSGNode* WaveFormItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
     }
 
     m_trackDataDirty = false;
+    // Tiles still being rendered are looked for again at the next frame.
+    if (m_tilesMissing && !m_disableUpdates)
+        update();
     if (m_animating && !m_disableUpdates) {
         update();
         m_rootNode->markDirty(QSGNode::DirtyForceUpdate);
@@ -586,8 +588,7 @@ void WaveFormItem::updateWaveformBlocks(const ITrackData& track)
     } else {
         for (auto it = m_tiles.begin(); it != m_tiles.end();) {
             if (it->first < m_firstTileStart || it->first > m_tilesEnd) {
-                m_blockLayer->removeChildNode(it->second.node);
-                delete it->second.node;
+                releaseTile(it->second);
                 it = m_tiles.erase(it);
             } else {
                 ++it;
@@ -606,46 +607,44 @@ void WaveFormItem::updateWaveformBlocks(const ITrackData& track)
             continue;
         if (!(t + m_pixelPerTileTexture < count || complete))
             continue;
-        if (m_tiles.count(t))
+        Tile& tile = m_tiles[t];
+        if (tile.node)
             continue;
-        QSGSimpleTextureNode* node = createTileNode(*waveform, t);
-        if (!node) {
+        if (!tile.job)
+            tile.job = createTileJob(*waveform, t);
+        if (!tile.job || !tile.job->done.load(std::memory_order_acquire)) {
             m_tilesMissing = true;
             continue;
         }
-        m_tiles[t].node = node;
-        m_blockLayer->appendChildNode(node);
+        tile.node = createTileNode(tile.job->output, t);
+        tile.job.reset();
+        if (tile.node)
+            m_blockLayer->appendChildNode(tile.node);
     }
 }
 
-QSGSimpleTextureNode* WaveFormItem::createTileNode(const WaveformData<WaveformBlockRms>& waveform,
-                                                   int tileStart)
+zul::refptr<TileRenderer::Job>
+WaveFormItem::createTileJob(const WaveformData<WaveformBlockRms>& waveform, int tileStart)
 {
-    QQuickWindow* win = window();
-    const int h = int(height());
-    if (!win || h <= 0)
-        return nullptr;
-    const int textureWidth = m_pixelPerTileTexture;
-    QImage heightRow(textureWidth, 1, QImage::Format_ARGB32);
-    QImage colourRow(textureWidth, 1, QImage::Format_ARGB32);
+    QImage heightRow(m_pixelPerTileTexture, 1, QImage::Format_ARGB32);
+    QImage colourRow(m_pixelPerTileTexture, 1, QImage::Format_ARGB32);
     float gains[6];
     blockRowGains(waveform, gains);
     fillBlockTextureRows(tileStart, int(waveform.blocks.size()), waveform.blocks.data(), gains,
                          heightRow, colourRow);
+    TileRenderer::Format format;
+    format.pixelPerTileTexture = m_pixelPerTileTexture;
+    format.height = height();
+    format.colours = m_colors;
+    return m_tileRenderer.addJob(heightRow, colourRow, format);
+}
 
-    WaveformBandColors bands[3];
-    const QColor* heights[3] = {&m_colors.heightLow, &m_colors.heightMid, &m_colors.heightHigh};
-    const QColor* colours[3] = {&m_colors.colorLow, &m_colors.colorMid, &m_colors.colorHigh};
-    for (int k = 0; k < 3; ++k) {
-        premultipliedBytes(*heights[k], bands[k]);
-        premultipliedBytes(*colours[k], bands[k] + 4);
-    }
-    QImage tile(textureWidth, h, QImage::Format_ARGB32_Premultiplied);
-    blendWaveformTile(tile.bits(), int(tile.bytesPerLine()),
-                      reinterpret_cast<const uint32_t*>(heightRow.constScanLine(0)),
-                      reinterpret_cast<const uint32_t*>(colourRow.constScanLine(0)), bands,
-                      textureWidth, h);
-    QSGTexture* texture = win->createTextureFromImage(tile);
+QSGSimpleTextureNode* WaveFormItem::createTileNode(const QImage& image, int tileStart)
+{
+    QQuickWindow* win = window();
+    if (!win || image.isNull())
+        return nullptr;
+    QSGTexture* texture = win->createTextureFromImage(image);
     if (!texture)
         return nullptr;
     auto* node = new QSGSimpleTextureNode;
@@ -653,8 +652,8 @@ QSGSimpleTextureNode* WaveFormItem::createTileNode(const WaveformData<WaveformBl
     node->setTexture(texture);
     node->setFiltering(QSGTexture::Linear);
     const int margin = (m_pixelPerTileTexture - m_tilePoints) / 2;
-    node->setSourceRect(QRectF(margin, 0, m_tilePoints, h));
-    node->setRect(QRectF(tileStart, 0, m_tilePoints, h));
+    node->setSourceRect(QRectF(margin, 0, m_tilePoints, image.height()));
+    node->setRect(QRectF(tileStart, 0, m_tilePoints, image.height()));
     return node;
 }
 

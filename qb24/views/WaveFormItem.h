@@ -6,6 +6,7 @@
 
 #include "views/BeatListEntry.h"
 #include "views/WaveFormColors.h"
+#include "views/TileRenderer.h"
 #include "views/WaveFormPositionItem.h"
 #include "views/WaveformCurves.h"
 
@@ -205,9 +206,11 @@ protected:
     void geometryChanged(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
+    // A tile on screen (node) or being rendered (job).
     struct Tile
     {
         QSGSimpleTextureNode* node = nullptr;
+        zul::refptr<TileRenderer::Job> job;
     };
 
     void startAnimating();
@@ -222,8 +225,10 @@ private:
     void releaseBeats();
     void layOutFrame(const ITrackData& track);
     void updateWaveformBlocks(const ITrackData& track);
-    QSGSimpleTextureNode* createTileNode(const WaveformData<WaveformBlockRms>& waveform,
-                                         int tileStart);
+    zul::refptr<TileRenderer::Job> createTileJob(const WaveformData<WaveformBlockRms>& waveform,
+                                                 int tileStart);
+    QSGSimpleTextureNode* createTileNode(const QImage& image, int tileStart);
+    void releaseTile(Tile& tile);
     void updateBeatNodes(double rangeStart, double rangeEnd);
 
     bool m_useShaderForWaveform = true;
@@ -292,4 +297,5 @@ private:
     QSGNode* m_blockLayer = nullptr;
     QSGNode* m_accentBeatLayer = nullptr;
     std::map<int, Tile> m_tiles;
+    TileRenderer m_tileRenderer;
 };
