@@ -29,6 +29,10 @@ TileRenderer::TileRenderer() : zul::Thread(3) {}
 TileRenderer::~TileRenderer()
 {
     stop();
+    // Jobs still queued are dropped with their references.
+    zul::refptr<Job> job;
+    while (m_queue.pop(job))
+        job.reset();
 }
 
 zul::refptr<TileRenderer::Job> TileRenderer::addJob(const QImage& heightRow,

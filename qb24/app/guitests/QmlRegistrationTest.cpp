@@ -65,8 +65,8 @@ const char* const kUncreatableNames[] = {
     "HotPlugger",
     "Vtr6100Controller",
 };
-const char* const kCreatableNames[] = {"WaveFormItem", "WaveFormPosition", "QmlMidiDeviceObject",
-                                       "QmlMidiDeviceObjectObserver",
+const char* const kCreatableNames[] = {"WaveFormItem", "WaveFormPosition", "WaveformOverviewView",
+                                       "QmlMidiDeviceObject", "QmlMidiDeviceObjectObserver",
                                        "BrellixHasSubDirTester"};
 
 } // namespace
