@@ -43,10 +43,7 @@ public:
 } // namespace
 
 WaveformOverviewItem::WaveformOverviewItem(QQuickItem* parent)
-    : QQuickItem(parent),
-      m_midCurve(1.1033162f, 0.0f, 1.373611f, 1.373611f, 0.0f),
-      m_highCurve(1.2597953f, 2.7f, 0.05f, 50.0f, 0.214f),
-      m_image(32, 32, QImage::Format_ARGB32_Premultiplied)
+    : QQuickItem(parent), m_image(32, 32, QImage::Format_ARGB32_Premultiplied)
 {
     const QColor defaults[3] = {QColor::fromRgbF(0, 0, 0.4, 0.8),
                                 QColor::fromRgbF(0, 0.3, 0.8, 0.75),
@@ -169,8 +166,8 @@ int WaveformOverviewItem::writeEntries(const WaveformData<TriBandRms>& overview,
     for (int i = 0; i < count; ++i) {
         const auto v = overview.blocks[size_t(i)].toFloats();
         const float low = std::min(v[0] * a[0] * b[0], 1.0f);
-        const float mid = std::min(m_midCurve.value(v[1] * a[1]) * b[1], 1.0f);
-        const float high = std::min(m_highCurve.value(v[2] * a[2]) * b[2], 1.0f);
+        const float mid = std::min(m_curves.value(0, v[1] * a[1]) * b[1], 1.0f);
+        const float high = std::min(m_curves.value(1, v[2] * a[2]) * b[2], 1.0f);
         image.setPixel(i % 32, i / 32, QColor::fromRgbF(high, mid, low, 0).rgba());
     }
     return count;

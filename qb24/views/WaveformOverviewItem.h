@@ -5,7 +5,7 @@
 
 #include "views/WaveformOverviewMaterial.h"
 
-#include "didiro/deckparts/zulInOutCurves.h"
+#include "views/WaveformCurves.h"
 #include "statemap/base/refptr.h"
 
 #include <QColor>
@@ -94,8 +94,8 @@ private:
     float m_songPosition = 0.0f;
     QColor m_remaining[3];
     QColor m_elapsed[3];
-    zulInOutCurves::NormExponentialLookUp<100> m_midCurve;
-    zulInOutCurves::NormExponentialLookUp<100> m_highCurve;
+    // Curves 0 and 1 bend the mid and the high band, as in the scrolling waveform's rows.
+    WaveformCurves m_curves;
     // CPU copy of the texture (render thread).
     QImage m_image;
     int m_writtenEntries = 0;
