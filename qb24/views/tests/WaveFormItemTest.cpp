@@ -368,4 +368,59 @@ TEST(WaveFormItemTest, DrawsLoudSectionsAndBeatLinesWhereTheTrackPutsThem)
     }
 }
 
+TEST(WaveFormItemTest, AZeroZoomOrTimeSpanDrawsNothingAndRecovers)
+{
+    if (!runOnDisplay("WaveFormItemTest.AZeroZoomOrTimeSpanDrawsNothingAndRecovers"))
+        return;
+    struct Case
+    {
+        const char* name;
+        std::function<void(WaveFormItem&, float)> set; // the value for "nothing", then 1 or 10
+        float good;
+    };
+    const Case cases[] = {
+        {"zoom", [](WaveFormItem& i, float v) { i.setZoom(v); }, 1.0f},
+        {"seconds visible", [](WaveFormItem& i, float v) { i.setAmountOfSecondsVisible(v); },
+         10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto track = generatedTrack(10, {{0, 1000}});
+        QQuickWindow window;
+        window.setColor(Qt::black);
+        window.resize(1000, 200);
+        auto* item = new WaveFormItem(window.contentItem());
+        item->setSize(QSizeF(1000, 200));
+        item->setAmountOfSecondsVisible(10.0f);
+        item->setZeroPosition(0.0f);
+        item->setBeatColor(Qt::transparent);
+        item->setDownBeatColor(Qt::transparent);
+        item->setAnchorColor(Qt::transparent);
+        item->setTrackData(track.get());
+        window.show();
+        ASSERT_TRUE(qbtest::processEventsUntil([&] { return window.isExposed(); }, 30000));
+        QImage image;
+        auto drawn = [](const QImage& i) { return !isBlack(i.pixel(300, 100)); };
+        ASSERT_TRUE(grabUntil(window, image, drawn));
+        c.set(*item, 0.0f);
+        ASSERT_TRUE(grabUntil(window, image, [](const QImage& i) {
+            for (int x = 0; x < i.width(); x += 25) {
+                if (!isBlack(i.pixel(x, 100)))
+                    return false;
+            }
+            return true;
+        }));
+        c.set(*item, c.good);
+        EXPECT_TRUE(grabUntil(window, image, drawn));
+        // A window that gives up its scene graph while hidden gets the waveform back when shown.
+        window.setPersistentSceneGraph(false);
+        window.setPersistentOpenGLContext(false);
+        window.hide();
+        ASSERT_TRUE(qbtest::processEventsUntil([&] { return !window.isExposed(); }, 30000));
+        window.show();
+        ASSERT_TRUE(qbtest::processEventsUntil([&] { return window.isExposed(); }, 30000));
+        EXPECT_TRUE(grabUntil(window, image, drawn));
+    }
+}
+
 } // namespace
