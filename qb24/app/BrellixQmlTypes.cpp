@@ -41,6 +41,7 @@
 #include "statemap/qml/StateMapQmlTypes.h"
 #include "views/WaveFormItem.h"
 #include "views/WaveFormPositionItem.h"
+#include "views/WaveFormZoomItem.h"
 #include "views/WaveformOverviewItem.h"
 #include "statemap/translators/Step.h"
 
@@ -120,12 +121,13 @@ void registerQuitReasons()
 }
 
 // The types of the module that the user interface names, in the module's order. The waveform
-// zoom, sub and riser items, the browser's models and controllers and the streaming
+// sub and riser items, the browser's models and controllers and the streaming
 // and network-service classes are registered here by the work that brings them.
 void registerModuleTypes()
 {
     creatable<WaveFormItem>("WaveFormItem");
     creatable<WaveFormPositionItem>("WaveFormPosition");
+    creatable<WaveFormZoomItem>("WaveFormZoom");
     creatable<WaveformOverviewItem>("WaveformOverviewView");
     uncreatable<ITrackData>("ITrackData",
                             "ITrackData can't be created as it's a pure virtual class!");

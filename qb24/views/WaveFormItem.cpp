@@ -47,6 +47,7 @@ WaveFormItem::WaveFormItem(QQuickItem* parent) : QQuickItem(parent)
     m_beatLabelFont.setWeight(75);
     m_beatLabelFont.setItalic(false);
     setFlag(QQuickItem::ItemHasContents);
+    connect(this, &WaveFormItem::zoomItemChanged, this, &WaveFormItem::onZoomItemChanged);
     m_tileRenderer.start();
 }
 
@@ -121,6 +122,12 @@ void WaveFormItem::setZeroPosition(float position)
 void WaveFormItem::setAmountOfSecondsVisible(float seconds)
 {
     m_amountOfSecondsVisible = seconds;
+    if (m_zoomItem) {
+        ZoomStateObserver& zoom = m_zoomItem->zoomState();
+        zoom.secondsVisible = double(seconds);
+        if (!zoom.frozen)
+            zoom.savedSecondsVisible = double(seconds);
+    }
     emit amountOfSecondsVisibleChanged();
     m_layoutDirty = true;
     update();
@@ -230,6 +237,83 @@ void WaveFormItem::setPositionItem(WaveFormPositionItem* item)
                                        &WaveFormItem::onPositionChanged);
     }
     emit positionItemChanged();
+    update();
+}
+
+void WaveFormItem::setZoomItem(WaveFormZoomItem* item)
+{
+    for (const auto& connection : m_zoomConnections)
+        disconnect(connection);
+    m_zoomConnections.clear();
+    m_zoomItem = item;
+    if (item) {
+        m_zoomConnections = {
+            connect(item, &WaveFormZoomItem::amountOfSecondsVisibleChanged, this,
+                    &WaveFormItem::onAmountOfSecondsVisibleChanged),
+            connect(item, &WaveFormZoomItem::speedChanged, this, &WaveFormItem::onZoomChanged),
+            connect(item, &WaveFormZoomItem::slicerLoopActiveChanged, this,
+                    &WaveFormItem::onZoomItemChanged),
+            connect(item, &WaveFormZoomItem::trackDataChanged, this,
+                    &WaveFormItem::onZoomItemChanged)};
+    }
+    emit zoomItemChanged();
+}
+
+void WaveFormItem::onAmountOfSecondsVisibleChanged()
+{
+    if (!m_zoomItem)
+        return;
+    ZoomStateObserver& zoom = m_zoomItem->zoomState();
+    if (zoom.frozen) {
+        zoom.savedSecondsVisible = zoom.secondsVisible.load();
+        return;
+    }
+    m_amountOfSecondsVisible = float(zoom.secondsVisible.load());
+    emit amountOfSecondsVisibleChanged();
+    m_layoutDirty = true;
+    update();
+}
+
+void WaveFormItem::onZoomChanged()
+{
+    if (!m_zoomItem)
+        return;
+    ZoomStateObserver& zoom = m_zoomItem->zoomState();
+    if (zoom.frozen) {
+        zoom.heldSpeedFactor = zoom.speedFactor.load();
+        return;
+    }
+    m_zoom = float(zoom.speedFactor.load());
+    emit zoomChanged();
+    m_layoutDirty = true;
+    update();
+}
+
+void WaveFormItem::onZoomItemChanged()
+{
+    if (m_zoomItem) {
+        ZoomStateObserver& zoom = m_zoomItem->zoomState();
+        SlicerStateObserver& slicer = m_zoomItem->slicerState();
+        // The zoom follows the seconds shown and the speed (the slicer view, which takes the
+        // zoom from the loop, is not drawn yet).
+        const double seconds = zoom.frozen ? zoom.savedSecondsVisible.load()
+                                           : zoom.secondsVisible.load();
+        const double speed = zoom.frozen ? zoom.heldSpeedFactor.load() : zoom.speedFactor.load();
+        if (!fuzzyEqual(float(seconds), m_amountOfSecondsVisible)) {
+            m_amountOfSecondsVisible = float(seconds);
+            emit amountOfSecondsVisibleChanged();
+        }
+        zoom.secondsVisible = seconds;
+        if (!fuzzyEqual(float(speed), m_zoom)) {
+            m_zoom = float(speed);
+            emit zoomChanged();
+        }
+        zoom.speedFactor = speed;
+        zoom.setFrozen(false);
+        slicer.wasActive = slicer.active.load();
+    }
+    startAnimating();
+    m_layoutDirty = true;
     update();
 }
 

@@ -8,6 +8,7 @@
 #include "views/WaveFormColors.h"
 #include "views/TileRenderer.h"
 #include "views/WaveFormPositionItem.h"
+#include "views/WaveFormZoomItem.h"
 #include "views/WaveformCurves.h"
 
 #include "statemap/base/refptr.h"
@@ -55,6 +56,7 @@ class WaveFormItem : public QQuickItem
     Q_PROPERTY(QColor beatColor READ beatColor WRITE setBeatColor NOTIFY beatColorChanged)
     Q_PROPERTY(ITrackData* trackData READ trackData WRITE setTrackData NOTIFY trackDataChanged)
     Q_PROPERTY(WaveFormPositionItem* positionItem READ positionItem WRITE setPositionItem NOTIFY positionItemChanged)
+    Q_PROPERTY(WaveFormZoomItem* zoomItem READ zoomItem WRITE setZoomItem NOTIFY zoomItemChanged)
     Q_PROPERTY(bool isSlipModeActive READ isSlipModeActive NOTIFY isSlipModeActiveChanged)
     Q_PROPERTY(bool isInSliceAction READ isInSliceAction NOTIFY isInSliceActionChanged)
     Q_PROPERTY(double cuePosition READ cuePosition WRITE setCuePosition NOTIFY cuePositionChanged)
@@ -120,6 +122,8 @@ public:
     void setTrackData(ITrackData* trackData);
     WaveFormPositionItem* positionItem() const { return m_positionItem; }
     void setPositionItem(WaveFormPositionItem* item);
+    WaveFormZoomItem* zoomItem() const { return m_zoomItem; }
+    void setZoomItem(WaveFormZoomItem* item);
     bool isSlipModeActive() const { return m_isSlipModeActive; }
     bool isInSliceAction() const { return m_isInSliceAction; }
     double cuePosition() const { return m_cuePosition; }
@@ -166,9 +170,13 @@ public slots:
     void onWaveFormDataUpdated();
     void onBeatDataUpdated();
     void onPositionChanged();
+    void onAmountOfSecondsVisibleChanged();
+    void onZoomChanged();
+    void onZoomItemChanged();
 
 signals:
     void positionItemChanged();
+    void zoomItemChanged();
     void zoomChanged();
     void trackDataChanged();
     void cuePositionChanged();
@@ -249,6 +257,8 @@ private:
     zul::refptr<ITrackData> m_trackData;
     QPointer<WaveFormPositionItem> m_positionItem;
     QMetaObject::Connection m_positionConnection;
+    QPointer<WaveFormZoomItem> m_zoomItem;
+    std::vector<QMetaObject::Connection> m_zoomConnections;
     bool m_isSlipModeActive = false;
     bool m_isInSliceAction = false;
     double m_cuePosition = 0.0;

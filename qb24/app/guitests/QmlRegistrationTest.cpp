@@ -65,8 +65,9 @@ const char* const kUncreatableNames[] = {
     "HotPlugger",
     "Vtr6100Controller",
 };
-const char* const kCreatableNames[] = {"WaveFormItem", "WaveFormPosition", "WaveformOverviewView",
-                                       "QmlMidiDeviceObject", "QmlMidiDeviceObjectObserver",
+const char* const kCreatableNames[] = {"WaveFormItem",         "WaveFormPosition",
+                                       "WaveFormZoom",         "WaveformOverviewView",
+                                       "QmlMidiDeviceObject",  "QmlMidiDeviceObjectObserver",
                                        "BrellixHasSubDirTester"};
 
 } // namespace
