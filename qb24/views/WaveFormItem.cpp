@@ -221,6 +221,8 @@ void WaveFormItem::setTrackData(ITrackData* trackData)
                 &WaveFormItem::onBeatDetectionFinished);
         connect(trackData, &ITrackData::beatDataChanged, this, &WaveFormItem::onBeatDataUpdated);
     }
+    if (m_zoomItem && !m_zoomItem->trackData() && trackData)
+        m_zoomItem->setTrackData(trackData); // runs onZoomItemChanged
     m_trackDataDirty = true;
     m_layoutDirty = true;
     onBeatDataUpdated();
@@ -289,27 +291,87 @@ void WaveFormItem::onZoomChanged()
     update();
 }
 
+bool WaveFormItem::slicerActive() const
+{
+    return m_zoomItem && m_zoomItem->slicerState().active;
+}
+
+double WaveFormItem::sliceSample(double beats) const
+{
+    if (!slicerActive() || !m_trackData)
+        return -1.0;
+    const zul::refptr<BeatGrid> grid = m_trackData->beatGrid();
+    if (!grid)
+        return -1.0;
+    return grid->getSamplePositionForBeatPosition(beats +
+                                                  m_zoomItem->slicerState().loopStart.load());
+}
+
+int WaveFormItem::getSliceLoopIn(int sliceIndex) const
+{
+    const double sample = sliceSample(double(sliceIndex));
+    return sample < 0.0 ? 0 : clampToInt(sample);
+}
+
+int WaveFormItem::getSliceLoopOut(int sliceIndex) const
+{
+    const double sample = sliceSample(double(sliceIndex) + 1.0);
+    return sample < 0.0 ? 0 : clampToInt(sample) - 1;
+}
+
 void WaveFormItem::onZoomItemChanged()
 {
     if (m_zoomItem) {
         ZoomStateObserver& zoom = m_zoomItem->zoomState();
         SlicerStateObserver& slicer = m_zoomItem->slicerState();
-        // The zoom follows the seconds shown and the speed (the slicer view, which takes the
-        // zoom from the loop, is not drawn yet).
-        const double seconds = zoom.frozen ? zoom.savedSecondsVisible.load()
-                                           : zoom.secondsVisible.load();
-        const double speed = zoom.frozen ? zoom.heldSpeedFactor.load() : zoom.speedFactor.load();
-        if (!fuzzyEqual(float(seconds), m_amountOfSecondsVisible)) {
-            m_amountOfSecondsVisible = float(seconds);
-            emit amountOfSecondsVisibleChanged();
+        if (slicer.active) {
+            // The slicer view: the loop's beats fill the view, which stands still while the
+            // loop plays.
+            zoom.setFrozen(true);
+            const zul::refptr<ITrackData> track = m_zoomItem->trackData();
+            const zul::refptr<BeatGrid> grid = track ? track->beatGrid() : nullptr;
+            const double bpm = grid ? grid->averageBpm() : 0.0;
+            const double speed = zoom.speedFactor;
+            if (grid && bpm > 0.0 && speed > 0.0) {
+                const double seconds = 60.0 / (bpm * speed) * slicer.loopLength *
+                                       double(m_slicerViewBeatsRendered) * 0.125;
+                if (!slicer.wasActive)
+                    zoom.savedSecondsVisible = zoom.secondsVisible.load();
+                zoom.secondsVisible = seconds;
+                m_amountOfSecondsVisible = float(seconds);
+                const double start = grid->getSamplePositionForBeatPosition(slicer.loopStart);
+                const double rate = track->sampleRate();
+                const double visible = m_amountOfSecondsVisible * speed * rate;
+                const double perPixel =
+                    width() > 0.0 ? m_amountOfSecondsVisible * speed / width() * rate : 0.0;
+                const int zero = clampToInt(start + m_zeroPosition * visible -
+                                            m_slicerViewPixelOffset * perPixel);
+                if (zero != m_zeroSample)
+                    m_zeroSample = zero;
+                zoom.heldSpeedFactor = speed;
+                m_zoom = float(speed);
+                emit amountOfSecondsVisibleChanged();
+                emit zoomChanged();
+            }
+        } else {
+            // The zoom follows the seconds shown and the speed again, as held before the slicer
+            // view if it froze them.
+            const bool frozen = zoom.frozen;
+            const double seconds =
+                frozen ? zoom.savedSecondsVisible.load() : zoom.secondsVisible.load();
+            const double speed = frozen ? zoom.heldSpeedFactor.load() : zoom.speedFactor.load();
+            if (!fuzzyEqual(float(seconds), m_amountOfSecondsVisible)) {
+                m_amountOfSecondsVisible = float(seconds);
+                emit amountOfSecondsVisibleChanged();
+            }
+            zoom.secondsVisible = seconds;
+            if (!fuzzyEqual(float(speed), m_zoom)) {
+                m_zoom = float(speed);
+                emit zoomChanged();
+            }
+            zoom.speedFactor = speed;
+            zoom.setFrozen(false);
         }
-        zoom.secondsVisible = seconds;
-        if (!fuzzyEqual(float(speed), m_zoom)) {
-            m_zoom = float(speed);
-            emit zoomChanged();
-        }
-        zoom.speedFactor = speed;
-        zoom.setFrozen(false);
         slicer.wasActive = slicer.active.load();
     }
     startAnimating();
@@ -442,6 +504,11 @@ void WaveFormItem::onBeatDataUpdated()
             const int64_t fileLength = m_trackData->lengthInSamples();
             const double length = fileLength > 0 ? double(fileLength) : grid->length();
             list = BeatListEntry::buildList(*grid, length, m_cuePosition);
+            const double bpm = grid->averageBpm();
+            m_slicerViewSamples =
+                bpm > 0.0 ? float(double(m_slicerViewBeatsRendered) / bpm * 60.0 *
+                                  m_trackData->sampleRate())
+                          : 0.0f;
         }
     }
     {
@@ -626,9 +693,22 @@ void WaveFormItem::layOutFrame(const ITrackData& track)
     const PositionAnimationNode* node = m_positionItem ? m_positionItem->animationNode() : nullptr;
     const int play = node ? clampToInt(node->position) : 0;
     const int oldZeroSample = m_zeroSample;
-    m_zeroSample = m_showSlipPosition && node ? clampToInt(node->secondaryPosition) : play;
-    setSlipPosition(float(z));
-    setNowLinePosition(float(z));
+    if (slicerActive() && m_slicerViewSamples > 0.0f) {
+        // The slicer view stands still; the now line (and the slip line) move.
+        const double x = m_slicerViewSamples;
+        const double viewStart = m_zeroSample - int(x * z);
+        const float f = float((play - viewStart) / x);
+        if (m_showSlipPosition && node && node->slipActive) {
+            setNowLinePosition(float((clampToInt(node->secondaryPosition) - viewStart) / x));
+            setSlipPosition(f);
+        } else {
+            setNowLinePosition(f);
+        }
+    } else {
+        m_zeroSample = m_showSlipPosition && node ? clampToInt(node->secondaryPosition) : play;
+        setSlipPosition(float(z));
+        setNowLinePosition(float(z));
+    }
     if (m_showSlipPosition) {
         const bool slip = node && node->slipActive;
         const bool slice = node && node->inSliceAction;

@@ -152,6 +152,10 @@ public:
     // The beat list the next frame draws (a copy).
     std::vector<BeatListEntry> beatList() const;
 
+    // The first and last sample of slice `sliceIndex` of the active slicer loop; 0 while the
+    // slicer is off or the track has no grid.
+    Q_INVOKABLE int getSliceLoopIn(int sliceIndex) const;
+    Q_INVOKABLE int getSliceLoopOut(int sliceIndex) const;
     // `sampleLength` in pixels at the last drawn frame's zoom; 0 before a frame had track data.
     Q_INVOKABLE int sampleLengthToPixelLength(int sampleLength) const;
 
@@ -222,6 +226,10 @@ private:
     };
 
     void startAnimating();
+    // The sample of beat `beats` past the slicer loop's start, or a negative value when the
+    // slicer is off or there is no grid.
+    double sliceSample(double beats) const;
+    bool slicerActive() const;
     void setNowLinePosition(float position);
     void setSlipPosition(float position);
     void setWaveColour(QColor WaveFormColors::*member, const QColor& colour,
@@ -294,6 +302,8 @@ private:
     float m_pixelsPerPoint = 1.0f;
     double m_positionInPoints = 0.0;
     int m_zeroSample = 0;
+    // Samples the slicer view spans (its beats at the grid's average tempo).
+    float m_slicerViewSamples = 0.0f;
     int m_currentTileStart = 0;
     int m_firstTileStart = 0;
     int m_tilesEnd = 0;

@@ -3,7 +3,10 @@
 #include "views/WaveFormItem.h"
 #include "views/WaveFormZoomItem.h"
 
+#include "didiro/trackdata/BeatGrid.h"
+#include "didiro/trackdata/tests/FileTrackData.h"
 #include "statemap/qml/QObjProperty.h"
+#include "statemap/translators/DoubleTranslator.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
 #include "statemap/translators/NormalizedFloatTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
@@ -106,6 +109,48 @@ TEST_F(WaveFormZoomItemTest, TheWaveformFollowsTheSecondsShownAndTheSpeed)
     item.setZoomItem(nullptr);
     seconds->translatorAs<NormalizedFloatTranslator>()->setUnnormalized(20.0f);
     EXPECT_FLOAT_EQ(item.amountOfSecondsVisible(), 12.0f);
+}
+
+TEST_F(WaveFormZoomItemTest, TheSlicerLoopFillsTheViewAndLeavingItRestoresTheZoom)
+{
+    zul::refptr<Property> start = map->getProperty("/Didiro/Deck1/Slicer/LoopStart");
+    start->set(State::makeDouble(8.0), true);
+    zul::refptr<Property> length = map->getProperty("/Didiro/Deck1/Slicer/LoopLength");
+    length->set(State::makeDouble(4.0), true);
+    auto secondsWrapper = wrap(seconds), speedWrapper = wrap(speed), activeWrapper = wrap(active),
+         startWrapper = wrap(start), lengthWrapper = wrap(length);
+    speed->translatorAs<NormalizedFloatTranslator>()->setUnnormalized(0.0f);
+    WaveFormZoomItem zoom;
+    zoom.setAmountOfSecondsVisibleProperty(secondsWrapper.get());
+    zoom.setSpeedProperty(speedWrapper.get());
+    zoom.setSlicerLoopStartProperty(startWrapper.get());
+    zoom.setSlicerLoopLengthProperty(lengthWrapper.get());
+    zoom.setSlicerLoopActiveProperty(activeWrapper.get());
+
+    auto track = zul::make_ref<FileTrackData>(QStringLiteral("/slicer.wav"), nullptr);
+    track->setInitialGrid(BeatGrid::createForTrack(44100.0, 60 * 44100.0));
+    WaveFormItem item;
+    item.setWidth(1000);
+    item.setZoomItem(&zoom);
+    item.setTrackData(track.get());
+    EXPECT_EQ(zoom.trackData(), track.get());
+    EXPECT_FLOAT_EQ(item.amountOfSecondsVisible(), 6.0f);
+    EXPECT_EQ(item.getSliceLoopIn(0), 0);
+
+    // 4 beats at 120 BPM with 8 beats rendered (x 0.125) at speed 1: the loop's two seconds.
+    active->translatorAs<TwoStateTranslator>()->setState(true);
+    EXPECT_FLOAT_EQ(item.amountOfSecondsVisible(), 2.0f);
+    EXPECT_EQ(item.getSliceLoopIn(0), 8 * 22050);
+    EXPECT_EQ(item.getSliceLoopOut(0), 9 * 22050 - 1);
+    EXPECT_EQ(item.getSliceLoopIn(2), 10 * 22050);
+    // The seconds control is held while the slicer view drives the zoom.
+    EXPECT_FALSE(seconds->translatorAs<NormalizedFloatTranslator>()->editable());
+
+    active->translatorAs<TwoStateTranslator>()->setState(false);
+    EXPECT_FLOAT_EQ(item.amountOfSecondsVisible(), 6.0f);
+    EXPECT_FLOAT_EQ(item.zoom(), 1.0f);
+    EXPECT_TRUE(seconds->translatorAs<NormalizedFloatTranslator>()->editable());
+    EXPECT_EQ(item.getSliceLoopOut(0), 0);
 }
 
 } // namespace
