@@ -8,6 +8,7 @@
 #include <QSGTexture>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -148,13 +149,28 @@ int WaveformOverviewItem::writeEntries(const WaveformData<TriBandRms>& overview,
                                        const WaveformData<WaveformBlockRms>& highResolution,
                                        QImage& image)
 {
-    const int count = int(overview.blocks.size());
-    if (count > kMaxEntries)
-        return -1;
+    const int stored = int(overview.blocks.size());
+    // A longer overview is averaged down to the texture's entries rather than left out.
+    const int count = std::min(stored, kMaxEntries);
+    auto entry = [&](int i) {
+        if (stored <= kMaxEntries)
+            return overview.blocks[size_t(i)].toFloats();
+        const int64_t from = int64_t(i) * stored / kMaxEntries;
+        const int64_t to = std::max(from + 1, int64_t(i + 1) * stored / kMaxEntries);
+        std::array<float, 3> sum = {0, 0, 0};
+        for (int64_t j = from; j < to; ++j) {
+            const auto v = overview.blocks[size_t(j)].toFloats();
+            for (int k = 0; k < 3; ++k)
+                sum[k] += v[k];
+        }
+        for (float& v : sum)
+            v /= float(to - from);
+        return sum;
+    };
     const TriBandRms& o = overview.maximum;
     const WaveformBlockRms& h = highResolution.maximum;
     float a[3] = {1, 1, 1}, b[3] = {1, 1, 1};
-    const bool normalised = count != 0 && uint32_t(count) == overview.totalBlocks &&
+    const bool normalised = stored != 0 && uint32_t(stored) == overview.totalBlocks &&
                             o.bands[0] && o.bands[1] && o.bands[2] && h.bands[0] &&
                             h.bands[1] && h.bands[2];
     if (normalised) {
@@ -164,7 +180,7 @@ int WaveformOverviewItem::writeEntries(const WaveformData<TriBandRms>& overview,
         }
     }
     for (int i = 0; i < count; ++i) {
-        const auto v = overview.blocks[size_t(i)].toFloats();
+        const auto v = entry(i);
         const float low = std::min(v[0] * a[0] * b[0], 1.0f);
         const float mid = std::min(m_curves.value(0, v[1] * a[1]) * b[1], 1.0f);
         const float high = std::min(m_curves.value(1, v[2] * a[2]) * b[2], 1.0f);

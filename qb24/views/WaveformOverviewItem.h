@@ -62,8 +62,8 @@ public:
 
     // Writes the overview's entries into the 32 x 32 image (entry i at texel (i mod 32,
     // i div 32), bytes low, mid, high, 0) and returns how many; normalised by the maxima of both
-    // waveforms when the overview is complete and no maximum is 0. More than 1,024 entries write
-    // nothing (-1).
+    // waveforms when the overview is complete and no maximum is 0. More than 1,024 entries are
+    // averaged down to 1,024.
     int writeEntries(const WaveformData<TriBandRms>& overview,
                      const WaveformData<WaveformBlockRms>& highResolution, QImage& image);
 

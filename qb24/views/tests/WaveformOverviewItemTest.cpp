@@ -44,7 +44,7 @@ TEST(WaveformOverviewItemTest, EntriesLandInTheirTexelsNormalisedOnlyWhenComplet
     const Case cases[] = {
         {1024, 1024, 255, 1024, 255},
         {1000, 1000, 255, 1000, 255},
-        {1025, 1025, 255, -1, 0},   // too many: nothing written
+        {2048, 2048, 255, 1024, 255}, // more than the texture holds: averaged down
         {10, 10, 0, 10, 255},       // a zero maximum: unnormalised
         {10, 20, 255, 10, 255},     // incomplete: unnormalised
     };
@@ -60,6 +60,17 @@ TEST(WaveformOverviewItemTest, EntriesLandInTheirTexelsNormalisedOnlyWhenComplet
             << c.count;
         EXPECT_EQ(qBlue(image.pixel(0, 0)), c.lowOfFirst) << c.count;
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << c.count;
+    }
+    // 2,048 entries, the first half loud: half the texture loud.
+    {
+        WaveformOverviewItem item;
+        auto track = overviewTrack(2048, 1024, 2048);
+        QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0);
+        item.writeEntries(*track->overviewWaveformData(), *track->highResolutionWaveformData(),
+                          image);
+        EXPECT_EQ(qBlue(image.pixel(31, 15)), 255);
+        EXPECT_EQ(qBlue(image.pixel(0, 16)), 0);
     }
     // Normalised: the low band scales to the overview's own maximum.
     WaveformOverviewItem item;
