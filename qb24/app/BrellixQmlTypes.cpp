@@ -45,6 +45,10 @@
 #include "network/exchange/NetworkExchangeService.h"
 #include "network/exchange/ServiceFilteredHostModel.h"
 #include "statemap/qml/StateMapQmlTypes.h"
+#include "views/WaveFormItem.h"
+#include "views/WaveFormPositionItem.h"
+#include "views/WaveFormZoomItem.h"
+#include "views/WaveformOverviewItem.h"
 #include "statemap/translators/Step.h"
 
 #include <ThreadWeaver/JobInterface>
@@ -123,10 +127,14 @@ void registerQuitReasons()
 }
 
 // The types of the module that the user interface names, in the module's order. The waveform
-// items, the browser's other models and controllers and the streaming and network-service classes
-// are registered here by the work that brings them.
+// sub and riser items, the browser's other models and controllers and the streaming and
+// network-service classes are registered here by the work that brings them.
 void registerModuleTypes()
 {
+    creatable<WaveFormItem>("WaveFormItem");
+    creatable<WaveFormPositionItem>("WaveFormPosition");
+    creatable<WaveFormZoomItem>("WaveFormZoom");
+    creatable<WaveformOverviewItem>("WaveformOverviewView");
     uncreatable<ITrackData>("ITrackData",
                             "ITrackData can't be created as it's a pure virtual class!");
     uncreatable<Step>("Step", "Step can't be created as it's a pure virtual class!");

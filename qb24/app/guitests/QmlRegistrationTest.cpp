@@ -71,7 +71,11 @@ const char* const kUncreatableNames[] = {
     "HotPlugger",
     "Vtr6100Controller",
 };
-const char* const kCreatableNames[] = {"QmlMidiDeviceObject",
+const char* const kCreatableNames[] = {"WaveFormItem",
+                                       "WaveFormPosition",
+                                       "WaveFormZoom",
+                                       "WaveformOverviewView",
+                                       "QmlMidiDeviceObject",
                                        "QmlMidiDeviceObjectObserver",
                                        "BrellixHasSubDirTester",
                                        "HierarchyFilterModel",
