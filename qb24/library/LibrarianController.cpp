@@ -17,6 +17,8 @@
 #include "librarian/Track.h"
 #include "library/AddAndLoadToDeckController.h"
 #include "library/AddTracksJob.h"
+#include "library/browser/DeviceModel.h"
+#include "library/browser/DevicesController.h"
 #include "library/browser/FilterBoxController.h"
 #include "library/browser/LibrarianCollectionController.h"
 #include "library/jobs/JobController.h"
@@ -43,11 +45,6 @@
 #include <taglib/tpropertymap.h>
 
 namespace {
-
-bool isNetworkPath(const QString& path)
-{
-    return path.startsWith(QLatin1String("net://")) || path.startsWith(QLatin1String("/net:/"));
-}
 
 // The track a row update is meant for: an external-track entry stands for another one.
 std::shared_ptr<librarian::Track> resolvedTrack(librarian::Librarian& library, int64_t universalId)
@@ -185,6 +182,8 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
     m_searchNode->createProperty("FocusAreaControlAction", State::makeActionTrigger("", ""), 0);
     m_filterBox =
         zul::make_ref<FilterBoxController>(this, stateMap, m_librarian, m_collectionController);
+    // The drives: their lists, the current drive and the ejection.
+    m_devicesController = zul::make_ref<DevicesController>(this, stateMap, this);
 
     // One "add to the library and load" property per deck; the URL written to it is taken by
     // the add-and-load controller.
@@ -229,6 +228,9 @@ LibrarianController::~LibrarianController()
     unsubscribeFromAll();
     // The analysis ends (its queue's thread with it) before the drives and the library go.
     m_analysisController.reset();
+    // The drive jobs stop using this controller before anything of it goes.
+    if (m_devicesController)
+        m_devicesController->detachHost();
     m_deviceSearchWorker->requestStop();
     m_deviceSearchThread->quit();
     if (zul::ShutdownWaits::waitForThread(*m_deviceSearchThread, "The library's drive search")) {
@@ -244,6 +246,9 @@ LibrarianController::~LibrarianController()
     m_vtr6100Controller.reset();
     m_addAndLoadToDeck.reset();
     removeEmptyHistoryLists();
+    if (m_devicesController)
+        m_devicesController->detach();
+    m_devicesController.reset();
     if (m_filterBox)
         m_filterBox->detach();
     m_filterBox.reset();
@@ -333,7 +338,11 @@ void LibrarianController::addDevice(QString path)
     const std::string normalized = m_librarian->normalizePath(path.toStdString());
     const QString libraryFolder =
         QString::fromStdString(normalized) + QLatin1String(librarian::locations::kLibraryFolder);
-    if (!isNetworkPath(path) && !QFileInfo(libraryFolder).isDir())
+    if (!isNetworkDrivePath(path) && !QFileInfo(libraryFolder).isDir())
+        return;
+    // A drive whose database was found corrupted is not taken again.
+    if (corruptedDrivePaths().contains(QString::fromStdString(normalized)) ||
+        corruptedDrivePaths().contains(path))
         return;
     const DriveRegistration registration = registerDriveWithLibrary(*m_librarian, normalized);
     if (registration.libraryFailed) {
@@ -383,6 +392,12 @@ QStringList LibrarianController::getDeviceList() const
 
 void LibrarianController::setDeviceEjectedImproperly(bool value, const QString& path)
 {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, value, path] { setDeviceEjectedImproperly(value, path); },
+            Qt::QueuedConnection);
+        return;
+    }
     if (value == m_deviceEjectedImproperly)
         return;
     m_deviceEjectedImproperly = value;
@@ -405,6 +420,7 @@ void LibrarianController::onDeviceChanged(int type, const QString& path)
 {
     if (type == StorageDeviceAdded) {
         refreshMountedDrivePaths();
+        handleDeviceChange();
         emit searchForNewDevices();
     } else if (type == StorageDeviceRemoved) {
         refreshMountedDrivePaths();
@@ -441,7 +457,7 @@ void LibrarianController::notifyDeviceEjectionFailed(QString path)
 
 void LibrarianController::handleDeviceRemoval(const QString& path)
 {
-    if (isDeviceRegistered(path) && !isNetworkPath(path))
+    if (isDeviceRegistered(path) && !isNetworkDrivePath(path))
         setDeviceEjectedImproperly(true, path);
     if (m_librarian) {
         const std::string unitPath = path.toStdString();
@@ -452,9 +468,91 @@ void LibrarianController::handleDeviceRemoval(const QString& path)
             m_librarian->notifyDeviceRemoved(device);
         }
     }
-    std::lock_guard<std::mutex> lock(m_driveLists->mutex);
-    m_driveLists->corruptedDrivePaths.removeAll(path);
-    m_pendingCorruptedDrivePaths.removeAll(path);
+    {
+        std::lock_guard<std::mutex> lock(m_driveLists->mutex);
+        m_driveLists->corruptedDrivePaths.removeAll(path);
+        m_pendingCorruptedDrivePaths.removeAll(path);
+    }
+    handleDeviceChange();
+}
+
+void LibrarianController::handleDeviceChange()
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { handleDeviceChange(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_devicesController && m_devicesController->updateLocalDevices())
+        onDevicesChanged();
+}
+
+void LibrarianController::onDevicesChanged()
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { onDevicesChanged(); }, Qt::QueuedConnection);
+        return;
+    }
+    setDeviceChanging(true);
+    if (m_devicesController)
+        m_devicesController->updateDeviceLists();
+    setDeviceChanging(false);
+    if (m_devicesController) {
+        m_devicesController->updateConnectedDeviceFlags();
+        m_devicesController->ensureCurrentDevicePresent();
+    }
+}
+
+bool LibrarianController::isAnalysingDrive(const QString& drivePath) const
+{
+    std::function<bool(const QString&)> check;
+    {
+        std::lock_guard<std::mutex> lock(m_deviceSwitchMutex);
+        check = m_analysisDriveCheck;
+    }
+    return check && check(drivePath);
+}
+
+void LibrarianController::setAnalysisDriveCheck(std::function<bool(const QString&)> check)
+{
+    std::lock_guard<std::mutex> lock(m_deviceSwitchMutex);
+    m_analysisDriveCheck = std::move(check);
+}
+
+QString LibrarianController::currentDevicePath() const
+{
+    std::lock_guard<std::mutex> lock(m_deviceSwitchMutex);
+    return m_currentDevicePath;
+}
+
+void LibrarianController::switchCurrentDevice(const QString& oldPath, const QString& newPath)
+{
+    // The shown list empties first (queued: the caller is a job that must not wait for the
+    // idle thread).
+    if (m_collectionController) {
+        const zul::refptr<LibrarianCollectionController> collection = m_collectionController;
+        QMetaObject::invokeMethod(
+            collection.get(), [collection] { collection->setEmptyCollection(6); },
+            Qt::QueuedConnection);
+    }
+    if (!m_librarian)
+        return;
+    std::lock_guard<std::mutex> lock(m_deviceSwitchMutex);
+    if (isNetworkDrivePath(oldPath))
+        m_librarian->removeDeviceForPath(
+            QString(oldPath).replace(QLatin1String("/net:/"), QLatin1String("net://"))
+                .toStdString());
+    m_currentDevicePath = newPath;
+    if (isNetworkDrivePath(newPath))
+        (void)m_librarian->getOrCreateDeviceForPath(newPath.toStdString());
+    const std::string current =
+        newPath.isEmpty() ? std::string("/media/wm55-internal/") : newPath.toStdString();
+    m_librarian->setCurrentDevice(m_librarian->getDeviceForPath(current));
+}
+
+void LibrarianController::resetFilters()
+{
+    if (m_filterBox)
+        m_filterBox->resetFilters();
 }
 
 void LibrarianController::onDeviceRemovedNotification(
@@ -482,8 +580,10 @@ void LibrarianController::onSearchForNewDevicesFinished(LibrarianDeviceList newD
         paths << QString::fromStdString(device->rootPath());
         qCInfo(lcBrellixDatabase) << "Drive in the library:" << paths.last();
     }
-    // The migration, history-list and modified-track jobs of new drives come with the devices
-    // controller.
+    // The new drives' libraries are ready: the device model follows. (The migration and
+    // modified-track jobs of new drives come later; the history list is made when a drive is
+    // chosen.)
+    handleDeviceChange();
     emit devicesRegistered(paths);
 }
 
@@ -516,6 +616,9 @@ void LibrarianController::reportCorruptedDrive(const QString& path)
         else if (!m_pendingCorruptedDrivePaths.contains(path))
             m_pendingCorruptedDrivePaths << path;
     }
+    // The drive is not offered for choosing.
+    if (m_devicesController)
+        m_devicesController->deviceModel()->setCorrupted(path, true);
     if (show)
         emit corruptedDevicePathChanged(path, deviceNameForPath(path));
 }

@@ -19,6 +19,7 @@
 
 #include "devices/zulDeviceHotPluggerObserver.h"
 #include "library/DeviceSearchWorker.h"
+#include "library/browser/DeviceHost.h"
 #include "statemap/base/Notifier.h"
 #include "statemap/base/refptr.h"
 #include "statemap/base/weakptr.h"
@@ -41,6 +42,7 @@
 #include <vector>
 
 class AddAndLoadToDeckController;
+class DevicesController;
 class FilterBoxController;
 class JobController;
 class LibrarianCollectionController;
@@ -62,7 +64,8 @@ struct Removed;
 class LibrarianController : public QObject,
                             public StateNode,
                             public zulDeviceHotPluggerObserver,
-                            public zul::Notifier::Observer
+                            public zul::Notifier::Observer,
+                            public DeviceHost
 {
     Q_OBJECT
     Q_PROPERTY(bool deviceEjectedImproperly READ deviceEjectedImproperly WRITE
@@ -75,6 +78,8 @@ class LibrarianController : public QObject,
     Q_PROPERTY(LibrarianCollectionController* collectionController READ collectionController
                    CONSTANT)
     Q_PROPERTY(FilterBoxController* filterBoxController READ filterBoxController CONSTANT)
+    Q_PROPERTY(DevicesController* devicesController READ devicesController CONSTANT)
+    Q_PROPERTY(bool isChangingDevices READ isDeviceChanging NOTIFY isDeviceChangingChanged)
 
 public:
     // Role numbers of the collection model, used by the updates of a track row.
@@ -121,13 +126,15 @@ public:
     }
     // The filter box of the browser ("/Client/Librarian/FilterBoxController").
     FilterBoxController* filterBoxController() const { return m_filterBox.get(); }
+    // The drives' controller ("/Client/Librarian/DevicesController").
+    DevicesController* devicesController() const { return m_devicesController.get(); }
     // The title a session's history list is made with: a marker that the user has not named it
     // yet, then the time in whole seconds since the epoch.
     static std::string sessionHistoryListName();
 
-    const std::shared_ptr<librarian::Librarian>& librarian() const { return m_librarian; }
-    zulDeviceHotPlugger* hotPlugger() const { return m_hotPlugger.get(); }
-    zul::refptr<JobController> jobController() const;
+    const std::shared_ptr<librarian::Librarian>& librarian() const override { return m_librarian; }
+    zulDeviceHotPlugger* hotPlugger() const override { return m_hotPlugger.get(); }
+    zul::refptr<JobController> jobController() const override;
     zul::weakptr<JobController> jobControllerReference() const { return m_jobController; }
     // The analysis controller's node "/Client/Librarian/Analyzer"; null when none was made.
     StateNode* analysisControllerNode() const { return m_analysisController.get(); }
@@ -142,19 +149,20 @@ public:
 
     // ---- Drives (any thread).
     // The first mount path of every mounted drive, as last refreshed from the hot plugger.
-    QStringList mountedDrivePaths() const;
+    QStringList mountedDrivePaths() const override;
     // The drives whose database was found corrupted or could not be opened (each once).
     QStringList corruptedDrivePaths() const;
     // Re-reads the mounted drive paths from the hot plugger.
     void refreshMountedDrivePaths();
     // The display name of the drive that holds the path ("(Unknown)" when no drive holds it).
-    QString deviceNameForPath(const QString& path) const;
+    QString deviceNameForPath(const QString& path) const override;
 
     bool deviceEjectedImproperly() const { return m_deviceEjectedImproperly; }
     void setDeviceEjectedImproperly(bool value) { setDeviceEjectedImproperly(value, QString()); }
     // When the value changes: stores it, asks the job controller to abort the jobs of the path
     // and emits deviceEjectedImproperlyChanged.
-    void setDeviceEjectedImproperly(bool value, const QString& path);
+    // From another thread the change is made on the controller's thread.
+    void setDeviceEjectedImproperly(bool value, const QString& path) override;
 
     // The hot plugger's removal of a drive: the drive leaves the library; a drive that was
     // still registered (not released first) was ejected improperly.
@@ -183,7 +191,7 @@ public:
     bool writesTagsToFiles() const { return m_writeTagsToFiles; }
     void setWriteTagsToFiles(bool write) { m_writeTagsToFiles = write; }
     // True while the drives and their lists are being refreshed.
-    bool isDeviceChanging() const { return m_deviceChanging; }
+    bool isDeviceChanging() const override { return m_deviceChanging; }
     void setDeviceChanging(bool changing);
     // The root of the drive that is being ejected; empty when none is.
     QString ejectingDrivePath() const { return m_ejectingDrivePath; }
@@ -195,6 +203,16 @@ public:
     // (LibraryTaskStarters::cleanUpDatabases); without one it fails at once.
     bool isCleanupDatabasesInProgress() const { return m_cleanupDatabasesInProgress; }
 
+    // ---- DeviceHost.
+    // Whether the analysis holds a track of the drive: the check the client installs (the
+    // analysis lives in a library above this one); false without one.
+    bool isAnalysingDrive(const QString& drivePath) const override;
+    void setAnalysisDriveCheck(std::function<bool(const QString&)> check);
+    void switchCurrentDevice(const QString& oldPath, const QString& newPath) override;
+    void resetFilters() override;
+    // The drive shown by the browser (empty: none); any thread.
+    QString currentDevicePath() const;
+
     // The librarian's report of a corrupted database (any thread).
     void onDatabaseCorruption(const std::shared_ptr<librarian::Device>& device);
     // The librarian's notification that a device left the library.
@@ -204,15 +222,20 @@ public slots:
     // Registers the drive at path with the librarian when it has a library folder ("Korvel
     // Library") or is a drive of another unit. A drive whose library cannot be opened is
     // reported and not registered.
-    void addDevice(QString path);
+    void addDevice(QString path) override;
     // Takes the drive out of the library; true also when it was not registered.
-    bool releaseDevice(QString path);
+    bool releaseDevice(QString path) override;
     // Whether a device of the librarian has exactly this path.
-    bool isDeviceRegistered(QString path) const;
+    bool isDeviceRegistered(QString path) const override;
     // The paths of the librarian's devices, in registration order.
     QStringList getDeviceList() const;
     // From now on corruption reports are shown; the ones that came earlier are shown now.
     void startCorruptedDatabaseNotifications();
+    // The device model follows the mounted drives; when a drive came or went, onDevicesChanged.
+    void handleDeviceChange();
+    // The drive lists changed: "isChangingDevices" around the devices controller's rebuild of
+    // its lists, then its connected-drive flags and a check that the current drive is there.
+    void onDevicesChanged() override;
     void onSearchForNewDevicesFinished(LibrarianDeviceList newDevices);
     void onDeviceLibraryFailed(QString path);
     // Reads title, artist, album, genre and tempo from the tags of each track's file into its
@@ -263,6 +286,10 @@ private:
     zul::refptr<StateNode> m_analysisController;
     zul::refptr<LibrarianCollectionController> m_collectionController;
     zul::refptr<FilterBoxController> m_filterBox;
+    zul::refptr<DevicesController> m_devicesController;
+    mutable std::mutex m_deviceSwitchMutex;
+    QString m_currentDevicePath;
+    std::function<bool(const QString&)> m_analysisDriveCheck;
     // "SearchController": the search field's place in the browser's focus order.
     zul::refptr<RefcountedStateNode> m_searchNode;
     // Properties of the analysis controller and the preferences kept for the library's views.
