@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 using namespace jobproperties;
 
@@ -384,8 +385,12 @@ void DevicesController::selectDevice(QString path)
         setSelectingDevice(false);
         return;
     }
-    connect(beacon.data(), &JobEndBeacon::done, this,
-            [this, job] { onCurrentDeviceJobFinished(job); });
+    // The job holds this controller: the handler lets go of the job once it ran.
+    auto held = std::make_shared<QSharedPointer<ChangeCurrentDeviceJob>>(job);
+    connect(beacon.data(), &JobEndBeacon::done, this, [this, held] {
+        if (const QSharedPointer<ChangeCurrentDeviceJob> ended = std::exchange(*held, {}))
+            onCurrentDeviceJobFinished(ended);
+    });
     keepBeacon(beacon);
 }
 
@@ -608,7 +613,11 @@ bool DevicesController::startDeviceEjectJob(QString devicePath, bool fromExterna
         m_ejecting.store(false);
         return false;
     }
-    connect(beacon.data(), &JobEndBeacon::done, this, [this, eject] { onEjectDriveJobDone(eject); });
+    auto held = std::make_shared<QSharedPointer<EjectDriveJob>>(eject);
+    connect(beacon.data(), &JobEndBeacon::done, this, [this, held] {
+        if (const QSharedPointer<EjectDriveJob> ended = std::exchange(*held, {}))
+            onEjectDriveJobDone(ended);
+    });
     keepBeacon(beacon);
     return true;
 }
