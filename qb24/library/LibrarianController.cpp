@@ -164,9 +164,12 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
     }
     if (m_hotPlugger)
         m_hotPlugger->addObserver(this);
-    if (m_librarian && m_librarian->getNotifier())
+    if (m_librarian && m_librarian->getNotifier()) {
         m_librarian->getNotifier()->subscribe(this,
                                               &LibrarianController::onDeviceRemovedNotification);
+        m_librarian->getNotifier()->subscribe(this, &LibrarianController::onDeviceAboutToMigrate);
+        m_librarian->getNotifier()->subscribe(this, &LibrarianController::onDeviceMigrated);
+    }
 
     // The analysis controller ("Analyzer"), before every controller that queues tracks with it.
     if (analysisControllerMaker)
@@ -422,6 +425,8 @@ void LibrarianController::onDeviceChanged(int type, const QString& path)
         refreshMountedDrivePaths();
         handleDeviceChange();
         emit searchForNewDevices();
+        if (m_devicesController && Configuration::isPlayerOrConsole(m_stateMap.get()))
+            m_devicesController->checkDeviceForFirmwareUpdate(path);
     } else if (type == StorageDeviceRemoved) {
         refreshMountedDrivePaths();
         if (zul::refptr<JobController> jobs = m_jobController.lock())
@@ -473,7 +478,48 @@ void LibrarianController::handleDeviceRemoval(const QString& path)
         m_driveLists->corruptedDrivePaths.removeAll(path);
         m_pendingCorruptedDrivePaths.removeAll(path);
     }
+    if (m_devicesController) {
+        const zul::refptr<DevicesController> devices = m_devicesController;
+        if (QThread::currentThread() == devices->thread())
+            devices->removeDeviceFromMigratingDevices(path);
+        else
+            QMetaObject::invokeMethod(
+                devices.get(), [devices, path] { devices->removeDeviceFromMigratingDevices(path); },
+                Qt::QueuedConnection);
+    }
     handleDeviceChange();
+}
+
+void LibrarianController::onDeviceAboutToMigrate(
+    const librarian::DeviceNotification::AboutToMigrate& notification)
+{
+    if (!notification.device)
+        return;
+    const QString path = QString::fromStdString(notification.device->rootPath());
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            if (m_devicesController)
+                m_devicesController->onDeviceAboutToMigrate(path);
+        },
+        Qt::QueuedConnection);
+}
+
+void LibrarianController::onDeviceMigrated(
+    const librarian::DeviceNotification::Migrated& notification)
+{
+    if (!notification.device)
+        return;
+    const QString path = QString::fromStdString(notification.device->rootPath());
+    const bool success = notification.success;
+    QMetaObject::invokeMethod(
+        this,
+        [this, path, success] {
+            if (m_devicesController)
+                m_devicesController->onDeviceMigrated(path, success);
+            onDevicesChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void LibrarianController::handleDeviceChange()

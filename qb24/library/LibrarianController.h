@@ -57,6 +57,8 @@ namespace librarian {
 class Device;
 class Librarian;
 namespace DeviceNotification {
+struct AboutToMigrate;
+struct Migrated;
 struct Removed;
 }
 } // namespace librarian
@@ -217,6 +219,10 @@ public:
     void onDatabaseCorruption(const std::shared_ptr<librarian::Device>& device);
     // The librarian's notification that a device left the library.
     void onDeviceRemovedNotification(const librarian::DeviceNotification::Removed& notification);
+    // The library's notices around the opening (and migration) of a drive's library: the
+    // devices controller follows them on this controller's thread.
+    void onDeviceAboutToMigrate(const librarian::DeviceNotification::AboutToMigrate& notification);
+    void onDeviceMigrated(const librarian::DeviceNotification::Migrated& notification);
 
 public slots:
     // Registers the drive at path with the librarian when it has a library folder ("Korvel

@@ -125,6 +125,10 @@ DevicesController::DevicesController(StateNode* parent, StateMap* map, DeviceHos
             zul::refptr<Property>(m_map->getProperty("/Configuration/AutoSelectSingleSource"));
         m_recorderActive =
             zul::refptr<Property>(m_map->getProperty("/Didiro/Mixer/Main/Recorder/Active"));
+        m_updatesXml = zul::refptr<Property>(m_map->getProperty("/GUI/AutoUpdate/UpdatesXML"));
+        m_updatesXml->addObserver(this);
+        m_checkFileForUpdates =
+            zul::refptr<Property>(m_map->getProperty("/GUI/AutoUpdate/CheckFileForUpdates"));
         const unsigned decks = std::min(Configuration::numberOfDecks(m_map), 64u);
         for (unsigned deck = 1; deck <= decks; ++deck)
             m_deckTrackNames.emplace_back(m_map->getProperty(
@@ -170,6 +174,8 @@ DevicesController::~DevicesController()
     detachHost();
     if (m_player)
         m_player->removeObserver(this);
+    if (m_updatesXml)
+        m_updatesXml->removeObserver(this);
 }
 
 void DevicesController::detachHost()
@@ -214,6 +220,8 @@ void DevicesController::stateChanged(Property* property)
         onEjectDeviceChanged();
     } else if (property == m_player.get()) {
         onPlayerChanged();
+    } else if (property == m_updatesXml.get()) {
+        writeVersionFiles(0, m_deviceModel->rowCount() - 1);
     } else if (property == m_cancelEjection.get()) {
         if (isOn(m_cancelEjection)) {
             setOn(m_cancelEjection, false);
@@ -285,6 +293,7 @@ void DevicesController::updateConnectedDeviceFlags()
 
 void DevicesController::onDeviceModelRowsInserted(const QModelIndex&, int first, int last)
 {
+    writeVersionFiles(first, last);
     for (int row = first; row <= last; ++row)
         emit deviceAdded(m_deviceModel->value(row, DeviceModel::PathRole).toString());
 }
@@ -669,4 +678,113 @@ bool DevicesController::notifyDeviceEjectionRequested(QString path)
     while (m_ejecting.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return withHost([&path](DeviceHost* host) { return host && !host->isDeviceRegistered(path); });
+}
+
+// ---- Migration and version files -----------------------------------------------------------
+
+void DevicesController::updateIsMigrating()
+{
+    const bool migrating = !m_migratingDrives.isEmpty();
+    if (migrating == m_isMigrating)
+        return;
+    m_isMigrating = migrating;
+    emit isMigratingChanged(migrating);
+}
+
+void DevicesController::onDeviceAboutToMigrate(const QString& path)
+{
+    const int row = m_deviceModel->rowOfPath(path);
+    if (row < 0 ||
+        m_deviceModel->value(row, DeviceModel::TypeRole).toInt() == zulDeviceHotPlugger::NETWORK)
+        return;
+    const QModelIndex index = m_deviceModel->index(row);
+    m_deviceModel->setData(index, true, DeviceModel::IsMigratingRole);
+    m_deviceModel->setData(index, false, DeviceModel::IsMigratedRole);
+    if (!m_migratingDrives.contains(path)) {
+        m_migratingDrives.insert(path,
+                                 m_deviceModel->value(row, DeviceModel::ShortNameRole).toString());
+        emit migratingDrivesChanged(migratingDrives());
+    }
+    updateIsMigrating();
+}
+
+void DevicesController::onDeviceMigrated(const QString& path, bool success)
+{
+    const int row = m_deviceModel->rowOfPath(path);
+    if (row < 0 ||
+        m_deviceModel->value(row, DeviceModel::TypeRole).toInt() == zulDeviceHotPlugger::NETWORK)
+        return;
+    const QModelIndex index = m_deviceModel->index(row);
+    m_deviceModel->setData(index, false, DeviceModel::IsMigratingRole);
+    // A library that did not open stays unusable.
+    m_deviceModel->setData(
+        index, success && !m_deviceModel->value(row, DeviceModel::IsCorrupted).toBool(),
+        DeviceModel::IsMigratedRole);
+    // (The import of a drive's export of another program is not offered yet.)
+    if (success) {
+        // A drive new to the library had no library folder when its row came.
+        writeVersionFiles(row, row);
+        triggerDeviceAutoSelection();
+    }
+    removeDeviceFromMigratingDevices(path);
+}
+
+void DevicesController::removeDeviceFromMigratingDevices(const QString& path)
+{
+    if (m_migratingDrives.remove(path) > 0)
+        emit migratingDrivesChanged(migratingDrives());
+    updateIsMigrating();
+}
+
+QString DevicesController::versionFilePath(const QString& drivePath)
+{
+    return QDir::cleanPath(drivePath + QStringLiteral("/Korvel Library/version"));
+}
+
+void DevicesController::writeVersionFiles(int first, int last)
+{
+    QByteArray bytes;
+    if (const auto array = translatorOf<ByteArrayTranslator>(m_updatesXml))
+        bytes = array->bytearray();
+    else if (const auto string = translatorOf<StringTranslator>(m_updatesXml))
+        bytes = string->string().toUtf8();
+    else
+        return;
+    if (bytes.isNull())
+        return;
+    for (int row = std::max(0, first); row <= last && row < m_deviceModel->rowCount(); ++row) {
+        if (m_deviceModel->value(row, DeviceModel::TypeRole).toInt() == zulDeviceHotPlugger::NETWORK)
+            continue;
+        const QString path = m_deviceModel->value(row, DeviceModel::PathRole).toString();
+        if (path.isEmpty())
+            continue;
+        QFile file(versionFilePath(path));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            qCWarning(lcBrellixDatabase) << "DevicesController unable open version file:"
+                                         << file.fileName() << "reason:" << file.errorString();
+            continue;
+        }
+        if (file.write(bytes) <= 0)
+            qCWarning(lcBrellixDatabase) << "DevicesController unable to write version file:"
+                                         << file.fileName() << "reason:" << file.errorString();
+    }
+}
+
+void DevicesController::checkDeviceForFirmwareUpdate(QString devicePath)
+{
+    if (devicePath.isEmpty() || !translatorOf<StringTranslator>(m_checkFileForUpdates))
+        return;
+    setText(m_checkFileForUpdates, versionFilePath(devicePath));
+}
+
+void DevicesController::checkCurrentDeviceForFirmwareUpdate()
+{
+    if (const std::shared_ptr<librarian::Device> device = findCurrentDevice())
+        checkDeviceForFirmwareUpdate(QString::fromStdString(device->rootPath()));
+}
+
+void DevicesController::checkAllDevicesForFirmwareUpdate()
+{
+    for (int row = 0; row < m_deviceModel->rowCount(); ++row)
+        checkDeviceForFirmwareUpdate(m_deviceModel->value(row, DeviceModel::PathRole).toString());
 }

@@ -14,6 +14,7 @@
 #include "statemap/base/refptr.h"
 #include "statemap/tree/StateNode.h"
 
+#include <QMap>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -61,6 +62,8 @@ class DevicesController : public QObject, public StateNode, public zulDeviceHotP
     Q_PROPERTY(DeviceFilterModel* deviceModelEjectable READ deviceModelEjectable CONSTANT)
     Q_PROPERTY(CountObserver* deviceModelEjectableCountObserver READ
                    deviceModelEjectableCountObserver CONSTANT)
+    Q_PROPERTY(bool isMigrating READ isMigrating NOTIFY isMigratingChanged)
+    Q_PROPERTY(QStringList migratingDrives READ migratingDrives NOTIFY migratingDrivesChanged)
 
 public:
     enum EjectionBlocker {
@@ -121,6 +124,21 @@ public:
     void ensureCurrentDevicePresent();
     bool isSelectingDevice() const;
 
+    // ---- Migration of the drives' libraries (idle thread).
+    bool isMigrating() const { return m_isMigrating; }
+    // The names of the drives being migrated, in path order.
+    QStringList migratingDrives() const { return m_migratingDrives.values(); }
+    // A drive's library is about to be opened (and brought to the current schema).
+    void onDeviceAboutToMigrate(const QString& path);
+    // The opening ended: the drive is ready (success) or stays as it was.
+    void onDeviceMigrated(const QString& path, bool success);
+    void removeDeviceFromMigratingDevices(const QString& path);
+    // The "version" file in the drive's "Korvel Library" folder.
+    static QString versionFilePath(const QString& drivePath);
+    // Copies the update description ("/GUI/AutoUpdate/UpdatesXML") onto the local drives of
+    // the rows.
+    void writeVersionFiles(int first, int last);
+
     // ---- Ejection.
     // The blocker flags of the drive root path (any thread).
     int ejectionBlockersForPath(const QString& path) const;
@@ -152,6 +170,10 @@ public slots:
     void autoSelectDevice();
     void triggerDeviceAutoSelection();
     void checkCurrentDeviceIsReadOnly();
+    // Hands the drive's version file to the auto-updater ("/GUI/AutoUpdate/CheckFileForUpdates").
+    void checkDeviceForFirmwareUpdate(QString devicePath);
+    void checkCurrentDeviceForFirmwareUpdate();
+    void checkAllDevicesForFirmwareUpdate();
 
 signals:
     void deviceAdded(QString path);
@@ -159,6 +181,8 @@ signals:
     void currentDeviceChanged();
     void currentDeviceIsReadOnly(QString deviceName);
     void allEjected();
+    void isMigratingChanged(bool isMigrating);
+    void migratingDrivesChanged(QStringList migratingDrives);
 
 private:
     void onSelectDeviceChanged();
@@ -170,6 +194,7 @@ private:
     void onDeviceModelRowsInserted(const QModelIndex& parent, int first, int last);
     void onDeviceModelRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
     void onPlayerChanged();
+    void updateIsMigrating();
     void setSelectingDevice(bool selecting);
     void setCurrentDeviceType(const QString& type);
     void askToLoadProfile();
@@ -188,6 +213,8 @@ private:
     std::atomic<bool> m_ejecting{false};
     bool m_ejectAllMode = false;
     bool m_autoSelectionArmed = false;
+    QMap<QString, QString> m_migratingDrives;
+    bool m_isMigrating = false;
     QTimer m_autoSelectTimer;
     std::vector<QSharedPointer<JobEndBeacon>> m_beacons;
 
@@ -228,5 +255,7 @@ private:
     zul::refptr<Property> m_networkId;
     zul::refptr<Property> m_autoSelectSingleSource;
     zul::refptr<Property> m_recorderActive;
+    zul::refptr<Property> m_updatesXml;
+    zul::refptr<Property> m_checkFileForUpdates;
     std::vector<zul::refptr<Property>> m_deckTrackNames;
 };

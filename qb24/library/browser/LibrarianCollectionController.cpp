@@ -268,6 +268,11 @@ void LibrarianCollectionController::onSearchChanged()
 
 // ---- Queries -----------------------------------------------------------------------------------
 
+int LibrarianCollectionController::trackCount() const
+{
+    return m_collectionModel ? m_collectionModel->rowCount(QModelIndex()) : 0;
+}
+
 bool LibrarianCollectionController::hasFlag(int flag) const
 {
     const librarian::LibrarianTrackCollectionPointer collection =

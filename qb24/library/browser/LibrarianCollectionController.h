@@ -47,6 +47,8 @@ class TrackCollectionObserverForwarder;
 class LibrarianCollectionController : public QObject, public StateNode
 {
     Q_OBJECT
+    Q_PROPERTY(LibrarianCollectionModel* collectionModel READ collectionModel CONSTANT)
+    Q_PROPERTY(int trackCount READ trackCount NOTIFY totalDurationChanged)
     Q_PROPERTY(bool isClearing READ isClearing NOTIFY isClearingChanged)
     Q_PROPERTY(
         bool isShowingSearchResult READ isShowingSearchResult NOTIFY isShowingSearchResultChanged)
@@ -80,6 +82,8 @@ public:
     ~LibrarianCollectionController() override;
 
     LibrarianCollectionModel* collectionModel() const { return m_collectionModel.get(); }
+    // The rows of the collection model (0 without one).
+    int trackCount() const;
     std::shared_ptr<LibrarianCollectionModel> collectionModelPointer() const
     {
         return m_collectionModel;

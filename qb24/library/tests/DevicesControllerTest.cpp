@@ -391,3 +391,35 @@ TEST_F(DevicesFixture, EjectAllLeavesTheShownDriveForLast)
     EXPECT_TRUE(f.controller->getDeviceList().isEmpty());
     EXPECT_FALSE(isOn(node("ForceEjection")));
 }
+
+TEST_F(DevicesFixture, APluggedDriveIsMigratedAndGetsTheVersionFile)
+{
+    start({"USB2"});
+    property("/GUI/AutoUpdate/CheckFileForUpdates")->setState(State::createEmptyString());
+    // The update description goes onto every local drive, and onto drives plugged later.
+    property("/GUI/AutoUpdate/UpdatesXML")->setState(State::makeString(QString("<updates/>")));
+    auto version = [&](const QString& drive) {
+        QFile file(DevicesController::versionFilePath(f.drive(drive)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return version("USB2") == "<updates/>"; }, kWait));
+
+    QSignalSpy migrating(devices(), &DevicesController::isMigratingChanged);
+    QSignalSpy names(devices(), &DevicesController::migratingDrivesChanged);
+    f.makeDrive("LATER");
+    ASSERT_TRUE(f.waitForRegistered({f.drive("LATER")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return migrating.count() == 2; }, kWait));
+    EXPECT_TRUE(migrating.at(0).at(0).toBool());
+    EXPECT_FALSE(migrating.at(1).at(0).toBool());
+    ASSERT_EQ(names.count(), 2);
+    EXPECT_EQ(names.at(0).at(0).toStringList(), QStringList{"LATER"});
+    EXPECT_TRUE(names.at(1).at(0).toStringList().isEmpty());
+    const int row = devices()->deviceModel()->rowOfPath(f.drive("LATER"));
+    EXPECT_TRUE(devices()->deviceModel()->value(row, DeviceModel::IsMigratedRole).toBool());
+    EXPECT_FALSE(devices()->deviceModel()->value(row, DeviceModel::IsMigratingRole).toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return version("LATER") == "<updates/>"; }, kWait));
+
+    devices()->checkDeviceForFirmwareUpdate(f.drive("LATER"));
+    EXPECT_EQ(text("/GUI/AutoUpdate/CheckFileForUpdates"),
+              f.drive("LATER") + "/Korvel Library/version");
+}
