@@ -25,6 +25,9 @@
 #include "library/Vtr6100Controller.h"
 #include "library/LibraryDatabaseOpening.h"
 #include "library/LibraryTaskStarters.h"
+#include "statemap/translators/StringListTranslator.h"
+#include "statemap/translators/StringTranslator.h"
+#include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/tree/Property.h"
 #include "statemap/tree/RefcountedStateNode.h"
 #include "statemap/tree/State.h"
@@ -194,12 +197,30 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
         m_addToDatabaseAndLoadToDeck.push_back(createProperty(
             "AddToDatabaseAndLoadToDeck" + std::to_string(deck), State::makeUrl(QUrl()), 0));
     }
+    // The properties whose changes become library work.
+    m_loadedTrackIds = std::make_unique<std::atomic<int64_t>[]>(std::size_t(m_numberOfDecks));
+    for (int deck = 1; deck <= m_numberOfDecks; ++deck) {
+        m_loadedTrackIds[std::size_t(deck - 1)].store(-1);
+        m_loadToDeck.push_back(createProperty("LoadToDeck" + std::to_string(deck),
+                                              State::makeActionTrigger("", "Load"), Observe));
+        m_deckTrackNames.emplace_back(stateMap->getProperty(
+            "/Didiro/Deck" + std::to_string(deck) + "/Track/TrackName"));
+        m_deckTrackNames.back()->addObserver(this);
+    }
+    m_librarianFileTypes =
+        createProperty("LibrarianFileTypes", State::makeStringList(QStringList()), 0);
+    m_searchAllProperty =
+        createProperty("SearchAll", State::makeTwoState(false, false, "Off", "On", true), Observe);
+    m_supportedFileTypesSource =
+        zul::refptr<Property>(stateMap->getProperty("/Client/SupportedFileTypes"));
+    m_supportedFileTypesSource->addObserver(this);
     m_analyzeUnanalyzed = zul::refptr<Property>(
         stateMap->getProperty("/Client/Librarian/Analyzer/AnalyzeUnanalyzed"));
     m_stopAnalysis =
         zul::refptr<Property>(stateMap->getProperty("/Client/Librarian/Analyzer/StopAnalysis"));
     m_importKeys =
         zul::refptr<Property>(stateMap->getProperty("/Client/Librarian/Analyzer/ImportKeys"));
+    m_importKeys->addObserver(this);
     m_autoAnalysis =
         zul::refptr<Property>(stateMap->getProperty("/Client/Preferences/AutoAnalysis"));
     m_addTrackToAnalysisQueue = zul::refptr<Property>(
@@ -226,6 +247,12 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
 
 LibrarianController::~LibrarianController()
 {
+    for (const zul::refptr<Property>& name : m_deckTrackNames)
+        name->removeObserver(this);
+    if (m_supportedFileTypesSource)
+        m_supportedFileTypesSource->removeObserver(this);
+    if (m_importKeys)
+        m_importKeys->removeObserver(this);
     if (m_librarian)
         m_librarian->setCorruptedDeviceCallback(nullptr);
     unsubscribeFromAll();
@@ -298,6 +325,90 @@ void LibrarianController::removeEmptyHistoryLists()
 zul::refptr<JobController> LibrarianController::jobController() const
 {
     return m_jobController.lock();
+}
+
+// ---- State reactions ---------------------------------------------------------------------------
+
+namespace {
+
+zul::refptr<TwoStateTranslator> twoStateOf(Property* property)
+{
+    return property ? property->translatorAs<TwoStateTranslator>() : nullptr;
+}
+
+} // namespace
+
+int64_t LibrarianController::loadedTrackId(int deck) const
+{
+    if (deck < 1 || deck > m_numberOfDecks)
+        return -1;
+    return m_loadedTrackIds[std::size_t(deck - 1)].load();
+}
+
+void LibrarianController::stateChanged(Property* property)
+{
+    if (QThread::currentThread() != thread()) {
+        // The property and this object are held while the change waits for this thread.
+        const zul::refptr<Property> held(property);
+        const zul::refptr<LibrarianController> self(this);
+        QMetaObject::invokeMethod(
+            this, [self, held] { self->stateChanged(held.get()); }, Qt::QueuedConnection);
+        return;
+    }
+    if (property == m_supportedFileTypesSource.get()) {
+        const auto source = property->translatorAs<StringListTranslator>();
+        QStringList types = source ? source->entries() : QStringList();
+        if (!Configuration::flag(m_stateMap.get(), "LockDeckType"))
+            types << QStringLiteral(".clipset") << QStringLiteral(".drumset");
+        m_supportedFileTypes = types;
+        if (const auto target = m_librarianFileTypes->translatorAs<StringListTranslator>())
+            target->setEntries(types);
+        return;
+    }
+    if (property == m_searchAllProperty.get()) {
+        const auto state = twoStateOf(property);
+        const bool all = state && state->state();
+        if (all != m_searchAll) {
+            m_searchAll = all;
+            if (m_collectionController)
+                m_collectionController->restartLastCollectionJob();
+        }
+        return;
+    }
+    if (property == m_importKeys.get()) {
+        const auto list = property->translatorAs<StringListTranslator>();
+        m_importKeysFlag = list && list->index() != 0;
+        return;
+    }
+    for (int deck = 1; deck <= m_numberOfDecks; ++deck) {
+        const std::size_t at = std::size_t(deck - 1);
+        // A first report comes while the lists are still being made.
+        if (at < m_deckTrackNames.size() && property == m_deckTrackNames[at].get()) {
+            const auto name = property->translatorAs<StringTranslator>();
+            const QString path = name ? name->string().normalized(QString::NormalizationForm_C)
+                                      : QString();
+            std::shared_ptr<librarian::Track> track =
+                m_librarian && !path.isEmpty()
+                    ? m_librarian->findTrackByPathOnAllDevices(path.toStdString())
+                    : nullptr;
+            m_loadedTrackIds[at].store(track ? track->getUniversalId() : -1);
+        }
+        if (at < m_loadToDeck.size() && property == m_loadToDeck[at].get()) {
+            const auto trigger = twoStateOf(property);
+            if (!trigger || !trigger->state())
+                continue;
+            // Exactly one row of the shown list goes onto the deck.
+            QItemSelectionModel* selection =
+                m_collectionController ? m_collectionController->selectionModel() : nullptr;
+            if (selection && selection->selectedRows().size() == 1) {
+                const QString path =
+                    m_collectionController->trackPathAt(selection->selectedRows().first().row());
+                if (!path.isEmpty())
+                    m_collectionController->loadTrackToDeck(path, deck);
+            }
+            trigger->setState(false);
+        }
+    }
 }
 
 // ---- Drive lists ------------------------------------------------------------------------------

@@ -34,6 +34,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -205,6 +206,18 @@ public:
     // (LibraryTaskStarters::cleanUpDatabases); without one it fails at once.
     bool isCleanupDatabasesInProgress() const { return m_cleanupDatabasesInProgress; }
 
+    // ---- State reactions (the properties this controller watches; any thread, handled on the
+    // controller's thread).
+    void stateChanged(Property* property) override;
+    // The file types given to imports: "/Client/SupportedFileTypes" and, unless the
+    // configuration locks the deck type, the deck-set types.
+    QStringList supportedFileTypes() const { return m_supportedFileTypes; }
+    bool searchAll() const { return m_searchAll; }
+    bool importKeys() const { return m_importKeysFlag; }
+    // The universal id of the track on the deck (1-based); -1 when the deck's track is in no
+    // library (any thread).
+    int64_t loadedTrackId(int deck) const;
+
     // ---- DeviceHost.
     // Whether the analysis holds a track of the drive: the check the client installs (the
     // analysis lives in a library above this one); false without one.
@@ -305,6 +318,15 @@ private:
     zul::refptr<Property> m_autoAnalysis;
     zul::refptr<Property> m_addTrackToAnalysisQueue;
     std::vector<zul::refptr<Property>> m_addToDatabaseAndLoadToDeck;
+    zul::refptr<Property> m_supportedFileTypesSource;
+    zul::refptr<Property> m_librarianFileTypes;
+    zul::refptr<Property> m_searchAllProperty;
+    std::vector<zul::refptr<Property>> m_loadToDeck;
+    std::vector<zul::refptr<Property>> m_deckTrackNames;
+    std::unique_ptr<std::atomic<int64_t>[]> m_loadedTrackIds;
+    QStringList m_supportedFileTypes;
+    bool m_searchAll = false;
+    bool m_importKeysFlag = false;
     zul::refptr<AddAndLoadToDeckController> m_addAndLoadToDeck;
     zul::refptr<Vtr6100Controller> m_vtr6100Controller;
 
