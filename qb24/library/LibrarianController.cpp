@@ -17,11 +17,13 @@
 #include "librarian/Track.h"
 #include "library/AddAndLoadToDeckController.h"
 #include "library/AddTracksJob.h"
+#include "library/browser/CheckForModifiedTracksJob.h"
 #include "library/browser/DeviceModel.h"
 #include "library/browser/DevicesController.h"
 #include "library/browser/FilterBoxController.h"
 #include "library/browser/LibrarianCollectionController.h"
 #include "library/jobs/JobController.h"
+#include "library/jobs/JobEndBeacon.h"
 #include "library/Vtr6100Controller.h"
 #include "library/LibraryDatabaseOpening.h"
 #include "library/LibraryTaskStarters.h"
@@ -42,6 +44,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
@@ -338,6 +341,11 @@ zul::refptr<TwoStateTranslator> twoStateOf(Property* property)
 
 } // namespace
 
+std::set<int64_t> LibrarianController::modifiedTracksOfDevice(const QString& drivePath) const
+{
+    return m_modifiedTracksOfDevice.value(drivePath);
+}
+
 int64_t LibrarianController::loadedTrackId(int deck) const
 {
     if (deck < 1 || deck > m_numberOfDecks)
@@ -589,6 +597,7 @@ void LibrarianController::handleDeviceRemoval(const QString& path)
         m_driveLists->corruptedDrivePaths.removeAll(path);
         m_pendingCorruptedDrivePaths.removeAll(path);
     }
+    m_modifiedTracksOfDevice.remove(path);
     if (m_devicesController) {
         const zul::refptr<DevicesController> devices = m_devicesController;
         if (QThread::currentThread() == devices->thread())
@@ -737,10 +746,36 @@ void LibrarianController::onSearchForNewDevicesFinished(LibrarianDeviceList newD
         paths << QString::fromStdString(device->rootPath());
         qCInfo(lcBrellixDatabase) << "Drive in the library:" << paths.last();
     }
-    // The new drives' libraries are ready: the device model follows. (The migration and
-    // modified-track jobs of new drives come later; the history list is made when a drive is
-    // chosen.)
+    // The new drives' libraries are ready (they were brought to the current schema as they
+    // opened): the device model follows. The history list is made when a drive is chosen.
     handleDeviceChange();
+    const zul::refptr<JobController> jobs = m_jobController.lock();
+    if (jobs && Configuration::flag(m_stateMap.get(), "CheckForModifiedTracks")) {
+        m_checkBeacons.erase(std::remove_if(m_checkBeacons.begin(), m_checkBeacons.end(),
+                                            [](const QSharedPointer<JobEndBeacon>& beacon) {
+                                                return !beacon || !beacon->isActive();
+                                            }),
+                             m_checkBeacons.end());
+        for (const std::shared_ptr<librarian::Device>& device : newDevices) {
+            if (!device)
+                continue;
+            const QString path = QString::fromStdString(device->rootPath());
+            const QString name = deviceNameForPath(path);
+            auto check = QSharedPointer<CheckForModifiedTracksJob>::create(device, m_librarian, name);
+            const QSharedPointer<JobEndBeacon> beacon =
+                jobs->enqueueJob(check, QStringLiteral("Upgrading database of %1").arg(name),
+                                 QStringLiteral("Default"), false, false);
+            if (!beacon)
+                continue;
+            // The handler lets go of the job once it ran.
+            auto held = std::make_shared<QSharedPointer<CheckForModifiedTracksJob>>(check);
+            connect(beacon.data(), &JobEndBeacon::done, this, [this, held, path] {
+                if (const auto ended = std::exchange(*held, {}))
+                    m_modifiedTracksOfDevice[path] = ended->modifiedTracks();
+            });
+            m_checkBeacons.push_back(beacon);
+        }
+    }
     emit devicesRegistered(paths);
 }
 

@@ -26,6 +26,8 @@
 #include "statemap/tree/StateNode.h"
 
 #include <QFuture>
+#include <QMap>
+#include <QSharedPointer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -39,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,7 @@ class AddAndLoadToDeckController;
 class DevicesController;
 class FilterBoxController;
 class JobController;
+class JobEndBeacon;
 class LibrarianCollectionController;
 class RefcountedStateNode;
 class LocationControl;
@@ -217,6 +221,10 @@ public:
     // The universal id of the track on the deck (1-based); -1 when the deck's track is in no
     // library (any thread).
     int64_t loadedTrackId(int deck) const;
+    // The universal ids of the drive's tracks whose packed copies changed and whose source
+    // library is connected, as the last check found them (checked for each new drive when
+    // "/Configuration/CheckForModifiedTracks" is set).
+    std::set<int64_t> modifiedTracksOfDevice(const QString& drivePath) const;
 
     // ---- DeviceHost.
     // Whether the analysis holds a track of the drive: the check the client installs (the
@@ -327,6 +335,8 @@ private:
     QStringList m_supportedFileTypes;
     bool m_searchAll = false;
     bool m_importKeysFlag = false;
+    QMap<QString, std::set<int64_t>> m_modifiedTracksOfDevice;
+    std::vector<QSharedPointer<JobEndBeacon>> m_checkBeacons;
     zul::refptr<AddAndLoadToDeckController> m_addAndLoadToDeck;
     zul::refptr<Vtr6100Controller> m_vtr6100Controller;
 
