@@ -27,6 +27,7 @@
 #include "library/Vtr6100Controller.h"
 #include "library/LibraryDatabaseOpening.h"
 #include "library/LibraryTaskStarters.h"
+#include "statemap/translators/Int64ArrayTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
@@ -193,6 +194,9 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
         zul::make_ref<FilterBoxController>(this, stateMap, m_librarian, m_collectionController);
     // The drives: their lists, the current drive and the ejection.
     m_devicesController = zul::make_ref<DevicesController>(this, stateMap, this);
+    // Files dropped on the track list go into the library.
+    m_collectionController->setFileImporter(
+        [this](const QList<QUrl>& urls, int insertIndex) { importFilesFromFileSystem(urls, insertIndex); });
 
     // One "add to the library and load" property per deck; the URL written to it is taken by
     // the add-and-load controller.
@@ -340,6 +344,50 @@ zul::refptr<TwoStateTranslator> twoStateOf(Property* property)
 }
 
 } // namespace
+
+void LibrarianController::importFilesFromFileSystem(const QList<QUrl>& urls, int insertIndex)
+{
+    Q_UNUSED(insertIndex); // no list is the target: the tracks go into the library
+    const zul::refptr<JobController> jobs = m_jobController.lock();
+    if (!jobs || urls.isEmpty() || !m_addAndLoadToDeck)
+        return;
+    auto job = QSharedPointer<AddTracksJob>::create(
+        urls, true, m_librarian, m_addAndLoadToDeck->locationPath("ImportedAudioPath"),
+        m_addAndLoadToDeck->locationPath("SamplerSetsPath"),
+        m_addAndLoadToDeck->locationPath("DrumDecksPath"));
+    job->setSupportedExtensions(m_supportedFileTypes.isEmpty()
+                                    ? m_addAndLoadToDeck->supportedFileTypes()
+                                    : m_supportedFileTypes);
+    job->setUseCurrentDevice(Configuration::isZULDJ(m_stateMap.get()));
+    assignQueuePolicyLocked(job.data(), &AddAndLoadToDeckController::addTracksPolicy());
+    const QSharedPointer<JobEndBeacon> beacon =
+        jobs->enqueueJob(job, QStringLiteral("Import files from filesystem"),
+                         QStringLiteral("AddTracks"), true, false);
+    if (!beacon)
+        return;
+    if (m_collectionController)
+        m_collectionController->beginInserting();
+    // The handler lets go of the job and its beacon once it ran.
+    auto held = std::make_shared<QSharedPointer<AddTracksJob>>(job);
+    auto heldBeacon = std::make_shared<QSharedPointer<JobEndBeacon>>(beacon);
+    connect(beacon.data(), &JobEndBeacon::done, this, [this, held, heldBeacon] {
+        const QSharedPointer<AddTracksJob> ended = std::exchange(*held, {});
+        if (m_collectionController)
+            m_collectionController->endInserting();
+        const QVector<qint64> ids = ended ? ended->importedIds() : QVector<qint64>();
+        const auto autoAnalysis =
+            m_autoAnalysis ? m_autoAnalysis->translatorAs<TwoStateTranslator>() : nullptr;
+        if (autoAnalysis && autoAnalysis->state() && !ids.isEmpty() && m_addTrackToAnalysisQueue) {
+            const QVector<int64_t> queue(ids.begin(), ids.end());
+            if (auto array = m_addTrackToAnalysisQueue->translatorAs<Int64ArrayTranslator>())
+                array->setArray(queue);
+            else
+                m_addTrackToAnalysisQueue->setState(Int64ArrayTranslator::makeState(queue));
+        }
+        QMetaObject::invokeMethod(
+            this, [heldBeacon] { heldBeacon->reset(); }, Qt::QueuedConnection);
+    });
+}
 
 std::set<int64_t> LibrarianController::modifiedTracksOfDevice(const QString& drivePath) const
 {

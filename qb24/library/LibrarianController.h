@@ -26,6 +26,8 @@
 #include "statemap/tree/StateNode.h"
 
 #include <QFuture>
+#include <QList>
+#include <QUrl>
 #include <QMap>
 #include <QSharedPointer>
 #include <QObject>
@@ -225,6 +227,11 @@ public:
     // library is connected, as the last check found them (checked for each new drive when
     // "/Configuration/CheckForModifiedTracks" is set).
     std::set<int64_t> modifiedTracksOfDevice(const QString& drivePath) const;
+
+    // Imports dropped files (folders expanded) into the library as one import job; the track
+    // list shows the inserting state while it runs, and the imported tracks go to the analysis
+    // when "/Client/Preferences/AutoAnalysis" is on. Idle thread.
+    void importFilesFromFileSystem(const QList<QUrl>& urls, int insertIndex);
 
     // ---- DeviceHost.
     // Whether the analysis holds a track of the drive: the check the client installs (the

@@ -1120,6 +1120,71 @@ void LibrarianCollectionController::internalRemoveTracks(QVector<int> indexes)
                       QStringLiteral("RemoveTracks"), [this](bool) { emit tracksRemoved(); });
 }
 
+const char* const LibrarianCollectionController::kBrowserIdsFormat =
+    "semicolon-separated-list/Brellix/Browser";
+const char* const LibrarianCollectionController::kSourceFormat = "Brellix/Source";
+const char* const LibrarianCollectionController::kUriListFormat = "text/uri-list";
+
+void LibrarianCollectionController::addTracksFromMimeData(const QVariantMap& mimeData,
+                                                          int insertIndex)
+{
+    const QString browserIds = QString::fromLatin1(kBrowserIdsFormat);
+    if (mimeData.contains(browserIds)) {
+        if (mimeData.value(QString::fromLatin1(kSourceFormat)).toString() == who()) {
+            // Rows of this very view: the selected ones move.
+            QList<QItemSelectionRange> ranges = m_selectionModel->selection();
+            std::sort(ranges.begin(), ranges.end(),
+                      [](const QItemSelectionRange& a, const QItemSelectionRange& b) {
+                          return a.top() < b.top();
+                      });
+            QStringList rows;
+            for (const QItemSelectionRange& range : ranges) {
+                for (int row = range.top(); row <= range.bottom(); ++row)
+                    rows << QString::number(row);
+            }
+            if (!rows.isEmpty())
+                moveTracksByIndex(insertIndex, rows);
+            return;
+        }
+        const QVariant value = mimeData.value(browserIds);
+        if (!value.isValid() || !value.canConvert<QStringList>())
+            return;
+        QVector<int64_t> ids;
+        for (const QString& text : value.toStringList()) {
+            bool ok = false;
+            const qlonglong id = text.toLongLong(&ok, 10);
+            if (ok)
+                ids << id;
+        }
+        if (!ids.isEmpty())
+            insertTracks(ids, insertIndex);
+        return;
+    }
+    const QString uriList = QString::fromLatin1(kUriListFormat);
+    if (mimeData.contains(uriList)) {
+        const QVariant value = mimeData.value(uriList);
+        QList<QUrl> urls;
+        if (value.canConvert<QList<QUrl>>())
+            urls = value.value<QList<QUrl>>();
+        if (urls.isEmpty() && value.canConvert<QVariantList>()) {
+            for (const QVariant& entry : value.toList()) {
+                if (entry.canConvert<QUrl>())
+                    urls << entry.toUrl();
+            }
+        }
+        if (!urls.isEmpty())
+            addTracksFromFileSystem(urls, insertIndex);
+    }
+}
+
+void LibrarianCollectionController::addTracksFromFileSystem(QList<QUrl> urls, int insertIndex)
+{
+    // (The lists' own imports come with the list controllers; until then every drop of files
+    // goes into the library.)
+    if (m_fileImporter)
+        m_fileImporter(urls, insertIndex);
+}
+
 void LibrarianCollectionController::insertTracks(QVector<int64_t> universalIds, int insertIndex)
 {
     if (postToOwnThread(this, [this, universalIds, insertIndex] {
@@ -1161,15 +1226,20 @@ void LibrarianCollectionController::internalInsertTracks(QVector<int64_t> univer
     } else {
         return;
     }
+    beginInserting();
+    if (!startLibrarianJob(std::move(work), QStringLiteral("Adding tracks"),
+                           QStringLiteral("AddTracks"), [this](bool) { endInserting(); }))
+        endInserting();
+}
+
+void LibrarianCollectionController::beginInserting()
+{
     m_viewMovedWhileInserting = false;
     m_insertRequested = true;
     if (!m_isInserting) {
         m_isInserting = true;
         emit isInsertingChanged();
     }
-    if (!startLibrarianJob(std::move(work), QStringLiteral("Adding tracks"),
-                           QStringLiteral("AddTracks"), [this](bool) { endInserting(); }))
-        endInserting();
 }
 
 void LibrarianCollectionController::endInserting()

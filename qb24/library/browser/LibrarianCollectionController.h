@@ -19,9 +19,12 @@
 #include "statemap/tree/StateNode.h"
 
 #include <QItemSelectionModel>
+#include <QList>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
+#include <QUrl>
+#include <QVariantMap>
 
 #include <atomic>
 #include <functional>
@@ -127,6 +130,15 @@ public:
 
     // The name of the controller's node (the settings key of its sorting ends with it).
     QString who() const { return m_name; }
+    // The drag's formats: universal ids of library tracks ("semicolon-separated-list/Brellix/
+    // Browser", with the view the drag began in as "Brellix/Source") and files from elsewhere
+    // ("text/uri-list").
+    static const char* const kBrowserIdsFormat;
+    static const char* const kSourceFormat;
+    static const char* const kUriListFormat;
+    // The import of dropped files that the library facade provides (idle thread).
+    using FileImporter = std::function<void(const QList<QUrl>& urls, int insertIndex)>;
+    void setFileImporter(FileImporter importer) { m_fileImporter = std::move(importer); }
     // Whether the filter box narrows the shown collection.
     Q_INVOKABLE bool isCurrentCollectionFiltered() const;
     // Writes the shown collection's sorting to the settings ("ColumnSorting" + who()); nothing
@@ -189,11 +201,20 @@ public slots:
     void removeTrackAt(int index);
     void internalRemoveTracks(QVector<int> indexes);
     void internalInsertTracks(QVector<int64_t> universalIds, int insertIndex);
+    // The inserting state begins (a library job will add tracks to the shown list).
+    void beginInserting();
     void endInserting();
     void viewMovedWhileInserting() { m_viewMovedWhileInserting = true; }
     // Moves the rows named by their numbers (decimal texts; a text that is not a row number
     // refuses the move) behind the destination row of the shown playlist, as a job.
     Q_INVOKABLE void moveTracksByIndex(int destinationIndex, QStringList indexList);
+
+    // ---- Drops on the view.
+    // A drop at the row: rows of this view move there, tracks of another view are inserted
+    // there, files are imported; anything else is ignored.
+    Q_INVOKABLE void addTracksFromMimeData(const QVariantMap& mimeData, int insertIndex);
+    // Dropped files go into the library through the facade's import.
+    virtual void addTracksFromFileSystem(QList<QUrl> urls, int insertIndex);
     // Loads the file on the deck (1..number of decks) through its "LoadToDeck" property; another
     // deck number loads nothing (warned).
     void loadTrackToDeck(QString pathToNewFile, int deckNumber);
@@ -304,6 +325,7 @@ private:
     bool m_isPlayerOrConsole = false;
     int m_coalescingInterval = 25;
     QString m_name;
+    FileImporter m_fileImporter;
     std::unique_ptr<QItemSelectionModel> m_selectionModel;
     zul::refptr<Property> m_currentIndex;
     std::vector<zul::refptr<Property>> m_deckTrackNames;

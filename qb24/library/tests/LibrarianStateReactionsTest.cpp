@@ -10,6 +10,7 @@
 #include "library/LibrarianController.h"
 #include "library/browser/LibrarianCollectionController.h"
 #include "library/browser/LibrarianCollectionModel.h"
+#include "statemap/translators/Int64ArrayTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
@@ -18,6 +19,7 @@
 #include "statemap/tree/StateMap.h"
 
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,4 +111,32 @@ TEST(LibrarianStateReactionsTest, EachDeckKnowsTheLibraryIdOfItsTrackAndTheChose
         EXPECT_EQ(loaded(), c.loads ? collection->trackPathAt(2) : QString()) << c.name;
     }
     EXPECT_FALSE(loaded().isEmpty());
+}
+
+TEST(LibrarianStateReactionsTest, DroppedFilesAreImportedAndQueuedForAnalysis)
+{
+    DriveLibraryFixture f;
+    ASSERT_TRUE(f.makeDemoDrive("DEMO"));
+    f.start();
+    ASSERT_TRUE(f.waitForRegistered({f.drive("DEMO")}));
+    f.map->getProperty("/Client/Preferences/AutoAnalysis")
+        ->setState(State::makeTwoState(true, false, "Off", "On", true));
+    LibrarianCollectionController* collection = f.controller->collectionController();
+    QSignalSpy inserting(collection, &LibrarianCollectionController::isInsertingChanged);
+    collection->addTracksFromMimeData(
+        {{LibrarianCollectionController::kUriListFormat,
+          QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile(f.drive("DEMO") + "/Demo")})}},
+        -1);
+    EXPECT_TRUE(collection->isInserting());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !collection->isInserting() && f.jobs->jobCount() == 0; }, 30000));
+    EXPECT_EQ(inserting.count(), 2);
+    const auto track =
+        f.librarian->findTrackByPathOnAllDevices(f.demoTrack("DEMO", "Demo Tone 124.flac").toStdString());
+    ASSERT_TRUE(track);
+    auto queue = f.map->getProperty("/Client/Librarian/Analyzer/AddTrackToAnalysisQueue")
+                     ->translatorAs<Int64ArrayTranslator>();
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->array().size(), 3);
+    EXPECT_TRUE(queue->array().contains(track->getUniversalId()));
 }

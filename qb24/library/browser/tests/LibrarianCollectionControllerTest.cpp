@@ -65,6 +65,22 @@ protected:
         return settings;
     }
     long long idOf(int track) const { return library.tracks[std::size_t(track)]->getUniversalId(); }
+    // The track ids of the shown rows, in row order.
+    std::vector<long long> shownIds() const
+    {
+        std::vector<long long> shown;
+        for (int row = 0; row < shownRows(); ++row)
+            shown.push_back(controller->collectionModel()
+                                ->index(row)
+                                .data(LibrarianCollectionModel::TrackId)
+                                .toLongLong());
+        return shown;
+    }
+    // Each change of the list makes the shown collection stale: it is shown again, changed.
+    bool changedTo(const std::vector<long long>& expected)
+    {
+        return settled([&] { return shownIds() == expected; });
+    }
 };
 
 } // namespace
@@ -468,19 +484,6 @@ TEST_F(LibrarianCollectionControllerTest, PlaylistRowsAreRemovedInsertedAndMoved
     EXPECT_EQ(controller->trackPathAt(0),
               QString::fromStdString(library.tracks[20]->absolutePath()));
     EXPECT_EQ(controller->trackPathAt(5), QString());
-    auto ids = [this] {
-        std::vector<long long> shown;
-        for (int row = 0; row < shownRows(); ++row)
-            shown.push_back(controller->collectionModel()
-                                ->index(row)
-                                .data(LibrarianCollectionModel::TrackId)
-                                .toLongLong());
-        return shown;
-    };
-    // Each change of the list makes the shown collection stale: it is shown again, changed.
-    auto changedTo = [&](const std::vector<long long>& expected) {
-        return settled([&] { return ids() == expected; });
-    };
 
     QSignalSpy removed(controller.get(), &LibrarianCollectionController::tracksRemoved);
     select(1, 2);
@@ -533,4 +536,45 @@ TEST_F(LibrarianCollectionControllerTest, CrateRowsAreRemovedFromTheCrate)
               first);
     // The track stays in the library.
     EXPECT_TRUE(library.librarian->getTrackByUniversalId(first));
+}
+
+TEST_F(LibrarianCollectionControllerTest, DropsAreRoutedByWhatTheyCarry)
+{
+    CollectionJobSettings byPlayOrder = playlist();
+    byPlayOrder.sorting = {{librarian::TrackColumnPlayOrder, librarian::OrderAscending}};
+    controller->startNewCollectionJob(byPlayOrder);
+    ASSERT_TRUE(settled());
+    const std::vector<long long> before = shownIds();
+    ASSERT_EQ(before.size(), 5u);
+    QList<QUrl> imported;
+    int importedAt = -2;
+    controller->setFileImporter([&](const QList<QUrl>& urls, int insertIndex) {
+        imported = urls;
+        importedAt = insertIndex;
+    });
+    const QString idsFormat = LibrarianCollectionController::kBrowserIdsFormat;
+    const QString sourceFormat = LibrarianCollectionController::kSourceFormat;
+
+    // Rows of this view move to the drop row.
+    select(2, 3);
+    controller->addTracksFromMimeData(
+        {{idsFormat, QStringList{"1"}}, {sourceFormat, controller->who()}}, 0);
+    ASSERT_TRUE(changedTo({before[2], before[3], before[0], before[1], before[4]}));
+
+    // Tracks of another view are inserted; a text that is no number is left out.
+    controller->addTracksFromMimeData(
+        {{idsFormat, QStringList{QString::number(idOf(100)), "abc"}}, {sourceFormat, "Other"}}, 1);
+    ASSERT_TRUE(
+        changedTo({before[2], idOf(100), before[3], before[0], before[1], before[4]}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isInserting(); }, 30000));
+
+    // Files go to the import; other drops change nothing.
+    const QList<QUrl> files{QUrl::fromLocalFile("/media/USB/a.mp3")};
+    controller->addTracksFromMimeData({{"text/uri-list", QVariant::fromValue(files)}}, 3);
+    EXPECT_EQ(imported, files);
+    EXPECT_EQ(importedAt, 3);
+    imported.clear();
+    controller->addTracksFromMimeData({{"text/plain", "a.mp3"}}, 0);
+    EXPECT_TRUE(imported.isEmpty());
+    EXPECT_EQ(jobs->jobCount(), 0);
 }
