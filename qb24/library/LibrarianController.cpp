@@ -25,6 +25,8 @@
 #include "library/jobs/JobController.h"
 #include "library/jobs/JobEndBeacon.h"
 #include "library/Vtr6100Controller.h"
+#include "network/nfs/zulNfs.h"
+#include "network/nfs/zulNfsRootDirectory.h"
 #include "library/LibraryDatabaseOpening.h"
 #include "library/LibraryTaskStarters.h"
 #include "statemap/translators/Int64ArrayTranslator.h"
@@ -525,6 +527,24 @@ void LibrarianController::addDevice(QString path)
 
 bool LibrarianController::releaseDevice(QString path)
 {
+    if (m_remoteEjectionAge) {
+        const qint64 age = m_remoteEjectionAge();
+        if (age >= 0 && age < kRemoteEjectionWindowMs) {
+            qCWarning(lcBrellixDatabase).nospace()
+                << "Rejecting ejection request, because there is a remote device ejection in "
+                   "progress (started "
+                << age << "ms ago).";
+            return false;
+        }
+    }
+    if (!isNetworkDrivePath(path)) {
+        // The sharing service belongs to the idle thread.
+        if (QThread::currentThread() == thread())
+            removeDeviceFromNfs(path);
+        else
+            QMetaObject::invokeMethod(
+                this, [this, path] { removeDeviceFromNfs(path); }, Qt::QueuedConnection);
+    }
     if (!m_librarian)
         return false;
     const std::string unitPath =
@@ -545,6 +565,44 @@ bool LibrarianController::isDeviceRegistered(QString path) const
             return true;
     }
     return false;
+}
+
+void LibrarianController::removeDeviceFromNfs(QString pathToDevice)
+{
+    if (isNetworkDrivePath(pathToDevice) || !m_nfs)
+        return;
+    m_nfs->unmountDirectory(QUrl::fromLocalFile(pathToDevice));
+}
+
+void LibrarianController::blockDeviceForNfs(QString pathToDevice)
+{
+    if (isNetworkDrivePath(pathToDevice) || !m_nfs)
+        return;
+    const QUrl url = QUrl::fromLocalFile(pathToDevice);
+    bool shared = m_nfs->rootDirectory() && m_nfs->rootDirectory()->isDirectoryMounted(url);
+    if (shared) {
+        m_nfs->unmountDirectory(url);
+    } else if (m_nfs->blockedDrives().value(url, false)) {
+        m_nfs->unmountDirectory(url);
+        shared = true;
+    }
+    m_nfs->blockedDrives().insert(url, shared);
+}
+
+void LibrarianController::allowDeviceForNfs(QString pathToDevice)
+{
+    if (isNetworkDrivePath(pathToDevice) || !m_nfs)
+        return;
+    const QUrl url = QUrl::fromLocalFile(pathToDevice);
+    if (!m_nfs->blockedDrives().contains(url))
+        return;
+    const bool share = m_nfs->blockedDrives().take(url);
+    if (!share)
+        return;
+    const int fileSystem = m_hotPlugger ? m_hotPlugger->fileSystemTypeForPath(pathToDevice) : 0;
+    const int64_t limit = fileSystem == zulDeviceHotPlugger::FAT32 ? DeviceModel::kFat32FileSizeLimit
+                                                                   : DeviceModel::kNoFileSizeLimit;
+    m_nfs->mountDirectory(url, deviceNameForPath(pathToDevice), limit);
 }
 
 QStringList LibrarianController::getDeviceList() const

@@ -20,6 +20,7 @@
 #include "devices/zulDeviceHotPluggerObserver.h"
 #include "library/DeviceSearchWorker.h"
 #include "library/browser/DeviceHost.h"
+#include "network/nfs/zulNfs.h"
 #include "statemap/base/Notifier.h"
 #include "statemap/base/refptr.h"
 #include "statemap/base/weakptr.h"
@@ -31,6 +32,7 @@
 #include <QMap>
 #include <QSharedPointer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -52,6 +54,7 @@ class DevicesController;
 class FilterBoxController;
 class JobController;
 class JobEndBeacon;
+
 class LibrarianCollectionController;
 class RefcountedStateNode;
 class LocationControl;
@@ -228,6 +231,14 @@ public:
     // "/Configuration/CheckForModifiedTracks" is set).
     std::set<int64_t> modifiedTracksOfDevice(const QString& drivePath) const;
 
+    // ---- Sharing of drives with other units (idle thread).
+    // The file-sharing service (none: drives are not shared).
+    void setNetworkFileSystem(zulNfs* nfs) { m_nfs = nfs; }
+    // How long ago another unit started ejecting one of its drives here (ms; negative: never).
+    // A release within kRemoteEjectionWindowMs after that is refused.
+    static constexpr qint64 kRemoteEjectionWindowMs = 2000;
+    void setRemoteEjectionAge(std::function<qint64()> age) { m_remoteEjectionAge = std::move(age); }
+
     // Imports dropped files (folders expanded) into the library as one import job; the track
     // list shows the inserting state while it runs, and the imported tracks go to the analysis
     // when "/Client/Preferences/AutoAnalysis" is on. Idle thread.
@@ -261,6 +272,13 @@ public slots:
     bool releaseDevice(QString path) override;
     // Whether a device of the librarian has exactly this path.
     bool isDeviceRegistered(QString path) const override;
+    // Ends the sharing of a local drive.
+    void removeDeviceFromNfs(QString pathToDevice);
+    // Holds a local drive back from sharing (while the library works on it); a share asked for
+    // meanwhile is remembered.
+    void blockDeviceForNfs(QString pathToDevice);
+    // Ends the hold-back: the drive is shared again when it was shared before or asked for.
+    void allowDeviceForNfs(QString pathToDevice);
     // The paths of the librarian's devices, in registration order.
     QStringList getDeviceList() const;
     // From now on corruption reports are shown; the ones that came earlier are shown now.
@@ -324,6 +342,8 @@ private:
     mutable std::mutex m_deviceSwitchMutex;
     QString m_currentDevicePath;
     std::function<bool(const QString&)> m_analysisDriveCheck;
+    QPointer<zulNfs> m_nfs;
+    std::function<qint64()> m_remoteEjectionAge;
     // "SearchController": the search field's place in the browser's focus order.
     zul::refptr<RefcountedStateNode> m_searchNode;
     // Properties of the analysis controller and the preferences kept for the library's views.
