@@ -720,11 +720,15 @@ void DevicesController::onDeviceMigrated(const QString& path, bool success)
     m_deviceModel->setData(
         index, success && !m_deviceModel->value(row, DeviceModel::IsCorrupted).toBool(),
         DeviceModel::IsMigratedRole);
-    // (The import of a drive's export of another program is not offered yet.)
     if (success) {
         // A drive new to the library had no library folder when its row came.
         writeVersionFiles(row, row);
-        triggerDeviceAutoSelection();
+        // A read-only drive cannot take an import of its export.
+        if (!m_deviceModel->value(row, DeviceModel::ReadOnlyRole).toBool() &&
+            m_deviceExportHandler && isRekordboxDeviceExport(path))
+            m_deviceExportHandler(path);
+        else
+            triggerDeviceAutoSelection();
     }
     removeDeviceFromMigratingDevices(path);
 }
@@ -734,6 +738,12 @@ void DevicesController::removeDeviceFromMigratingDevices(const QString& path)
     if (m_migratingDrives.remove(path) > 0)
         emit migratingDrivesChanged(migratingDrives());
     updateIsMigrating();
+}
+
+bool DevicesController::isRekordboxDeviceExport(const QString& path)
+{
+    return QFileInfo(path).isDir() &&
+           QFileInfo(QDir(path).filePath(QStringLiteral("PIONEER/rekordbox/export.pdb"))).isFile();
 }
 
 QString DevicesController::versionFilePath(const QString& drivePath)

@@ -133,6 +133,14 @@ public:
     // The opening ended: the drive is ready (success) or stays as it was.
     void onDeviceMigrated(const QString& path, bool success);
     void removeDeviceFromMigratingDevices(const QString& path);
+    // Whether the folder holds another program's device export ("PIONEER/rekordbox/export.pdb").
+    static bool isRekordboxDeviceExport(const QString& path);
+    // Takes a ready drive that carries such an export (the import of it); without one, such a
+    // drive is offered for automatic selection like any other.
+    void setDeviceExportHandler(std::function<void(const QString& path)> handler)
+    {
+        m_deviceExportHandler = std::move(handler);
+    }
     // The "version" file in the drive's "Korvel Library" folder.
     static QString versionFilePath(const QString& drivePath);
     // Copies the update description ("/GUI/AutoUpdate/UpdatesXML") onto the local drives of
@@ -214,6 +222,7 @@ private:
     bool m_ejectAllMode = false;
     bool m_autoSelectionArmed = false;
     QMap<QString, QString> m_migratingDrives;
+    std::function<void(const QString&)> m_deviceExportHandler;
     bool m_isMigrating = false;
     QTimer m_autoSelectTimer;
     std::vector<QSharedPointer<JobEndBeacon>> m_beacons;

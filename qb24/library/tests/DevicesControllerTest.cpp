@@ -19,6 +19,10 @@
 #include "statemap/tree/State.h"
 #include "statemap/tree/StateMap.h"
 
+#include "testsupport/TempDir.h"
+
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -422,4 +426,37 @@ TEST_F(DevicesFixture, APluggedDriveIsMigratedAndGetsTheVersionFile)
     devices()->checkDeviceForFirmwareUpdate(f.drive("LATER"));
     EXPECT_EQ(text("/GUI/AutoUpdate/CheckFileForUpdates"),
               f.drive("LATER") + "/Korvel Library/version");
+}
+
+TEST_F(DevicesFixture, AReadyDriveWithAnExportGoesToItsImport)
+{
+    start({"USB2"});
+    QStringList handed;
+    devices()->setDeviceExportHandler([&handed](const QString& path) { handed << path; });
+    ASSERT_TRUE(QDir().mkpath(f.media() + "/PIO/PIONEER/rekordbox"));
+    QFile(f.media() + "/PIO/PIONEER/rekordbox/export.pdb").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(f.waitForRegistered({f.drive("PIO")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.isEmpty(); }, kWait));
+    EXPECT_EQ(handed, QStringList{f.drive("PIO")});
+}
+
+TEST(DeviceExportTest, AFolderWithTheExportFileIsAnExport)
+{
+    qbtest::TempDir dir;
+    const QString root = dir.filePath("drive");
+    QDir().mkpath(root + "/PIONEER/rekordbox");
+    QDir().mkpath(dir.filePath("plain"));
+    QDir().mkpath(dir.filePath("folder/PIONEER/rekordbox/export.pdb"));
+    QFile(root + "/PIONEER/rekordbox/export.pdb").open(QIODevice::WriteOnly);
+    QFile(dir.filePath("file")).open(QIODevice::WriteOnly);
+    const std::pair<QString, bool> cases[] = {
+        {root, true},
+        {root + "/PIONEER/rekordbox/export.pdb", false},
+        {dir.filePath("plain"), false},
+        {dir.filePath("folder"), false},
+        {dir.filePath("file"), false},
+        {dir.filePath("missing"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DevicesController::isRekordboxDeviceExport(c.first), c.second) << c.first.toStdString();
 }
