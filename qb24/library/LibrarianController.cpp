@@ -197,8 +197,9 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
     // The drives: their lists, the current drive and the ejection.
     m_devicesController = zul::make_ref<DevicesController>(this, stateMap, this);
     // Files dropped on the track list go into the library.
-    m_collectionController->setFileImporter(
-        [this](const QList<QUrl>& urls, int insertIndex) { importFilesFromFileSystem(urls, insertIndex); });
+    m_collectionController->setFileImporter([this](const QList<QUrl>& urls, int insertIndex) {
+        importFilesFromFileSystem(urls, insertIndex);
+    });
 
     // One "add to the library and load" property per deck; the URL written to it is taken by
     // the add-and-load controller.
@@ -212,8 +213,8 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
         m_loadedTrackIds[std::size_t(deck - 1)].store(-1);
         m_loadToDeck.push_back(createProperty("LoadToDeck" + std::to_string(deck),
                                               State::makeActionTrigger("", "Load"), Observe));
-        m_deckTrackNames.emplace_back(stateMap->getProperty(
-            "/Didiro/Deck" + std::to_string(deck) + "/Track/TrackName"));
+        m_deckTrackNames.emplace_back(
+            stateMap->getProperty("/Didiro/Deck" + std::to_string(deck) + "/Track/TrackName"));
         m_deckTrackNames.back()->addObserver(this);
     }
     m_librarianFileTypes =
@@ -315,12 +316,12 @@ void LibrarianController::removeEmptyHistoryLists()
         const std::shared_ptr<librarian::Device> device = weak.lock();
         if (!device)
             continue;
-        for (const std::shared_ptr<librarian::Database>& database :
-             device->getDatabasePointers()) {
+        for (const std::shared_ptr<librarian::Database>& database : device->getDatabasePointers()) {
             const auto connection = database ? database->getMetaDataConnection() : nullptr;
-            const int rc = connection ? librarian::List::deleteEmptyListsOfType(
-                                            librarian::HistoryList, *connection)
-                                      : int(librarian::LeaseFailed);
+            const int rc =
+                connection
+                    ? librarian::List::deleteEmptyListsOfType(librarian::HistoryList, *connection)
+                    : int(librarian::LeaseFailed);
             if (rc != librarian::Success) {
                 qCWarning(lcBrellixDatabase)
                     << "Failed to remove empty history lists on exit. Error code: " << rc;
@@ -443,8 +444,8 @@ void LibrarianController::stateChanged(Property* property)
         // A first report comes while the lists are still being made.
         if (at < m_deckTrackNames.size() && property == m_deckTrackNames[at].get()) {
             const auto name = property->translatorAs<StringTranslator>();
-            const QString path = name ? name->string().normalized(QString::NormalizationForm_C)
-                                      : QString();
+            const QString path =
+                name ? name->string().normalized(QString::NormalizationForm_C) : QString();
             std::shared_ptr<librarian::Track> track =
                 m_librarian && !path.isEmpty()
                     ? m_librarian->findTrackByPathOnAllDevices(path.toStdString())
@@ -600,8 +601,9 @@ void LibrarianController::allowDeviceForNfs(QString pathToDevice)
     if (!share)
         return;
     const int fileSystem = m_hotPlugger ? m_hotPlugger->fileSystemTypeForPath(pathToDevice) : 0;
-    const int64_t limit = fileSystem == zulDeviceHotPlugger::FAT32 ? DeviceModel::kFat32FileSizeLimit
-                                                                   : DeviceModel::kNoFileSizeLimit;
+    const int64_t limit = fileSystem == zulDeviceHotPlugger::FAT32
+                              ? DeviceModel::kFat32FileSizeLimit
+                              : DeviceModel::kNoFileSizeLimit;
     m_nfs->mountDirectory(url, deviceNameForPath(pathToDevice), limit);
 }
 
@@ -751,7 +753,8 @@ void LibrarianController::onDeviceMigrated(
 void LibrarianController::handleDeviceChange()
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this] { handleDeviceChange(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { handleDeviceChange(); }, Qt::QueuedConnection);
         return;
     }
     if (m_devicesController && m_devicesController->updateLocalDevices())
@@ -761,7 +764,8 @@ void LibrarianController::handleDeviceChange()
 void LibrarianController::onDevicesChanged()
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this] { onDevicesChanged(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { onDevicesChanged(); }, Qt::QueuedConnection);
         return;
     }
     setDeviceChanging(true);
@@ -811,7 +815,8 @@ void LibrarianController::switchCurrentDevice(const QString& oldPath, const QStr
     std::lock_guard<std::mutex> lock(m_deviceSwitchMutex);
     if (isNetworkDrivePath(oldPath))
         m_librarian->removeDeviceForPath(
-            QString(oldPath).replace(QLatin1String("/net:/"), QLatin1String("net://"))
+            QString(oldPath)
+                .replace(QLatin1String("/net:/"), QLatin1String("net://"))
                 .toStdString());
     m_currentDevicePath = newPath;
     if (isNetworkDrivePath(newPath))
@@ -867,7 +872,8 @@ void LibrarianController::onSearchForNewDevicesFinished(LibrarianDeviceList newD
                 continue;
             const QString path = QString::fromStdString(device->rootPath());
             const QString name = deviceNameForPath(path);
-            auto check = QSharedPointer<CheckForModifiedTracksJob>::create(device, m_librarian, name);
+            auto check =
+                QSharedPointer<CheckForModifiedTracksJob>::create(device, m_librarian, name);
             const QSharedPointer<JobEndBeacon> beacon =
                 jobs->enqueueJob(check, QStringLiteral("Upgrading database of %1").arg(name),
                                  QStringLiteral("Default"), false, false);

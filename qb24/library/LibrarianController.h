@@ -70,7 +70,7 @@ namespace DeviceNotification {
 struct AboutToMigrate;
 struct Migrated;
 struct Removed;
-}
+} // namespace DeviceNotification
 } // namespace librarian
 
 class LibrarianController : public QObject,
@@ -87,8 +87,8 @@ class LibrarianController : public QObject,
         Vtr6100Controller* vtr6100Controller READ vtr6100Controller NOTIFY vtr6100ControllerChanged)
     Q_PROPERTY(bool isCleanupDatabasesInProgress READ isCleanupDatabasesInProgress NOTIFY
                    isCleanupDatabasesInProgressChanged)
-    Q_PROPERTY(LibrarianCollectionController* collectionController READ collectionController
-                   CONSTANT)
+    Q_PROPERTY(
+        LibrarianCollectionController* collectionController READ collectionController CONSTANT)
     Q_PROPERTY(FilterBoxController* filterBoxController READ filterBoxController CONSTANT)
     Q_PROPERTY(DevicesController* devicesController READ devicesController CONSTANT)
     Q_PROPERTY(bool isChangingDevices READ isDeviceChanging NOTIFY isDeviceChangingChanged)

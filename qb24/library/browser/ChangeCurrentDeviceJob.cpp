@@ -14,8 +14,7 @@ ChangeCurrentDeviceJob::ChangeCurrentDeviceJob(QString oldDevicePath, QString ne
                                                zul::refptr<DevicesController> devices)
     : m_oldDevicePath(std::move(oldDevicePath)), m_newDevicePath(std::move(newDevicePath)),
       m_devices(std::move(devices))
-{
-}
+{}
 
 ChangeCurrentDeviceJob::~ChangeCurrentDeviceJob() = default;
 

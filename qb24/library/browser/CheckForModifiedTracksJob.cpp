@@ -8,9 +8,9 @@
 #include "librarian/TrackCollection.h"
 #include "library/jobs/DriveInUseScope.h"
 
-CheckForModifiedTracksJob::CheckForModifiedTracksJob(std::shared_ptr<librarian::Device> device,
-                                                     std::shared_ptr<librarian::Librarian> librarian,
-                                                     QString displayName)
+CheckForModifiedTracksJob::CheckForModifiedTracksJob(
+    std::shared_ptr<librarian::Device> device, std::shared_ptr<librarian::Librarian> librarian,
+    QString displayName)
     : m_device(std::move(device)), m_librarian(std::move(librarian)),
       m_displayName(std::move(displayName))
 {
@@ -45,18 +45,20 @@ void CheckForModifiedTracksJob::runJob(ThreadWeaver::JobPointer self, ThreadWeav
 {
     if (!m_device || !m_librarian)
         return;
-    const QString root = QString::fromStdString(m_librarian->getDeviceRootPath(m_device->rootPath()));
+    const QString root =
+        QString::fromStdString(m_librarian->getDeviceRootPath(m_device->rootPath()));
     const DriveInUseScope inUse(drivesInUse(), self, root);
     reportProgressMessage(self, QStringLiteral("Checking %1")
-                                    .arg(m_displayName.isEmpty() ? QString::fromStdString(
-                                                                       m_device->rootPath())
-                                                                 : m_displayName));
+                                    .arg(m_displayName.isEmpty()
+                                             ? QString::fromStdString(m_device->rootPath())
+                                             : m_displayName));
     const std::shared_ptr<librarian::Database> main = m_device->getDatabase(1);
     if (!main)
         return;
     const std::shared_ptr<librarian::TrackCollection> modified =
         m_librarian->getAllModifiedTracksOfDevice(m_device, m_interruptor);
-    const std::shared_ptr<librarian::DatabaseConnectionInterface> connection = main->getMetaDataConnection();
+    const std::shared_ptr<librarian::DatabaseConnectionInterface> connection =
+        main->getMetaDataConnection();
     if (!modified || !connection)
         return;
     for (unsigned i = 0; i < modified->size(); ++i) {

@@ -37,8 +37,9 @@ public:
 
     // The track of the connected library the drive's track was copied from; null when it was
     // not copied, its library is not connected, or the source track is gone there.
-    std::shared_ptr<librarian::Track> findSourceTrack(librarian::DatabaseConnectionInterface& connection,
-                                                      const librarian::Track& track) const;
+    std::shared_ptr<librarian::Track>
+    findSourceTrack(librarian::DatabaseConnectionInterface& connection,
+                    const librarian::Track& track) const;
 
 protected:
     void runJob(ThreadWeaver::JobPointer self, ThreadWeaver::Thread* thread) override;

@@ -14,8 +14,7 @@
 DeviceModel::DeviceModel(std::weak_ptr<librarian::Librarian> librarian, DeviceHost* host,
                          StateMap* map, QObject* parent)
     : QAbstractListModel(parent), m_librarian(std::move(librarian)), m_host(host), m_map(map)
-{
-}
+{}
 
 DeviceModel::~DeviceModel() = default;
 
@@ -23,8 +22,7 @@ QString DeviceModel::currentPlayerName() const
 {
     if (m_map) {
         zul::refptr<Property> player(m_map->findProperty("/Client/Preferences/Player"));
-        if (const auto list =
-                player ? player->translatorAs<StringListTranslator>() : nullptr) {
+        if (const auto list = player ? player->translatorAs<StringListTranslator>() : nullptr) {
             const QStringList entries = list->entries();
             const int index = list->index();
             if (index >= 0 && index < entries.size())
@@ -129,8 +127,7 @@ bool DeviceModel::updateLocalDevices()
         if (containsPath(path))
             continue;
         Row values = makeLocalRow(path);
-        const int at =
-            findInsertRow(values[ShortNameRole].toString(), values[TypeRole].toInt());
+        const int at = findInsertRow(values[ShortNameRole].toString(), values[TypeRole].toInt());
         beginInsertRows(QModelIndex(), at, at);
         m_rows.insert(at, values);
         endInsertRows();
@@ -229,18 +226,16 @@ void DeviceModel::setRoleOfPath(const QString& path, int role, const QVariant& v
 
 void DeviceModel::setIsMigrated(QString devicePath, bool isMigrated)
 {
-    if (postToOwnThread(this, [this, devicePath, isMigrated] {
-            setIsMigrated(devicePath, isMigrated);
-        }))
+    if (postToOwnThread(this,
+                        [this, devicePath, isMigrated] { setIsMigrated(devicePath, isMigrated); }))
         return;
     setRoleOfPath(devicePath, IsMigratedRole, isMigrated);
 }
 
 void DeviceModel::setCorrupted(QString devicePath, bool isCorrupted)
 {
-    if (postToOwnThread(this, [this, devicePath, isCorrupted] {
-            setCorrupted(devicePath, isCorrupted);
-        }))
+    if (postToOwnThread(this,
+                        [this, devicePath, isCorrupted] { setCorrupted(devicePath, isCorrupted); }))
         return;
     setRoleOfPath(devicePath, IsCorrupted, isCorrupted);
     // A drive whose database is corrupted cannot be chosen.
@@ -250,9 +245,8 @@ void DeviceModel::setCorrupted(QString devicePath, bool isCorrupted)
 
 void DeviceModel::setMigrationProgress(QString devicePath, float progress)
 {
-    if (postToOwnThread(this, [this, devicePath, progress] {
-            setMigrationProgress(devicePath, progress);
-        }))
+    if (postToOwnThread(
+            this, [this, devicePath, progress] { setMigrationProgress(devicePath, progress); }))
         return;
     setRoleOfPath(devicePath, MigrationProgressRole, int(0.5f + progress * 100.0f));
 }

@@ -82,16 +82,20 @@ DevicesController::DevicesController(StateNode* parent, StateMap* map, DeviceHos
         return createProperty(name, State::makeTwoState(false, false, off, on, true), flags);
     };
     m_ejectionInProgress = twoState("EjectionInProgress", "No", "Yes");
-    m_ejectionBlocker = createProperty("EjectionBlocker", State::createIntegerWithValue(0, 0, 65535), 0);
-    m_nameOfDeviceBeingEjected = createProperty("NameOfDeviceBeingEjected", State::createEmptyString(), 0);
-    m_cancelEjection = createProperty("CancelEjection", State::makeActionTrigger("-", "+"), Observe);
+    m_ejectionBlocker =
+        createProperty("EjectionBlocker", State::createIntegerWithValue(0, 0, 65535), 0);
+    m_nameOfDeviceBeingEjected =
+        createProperty("NameOfDeviceBeingEjected", State::createEmptyString(), 0);
+    m_cancelEjection =
+        createProperty("CancelEjection", State::makeActionTrigger("-", "+"), Observe);
     m_forceEjection = twoState("ForceEjection", "Off", "On");
     m_ejectionFailed = twoState("EjectionFailed", "No", "Yes", Observe);
     m_ejectionRollbackInProgress = twoState("EjectionRollbackInProgress", "No", "Yes");
     m_initiallySelectCollectionDrives = twoState("InitiallySelectCollectionDrives", "No", "Yes");
     m_deviceSlots = createProperty("DeviceSlots", State::makeStringList(QStringList()), 0);
     m_devices = createProperty("Devices", State::makeStringList(QStringList()), 0);
-    m_recordingDevices = createProperty("RecordingDevices", State::makeStringList(QStringList()), 0);
+    m_recordingDevices =
+        createProperty("RecordingDevices", State::makeStringList(QStringList()), 0);
     m_currentDevice = createProperty("CurrentDevice", State::createEmptyString(), 0);
     m_currentDeviceNetworkPath =
         createProperty("CurrentDeviceNetworkPath", State::createEmptyString(), 0);
@@ -118,11 +122,10 @@ DevicesController::DevicesController(StateNode* parent, StateMap* map, DeviceHos
     if (m_map) {
         m_player = zul::refptr<Property>(m_map->getProperty("/Client/Preferences/Player"));
         m_player->addObserver(this);
-        m_selectDatabaseSource = zul::refptr<Property>(m_map->getProperty("/GUI/SelectDatabaseSource"));
+        m_selectDatabaseSource =
+            zul::refptr<Property>(m_map->getProperty("/GUI/SelectDatabaseSource"));
         m_askToLoadProfile = zul::refptr<Property>(m_map->getProperty("/GUI/AskToLoadProfile"));
         m_networkId = zul::refptr<Property>(m_map->getProperty("/Network/NetworkId"));
-        m_autoSelectSingleSource =
-            zul::refptr<Property>(m_map->getProperty("/Configuration/AutoSelectSingleSource"));
         m_recorderActive =
             zul::refptr<Property>(m_map->getProperty("/Didiro/Mixer/Main/Recorder/Active"));
         m_updatesXml = zul::refptr<Property>(m_map->getProperty("/GUI/AutoUpdate/UpdatesXML"));
@@ -131,8 +134,8 @@ DevicesController::DevicesController(StateNode* parent, StateMap* map, DeviceHos
             zul::refptr<Property>(m_map->getProperty("/GUI/AutoUpdate/CheckFileForUpdates"));
         const unsigned decks = std::min(Configuration::numberOfDecks(m_map), 64u);
         for (unsigned deck = 1; deck <= decks; ++deck)
-            m_deckTrackNames.emplace_back(m_map->getProperty(
-                "/Didiro/Deck" + std::to_string(deck) + "/Track/TrackName"));
+            m_deckTrackNames.emplace_back(
+                m_map->getProperty("/Didiro/Deck" + std::to_string(deck) + "/Track/TrackName"));
     }
 
     const std::shared_ptr<librarian::Librarian> library =
@@ -159,7 +162,7 @@ DevicesController::DevicesController(StateNode* parent, StateMap* map, DeviceHos
     m_autoSelectTimer.setSingleShot(true);
     connect(&m_autoSelectTimer, &QTimer::timeout, this, [this] {
         m_autoSelectionArmed = true;
-        if (isOn(m_autoSelectSingleSource) && m_deviceModel->rowCount() == 1)
+        if (Configuration::flag(m_map, "AutoSelectSingleSource") && m_deviceModel->rowCount() == 1)
             selectDevice(m_deviceModel->value(0, DeviceModel::PathRole).toString());
     });
 
@@ -192,10 +195,9 @@ DevicesController::Unmounter DevicesController::unmounter() const
 {
     if (m_unmounter)
         return m_unmounter;
-    zul::refptr<zulDeviceHotPlugger> plugger(
-        withHost([](DeviceHost* host) {
-            return host ? host->hotPlugger() : static_cast<zulDeviceHotPlugger*>(nullptr);
-        }));
+    zul::refptr<zulDeviceHotPlugger> plugger(withHost([](DeviceHost* host) {
+        return host ? host->hotPlugger() : static_cast<zulDeviceHotPlugger*>(nullptr);
+    }));
     return [plugger](const QString& rootPath) {
         if (!plugger || !plugger->privatePart())
             return false;
@@ -239,7 +241,8 @@ void DevicesController::onPlayerChanged()
 {
     const QString player = m_deviceModel->currentPlayerName();
     for (int row = 0; row < m_deviceModel->rowCount(); ++row) {
-        if (m_deviceModel->value(row, DeviceModel::TypeRole).toInt() != zulDeviceHotPlugger::NETWORK)
+        if (m_deviceModel->value(row, DeviceModel::TypeRole).toInt() !=
+            zulDeviceHotPlugger::NETWORK)
             m_deviceModel->setData(m_deviceModel->index(row), player, DeviceModel::IdentifierRole);
     }
 }
@@ -353,11 +356,10 @@ void DevicesController::askToLoadProfile()
 
 void DevicesController::keepBeacon(const QSharedPointer<JobEndBeacon>& beacon)
 {
-    m_beacons.erase(std::remove_if(m_beacons.begin(), m_beacons.end(),
-                                   [](const QSharedPointer<JobEndBeacon>& held) {
-                                       return !held->isActive();
-                                   }),
-                    m_beacons.end());
+    m_beacons.erase(
+        std::remove_if(m_beacons.begin(), m_beacons.end(),
+                       [](const QSharedPointer<JobEndBeacon>& held) { return !held->isActive(); }),
+        m_beacons.end());
     m_beacons.push_back(beacon);
 }
 
@@ -387,9 +389,8 @@ void DevicesController::selectDevice(QString path)
         return;
     setSelectingDevice(true);
     const QSharedPointer<ChangeCurrentDeviceJob> job = makeSwitchJob(path);
-    const QSharedPointer<JobEndBeacon> beacon =
-        jobs->enqueueJob(job, QStringLiteral("Device Switch"), QStringLiteral("Default"), false,
-                         true);
+    const QSharedPointer<JobEndBeacon> beacon = jobs->enqueueJob(
+        job, QStringLiteral("Device Switch"), QStringLiteral("Default"), false, true);
     if (!beacon) {
         setSelectingDevice(false);
         return;
@@ -419,7 +420,8 @@ void DevicesController::autoSelectDevice()
 
 void DevicesController::triggerDeviceAutoSelection()
 {
-    if (isOn(m_autoSelectSingleSource) && m_deviceModel->rowCount() == 1 && m_autoSelectionArmed)
+    if (Configuration::flag(m_map, "AutoSelectSingleSource") && m_deviceModel->rowCount() == 1 &&
+        m_autoSelectionArmed)
         selectDevice(m_deviceModel->value(0, DeviceModel::PathRole).toString());
 }
 
@@ -436,10 +438,12 @@ void DevicesController::checkCurrentDeviceIsReadOnly()
 {
     const int row = currentDeviceRow();
     if (row >= 0 && m_deviceModel->value(row, DeviceModel::ReadOnlyRole).toBool())
-        emit currentDeviceIsReadOnly(m_deviceModel->value(row, DeviceModel::ShortNameRole).toString());
+        emit currentDeviceIsReadOnly(
+            m_deviceModel->value(row, DeviceModel::ShortNameRole).toString());
 }
 
-void DevicesController::onCurrentDeviceJobFinished(const QSharedPointer<ChangeCurrentDeviceJob>& job)
+void DevicesController::onCurrentDeviceJobFinished(
+    const QSharedPointer<ChangeCurrentDeviceJob>& job)
 {
     const bool unchanged = job->oldDevicePath() == job->newDevicePath();
     m_currentDevicePath = job->newDevicePath();
@@ -457,10 +461,10 @@ void DevicesController::onCurrentDeviceJobFinished(const QSharedPointer<ChangeCu
         QString networkPath = m_currentDevicePath;
         if (!networkPath.startsWith(QLatin1String("net://"))) {
             const QString id = text(m_networkId);
-            networkPath = QStringLiteral("net://") + id.mid(1, std::max(0, id.size() - 2)) +
-                          QLatin1Char('/') +
-                          m_deviceModel->value(currentDeviceRow(), DeviceModel::ShortNameRole)
-                              .toString();
+            networkPath =
+                QStringLiteral("net://") + id.mid(1, std::max(0, id.size() - 2)) +
+                QLatin1Char('/') +
+                m_deviceModel->value(currentDeviceRow(), DeviceModel::ShortNameRole).toString();
         }
         setText(m_currentDeviceNetworkPath, networkPath);
     }
@@ -499,11 +503,11 @@ void DevicesController::onCurrentDeviceJobFinished(const QSharedPointer<ChangeCu
             if (jobs && device) {
                 auto history = QSharedPointer<CreateHistorylistJob>::create(
                     library, device, Configuration::isPlayerOrConsole(m_map));
-                keepBeacon(jobs->enqueueJob(
-                    history,
-                    QStringLiteral("Creating history list for %1")
-                        .arg(m_deviceModel->shortNameOfPath(m_currentDevicePath)),
-                    QStringLiteral("Default"), false, false));
+                keepBeacon(
+                    jobs->enqueueJob(history,
+                                     QStringLiteral("Creating history list for %1")
+                                         .arg(m_deviceModel->shortNameOfPath(m_currentDevicePath)),
+                                     QStringLiteral("Default"), false, false));
             }
             return 0;
         });
@@ -518,8 +522,8 @@ void DevicesController::onCurrentDeviceJobFinished(const QSharedPointer<ChangeCu
     }
     QByteArray artwork;
     if (const std::shared_ptr<librarian::Device> device = findCurrentDevice()) {
-        QString file = QString::fromStdString(device->rootPath()) +
-                       QStringLiteral("/Korvel Library/logo.png");
+        QString file =
+            QString::fromStdString(device->rootPath()) + QStringLiteral("/Korvel Library/logo.png");
         if (!file.startsWith(QLatin1String("net://")))
             file = QDir::cleanPath(file);
         QFile logo(file);
@@ -595,8 +599,7 @@ void DevicesController::forceEjectNext()
 
 bool DevicesController::startDeviceEjectJob(QString devicePath, bool fromExternalRequest)
 {
-    const zul::refptr<JobController> jobs =
-        withHost([](DeviceHost* host) {
+    const zul::refptr<JobController> jobs = withHost([](DeviceHost* host) {
         return host ? host->jobController() : zul::refptr<JobController>();
     });
     if (!jobs)
@@ -717,9 +720,9 @@ void DevicesController::onDeviceMigrated(const QString& path, bool success)
     const QModelIndex index = m_deviceModel->index(row);
     m_deviceModel->setData(index, false, DeviceModel::IsMigratingRole);
     // A library that did not open stays unusable.
-    m_deviceModel->setData(
-        index, success && !m_deviceModel->value(row, DeviceModel::IsCorrupted).toBool(),
-        DeviceModel::IsMigratedRole);
+    m_deviceModel->setData(index,
+                           success && !m_deviceModel->value(row, DeviceModel::IsCorrupted).toBool(),
+                           DeviceModel::IsMigratedRole);
     if (success) {
         // A drive new to the library had no library folder when its row came.
         writeVersionFiles(row, row);
@@ -763,20 +766,23 @@ void DevicesController::writeVersionFiles(int first, int last)
     if (bytes.isNull())
         return;
     for (int row = std::max(0, first); row <= last && row < m_deviceModel->rowCount(); ++row) {
-        if (m_deviceModel->value(row, DeviceModel::TypeRole).toInt() == zulDeviceHotPlugger::NETWORK)
+        if (m_deviceModel->value(row, DeviceModel::TypeRole).toInt() ==
+            zulDeviceHotPlugger::NETWORK)
             continue;
         const QString path = m_deviceModel->value(row, DeviceModel::PathRole).toString();
         if (path.isEmpty())
             continue;
         QFile file(versionFilePath(path));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            qCWarning(lcBrellixDatabase) << "DevicesController unable open version file:"
-                                         << file.fileName() << "reason:" << file.errorString();
+            qCWarning(lcBrellixDatabase)
+                << "DevicesController unable open version file:" << file.fileName()
+                << "reason:" << file.errorString();
             continue;
         }
         if (file.write(bytes) <= 0)
-            qCWarning(lcBrellixDatabase) << "DevicesController unable to write version file:"
-                                         << file.fileName() << "reason:" << file.errorString();
+            qCWarning(lcBrellixDatabase)
+                << "DevicesController unable to write version file:" << file.fileName()
+                << "reason:" << file.errorString();
     }
 }
 

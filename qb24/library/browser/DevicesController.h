@@ -83,8 +83,7 @@ public:
 
     // A child "DevicesController" of parent; host: the library's facade (it outlives this
     // controller's use of it: it calls detachHost before it goes).
-    DevicesController(StateNode* parent, StateMap* map, DeviceHost* host,
-                      Timing timing = Timing());
+    DevicesController(StateNode* parent, StateMap* map, DeviceHost* host, Timing timing = Timing());
     ~DevicesController() override;
 
     // Stops every use of the host (waits for a job's call in progress) and leaves the hot
@@ -262,7 +261,6 @@ private:
     zul::refptr<Property> m_selectDatabaseSource;
     zul::refptr<Property> m_askToLoadProfile;
     zul::refptr<Property> m_networkId;
-    zul::refptr<Property> m_autoSelectSingleSource;
     zul::refptr<Property> m_recorderActive;
     zul::refptr<Property> m_updatesXml;
     zul::refptr<Property> m_checkFileForUpdates;

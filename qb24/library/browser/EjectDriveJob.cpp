@@ -207,10 +207,10 @@ void EjectDriveJob::runJob(ThreadWeaver::JobPointer self, ThreadWeaver::Thread*)
     const QString current = text(currentDevice);
     if (!current.isEmpty()) {
         const QString currentRoot = m_devices->withHost([&current](DeviceHost* host) {
-            return host && host->librarian() ? QString::fromStdString(
-                                                   host->librarian()->getDeviceRootPath(
-                                                       current.toStdString()))
-                                             : current;
+            return host && host->librarian()
+                       ? QString::fromStdString(
+                             host->librarian()->getDeviceRootPath(current.toStdString()))
+                       : current;
         });
         if (currentRoot == m_deviceRootPath)
             setText(currentDevice, QString());

@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using librarytest::DriveLibraryFixture;
 
 namespace {
@@ -40,7 +43,7 @@ class DevicesFixture : public ::testing::Test
 protected:
     void start(const QStringList& drives, bool demo = false)
     {
-        f.configuration = {{"NumberOfDecks", "2"}};
+        f.configuration.emplace_back("NumberOfDecks", "2");
         for (const QString& drive : drives) {
             if (demo)
                 ASSERT_TRUE(f.makeDemoDrive(drive));
@@ -92,9 +95,18 @@ protected:
         return state && state->state();
     }
     void setOn(Property* p, bool on) { p->translatorAs<TwoStateTranslator>()->setState(on); }
-    int number(Property* p) const { return p->translatorAs<IntegerTranslator>()->unnormalizedValue(); }
-    void setNumber(Property* p, int value) { p->translatorAs<IntegerTranslator>()->setUnnormalized(value); }
-    QStringList list(Property* p) const { return p->translatorAs<StringListTranslator>()->entries(); }
+    int number(Property* p) const
+    {
+        return p->translatorAs<IntegerTranslator>()->unnormalizedValue();
+    }
+    void setNumber(Property* p, int value)
+    {
+        p->translatorAs<IntegerTranslator>()->setUnnormalized(value);
+    }
+    QStringList list(Property* p) const
+    {
+        return p->translatorAs<StringListTranslator>()->entries();
+    }
     int listIndex(Property* p) const { return p->translatorAs<StringListTranslator>()->index(); }
     void loadOnDeck(int deck, const QString& path)
     {
@@ -124,8 +136,8 @@ protected:
     bool ejectionAtRest() const
     {
         return !isOn(node("EjectionInProgress")) && number(node("EjectionBlocker")) == 0 &&
-               text(kNode + "NameOfDeviceBeingEjected").isEmpty() &&
-               !isOn(node("ForceEjection")) && !isOn(node("EjectionFailed"));
+               text(kNode + "NameOfDeviceBeingEjected").isEmpty() && !isOn(node("ForceEjection")) &&
+               !isOn(node("EjectionFailed"));
     }
 
     DriveLibraryFixture f;
@@ -194,11 +206,11 @@ TEST_F(DevicesFixture, AChosenDriveIsShownAndChoosingItAgainQueuesNothing)
     devices()->selectDevice(f.drive("AUDIO"));
     EXPECT_FALSE(isOn(node("IsSelectingDevice")));
     EXPECT_EQ(f.jobs->jobCount(), 0);
-    EXPECT_TRUE(devices()
-                    ->deviceModel()
-                    ->value(devices()->deviceModel()->rowOfPath(f.drive("AUDIO")),
-                            DeviceModel::IsCorrupted)
-                    .toBool());
+    EXPECT_TRUE(
+        devices()
+            ->deviceModel()
+            ->value(devices()->deviceModel()->rowOfPath(f.drive("AUDIO")), DeviceModel::IsCorrupted)
+            .toBool());
 
     // No drive: the unit's own library is current.
     QSignalSpy changed(devices(), &DevicesController::currentDeviceChanged);
@@ -440,6 +452,47 @@ TEST_F(DevicesFixture, AReadyDriveWithAnExportGoesToItsImport)
     EXPECT_EQ(handed, QStringList{f.drive("PIO")});
 }
 
+TEST_F(DevicesFixture, ASingleDriveIsChosenOnceArmedAndGivenUpWhenItGoes)
+{
+    f.configuration = {{"AutoSelectSingleSource", "true"}};
+    start({"USB2"});
+    property("/GUI/SelectDatabaseSource")
+        ->setState(State::makeTwoState(false, false, "No", "Yes", true));
+    // Not armed yet: nothing is chosen.
+    devices()->triggerDeviceAutoSelection();
+    EXPECT_EQ(f.jobs->jobCount(), 0);
+    QSignalSpy changed(devices(), &DevicesController::currentDeviceChanged);
+    devices()->autoSelectDevice();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, kWait));
+    EXPECT_EQ(devices()->currentDevicePath(), f.drive("USB2"));
+
+    // Pulled out: no drive is shown and the user is asked for a source.
+    ASSERT_TRUE(QDir(f.drive("USB2")).removeRecursively());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return changed.count() == 2 && devices()->currentDevicePath().isEmpty(); }, kWait));
+    EXPECT_TRUE(isOn(property("/GUI/SelectDatabaseSource")));
+}
+
+TEST_F(DevicesFixture, AnEjectionAskedByTheHotPluggerReleasesTheDriveWithoutUnmounting)
+{
+    start({"USB2"});
+    std::atomic<int> unmounts{0};
+    devices()->setUnmounter([&unmounts](const QString&) {
+        ++unmounts;
+        return false;
+    });
+    // On its own thread the request waits until the ejection has ended.
+    EXPECT_FALSE(devices()->notifyDeviceEjectionRequested(f.drive("USB2")));
+    std::atomic<int> answer{-1};
+    std::thread plugger(
+        [&] { answer = devices()->notifyDeviceEjectionRequested(f.drive("USB2")) ? 1 : 0; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.load() >= 0; }, kWait));
+    plugger.join();
+    EXPECT_EQ(answer.load(), 1);
+    EXPECT_FALSE(f.controller->isDeviceRegistered(f.drive("USB2")));
+    EXPECT_EQ(unmounts.load(), 0);
+}
+
 TEST(DeviceExportTest, AFolderWithTheExportFileIsAnExport)
 {
     qbtest::TempDir dir;
@@ -458,5 +511,6 @@ TEST(DeviceExportTest, AFolderWithTheExportFileIsAnExport)
         {dir.filePath("missing"), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DevicesController::isRekordboxDeviceExport(c.first), c.second) << c.first.toStdString();
+        EXPECT_EQ(DevicesController::isRekordboxDeviceExport(c.first), c.second)
+            << c.first.toStdString();
 }

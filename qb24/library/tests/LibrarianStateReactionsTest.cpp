@@ -91,7 +91,8 @@ TEST(LibrarianStateReactionsTest, EachDeckKnowsTheLibraryIdOfItsTrackAndTheChose
 
     auto loadTrigger = f.map->getProperty("/Client/Librarian/LoadToDeck2");
     auto loaded = [&] {
-        auto text = f.map->getProperty("/Didiro/Deck2/LoadToDeck")->translatorAs<StringTranslator>();
+        auto text =
+            f.map->getProperty("/Didiro/Deck2/LoadToDeck")->translatorAs<StringTranslator>();
         return text ? text->string() : QString();
     };
     QItemSelectionModel* selection = collection->selectionModel();
@@ -131,8 +132,8 @@ TEST(LibrarianStateReactionsTest, DroppedFilesAreImportedAndQueuedForAnalysis)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !collection->isInserting() && f.jobs->jobCount() == 0; }, 30000));
     EXPECT_EQ(inserting.count(), 2);
-    const auto track =
-        f.librarian->findTrackByPathOnAllDevices(f.demoTrack("DEMO", "Demo Tone 124.flac").toStdString());
+    const auto track = f.librarian->findTrackByPathOnAllDevices(
+        f.demoTrack("DEMO", "Demo Tone 124.flac").toStdString());
     ASSERT_TRUE(track);
     auto queue = f.map->getProperty("/Client/Librarian/Analyzer/AddTrackToAnalysisQueue")
                      ->translatorAs<Int64ArrayTranslator>();

@@ -564,8 +564,7 @@ TEST_F(LibrarianCollectionControllerTest, DropsAreRoutedByWhatTheyCarry)
     // Tracks of another view are inserted; a text that is no number is left out.
     controller->addTracksFromMimeData(
         {{idsFormat, QStringList{QString::number(idOf(100)), "abc"}}, {sourceFormat, "Other"}}, 1);
-    ASSERT_TRUE(
-        changedTo({before[2], idOf(100), before[3], before[0], before[1], before[4]}));
+    ASSERT_TRUE(changedTo({before[2], idOf(100), before[3], before[0], before[1], before[4]}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isInserting(); }, 30000));
 
     // Files go to the import; other drops change nothing.
