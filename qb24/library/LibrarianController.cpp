@@ -19,6 +19,7 @@
 #include "library/AddTracksJob.h"
 #include "library/browser/CheckForModifiedTracksJob.h"
 #include "library/browser/DeviceModel.h"
+#include "library/browser/TrackIdsProperty.h"
 #include "library/browser/DevicesController.h"
 #include "library/browser/FilterBoxController.h"
 #include "library/browser/LibrarianCollectionController.h"
@@ -196,6 +197,9 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
         zul::make_ref<FilterBoxController>(this, stateMap, m_librarian, m_collectionController);
     // The drives: their lists, the current drive and the ejection.
     m_devicesController = zul::make_ref<DevicesController>(this, stateMap, this);
+    // Re-reading the tags of the chosen tracks.
+    m_collectionController->setMetadataRereader(
+        [this](const QVector<int64_t>& ids) { reimportTracksMetadata(ids, false); });
     // Files dropped on the track list go into the library.
     m_collectionController->setFileImporter([this](const QList<QUrl>& urls, int insertIndex) {
         importFilesFromFileSystem(urls, insertIndex);
@@ -380,13 +384,8 @@ void LibrarianController::importFilesFromFileSystem(const QList<QUrl>& urls, int
         const QVector<qint64> ids = ended ? ended->importedIds() : QVector<qint64>();
         const auto autoAnalysis =
             m_autoAnalysis ? m_autoAnalysis->translatorAs<TwoStateTranslator>() : nullptr;
-        if (autoAnalysis && autoAnalysis->state() && !ids.isEmpty() && m_addTrackToAnalysisQueue) {
-            const QVector<int64_t> queue(ids.begin(), ids.end());
-            if (auto array = m_addTrackToAnalysisQueue->translatorAs<Int64ArrayTranslator>())
-                array->setArray(queue);
-            else
-                m_addTrackToAnalysisQueue->setState(Int64ArrayTranslator::makeState(queue));
-        }
+        if (autoAnalysis && autoAnalysis->state() && !ids.isEmpty())
+            writeTrackIds(m_addTrackToAnalysisQueue, QVector<int64_t>(ids.begin(), ids.end()));
         QMetaObject::invokeMethod(
             this, [heldBeacon] { heldBeacon->reset(); }, Qt::QueuedConnection);
     });

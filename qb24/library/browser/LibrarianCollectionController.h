@@ -153,6 +153,11 @@ public:
     QVector<int64_t> selectedUniversalIds() const;
     // The ids less the tracks loaded on decks and their copies in other databases.
     QVector<int64_t> tracksNotOnDecks(const QVector<int64_t>& universalIds) const;
+    // What the actions on the selected tracks hand their ids to (the analysis and the facade
+    // live in libraries above this one; none: the action does nothing). Idle thread.
+    using TrackAction = std::function<void(const QVector<int64_t>& universalIds)>;
+    void setReanalyzer(TrackAction reanalyze) { m_reanalyze = std::move(reanalyze); }
+    void setMetadataRereader(TrackAction reread) { m_rereadMetadata = std::move(reread); }
     // Sums of the selection (kept from the last selection of two tracks or more) and of the list.
     QString durationOfSelectedTracks() const;
     QString fileBytesOfSelectedTracks() const;
@@ -290,6 +295,8 @@ private:
     handleTrackCollectionChanged(const std::shared_ptr<librarian::TrackCollection>& collection);
     void onVisibilityChanged(bool visible);
     void onSearchChanged();
+    // One of the actions on the selected tracks was triggered.
+    void onSelectionAction(Property* trigger);
     // The model shows another collection / the one it shows is complete.
     void onModelChangedTrackCollection(librarian::LibrarianTrackCollectionPointer from,
                                        librarian::LibrarianTrackCollectionPointer to);
@@ -321,6 +328,14 @@ private:
     zul::refptr<Property> m_updating;
     zul::refptr<Property> m_collectionCategories;
     zul::refptr<Property> m_visibility;
+    zul::refptr<Property> m_isReordering;
+    zul::refptr<Property> m_analyzeSelected;
+    zul::refptr<Property> m_reanalyzeSelected;
+    zul::refptr<Property> m_rereadSelected;
+    zul::refptr<Property> m_analysisQueueInput;
+    zul::refptr<Property> m_keyDisplayMode;
+    TrackAction m_reanalyze;
+    TrackAction m_rereadMetadata;
     FilterCriteriaSource m_filterCriteria;
     bool m_isPlayerOrConsole = false;
     int m_coalescingInterval = 25;

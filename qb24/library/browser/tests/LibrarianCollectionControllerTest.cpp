@@ -17,7 +17,9 @@
 #include "librarian/Track.h"
 #include "librarian/TrackCollection.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
+#include "statemap/translators/Int64ArrayTranslator.h"
 #include "statemap/translators/IntegerTranslator.h"
+#include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/tree/BrellixStateMap.h"
 #include "statemap/tree/Property.h"
@@ -576,4 +578,47 @@ TEST_F(LibrarianCollectionControllerTest, DropsAreRoutedByWhatTheyCarry)
     controller->addTracksFromMimeData({{"text/plain", "a.mp3"}}, 0);
     EXPECT_TRUE(imported.isEmpty());
     EXPECT_EQ(jobs->jobCount(), 0);
+}
+
+TEST_F(LibrarianCollectionControllerTest, ActionsOnTheSelectionSpareTheTracksOnDecks)
+{
+    controller->startNewCollectionJob(playlist());
+    ASSERT_TRUE(settled());
+    map->getProperty("/Didiro/Deck2/Track/TrackName")
+        ->setState(State::makeString(QString::fromStdString(library.tracks[20]->absolutePath())));
+    select(0, 1);
+    const QVector<int64_t> selected = controller->selectedUniversalIds();
+    ASSERT_EQ(selected.size(), 2);
+    ASSERT_TRUE(selected.contains(idOf(20)));
+    QVector<int64_t> reanalysed;
+    QVector<int64_t> reread;
+    controller->setReanalyzer([&](const QVector<int64_t>& ids) { reanalysed = ids; });
+    controller->setMetadataRereader([&](const QVector<int64_t>& ids) { reread = ids; });
+    auto trigger = [this](const char* name) {
+        Property* p = map->getProperty(std::string("/Client/Librarian/Collection/") + name);
+        p->translatorAs<TwoStateTranslator>()->setState(true);
+        return p->translatorAs<TwoStateTranslator>()->state();
+    };
+
+    // Analysis takes the whole selection; re-analysis and re-reading leave the deck's track.
+    EXPECT_FALSE(trigger("AnalyzeSelectedTracks"));
+    auto queue = map->getProperty("/Client/Librarian/Analyzer/AddTrackToAnalysisQueue")
+                     ->translatorAs<Int64ArrayTranslator>();
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->array(), selected);
+    EXPECT_FALSE(trigger("ReAnalyzeSelectedTracks"));
+    EXPECT_FALSE(trigger("ReReadMetadataOfSelectedTracks"));
+    QVector<int64_t> free = selected;
+    free.removeAll(idOf(20));
+    EXPECT_EQ(reanalysed, free);
+    EXPECT_EQ(reread, free);
+
+    // Another key notation: every row's key is read again.
+    QSignalSpy changed(controller->collectionModel(), &QAbstractItemModel::dataChanged);
+    map->getProperty("/Client/Preferences/Profile/Application/KeyDisplayMode")
+        ->setState(State::makeStringList(1, 0, {"Musical", "Open"}, false));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), shownRows() - 1);
+    EXPECT_EQ(changed.at(0).at(2).value<QVector<int>>(),
+              QVector<int>{LibrarianCollectionModel::Key});
 }
