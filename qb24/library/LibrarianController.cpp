@@ -195,6 +195,7 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
     m_searchNode->createProperty("FocusAreaControlAction", State::makeActionTrigger("", ""), 0);
     m_filterBox =
         zul::make_ref<FilterBoxController>(this, stateMap, m_librarian, m_collectionController);
+    updateCurrentCollectionController();
     // The drives: their lists, the current drive and the ejection.
     m_devicesController = zul::make_ref<DevicesController>(this, stateMap, this);
     // Re-reading the tags of the chosen tracks.
@@ -228,6 +229,11 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
     m_supportedFileTypesSource =
         zul::refptr<Property>(stateMap->getProperty("/Client/SupportedFileTypes"));
     m_supportedFileTypesSource->addObserver(this);
+    m_stopTrackAnalysis = createProperty("StopTrackAnalysis", State::makeActionTrigger("", ""), 0);
+    if (!Configuration::isPlayerOrConsole(stateMap)) {
+        m_focusArea = zul::refptr<Property>(stateMap->getProperty("/Qml/ControlFocus/FocusArea"));
+        m_focusArea->addObserver(this);
+    }
     m_analyzeUnanalyzed = zul::refptr<Property>(
         stateMap->getProperty("/Client/Librarian/Analyzer/AnalyzeUnanalyzed"));
     m_stopAnalysis =
@@ -267,6 +273,9 @@ LibrarianController::~LibrarianController()
         m_supportedFileTypesSource->removeObserver(this);
     if (m_importKeys)
         m_importKeys->removeObserver(this);
+    if (m_focusArea)
+        m_focusArea->removeObserver(this);
+    m_currentCollectionController = nullptr;
     if (m_librarian)
         m_librarian->setCorruptedDeviceCallback(nullptr);
     unsubscribeFromAll();
@@ -396,6 +405,50 @@ std::set<int64_t> LibrarianController::modifiedTracksOfDevice(const QString& dri
     return m_modifiedTracksOfDevice.value(drivePath);
 }
 
+void LibrarianController::updateCurrentCollectionController()
+{
+    LibrarianCollectionController* chosen = nullptr;
+    if (Configuration::isPlayerOrConsole(m_stateMap.get())) {
+        // (The hot list and the streaming lists come with their controllers.)
+        chosen = m_collectionController.get();
+    } else if (m_focusArea) {
+        const auto focus = m_focusArea->translatorAs<StringListTranslator>();
+        const auto text = m_focusArea->translatorAs<StringTranslator>();
+        const QString area = focus ? focus->string() : text ? text->string() : QString();
+        if (area == QLatin1String("Tracklist"))
+            chosen = m_collectionController.get();
+    }
+    if (chosen == m_currentCollectionController)
+        return;
+    LibrarianCollectionController* previous = m_currentCollectionController;
+    emit currentCollectionControllerAboutToChange(previous, chosen);
+    m_currentCollectionController = chosen;
+    emit currentCollectionControllerChanged(previous, chosen);
+}
+
+void LibrarianController::setReimportMetaDataOnTrackMoved(bool reimport)
+{
+    if (reimport == m_reimportMetaDataOnTrackMoved)
+        return;
+    m_reimportMetaDataOnTrackMoved = reimport;
+    emit reimportMetaDataOnTrackMovedChanged(reimport);
+}
+
+void LibrarianController::setAnalysisEditable(bool editable)
+{
+    const zul::refptr<Property> actions[] = {
+        m_analyzeUnanalyzed,
+        zul::refptr<Property>(
+            m_stateMap->getProperty("/Client/Librarian/Collection/AnalyzeSelectedTracks")),
+        zul::refptr<Property>(
+            m_stateMap->getProperty("/Client/Librarian/Collection/ReAnalyzeSelectedTracks")),
+        m_stopAnalysis, m_stopTrackAnalysis};
+    for (const zul::refptr<Property>& action : actions) {
+        if (const auto state = action ? action->translatorAs<TwoStateTranslator>() : nullptr)
+            state->setEditable(editable);
+    }
+}
+
 int64_t LibrarianController::loadedTrackId(int deck) const
 {
     if (deck < 1 || deck > m_numberOfDecks)
@@ -421,6 +474,10 @@ void LibrarianController::stateChanged(Property* property)
         m_supportedFileTypes = types;
         if (const auto target = m_librarianFileTypes->translatorAs<StringListTranslator>())
             target->setEntries(types);
+        return;
+    }
+    if (m_focusArea && property == m_focusArea.get()) {
+        updateCurrentCollectionController();
         return;
     }
     if (property == m_searchAllProperty.get()) {
@@ -456,13 +513,12 @@ void LibrarianController::stateChanged(Property* property)
             if (!trigger || !trigger->state())
                 continue;
             // Exactly one row of the shown list goes onto the deck.
-            QItemSelectionModel* selection =
-                m_collectionController ? m_collectionController->selectionModel() : nullptr;
+            LibrarianCollectionController* current = m_currentCollectionController;
+            QItemSelectionModel* selection = current ? current->selectionModel() : nullptr;
             if (selection && selection->selectedRows().size() == 1) {
-                const QString path =
-                    m_collectionController->trackPathAt(selection->selectedRows().first().row());
+                const QString path = current->trackPathAt(selection->selectedRows().first().row());
                 if (!path.isEmpty())
-                    m_collectionController->loadTrackToDeck(path, deck);
+                    current->loadTrackToDeck(path, deck);
             }
             trigger->setState(false);
         }

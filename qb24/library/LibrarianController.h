@@ -91,6 +91,10 @@ class LibrarianController : public QObject,
         LibrarianCollectionController* collectionController READ collectionController CONSTANT)
     Q_PROPERTY(FilterBoxController* filterBoxController READ filterBoxController CONSTANT)
     Q_PROPERTY(DevicesController* devicesController READ devicesController CONSTANT)
+    Q_PROPERTY(LibrarianCollectionController* currentCollectionController READ
+                   currentCollectionController NOTIFY currentCollectionControllerChanged)
+    Q_PROPERTY(bool reimportMetaDataOnTrackMoved READ reimportMetaDataOnTrackMoved WRITE
+                   setReimportMetaDataOnTrackMoved NOTIFY reimportMetaDataOnTrackMovedChanged)
     Q_PROPERTY(bool isChangingDevices READ isDeviceChanging NOTIFY isDeviceChangingChanged)
 
 public:
@@ -231,6 +235,21 @@ public:
     // "/Configuration/CheckForModifiedTracks" is set).
     std::set<int64_t> modifiedTracksOfDevice(const QString& drivePath) const;
 
+    // ---- Browser state (idle thread).
+    // The track list the user interface works on now: on a player or console the browser's
+    // list; on a desktop the one the focus is in ("/Qml/ControlFocus/FocusArea" "Tracklist"),
+    // else none.
+    LibrarianCollectionController* currentCollectionController() const
+    {
+        return m_currentCollectionController;
+    }
+    Q_INVOKABLE void updateCurrentCollectionController();
+    bool reimportMetaDataOnTrackMoved() const { return m_reimportMetaDataOnTrackMoved; }
+    void setReimportMetaDataOnTrackMoved(bool reimport);
+    // The analysis actions can be used (or not) from the user interface.
+    Q_INVOKABLE void enableAnalysis() { setAnalysisEditable(true); }
+    Q_INVOKABLE void disableAnalysis() { setAnalysisEditable(false); }
+
     // ---- Sharing of drives with other units (idle thread).
     // The file-sharing service (none: drives are not shared).
     void setNetworkFileSystem(zulNfs* nfs) { m_nfs = nfs; }
@@ -309,6 +328,11 @@ signals:
     void deviceCanNotBeEjected(QString name);
     void corruptedDevicePathChanged(QString devicePath, QString deviceName);
     void vtr6100ControllerChanged();
+    void currentCollectionControllerAboutToChange(LibrarianCollectionController* from,
+                                                  LibrarianCollectionController* to);
+    void currentCollectionControllerChanged(LibrarianCollectionController* from,
+                                            LibrarianCollectionController* to);
+    void reimportMetaDataOnTrackMovedChanged(bool reimport);
     void isCleanupDatabasesInProgressChanged();
     void failureWhileOptimizingDatabases();
 
@@ -319,6 +343,7 @@ private:
     void reportCorruptedDrive(const QString& path);
     // At exit: the history lists without entries of the first registered drive go.
     void removeEmptyHistoryLists();
+    void setAnalysisEditable(bool editable);
 
     zul::refptr<StateMap> m_stateMap;
     zul::refptr<zulDeviceHotPlugger> m_hotPlugger;
@@ -343,6 +368,10 @@ private:
     QString m_currentDevicePath;
     std::function<bool(const QString&)> m_analysisDriveCheck;
     QPointer<zulNfs> m_nfs;
+    LibrarianCollectionController* m_currentCollectionController = nullptr;
+    bool m_reimportMetaDataOnTrackMoved = false;
+    zul::refptr<Property> m_focusArea;
+    zul::refptr<Property> m_stopTrackAnalysis;
     std::function<qint64()> m_remoteEjectionAge;
     // "SearchController": the search field's place in the browser's focus order.
     zul::refptr<RefcountedStateNode> m_searchNode;

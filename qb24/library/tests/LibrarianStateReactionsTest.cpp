@@ -89,6 +89,16 @@ TEST(LibrarianStateReactionsTest, EachDeckKnowsTheLibraryIdOfItsTrackAndTheChose
         },
         30000));
 
+    // On a desktop only the list the focus is in loads.
+    EXPECT_EQ(f.controller->currentCollectionController(), nullptr);
+    QSignalSpy current(f.controller.get(),
+                       &LibrarianController::currentCollectionControllerChanged);
+    f.map->getProperty("/Qml/ControlFocus/FocusArea")
+        ->setState(State::makeString(QString("Tracklist")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return current.count() == 1; }, 30000));
+    EXPECT_EQ(f.controller->currentCollectionController(), collection);
+    f.controller->updateCurrentCollectionController();
+    EXPECT_EQ(current.count(), 1);
     auto loadTrigger = f.map->getProperty("/Client/Librarian/LoadToDeck2");
     auto loaded = [&] {
         auto text =
@@ -112,6 +122,18 @@ TEST(LibrarianStateReactionsTest, EachDeckKnowsTheLibraryIdOfItsTrackAndTheChose
         EXPECT_EQ(loaded(), c.loads ? collection->trackPathAt(2) : QString()) << c.name;
     }
     EXPECT_FALSE(loaded().isEmpty());
+
+    // The analysis actions can be switched off for the user interface and on again.
+    auto analyse = f.map->getProperty("/Client/Librarian/Collection/AnalyzeSelectedTracks")
+                       ->translatorAs<TwoStateTranslator>();
+    auto stop = f.map->getProperty("/Client/Librarian/StopTrackAnalysis")
+                    ->translatorAs<TwoStateTranslator>();
+    f.controller->disableAnalysis();
+    EXPECT_FALSE(analyse->editable());
+    EXPECT_FALSE(stop->editable());
+    f.controller->enableAnalysis();
+    EXPECT_TRUE(analyse->editable());
+    EXPECT_TRUE(stop->editable());
 }
 
 TEST(LibrarianStateReactionsTest, DroppedFilesAreImportedAndQueuedForAnalysis)
