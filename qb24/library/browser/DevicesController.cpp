@@ -121,7 +121,6 @@ DevicesController::DevicesController(StateNode* parent, StateMap* map, DeviceHos
 
     if (m_map) {
         m_player = zul::refptr<Property>(m_map->getProperty("/Client/Preferences/Player"));
-        m_player->addObserver(this);
         m_selectDatabaseSource =
             zul::refptr<Property>(m_map->getProperty("/GUI/SelectDatabaseSource"));
         m_askToLoadProfile = zul::refptr<Property>(m_map->getProperty("/GUI/AskToLoadProfile"));
@@ -129,7 +128,6 @@ DevicesController::DevicesController(StateNode* parent, StateMap* map, DeviceHos
         m_recorderActive =
             zul::refptr<Property>(m_map->getProperty("/Didiro/Mixer/Main/Recorder/Active"));
         m_updatesXml = zul::refptr<Property>(m_map->getProperty("/GUI/AutoUpdate/UpdatesXML"));
-        m_updatesXml->addObserver(this);
         m_checkFileForUpdates =
             zul::refptr<Property>(m_map->getProperty("/GUI/AutoUpdate/CheckFileForUpdates"));
         const unsigned decks = std::min(Configuration::numberOfDecks(m_map), 64u);
@@ -166,6 +164,11 @@ DevicesController::DevicesController(StateNode* parent, StateMap* map, DeviceHos
             selectDevice(m_deviceModel->value(0, DeviceModel::PathRole).toString());
     });
 
+    // Observed once the models exist: a first report comes at once.
+    if (m_player)
+        m_player->addObserver(this);
+    if (m_updatesXml)
+        m_updatesXml->addObserver(this);
     if (host && host->hotPlugger())
         host->hotPlugger()->addObserver(this);
     updateLocalDevices();
@@ -210,6 +213,8 @@ DevicesController::Unmounter DevicesController::unmounter() const
 
 void DevicesController::stateChanged(Property* property)
 {
+    if (!m_deviceModel)
+        return;
     if (QThread::currentThread() != thread()) {
         const zul::refptr<Property> held(property);
         const zul::refptr<DevicesController> self(this);

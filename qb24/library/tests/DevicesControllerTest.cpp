@@ -176,6 +176,16 @@ TEST_F(DevicesFixture, TheDriveListsFollowTheMountedDrives)
     EXPECT_EQ(list(node("RecordingDevices")), (QStringList{"NO DEVICE", f.drive("USB2")}));
 }
 
+TEST_F(DevicesFixture, ThePlayerNumberKnownAtStartIsTheDrivesOwner)
+{
+    f.beforeControllers = [](StateMap& map) {
+        map.getProperty("/Client/Preferences/Player")
+            ->setState(State::makeStringList(2, 0, {"1", "2", "3", "4"}, false));
+    };
+    start({"USB2"});
+    EXPECT_EQ(devices()->deviceModel()->value(0, DeviceModel::IdentifierRole).toString(), "3");
+}
+
 TEST_F(DevicesFixture, AChosenDriveIsShownAndChoosingItAgainQueuesNothing)
 {
     start({"AUDIO", "USB2"});
