@@ -17,14 +17,13 @@
 
 #include <threadweaver/resourcerestrictionpolicy.h>
 
-namespace {
-
-// Imports run one at a time, so that two of them never add the same file twice.
-ThreadWeaver::ResourceRestrictionPolicy& addTracksPolicy()
+ThreadWeaver::ResourceRestrictionPolicy& AddAndLoadToDeckController::addTracksPolicy()
 {
     static ThreadWeaver::ResourceRestrictionPolicy policy(1);
     return policy;
 }
+
+namespace {
 
 std::string deckPath(int deckNumber, const char* name)
 {

@@ -27,6 +27,10 @@
 #include <vector>
 
 class AddTracksJob;
+
+namespace ThreadWeaver {
+class ResourceRestrictionPolicy;
+}
 class JobController;
 class StateMap;
 
@@ -46,6 +50,11 @@ public:
     // The types that may be imported: the entries of "/Client/SupportedFileTypes", or the
     // decoders' types while that list is empty.
     QStringList supportedFileTypes() const;
+    // Imports run one at a time, so that two of them never add the same file twice: every
+    // import job of the library's facade gets this policy.
+    static ThreadWeaver::ResourceRestrictionPolicy& addTracksPolicy();
+    // The absolute path of the location "/Client/Locations/<name>"; empty without one.
+    QString locationPath(const char* name) const;
 
     // Called on the idle thread with the universal ids of the tracks of every successful
     // import (known and new ones), before the file is loaded; none by default.
@@ -70,7 +79,6 @@ signals:
 private:
     void handleChange(int deckIndex, const zul::refptr<Property>& property);
     void onImportDone(int deckNumber, const QSharedPointer<AddTracksJob>& job);
-    QString locationPath(const char* name) const;
 
     zul::refptr<StateMap> m_stateMap;
     std::shared_ptr<librarian::Librarian> m_librarian;

@@ -19,14 +19,21 @@
 
 #include "devices/zulDeviceHotPluggerObserver.h"
 #include "library/DeviceSearchWorker.h"
+#include "library/browser/DeviceHost.h"
 #include "library/jobs/MetaDataUpdateJob.h"
+#include "network/nfs/zulNfs.h"
 #include "statemap/base/Notifier.h"
 #include "statemap/base/refptr.h"
 #include "statemap/base/weakptr.h"
 #include "statemap/tree/StateNode.h"
 
 #include <QFuture>
+#include <QList>
+#include <QUrl>
+#include <QMap>
+#include <QSharedPointer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -34,16 +41,21 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 class AddAndLoadToDeckController;
+class DevicesController;
 class FilterBoxController;
 class JobController;
+class JobEndBeacon;
+
 class LibrarianCollectionController;
 class RefcountedStateNode;
 class LocationControl;
@@ -56,14 +68,17 @@ namespace librarian {
 class Device;
 class Librarian;
 namespace DeviceNotification {
+struct AboutToMigrate;
+struct Migrated;
 struct Removed;
-}
+} // namespace DeviceNotification
 } // namespace librarian
 
 class LibrarianController : public QObject,
                             public StateNode,
                             public zulDeviceHotPluggerObserver,
-                            public zul::Notifier::Observer
+                            public zul::Notifier::Observer,
+                            public DeviceHost
 {
     Q_OBJECT
     Q_PROPERTY(bool deviceEjectedImproperly READ deviceEjectedImproperly WRITE
@@ -73,9 +88,15 @@ class LibrarianController : public QObject,
         Vtr6100Controller* vtr6100Controller READ vtr6100Controller NOTIFY vtr6100ControllerChanged)
     Q_PROPERTY(bool isCleanupDatabasesInProgress READ isCleanupDatabasesInProgress NOTIFY
                    isCleanupDatabasesInProgressChanged)
-    Q_PROPERTY(LibrarianCollectionController* collectionController READ collectionController
-                   CONSTANT)
+    Q_PROPERTY(
+        LibrarianCollectionController* collectionController READ collectionController CONSTANT)
     Q_PROPERTY(FilterBoxController* filterBoxController READ filterBoxController CONSTANT)
+    Q_PROPERTY(DevicesController* devicesController READ devicesController CONSTANT)
+    Q_PROPERTY(LibrarianCollectionController* currentCollectionController READ
+                   currentCollectionController NOTIFY currentCollectionControllerChanged)
+    Q_PROPERTY(bool reimportMetaDataOnTrackMoved READ reimportMetaDataOnTrackMoved WRITE
+                   setReimportMetaDataOnTrackMoved NOTIFY reimportMetaDataOnTrackMovedChanged)
+    Q_PROPERTY(bool isChangingDevices READ isDeviceChanging NOTIFY isDeviceChangingChanged)
 
 public:
     // Role numbers of the collection model, used by the updates of a track row.
@@ -122,13 +143,15 @@ public:
     }
     // The filter box of the browser ("/Client/Librarian/FilterBoxController").
     FilterBoxController* filterBoxController() const { return m_filterBox.get(); }
+    // The drives' controller ("/Client/Librarian/DevicesController").
+    DevicesController* devicesController() const { return m_devicesController.get(); }
     // The title a session's history list is made with: a marker that the user has not named it
     // yet, then the time in whole seconds since the epoch.
     static std::string sessionHistoryListName();
 
-    const std::shared_ptr<librarian::Librarian>& librarian() const { return m_librarian; }
-    zulDeviceHotPlugger* hotPlugger() const { return m_hotPlugger.get(); }
-    zul::refptr<JobController> jobController() const;
+    const std::shared_ptr<librarian::Librarian>& librarian() const override { return m_librarian; }
+    zulDeviceHotPlugger* hotPlugger() const override { return m_hotPlugger.get(); }
+    zul::refptr<JobController> jobController() const override;
     zul::weakptr<JobController> jobControllerReference() const { return m_jobController; }
     // The analysis controller's node "/Client/Librarian/Analyzer"; null when none was made.
     StateNode* analysisControllerNode() const { return m_analysisController.get(); }
@@ -143,19 +166,20 @@ public:
 
     // ---- Drives (any thread).
     // The first mount path of every mounted drive, as last refreshed from the hot plugger.
-    QStringList mountedDrivePaths() const;
+    QStringList mountedDrivePaths() const override;
     // The drives whose database was found corrupted or could not be opened (each once).
     QStringList corruptedDrivePaths() const;
     // Re-reads the mounted drive paths from the hot plugger.
     void refreshMountedDrivePaths();
     // The display name of the drive that holds the path ("(Unknown)" when no drive holds it).
-    QString deviceNameForPath(const QString& path) const;
+    QString deviceNameForPath(const QString& path) const override;
 
     bool deviceEjectedImproperly() const { return m_deviceEjectedImproperly; }
     void setDeviceEjectedImproperly(bool value) { setDeviceEjectedImproperly(value, QString()); }
     // When the value changes: stores it, asks the job controller to abort the jobs of the path
     // and emits deviceEjectedImproperlyChanged.
-    void setDeviceEjectedImproperly(bool value, const QString& path);
+    // From another thread the change is made on the controller's thread.
+    void setDeviceEjectedImproperly(bool value, const QString& path) override;
 
     // The hot plugger's removal of a drive: the drive leaves the library; a drive that was
     // still registered (not released first) was ejected improperly.
@@ -187,7 +211,7 @@ public:
     bool writesTagsToFiles() const { return m_writeTagsToFiles; }
     void setWriteTagsToFiles(bool write) { m_writeTagsToFiles = write; }
     // True while the drives and their lists are being refreshed.
-    bool isDeviceChanging() const { return m_deviceChanging; }
+    bool isDeviceChanging() const override { return m_deviceChanging; }
     void setDeviceChanging(bool changing);
     // The root of the drive that is being ejected; empty when none is.
     QString ejectingDrivePath() const { return m_ejectingDrivePath; }
@@ -199,24 +223,94 @@ public:
     // (LibraryTaskStarters::cleanUpDatabases); without one it fails at once.
     bool isCleanupDatabasesInProgress() const { return m_cleanupDatabasesInProgress; }
 
+    // ---- State reactions (the properties this controller watches; any thread, handled on the
+    // controller's thread).
+    void stateChanged(Property* property) override;
+    // The file types given to imports: "/Client/SupportedFileTypes" and, unless the
+    // configuration locks the deck type, the deck-set types.
+    QStringList supportedFileTypes() const { return m_supportedFileTypes; }
+    bool searchAll() const { return m_searchAll; }
+    bool importKeys() const { return m_importKeysFlag; }
+    // The universal id of the track on the deck (1-based); -1 when the deck's track is in no
+    // library (any thread).
+    int64_t loadedTrackId(int deck) const;
+    // The universal ids of the drive's tracks whose packed copies changed and whose source
+    // library is connected, as the last check found them (checked for each new drive when
+    // "/Configuration/CheckForModifiedTracks" is set).
+    std::set<int64_t> modifiedTracksOfDevice(const QString& drivePath) const;
+
+    // ---- Browser state (idle thread).
+    // The track list the user interface works on now: on a player or console the browser's
+    // list; on a desktop the one the focus is in ("/Qml/ControlFocus/FocusArea" "Tracklist"),
+    // else none.
+    LibrarianCollectionController* currentCollectionController() const
+    {
+        return m_currentCollectionController;
+    }
+    Q_INVOKABLE void updateCurrentCollectionController();
+    bool reimportMetaDataOnTrackMoved() const { return m_reimportMetaDataOnTrackMoved; }
+    void setReimportMetaDataOnTrackMoved(bool reimport);
+    // The analysis actions can be used (or not) from the user interface.
+    Q_INVOKABLE void enableAnalysis() { setAnalysisEditable(true); }
+    Q_INVOKABLE void disableAnalysis() { setAnalysisEditable(false); }
+
+    // ---- Sharing of drives with other units (idle thread).
+    // The file-sharing service (none: drives are not shared).
+    void setNetworkFileSystem(zulNfs* nfs) { m_nfs = nfs; }
+    // How long ago another unit started ejecting one of its drives here (ms; negative: never).
+    // A release within kRemoteEjectionWindowMs after that is refused.
+    static constexpr qint64 kRemoteEjectionWindowMs = 2000;
+    void setRemoteEjectionAge(std::function<qint64()> age) { m_remoteEjectionAge = std::move(age); }
+
+    // Imports dropped files (folders expanded) into the library as one import job; the track
+    // list shows the inserting state while it runs, and the imported tracks go to the analysis
+    // when "/Client/Preferences/AutoAnalysis" is on. Idle thread.
+    void importFilesFromFileSystem(const QList<QUrl>& urls, int insertIndex);
+
+    // ---- DeviceHost.
+    // Whether the analysis holds a track of the drive: the check the client installs (the
+    // analysis lives in a library above this one); false without one.
+    bool isAnalysingDrive(const QString& drivePath) const override;
+    void setAnalysisDriveCheck(std::function<bool(const QString&)> check);
+    void switchCurrentDevice(const QString& oldPath, const QString& newPath) override;
+    void resetFilters() override;
+    // The drive shown by the browser (empty: none); any thread.
+    QString currentDevicePath() const;
+
     // The librarian's report of a corrupted database (any thread).
     void onDatabaseCorruption(const std::shared_ptr<librarian::Device>& device);
     // The librarian's notification that a device left the library.
     void onDeviceRemovedNotification(const librarian::DeviceNotification::Removed& notification);
+    // The library's notices around the opening (and migration) of a drive's library: the
+    // devices controller follows them on this controller's thread.
+    void onDeviceAboutToMigrate(const librarian::DeviceNotification::AboutToMigrate& notification);
+    void onDeviceMigrated(const librarian::DeviceNotification::Migrated& notification);
 
 public slots:
     // Registers the drive at path with the librarian when it has a library folder ("Korvel
     // Library") or is a drive of another unit. A drive whose library cannot be opened is
     // reported and not registered.
-    void addDevice(QString path);
+    void addDevice(QString path) override;
     // Takes the drive out of the library; true also when it was not registered.
-    bool releaseDevice(QString path);
+    bool releaseDevice(QString path) override;
     // Whether a device of the librarian has exactly this path.
-    bool isDeviceRegistered(QString path) const;
+    bool isDeviceRegistered(QString path) const override;
+    // Ends the sharing of a local drive.
+    void removeDeviceFromNfs(QString pathToDevice);
+    // Holds a local drive back from sharing (while the library works on it); a share asked for
+    // meanwhile is remembered.
+    void blockDeviceForNfs(QString pathToDevice);
+    // Ends the hold-back: the drive is shared again when it was shared before or asked for.
+    void allowDeviceForNfs(QString pathToDevice);
     // The paths of the librarian's devices, in registration order.
     QStringList getDeviceList() const;
     // From now on corruption reports are shown; the ones that came earlier are shown now.
     void startCorruptedDatabaseNotifications();
+    // The device model follows the mounted drives; when a drive came or went, onDevicesChanged.
+    void handleDeviceChange();
+    // The drive lists changed: "isChangingDevices" around the devices controller's rebuild of
+    // its lists, then its connected-drive flags and a check that the current drive is there.
+    void onDevicesChanged() override;
     void onSearchForNewDevicesFinished(LibrarianDeviceList newDevices);
     void onDeviceLibraryFailed(QString path);
     // Re-reads the tags of the tracks' files into their library rows as a job, one such job at a
@@ -240,6 +334,11 @@ signals:
     void deviceCanNotBeEjected(QString name);
     void corruptedDevicePathChanged(QString devicePath, QString deviceName);
     void vtr6100ControllerChanged();
+    void currentCollectionControllerAboutToChange(LibrarianCollectionController* from,
+                                                  LibrarianCollectionController* to);
+    void currentCollectionControllerChanged(LibrarianCollectionController* from,
+                                            LibrarianCollectionController* to);
+    void reimportMetaDataOnTrackMovedChanged(bool reimport);
     void isCleanupDatabasesInProgressChanged();
     void failureWhileOptimizingDatabases();
 
@@ -250,6 +349,7 @@ private:
     void reportCorruptedDrive(const QString& path);
     // At exit: the history lists without entries of the first registered drive go.
     void removeEmptyHistoryLists();
+    void setAnalysisEditable(bool editable);
 
     zul::refptr<StateMap> m_stateMap;
     zul::refptr<zulDeviceHotPlugger> m_hotPlugger;
@@ -269,6 +369,16 @@ private:
     zul::refptr<StateNode> m_analysisController;
     zul::refptr<LibrarianCollectionController> m_collectionController;
     zul::refptr<FilterBoxController> m_filterBox;
+    zul::refptr<DevicesController> m_devicesController;
+    mutable std::mutex m_deviceSwitchMutex;
+    QString m_currentDevicePath;
+    std::function<bool(const QString&)> m_analysisDriveCheck;
+    QPointer<zulNfs> m_nfs;
+    LibrarianCollectionController* m_currentCollectionController = nullptr;
+    bool m_reimportMetaDataOnTrackMoved = false;
+    zul::refptr<Property> m_focusArea;
+    zul::refptr<Property> m_stopTrackAnalysis;
+    std::function<qint64()> m_remoteEjectionAge;
     // "SearchController": the search field's place in the browser's focus order.
     zul::refptr<RefcountedStateNode> m_searchNode;
     // Properties of the analysis controller and the preferences kept for the library's views.
@@ -278,6 +388,17 @@ private:
     zul::refptr<Property> m_autoAnalysis;
     zul::refptr<Property> m_addTrackToAnalysisQueue;
     std::vector<zul::refptr<Property>> m_addToDatabaseAndLoadToDeck;
+    zul::refptr<Property> m_supportedFileTypesSource;
+    zul::refptr<Property> m_librarianFileTypes;
+    zul::refptr<Property> m_searchAllProperty;
+    std::vector<zul::refptr<Property>> m_loadToDeck;
+    std::vector<zul::refptr<Property>> m_deckTrackNames;
+    std::unique_ptr<std::atomic<int64_t>[]> m_loadedTrackIds;
+    QStringList m_supportedFileTypes;
+    bool m_searchAll = false;
+    bool m_importKeysFlag = false;
+    QMap<QString, std::set<int64_t>> m_modifiedTracksOfDevice;
+    std::vector<QSharedPointer<JobEndBeacon>> m_checkBeacons;
     zul::refptr<AddAndLoadToDeckController> m_addAndLoadToDeck;
     zul::refptr<Vtr6100Controller> m_vtr6100Controller;
 

@@ -1,6 +1,7 @@
 #include "library/browser/LibrarianCollectionController.h"
 
 #include "library/browser/ColumnSorting.h"
+#include "library/browser/TrackIdsProperty.h"
 
 #include "didiro/Configuration.h"
 #include "librarian/Librarian.h"
@@ -152,7 +153,16 @@ LibrarianCollectionController::LibrarianCollectionController(
     m_updating =
         createProperty("Updating", State::makeTwoState(false, false, "No", "Yes", true), 0);
     m_search = createProperty("Search", State::createEmptyString(), Observe);
-    m_currentIndex = createProperty("CurrentIndex", State::createIntegerWithValue(0, 0, 0), 0);
+    m_currentIndex =
+        createProperty("CurrentIndex", State::createIntegerWithValue(0, 0, 0), Observe);
+    m_isReordering =
+        createProperty("IsReordering", State::makeTwoState(false, false, "No", "Yes", true), 0);
+    m_analyzeSelected =
+        createProperty("AnalyzeSelectedTracks", State::makeActionTrigger("Off", "On"), Observe);
+    m_reanalyzeSelected =
+        createProperty("ReAnalyzeSelectedTracks", State::makeActionTrigger("Off", "On"), Observe);
+    m_rereadSelected = createProperty("ReReadMetadataOfSelectedTracks",
+                                      State::makeActionTrigger("Off", "On"), Observe);
     m_selectionModel = std::make_unique<QItemSelectionModel>(m_collectionModel.get());
     connect(m_selectionModel.get(), &QItemSelectionModel::selectionChanged, this,
             &LibrarianCollectionController::onSelectionChanged);
@@ -168,6 +178,11 @@ LibrarianCollectionController::LibrarianCollectionController(
             m_deckTrackNames.emplace_back(map->getProperty(prefix + "/Track/TrackName"));
             m_loadToDeck.emplace_back(map->getProperty(prefix + "/LoadToDeck"));
         }
+        m_analysisQueueInput = zul::refptr<Property>(
+            map->getProperty("/Client/Librarian/Analyzer/AddTrackToAnalysisQueue"));
+        m_keyDisplayMode = zul::refptr<Property>(
+            map->getProperty("/Client/Preferences/Profile/Application/KeyDisplayMode"));
+        m_keyDisplayMode->addObserver(this);
         if (!visibilityPath.empty()) {
             m_visibility = zul::refptr<Property>(map->getProperty(visibilityPath));
             m_visibility->addObserver(this);
@@ -189,6 +204,8 @@ LibrarianCollectionController::~LibrarianCollectionController()
     }
     if (m_visibility)
         m_visibility->removeObserver(this);
+    if (m_keyDisplayMode)
+        m_keyDisplayMode->removeObserver(this);
     if (m_search)
         m_search->removeObserver(this);
     m_forwarder->detach();
@@ -242,7 +259,11 @@ librarian::FilterMap LibrarianCollectionController::currentFilterCriteria() cons
 
 void LibrarianCollectionController::stateChanged(Property* property)
 {
-    if (property != m_search.get() && property != m_visibility.get())
+    const std::initializer_list<const Property*> observed{
+        m_search.get(),          m_visibility.get(),        m_currentIndex.get(),
+        m_analyzeSelected.get(), m_reanalyzeSelected.get(), m_rereadSelected.get(),
+        m_keyDisplayMode.get()};
+    if (!property || std::find(observed.begin(), observed.end(), property) == observed.end())
         return;
     if (QThread::currentThread() != thread()) {
         // The property and this object are held while the change waits for this object's
@@ -252,10 +273,43 @@ void LibrarianCollectionController::stateChanged(Property* property)
         postToOwnThread(this, [self, held] { self->stateChanged(held.get()); });
         return;
     }
-    if (property == m_search.get())
+    if (property == m_search.get()) {
         onSearchChanged();
-    else
+    } else if (property == m_visibility.get()) {
         onVisibilityChanged(isOn(m_visibility));
+    } else if (property == m_currentIndex.get()) {
+        // The user moved in the list while tracks were being added: no notice at the end.
+        if (!m_settingCurrentIndex && m_isInserting)
+            viewMovedWhileInserting();
+    } else if (property == m_keyDisplayMode.get()) {
+        const int rows = m_collectionModel->rowCount();
+        if (rows > 0)
+            emit m_collectionModel->dataChanged(m_collectionModel->index(0),
+                                                m_collectionModel->index(rows - 1),
+                                                {LibrarianCollectionModel::Key});
+    } else {
+        onSelectionAction(property);
+    }
+}
+
+void LibrarianCollectionController::onSelectionAction(Property* trigger)
+{
+    const auto state = trigger->translatorAs<TwoStateTranslator>();
+    if (!state || !state->state())
+        return;
+    const QVector<int64_t> selected = selectedUniversalIds();
+    if (trigger == m_analyzeSelected.get()) {
+        // The whole selection, also tracks on decks.
+        if (!selected.isEmpty())
+            writeTrackIds(m_analysisQueueInput, selected);
+    } else {
+        const QVector<int64_t> free = tracksNotOnDecks(selected);
+        const TrackAction& action =
+            trigger == m_reanalyzeSelected.get() ? m_reanalyze : m_rereadMetadata;
+        if (!free.isEmpty() && action)
+            action(free);
+    }
+    state->setState(false);
 }
 
 void LibrarianCollectionController::onSearchChanged()
@@ -267,6 +321,11 @@ void LibrarianCollectionController::onSearchChanged()
 }
 
 // ---- Queries -----------------------------------------------------------------------------------
+
+int LibrarianCollectionController::trackCount() const
+{
+    return m_collectionModel ? m_collectionModel->rowCount(QModelIndex()) : 0;
+}
 
 bool LibrarianCollectionController::hasFlag(int flag) const
 {
@@ -1115,6 +1174,71 @@ void LibrarianCollectionController::internalRemoveTracks(QVector<int> indexes)
                       QStringLiteral("RemoveTracks"), [this](bool) { emit tracksRemoved(); });
 }
 
+const char* const LibrarianCollectionController::kBrowserIdsFormat =
+    "semicolon-separated-list/Brellix/Browser";
+const char* const LibrarianCollectionController::kSourceFormat = "Brellix/Source";
+const char* const LibrarianCollectionController::kUriListFormat = "text/uri-list";
+
+void LibrarianCollectionController::addTracksFromMimeData(const QVariantMap& mimeData,
+                                                          int insertIndex)
+{
+    const QString browserIds = QString::fromLatin1(kBrowserIdsFormat);
+    if (mimeData.contains(browserIds)) {
+        if (mimeData.value(QString::fromLatin1(kSourceFormat)).toString() == who()) {
+            // Rows of this very view: the selected ones move.
+            QList<QItemSelectionRange> ranges = m_selectionModel->selection();
+            std::sort(ranges.begin(), ranges.end(),
+                      [](const QItemSelectionRange& a, const QItemSelectionRange& b) {
+                          return a.top() < b.top();
+                      });
+            QStringList rows;
+            for (const QItemSelectionRange& range : ranges) {
+                for (int row = range.top(); row <= range.bottom(); ++row)
+                    rows << QString::number(row);
+            }
+            if (!rows.isEmpty())
+                moveTracksByIndex(insertIndex, rows);
+            return;
+        }
+        const QVariant value = mimeData.value(browserIds);
+        if (!value.isValid() || !value.canConvert<QStringList>())
+            return;
+        QVector<int64_t> ids;
+        for (const QString& text : value.toStringList()) {
+            bool ok = false;
+            const qlonglong id = text.toLongLong(&ok, 10);
+            if (ok)
+                ids << id;
+        }
+        if (!ids.isEmpty())
+            insertTracks(ids, insertIndex);
+        return;
+    }
+    const QString uriList = QString::fromLatin1(kUriListFormat);
+    if (mimeData.contains(uriList)) {
+        const QVariant value = mimeData.value(uriList);
+        QList<QUrl> urls;
+        if (value.canConvert<QList<QUrl>>())
+            urls = value.value<QList<QUrl>>();
+        if (urls.isEmpty() && value.canConvert<QVariantList>()) {
+            for (const QVariant& entry : value.toList()) {
+                if (entry.canConvert<QUrl>())
+                    urls << entry.toUrl();
+            }
+        }
+        if (!urls.isEmpty())
+            addTracksFromFileSystem(urls, insertIndex);
+    }
+}
+
+void LibrarianCollectionController::addTracksFromFileSystem(QList<QUrl> urls, int insertIndex)
+{
+    // (The lists' own imports come with the list controllers; until then every drop of files
+    // goes into the library.)
+    if (m_fileImporter)
+        m_fileImporter(urls, insertIndex);
+}
+
 void LibrarianCollectionController::insertTracks(QVector<int64_t> universalIds, int insertIndex)
 {
     if (postToOwnThread(this, [this, universalIds, insertIndex] {
@@ -1156,15 +1280,20 @@ void LibrarianCollectionController::internalInsertTracks(QVector<int64_t> univer
     } else {
         return;
     }
+    beginInserting();
+    if (!startLibrarianJob(std::move(work), QStringLiteral("Adding tracks"),
+                           QStringLiteral("AddTracks"), [this](bool) { endInserting(); }))
+        endInserting();
+}
+
+void LibrarianCollectionController::beginInserting()
+{
     m_viewMovedWhileInserting = false;
     m_insertRequested = true;
     if (!m_isInserting) {
         m_isInserting = true;
         emit isInsertingChanged();
     }
-    if (!startLibrarianJob(std::move(work), QStringLiteral("Adding tracks"),
-                           QStringLiteral("AddTracks"), [this](bool) { endInserting(); }))
-        endInserting();
 }
 
 void LibrarianCollectionController::endInserting()

@@ -19,9 +19,12 @@
 #include "statemap/tree/StateNode.h"
 
 #include <QItemSelectionModel>
+#include <QList>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
+#include <QUrl>
+#include <QVariantMap>
 
 #include <atomic>
 #include <functional>
@@ -47,6 +50,8 @@ class TrackCollectionObserverForwarder;
 class LibrarianCollectionController : public QObject, public StateNode
 {
     Q_OBJECT
+    Q_PROPERTY(LibrarianCollectionModel* collectionModel READ collectionModel CONSTANT)
+    Q_PROPERTY(int trackCount READ trackCount NOTIFY totalDurationChanged)
     Q_PROPERTY(bool isClearing READ isClearing NOTIFY isClearingChanged)
     Q_PROPERTY(
         bool isShowingSearchResult READ isShowingSearchResult NOTIFY isShowingSearchResultChanged)
@@ -80,6 +85,8 @@ public:
     ~LibrarianCollectionController() override;
 
     LibrarianCollectionModel* collectionModel() const { return m_collectionModel.get(); }
+    // The rows of the collection model (0 without one).
+    int trackCount() const;
     std::shared_ptr<LibrarianCollectionModel> collectionModelPointer() const
     {
         return m_collectionModel;
@@ -123,6 +130,15 @@ public:
 
     // The name of the controller's node (the settings key of its sorting ends with it).
     QString who() const { return m_name; }
+    // The drag's formats: universal ids of library tracks ("semicolon-separated-list/Brellix/
+    // Browser", with the view the drag began in as "Brellix/Source") and files from elsewhere
+    // ("text/uri-list").
+    static const char* const kBrowserIdsFormat;
+    static const char* const kSourceFormat;
+    static const char* const kUriListFormat;
+    // The import of dropped files that the library facade provides (idle thread).
+    using FileImporter = std::function<void(const QList<QUrl>& urls, int insertIndex)>;
+    void setFileImporter(FileImporter importer) { m_fileImporter = std::move(importer); }
     // Whether the filter box narrows the shown collection.
     Q_INVOKABLE bool isCurrentCollectionFiltered() const;
     // Writes the shown collection's sorting to the settings ("ColumnSorting" + who()); nothing
@@ -137,6 +153,11 @@ public:
     QVector<int64_t> selectedUniversalIds() const;
     // The ids less the tracks loaded on decks and their copies in other databases.
     QVector<int64_t> tracksNotOnDecks(const QVector<int64_t>& universalIds) const;
+    // What the actions on the selected tracks hand their ids to (the analysis and the facade
+    // live in libraries above this one; none: the action does nothing). Idle thread.
+    using TrackAction = std::function<void(const QVector<int64_t>& universalIds)>;
+    void setReanalyzer(TrackAction reanalyze) { m_reanalyze = std::move(reanalyze); }
+    void setMetadataRereader(TrackAction reread) { m_rereadMetadata = std::move(reread); }
     // Sums of the selection (kept from the last selection of two tracks or more) and of the list.
     QString durationOfSelectedTracks() const;
     QString fileBytesOfSelectedTracks() const;
@@ -185,11 +206,20 @@ public slots:
     void removeTrackAt(int index);
     void internalRemoveTracks(QVector<int> indexes);
     void internalInsertTracks(QVector<int64_t> universalIds, int insertIndex);
+    // The inserting state begins (a library job will add tracks to the shown list).
+    void beginInserting();
     void endInserting();
     void viewMovedWhileInserting() { m_viewMovedWhileInserting = true; }
     // Moves the rows named by their numbers (decimal texts; a text that is not a row number
     // refuses the move) behind the destination row of the shown playlist, as a job.
     Q_INVOKABLE void moveTracksByIndex(int destinationIndex, QStringList indexList);
+
+    // ---- Drops on the view.
+    // A drop at the row: rows of this view move there, tracks of another view are inserted
+    // there, files are imported; anything else is ignored.
+    Q_INVOKABLE void addTracksFromMimeData(const QVariantMap& mimeData, int insertIndex);
+    // Dropped files go into the library through the facade's import.
+    virtual void addTracksFromFileSystem(QList<QUrl> urls, int insertIndex);
     // Loads the file on the deck (1..number of decks) through its "LoadToDeck" property; another
     // deck number loads nothing (warned).
     void loadTrackToDeck(QString pathToNewFile, int deckNumber);
@@ -265,6 +295,8 @@ private:
     handleTrackCollectionChanged(const std::shared_ptr<librarian::TrackCollection>& collection);
     void onVisibilityChanged(bool visible);
     void onSearchChanged();
+    // One of the actions on the selected tracks was triggered.
+    void onSelectionAction(Property* trigger);
     // The model shows another collection / the one it shows is complete.
     void onModelChangedTrackCollection(librarian::LibrarianTrackCollectionPointer from,
                                        librarian::LibrarianTrackCollectionPointer to);
@@ -296,10 +328,19 @@ private:
     zul::refptr<Property> m_updating;
     zul::refptr<Property> m_collectionCategories;
     zul::refptr<Property> m_visibility;
+    zul::refptr<Property> m_isReordering;
+    zul::refptr<Property> m_analyzeSelected;
+    zul::refptr<Property> m_reanalyzeSelected;
+    zul::refptr<Property> m_rereadSelected;
+    zul::refptr<Property> m_analysisQueueInput;
+    zul::refptr<Property> m_keyDisplayMode;
+    TrackAction m_reanalyze;
+    TrackAction m_rereadMetadata;
     FilterCriteriaSource m_filterCriteria;
     bool m_isPlayerOrConsole = false;
     int m_coalescingInterval = 25;
     QString m_name;
+    FileImporter m_fileImporter;
     std::unique_ptr<QItemSelectionModel> m_selectionModel;
     zul::refptr<Property> m_currentIndex;
     std::vector<zul::refptr<Property>> m_deckTrackNames;

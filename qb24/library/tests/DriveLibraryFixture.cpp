@@ -119,6 +119,8 @@ void DriveLibraryFixture::start(int decks)
     for (const auto& entry : configuration)
         map->getProperty("/Configuration/" + entry.first)
             ->setState(State::makeString(entry.second));
+    if (beforeControllers)
+        beforeControllers(*map);
     client = zul::make_ref<RefcountedStateNode>(nullptr, "Client", map.get());
     librarian = std::make_shared<librarian::Librarian>(
         &libraryLogSink, std::make_shared<zulFileFactory>(), 7,
@@ -136,7 +138,7 @@ void DriveLibraryFixture::start(int decks)
 }
 
 QVector<qint64> DriveLibraryFixture::importDemoFolder(const QString& driveName,
-                                                     const QStringList& types)
+                                                      const QStringList& types)
 {
     auto import = QSharedPointer<AddTracksJob>::create(
         QList<QUrl>{QUrl::fromLocalFile(drive(driveName) + QStringLiteral("/Demo"))}, true,

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -82,6 +83,9 @@ public:
     // Device configuration values ("/Configuration/<key>", text) that start() sets before it
     // builds the controllers.
     std::vector<std::pair<std::string, QString>> configuration;
+    // Run by start() on the new state map before it builds the controllers (values the program
+    // has restored by then).
+    std::function<void(StateMap&)> beforeControllers;
 
     qbtest::TempDir root;
     zul::refptr<TranslatorFactory> translators;

@@ -74,6 +74,7 @@ TEST(LibraryBrowsingTest, TheDemoDriveIsSearchedAndSortedThroughTheCollectionNod
         ->setState(State::makeString(QStringLiteral("Pulse")));
     ASSERT_TRUE(settled());
     EXPECT_EQ(column(model, LibrarianCollectionModel::Song), QStringList{"Demo Pulse 128"});
+    EXPECT_EQ(collection->trackCount(), 1);
 
     f.map->getProperty("/Client/Librarian/Collection/Search")
         ->setState(State::makeString(QString()));

@@ -17,7 +17,9 @@
 #include "librarian/Track.h"
 #include "librarian/TrackCollection.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
+#include "statemap/translators/Int64ArrayTranslator.h"
 #include "statemap/translators/IntegerTranslator.h"
+#include "statemap/translators/TwoStateTranslator.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/tree/BrellixStateMap.h"
 #include "statemap/tree/Property.h"
@@ -65,6 +67,22 @@ protected:
         return settings;
     }
     long long idOf(int track) const { return library.tracks[std::size_t(track)]->getUniversalId(); }
+    // The track ids of the shown rows, in row order.
+    std::vector<long long> shownIds() const
+    {
+        std::vector<long long> shown;
+        for (int row = 0; row < shownRows(); ++row)
+            shown.push_back(controller->collectionModel()
+                                ->index(row)
+                                .data(LibrarianCollectionModel::TrackId)
+                                .toLongLong());
+        return shown;
+    }
+    // Each change of the list makes the shown collection stale: it is shown again, changed.
+    bool changedTo(const std::vector<long long>& expected)
+    {
+        return settled([&] { return shownIds() == expected; });
+    }
 };
 
 } // namespace
@@ -468,19 +486,6 @@ TEST_F(LibrarianCollectionControllerTest, PlaylistRowsAreRemovedInsertedAndMoved
     EXPECT_EQ(controller->trackPathAt(0),
               QString::fromStdString(library.tracks[20]->absolutePath()));
     EXPECT_EQ(controller->trackPathAt(5), QString());
-    auto ids = [this] {
-        std::vector<long long> shown;
-        for (int row = 0; row < shownRows(); ++row)
-            shown.push_back(controller->collectionModel()
-                                ->index(row)
-                                .data(LibrarianCollectionModel::TrackId)
-                                .toLongLong());
-        return shown;
-    };
-    // Each change of the list makes the shown collection stale: it is shown again, changed.
-    auto changedTo = [&](const std::vector<long long>& expected) {
-        return settled([&] { return ids() == expected; });
-    };
 
     QSignalSpy removed(controller.get(), &LibrarianCollectionController::tracksRemoved);
     select(1, 2);
@@ -533,4 +538,87 @@ TEST_F(LibrarianCollectionControllerTest, CrateRowsAreRemovedFromTheCrate)
               first);
     // The track stays in the library.
     EXPECT_TRUE(library.librarian->getTrackByUniversalId(first));
+}
+
+TEST_F(LibrarianCollectionControllerTest, DropsAreRoutedByWhatTheyCarry)
+{
+    CollectionJobSettings byPlayOrder = playlist();
+    byPlayOrder.sorting = {{librarian::TrackColumnPlayOrder, librarian::OrderAscending}};
+    controller->startNewCollectionJob(byPlayOrder);
+    ASSERT_TRUE(settled());
+    const std::vector<long long> before = shownIds();
+    ASSERT_EQ(before.size(), 5u);
+    QList<QUrl> imported;
+    int importedAt = -2;
+    controller->setFileImporter([&](const QList<QUrl>& urls, int insertIndex) {
+        imported = urls;
+        importedAt = insertIndex;
+    });
+    const QString idsFormat = LibrarianCollectionController::kBrowserIdsFormat;
+    const QString sourceFormat = LibrarianCollectionController::kSourceFormat;
+
+    // Rows of this view move to the drop row.
+    select(2, 3);
+    controller->addTracksFromMimeData(
+        {{idsFormat, QStringList{"1"}}, {sourceFormat, controller->who()}}, 0);
+    ASSERT_TRUE(changedTo({before[2], before[3], before[0], before[1], before[4]}));
+
+    // Tracks of another view are inserted; a text that is no number is left out.
+    controller->addTracksFromMimeData(
+        {{idsFormat, QStringList{QString::number(idOf(100)), "abc"}}, {sourceFormat, "Other"}}, 1);
+    ASSERT_TRUE(changedTo({before[2], idOf(100), before[3], before[0], before[1], before[4]}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isInserting(); }, 30000));
+
+    // Files go to the import; other drops change nothing.
+    const QList<QUrl> files{QUrl::fromLocalFile("/media/USB/a.mp3")};
+    controller->addTracksFromMimeData({{"text/uri-list", QVariant::fromValue(files)}}, 3);
+    EXPECT_EQ(imported, files);
+    EXPECT_EQ(importedAt, 3);
+    imported.clear();
+    controller->addTracksFromMimeData({{"text/plain", "a.mp3"}}, 0);
+    EXPECT_TRUE(imported.isEmpty());
+    EXPECT_EQ(jobs->jobCount(), 0);
+}
+
+TEST_F(LibrarianCollectionControllerTest, ActionsOnTheSelectionSpareTheTracksOnDecks)
+{
+    controller->startNewCollectionJob(playlist());
+    ASSERT_TRUE(settled());
+    map->getProperty("/Didiro/Deck2/Track/TrackName")
+        ->setState(State::makeString(QString::fromStdString(library.tracks[20]->absolutePath())));
+    select(0, 1);
+    const QVector<int64_t> selected = controller->selectedUniversalIds();
+    ASSERT_EQ(selected.size(), 2);
+    ASSERT_TRUE(selected.contains(idOf(20)));
+    QVector<int64_t> reanalysed;
+    QVector<int64_t> reread;
+    controller->setReanalyzer([&](const QVector<int64_t>& ids) { reanalysed = ids; });
+    controller->setMetadataRereader([&](const QVector<int64_t>& ids) { reread = ids; });
+    auto trigger = [this](const char* name) {
+        Property* p = map->getProperty(std::string("/Client/Librarian/Collection/") + name);
+        p->translatorAs<TwoStateTranslator>()->setState(true);
+        return p->translatorAs<TwoStateTranslator>()->state();
+    };
+
+    // Analysis takes the whole selection; re-analysis and re-reading leave the deck's track.
+    EXPECT_FALSE(trigger("AnalyzeSelectedTracks"));
+    auto queue = map->getProperty("/Client/Librarian/Analyzer/AddTrackToAnalysisQueue")
+                     ->translatorAs<Int64ArrayTranslator>();
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->array(), selected);
+    EXPECT_FALSE(trigger("ReAnalyzeSelectedTracks"));
+    EXPECT_FALSE(trigger("ReReadMetadataOfSelectedTracks"));
+    QVector<int64_t> free = selected;
+    free.removeAll(idOf(20));
+    EXPECT_EQ(reanalysed, free);
+    EXPECT_EQ(reread, free);
+
+    // Another key notation: every row's key is read again.
+    QSignalSpy changed(controller->collectionModel(), &QAbstractItemModel::dataChanged);
+    map->getProperty("/Client/Preferences/Profile/Application/KeyDisplayMode")
+        ->setState(State::makeStringList(1, 0, {"Musical", "Open"}, false));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), shownRows() - 1);
+    EXPECT_EQ(changed.at(0).at(2).value<QVector<int>>(),
+              QVector<int>{LibrarianCollectionModel::Key});
 }
