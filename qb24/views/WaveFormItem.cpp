@@ -533,8 +533,11 @@ void WaveFormItem::blockRowGains(const WaveformData<WaveformBlockRms>& waveform,
 {
     for (int k = 0; k < 6; ++k) {
         const uint8_t maximum = waveform.maximum.bands[k];
-        // A band that never rose above 0 has nothing to scale.
-        gains[k] = waveform.isComplete() && maximum > 0 ? 255.0f / float(maximum) : 1.0f;
+        // A band that never rose above 0 gets no height (and no division by 0).
+        if (!waveform.isComplete())
+            gains[k] = 1.0f;
+        else
+            gains[k] = maximum > 0 ? 255.0f / float(maximum) : 0.0f;
     }
 }
 

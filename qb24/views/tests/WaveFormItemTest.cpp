@@ -247,8 +247,8 @@ TEST(WaveFormItemTest, GainsNormaliseByTheMaximumOnlyOnceComplete)
     waveform.blocks.resize(2);
     WaveFormItem::blockRowGains(waveform, gains);
     EXPECT_FLOAT_EQ(gains[0], 5.0f);
-    // A band that stayed silent is not divided by 0.
-    EXPECT_FLOAT_EQ(gains[1], 1.0f);
+    // A band that stayed silent is not divided by 0: it gets no height.
+    EXPECT_FLOAT_EQ(gains[1], 0.0f);
 }
 
 // Waits until `done` holds for a grab of the window; the last grab is left in `image`.
