@@ -1,0 +1,216 @@
+#include "library/jobs/AbstractPackingJob.h"
+
+#include "librarian/FilePaths.h"
+#include "library/jobs/DrivesInUseInterface.h"
+#include "library/jobs/PackingFolderRules.h"
+#include "tables/LoggingCategories.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <zlib.h>
+
+#include <vector>
+
+namespace {
+
+constexpr qint64 kBlockSize = 65536;
+
+// Streams source into target in blocks; false on a read or write error.
+bool streamCopy(QFile& source, QSaveFile& target)
+{
+    std::vector<char> block(kBlockSize);
+    for (;;) {
+        const qint64 read = source.read(block.data(), kBlockSize);
+        if (read < 0)
+            return false;
+        if (read == 0)
+            return source.atEnd();
+        if (target.write(block.data(), read) != read)
+            return false;
+    }
+}
+
+bool isSameFile(const QString& source, const QString& candidate, bool& sourceCrcKnown,
+                std::uint32_t& sourceCrc)
+{
+    const QFileInfo candidateInfo(candidate);
+    if (!candidateInfo.isFile() || candidateInfo.size() != QFileInfo(source).size())
+        return false;
+    if (!sourceCrcKnown) {
+        if (!AbstractPackingJob::fileCrc32(source, sourceCrc))
+            return false;
+        sourceCrcKnown = true;
+    }
+    std::uint32_t candidateCrc = 0;
+    return AbstractPackingJob::fileCrc32(candidate, candidateCrc) && candidateCrc == sourceCrc;
+}
+
+} // namespace
+
+AbstractPackingJob::AbstractPackingJob(const QString& destinationRootPath)
+    : m_destinationRootPath(destinationRootPath.endsWith(QLatin1Char('/'))
+                                ? destinationRootPath
+                                : destinationRootPath + QLatin1Char('/')),
+      m_musicFolder(PackingFolderRules::musicFolder(m_destinationRootPath))
+{}
+
+AbstractPackingJob::~AbstractPackingJob() = default;
+
+void AbstractPackingJob::beginPacking(ThreadWeaver::JobPointer self)
+{
+    m_self = std::move(self);
+    registerFile(QDir(m_destinationRootPath).absolutePath());
+}
+
+void AbstractPackingJob::registerFile(const QString& path)
+{
+    const QString root = librarian::deviceRootPathForPath(path);
+    QStringList& pending = m_drivesInUseMap[root];
+    if (pending.isEmpty() && drivesInUse())
+        drivesInUse()->addJobUsingDrive(m_self, root);
+    pending.append(path);
+}
+
+void AbstractPackingJob::releaseFile(const QString& path)
+{
+    const QString root = librarian::deviceRootPathForPath(path);
+    auto it = m_drivesInUseMap.find(root);
+    if (it == m_drivesInUseMap.end() || !it->removeOne(path))
+        return;
+    if (!it->isEmpty())
+        return;
+    m_drivesInUseMap.erase(it);
+    if (drivesInUse())
+        drivesInUse()->removeJobUsingDrive(m_self, root);
+}
+
+void AbstractPackingJob::releaseAllDrives()
+{
+    for (auto it = m_drivesInUseMap.cbegin(); it != m_drivesInUseMap.cend(); ++it) {
+        if (drivesInUse())
+            drivesInUse()->removeJobUsingDrive(m_self, it.key());
+    }
+    m_drivesInUseMap.clear();
+    m_self.clear();
+}
+
+std::function<bool()> AbstractPackingJob::abortTest()
+{
+    return [this] { return abortFlag(); };
+}
+
+void AbstractPackingJob::reportRemaining(int count)
+{
+    reportProgressMessage(m_self, QStringLiteral("%1 %2 remaining")
+                                      .arg(count)
+                                      .arg(count == 1 ? QStringLiteral("Track")
+                                                      : QStringLiteral("Tracks")));
+}
+
+bool AbstractPackingJob::fileCrc32(const QString& path, std::uint32_t& crc)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    std::vector<char> block(kBlockSize);
+    uLong value = crc32(0L, Z_NULL, 0);
+    for (;;) {
+        const qint64 read = file.read(block.data(), kBlockSize);
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+        value = crc32(value, reinterpret_cast<const Bytef*>(block.data()), uInt(read));
+    }
+    crc = std::uint32_t(value);
+    return true;
+}
+
+QString AbstractPackingJob::findExistingCopy(const QStringList& existingFiles,
+                                             const QString& source)
+{
+    if (existingFiles.isEmpty() || !QFileInfo::exists(source))
+        return QString();
+    const QString name = QFileInfo(source).fileName();
+    bool sourceCrcKnown = false;
+    std::uint32_t sourceCrc = 0;
+    for (const QString& existing : existingFiles) {
+        if (QFileInfo(existing).fileName() == name &&
+            isSameFile(source, existing, sourceCrcKnown, sourceCrc))
+            return existing;
+    }
+    return QString();
+}
+
+QString AbstractPackingJob::collisionFreePath(const QString& source, const QString& destination,
+                                              const QString& folder)
+{
+    const QString name = QFileInfo(destination).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    bool sourceCrcKnown = false;
+    std::uint32_t sourceCrc = 0;
+    QString candidate = destination;
+    for (int n = 2; QFileInfo::exists(candidate); ++n) {
+        if (isSameFile(source, candidate, sourceCrcKnown, sourceCrc))
+            break;
+        candidate = folder + base + QStringLiteral(" (%1)").arg(n) + extension;
+    }
+    return candidate;
+}
+
+AbstractPackingJob::CopyResult AbstractPackingJob::copyFile(const QString& source,
+                                                            const QString& target) const
+{
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.isFile())
+        return SourceMissing;
+    const QFileInfo targetInfo(target);
+    const bool targetExists = targetInfo.exists();
+    if (targetExists && targetInfo.size() == sourceInfo.size())
+        return Copied;
+    const QString folder = targetInfo.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        qCWarning(lcBrellixDatabasePacking) << "Unable to create:" << folder;
+        return FolderFailed;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (targetExists) {
+        if (!target.startsWith(m_musicFolder)) {
+            qCWarning(lcBrellixDatabasePacking)
+                << "Rejected to update file on destination device:" << target;
+            return Copied;
+        }
+        if (!targetInfo.isFile() || !targetInfo.isWritable()) {
+            qCWarning(lcBrellixDatabasePacking)
+                << "Failed to remove file" << target << ". Error:" << "not a writable file";
+            return RemoveFailed;
+        }
+    }
+
+    QFile in(source);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) ||
+        !streamCopy(in, out) || !out.commit()) {
+        qCWarning(lcBrellixDatabasePacking)
+            << "Failed copying file" << source << "to" << target
+            << ". Error:" << (in.error() != QFileDevice::NoError ? in.errorString()
+                                                                 : out.errorString());
+        out.cancelWriting();
+        return CopyFailed;
+    }
+    const qint64 elapsed = timer.elapsed();
+    if (elapsed > 0) {
+        const float speed = float(sourceInfo.size()) * (1.0f / 1024) * (1.0f / 1024) /
+                            (float(elapsed) / 1000.0f);
+        qCInfo(lcBrellixDatabasePacking).noquote()
+            << QStringLiteral("Copied %1 to %2 | Speed %3 mb/s").arg(source, target).arg(speed);
+    }
+    return targetExists ? Replaced : Copied;
+}

@@ -1,0 +1,85 @@
+// AbstractPackingJob: the base of the jobs that bring tracks onto another drive. It keeps the
+// drives whose files it still has to read or write registered with the job controller (given
+// back one drive at a time as its last pending file is handled), hands its abort flag to file
+// gatherers, and copies audio files into the destination's music folder: a same file already
+// there is reused (exact name, size and CRC-32), a different file keeps its name and the copy
+// gets "name (2).ext", and every copy streams into a temporary file in the target folder that
+// replaces the target by rename only when complete. Runs on a job-controller worker thread.
+#pragma once
+
+#include "library/jobs/Job.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class AbstractPackingJob : public Job
+{
+public:
+    // Results of copyFile.
+    enum CopyResult {
+        Copied = 0,          // copied, or the same file is already there, or left alone
+        Replaced = 1,        // an older copy inside the music folder was replaced
+        CopyFailed = 2,      // reading or writing failed; an existing target is unchanged
+        SourceMissing = 3,   // the source file does not exist
+        FolderFailed = 4,    // the target folder cannot be created
+        RemoveFailed = 5     // the older copy cannot be replaced
+    };
+
+    // destinationRootPath gets a trailing "/"; the music folder is "<root>/Music/".
+    explicit AbstractPackingJob(const QString& destinationRootPath);
+    ~AbstractPackingJob() override;
+
+    QString destinationRootPath() const { return m_destinationRootPath; }
+    QString musicFolder() const { return m_musicFolder; }
+
+    // The start of a run: keeps the job pointer for the drive registry and registers the
+    // destination drive.
+    void beginPacking(ThreadWeaver::JobPointer self);
+    // A file the job still has to handle: its drive is registered on its first pending file.
+    void registerFile(const QString& path);
+    // A handled file: its drive is unregistered when this was its last pending file. A path that
+    // is not pending changes nothing.
+    void releaseFile(const QString& path);
+    // The end of a run: every drive still registered is unregistered, in drive order, and the
+    // job pointer kept by beginPacking is dropped.
+    void releaseAllDrives();
+    // The drive roots with pending files, each with its pending paths.
+    QMap<QString, QStringList> pendingFilesByDrive() const { return m_drivesInUseMap; }
+
+    // Whether the job was asked to abort; given to long folder scans.
+    std::function<bool()> abortTest();
+
+    // Publishes "%1 Track remaining" / "%1 Tracks remaining".
+    virtual void reportRemaining(int count);
+
+    // The first of existingFiles that has exactly the source's file name and size and the same
+    // CRC-32; empty when none (or the source does not exist).
+    static QString findExistingCopy(const QStringList& existingFiles, const QString& source);
+    // The CRC-32 (as zlib computes it) of a file's content, read in blocks; false when the file
+    // cannot be read.
+    static bool fileCrc32(const QString& path, std::uint32_t& crc);
+    // The path to copy the source to in place of destination: destination itself when it is
+    // free or already holds the same file (size and CRC-32); otherwise the first free or same
+    // "<folder><base> (n)<ext>" for n = 2, 3, ... An occupied name is never taken for another
+    // file.
+    static QString collisionFreePath(const QString& source, const QString& destination,
+                                     const QString& folder);
+    // Copies source to target. A target of the source's size is taken as the copy (Copied). A
+    // target of another size is replaced only inside the music folder (Replaced); elsewhere it is
+    // left alone (Copied, with a warning). The copy streams through a temporary file beside the
+    // target, so a failure leaves any existing target as it was and no partial file.
+    CopyResult copyFile(const QString& source, const QString& target) const;
+
+protected:
+    ThreadWeaver::JobPointer self() const { return m_self; }
+
+private:
+    QString m_destinationRootPath;
+    QString m_musicFolder;
+    ThreadWeaver::JobPointer m_self;
+    QMap<QString, QStringList> m_drivesInUseMap;
+};
