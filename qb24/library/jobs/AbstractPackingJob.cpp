@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
 #include <zlib.h>
 
 #include <vector>
@@ -162,6 +165,27 @@ QString AbstractPackingJob::collisionFreePath(const QString& source, const QStri
         candidate = folder + base + QStringLiteral(" (%1)").arg(n) + extension;
     }
     return candidate;
+}
+
+QString AbstractPackingJob::destinationPathForFile(const QString& path,
+                                                  const QStringList& existingFiles,
+                                                  const QString& destinationDatabaseRoot) const
+{
+    if (path.isEmpty() || path.startsWith(m_destinationRootPath))
+        return path;
+    const QString existing = findExistingCopy(existingFiles, path);
+    if (!existing.isEmpty())
+        return existing;
+    QString artist;
+    QString album;
+    const TagLib::FileRef file(QFile::encodeName(path).constData(), false);
+    if (!file.isNull() && file.tag()) {
+        artist = QString::fromStdString(file.tag()->artist().to8Bit(true));
+        album = QString::fromStdString(file.tag()->album().to8Bit(true));
+    }
+    const QString folder =
+        PackingFolderRules::packedTrackFolder(artist, album, destinationDatabaseRoot);
+    return collisionFreePath(path, folder + QFileInfo(path).fileName(), folder);
 }
 
 AbstractPackingJob::CopyResult AbstractPackingJob::copyFile(const QString& source,

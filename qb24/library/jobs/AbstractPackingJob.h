@@ -68,6 +68,12 @@ public:
     // file.
     static QString collisionFreePath(const QString& source, const QString& destination,
                                      const QString& folder);
+    // Where a file that no library knows is packed: the file itself when it already lies on the
+    // destination; else an existing copy among existingFiles; else "<music>/<artist>/<album>/"
+    // from its tags (the unknown-artist and unknown-album folders when they cannot be read) with
+    // its file name, moved on to "name (n).ext" when a different file holds that name.
+    QString destinationPathForFile(const QString& path, const QStringList& existingFiles,
+                                   const QString& destinationDatabaseRoot) const;
     // Copies source to target. A target of the source's size is taken as the copy (Copied). A
     // target of another size is replaced only inside the music folder (Replaced); elsewhere it is
     // left alone (Copied, with a warning). The copy streams through a temporary file beside the

@@ -6,6 +6,7 @@
 #include "library/jobs/AbstractPackingJob.h"
 #include "library/jobs/JobController.h"
 
+#include "testsupport/FfmpegEncode.h"
 #include "testsupport/GeneratedMusic.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WavFile.h"
@@ -212,4 +213,58 @@ TEST(AbstractPackingJobTest, ADifferentFileOfTheSameNameIsKeptAndTheSameFileReus
     ASSERT_TRUE(AbstractPackingJob::fileCrc32(root.filePath("check.txt"), crc));
     EXPECT_EQ(crc, 0xCBF43926u);
     EXPECT_FALSE(AbstractPackingJob::fileCrc32(root.filePath("nothing"), crc));
+}
+
+TEST(AbstractPackingJobTest, AFileWithoutLibraryTrackIsPlacedByItsTags)
+{
+    qbtest::TempDir root;
+    const QString dstRoot = root.filePath("dst");
+    PackTestJob job(dstRoot);
+    const QString music = job.musicFolder();
+    const QString wav = root.filePath("src/tone.wav");
+    ASSERT_TRUE(writeTriads(wav, 0));
+    const auto encode = [&](const QString& name, const QStringList& arguments) {
+        const QString path = root.filePath("src/" + name);
+        QString error;
+        EXPECT_TRUE(qbtest::ffmpegEncode(wav, path, arguments, &error)) << error.toStdString();
+        return path;
+    };
+    const QString tagged = encode("live.mp3", {"-metadata", "artist=AC/DC", "-metadata",
+                                               "album=Live.", "-id3v2_version", "4"});
+    const QString untagged = encode("plain.flac", {});
+    const QString noise = root.filePath("src/noise.mp3");
+    ASSERT_TRUE(root.writeFile("src/noise.mp3", QByteArray(4096, '\x5a')));
+    // A different file already holds the tagged file's name in its folder.
+    ASSERT_TRUE(root.writeFile("dst/Music/AC_DC/Live_/taken.mp3", "other"));
+    const QString taken = root.filePath("src/taken.mp3");
+    ASSERT_TRUE(QFile::copy(tagged, taken));
+    const QString onDestination = music + "Kept/there.wav";
+    ASSERT_TRUE(writeTriads(onDestination, 2));
+    const QString packedBefore = music + "Old/Place/plain.flac";
+    ASSERT_TRUE(QDir().mkpath(music + "Old/Place"));
+    ASSERT_TRUE(QFile::copy(untagged, packedBefore));
+
+    struct Case
+    {
+        QString path;
+        QStringList existing;
+        QString destination;
+    };
+    const std::vector<Case> cases = {
+        {tagged, {}, music + "AC_DC/Live_/live.mp3"},
+        {untagged, {}, music + "Unknown Artist/Unknown Album/plain.flac"},
+        {untagged, {packedBefore}, packedBefore},
+        {noise, {}, music + "Unknown Artist/Unknown Album/noise.mp3"},
+        {taken, {}, music + "AC_DC/Live_/taken (2).mp3"},
+        {onDestination, {}, onDestination},
+        {QString(), {}, QString()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(job.destinationPathForFile(c.path, c.existing, dstRoot), c.destination)
+            << c.path.toStdString();
+    }
+    EXPECT_EQ(job.copyFile(taken, music + "AC_DC/Live_/taken (2).mp3"),
+              AbstractPackingJob::Copied);
+    EXPECT_EQ(contentOf(music + "AC_DC/Live_/taken.mp3"), "other");
+    EXPECT_EQ(job.destinationPathForFile(taken, {}, dstRoot), music + "AC_DC/Live_/taken (2).mp3");
 }
