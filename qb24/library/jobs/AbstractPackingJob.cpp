@@ -1,6 +1,7 @@
 #include "library/jobs/AbstractPackingJob.h"
 
 #include "librarian/FilePaths.h"
+#include "librarian/Track.h"
 #include "library/jobs/DrivesInUseInterface.h"
 #include "library/jobs/PackingFolderRules.h"
 #include "tables/LoggingCategories.h"
@@ -186,6 +187,28 @@ QString AbstractPackingJob::destinationPathForFile(const QString& path,
     const QString folder =
         PackingFolderRules::packedTrackFolder(artist, album, destinationDatabaseRoot);
     return collisionFreePath(path, folder + QFileInfo(path).fileName(), folder);
+}
+
+bool AbstractPackingJob::isSameDestinationTrack(const PackingEntry& a, const PackingEntry& b)
+{
+    if (a.universalId != -1 && a.universalId == b.universalId)
+        return true;
+    if (!a.copy || !b.copy)
+        return false;
+    return a.copy->artist.getValue() == b.copy->artist.getValue() &&
+           a.copy->album.getValue() == b.copy->album.getValue() &&
+           a.copy->filename.getValue() == b.copy->filename.getValue();
+}
+
+int AbstractPackingJob::findOrAppendEntry(const PackingEntry& entry,
+                                          std::vector<PackingEntry>& entries)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (isSameDestinationTrack(entries[i], entry))
+            return int(i);
+    }
+    entries.push_back(entry);
+    return -1;
 }
 
 AbstractPackingJob::CopyResult AbstractPackingJob::copyFile(const QString& source,

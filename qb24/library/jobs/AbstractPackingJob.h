@@ -15,6 +15,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
+
+namespace librarian {
+class PerformanceData;
+class Track;
+} // namespace librarian
+
+// One work item of a packing job: the source it stands for and, once known, its destination row.
+struct PackingEntry
+{
+    QString path;                                // the source file
+    std::shared_ptr<librarian::Track> track;     // the source track; null for an unknown file
+    std::shared_ptr<librarian::Track> copy;      // the destination track; null until known
+    std::shared_ptr<librarian::PerformanceData> performanceData;
+    long long universalId = -1;                  // the source track's universal id
+    bool isNew = false;                          // the destination row is not stored yet
+    int position = 0;                            // the place in the target list, from 1
+};
 
 class AbstractPackingJob : public Job
 {
@@ -74,6 +93,14 @@ public:
     // its file name, moved on to "name (n).ext" when a different file holds that name.
     QString destinationPathForFile(const QString& path, const QStringList& existingFiles,
                                    const QString& destinationDatabaseRoot) const;
+    // Whether two entries end as one destination track: equal universal ids (not -1), else
+    // destination tracks with equal artist, album and file name. Entries without a destination
+    // track are never the same.
+    static bool isSameDestinationTrack(const PackingEntry& a, const PackingEntry& b);
+    // The index of the first entry of entries that is the same destination track; otherwise a
+    // copy of entry is appended and -1 returned.
+    static int findOrAppendEntry(const PackingEntry& entry, std::vector<PackingEntry>& entries);
+
     // Copies source to target. A target of the source's size is taken as the copy (Copied). A
     // target of another size is replaced only inside the music folder (Replaced); elsewhere it is
     // left alone (Copied, with a warning). The copy streams through a temporary file beside the

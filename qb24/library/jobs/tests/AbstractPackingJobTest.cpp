@@ -6,6 +6,8 @@
 #include "library/jobs/AbstractPackingJob.h"
 #include "library/jobs/JobController.h"
 
+#include "librarian/Track.h"
+
 #include "testsupport/FfmpegEncode.h"
 #include "testsupport/GeneratedMusic.h"
 #include "testsupport/TempDir.h"
@@ -267,4 +269,43 @@ TEST(AbstractPackingJobTest, AFileWithoutLibraryTrackIsPlacedByItsTags)
               AbstractPackingJob::Copied);
     EXPECT_EQ(contentOf(music + "AC_DC/Live_/taken.mp3"), "other");
     EXPECT_EQ(job.destinationPathForFile(taken, {}, dstRoot), music + "AC_DC/Live_/taken (2).mp3");
+}
+
+TEST(AbstractPackingJobTest, EntriesOfOneDestinationTrackAreKeptOnce)
+{
+    const auto track = [](const std::string& artist, const std::string& album,
+                          const std::string& file) {
+        auto made = librarian::Track::create();
+        made->artist.setValue(artist);
+        made->album.setValue(album);
+        made->filename.setValue(file);
+        return made;
+    };
+    const auto entry = [](std::shared_ptr<librarian::Track> copy, long long universalId) {
+        PackingEntry made;
+        made.copy = std::move(copy);
+        made.universalId = universalId;
+        return made;
+    };
+    std::vector<PackingEntry> unique;
+    struct Case
+    {
+        const char* what;
+        PackingEntry entry;
+        int found;
+    };
+    const std::vector<Case> cases = {
+        {"first", entry(track("A", "B", "x.mp3"), 7), -1},
+        {"same universal id", entry(track("C", "D", "y.mp3"), 7), 0},
+        {"same artist, album and file", entry(track("A", "B", "x.mp3"), -1), 0},
+        {"other file name", entry(track("A", "B", "z.mp3"), -1), -1},
+        {"other album", entry(track("A", "E", "x.mp3"), 8), -1},
+        {"no destination track yet", entry(nullptr, -1), -1},
+        {"again without destination track", entry(nullptr, -1), -1},
+        {"unknown ids are not equal", entry(track("Q", "R", "s.mp3"), -1), -1},
+        {"matches the fourth", entry(track("A", "B", "z.mp3"), 9), 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AbstractPackingJob::findOrAppendEntry(c.entry, unique), c.found) << c.what;
+    EXPECT_EQ(unique.size(), 6u);
 }
