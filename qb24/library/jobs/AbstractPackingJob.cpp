@@ -1,6 +1,9 @@
 #include "library/jobs/AbstractPackingJob.h"
 
+#include "librarian/Database.h"
 #include "librarian/FilePaths.h"
+#include "librarian/Librarian.h"
+#include "librarian/LibrarianOperations.h"
 #include "librarian/Track.h"
 #include "library/jobs/DrivesInUseInterface.h"
 #include "library/jobs/PackingFolderRules.h"
@@ -187,6 +190,42 @@ QString AbstractPackingJob::destinationPathForFile(const QString& path,
     const QString folder =
         PackingFolderRules::packedTrackFolder(artist, album, destinationDatabaseRoot);
     return collisionFreePath(path, folder + QFileInfo(path).fileName(), folder);
+}
+
+int AbstractPackingJob::gatherEntries(librarian::Librarian& librarian,
+                                      const std::shared_ptr<librarian::Database>& destination)
+{
+    m_entries.clear();
+    const QString root = m_destinationRootPath.left(m_destinationRootPath.size() - 1);
+    const auto onDestination = [&](const std::shared_ptr<librarian::Track>& track) {
+        const auto database = track->getDatabase();
+        if (!database)
+            return false;
+        const QString path = QString::fromStdString(database->getRootPath());
+        return path == root || path.startsWith(m_destinationRootPath);
+    };
+    const std::size_t size = m_universalIds.empty() ? m_tracks.size() : m_universalIds.size();
+    m_entries.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (abortFlag()) {
+            setStatus(Status_Aborted);
+            return 2;
+        }
+        std::shared_ptr<librarian::Track> track =
+            m_universalIds.empty() ? m_tracks[i] : librarian.getTrackByUniversalId(m_universalIds[i]);
+        if (track) {
+            PackingEntry entry;
+            entry.track = track;
+            entry.path = QString::fromStdString(track->absolutePath());
+            entry.copy = !m_universalIds.empty() && onDestination(track)
+                             ? track
+                             : librarian::findCopyOfTrack(*track, destination);
+            entry.position = int(m_entries.size()) + 1;
+            m_entries.push_back(std::move(entry));
+        }
+        reportProgress(m_self, float(m_entries.size()) / float(size) * 0.3f);
+    }
+    return 0;
 }
 
 bool AbstractPackingJob::isSameDestinationTrack(const PackingEntry& a, const PackingEntry& b)

@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace librarian {
+class Database;
+class Librarian;
 class PerformanceData;
 class Track;
 } // namespace librarian
@@ -93,6 +95,22 @@ public:
     // its file name, moved on to "name (n).ext" when a different file holds that name.
     QString destinationPathForFile(const QString& path, const QStringList& existingFiles,
                                    const QString& destinationDatabaseRoot) const;
+    // The sources, given by subclasses: universal track ids, else tracks of any database.
+    void setUniversalIds(std::vector<long long> universalIds)
+    {
+        m_universalIds = std::move(universalIds);
+    }
+    void setTracks(std::vector<std::shared_ptr<librarian::Track>> tracks)
+    {
+        m_tracks = std::move(tracks);
+    }
+    // Builds the work list from the first non-empty source, numbered 1, 2, 3 ... (an id without a
+    // track makes no entry): a track already on the destination is its own copy, any other finds
+    // its earlier packed copy there. Progress runs to 0.3. 0, or 2 when aborted (status Aborted).
+    int gatherEntries(librarian::Librarian& librarian,
+                      const std::shared_ptr<librarian::Database>& destination);
+    const std::vector<PackingEntry>& entries() const { return m_entries; }
+
     // Whether two entries end as one destination track: equal universal ids (not -1), else
     // destination tracks with equal artist, album and file name. Entries without a destination
     // track are never the same.
@@ -115,4 +133,7 @@ private:
     QString m_musicFolder;
     ThreadWeaver::JobPointer m_self;
     QMap<QString, QStringList> m_drivesInUseMap;
+    std::vector<long long> m_universalIds;
+    std::vector<std::shared_ptr<librarian::Track>> m_tracks;
+    std::vector<PackingEntry> m_entries;
 };

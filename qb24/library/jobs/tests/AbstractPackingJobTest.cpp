@@ -6,7 +6,11 @@
 #include "library/jobs/AbstractPackingJob.h"
 #include "library/jobs/JobController.h"
 
+#include "librarian/CopiedTrack.h"
+#include "librarian/Database.h"
+#include "librarian/EErrorCode.h"
 #include "librarian/Track.h"
+#include "SeededLibrary.h"
 
 #include "testsupport/FfmpegEncode.h"
 #include "testsupport/GeneratedMusic.h"
@@ -308,4 +312,55 @@ TEST(AbstractPackingJobTest, EntriesOfOneDestinationTrackAreKeptOnce)
     for (const Case& c : cases)
         EXPECT_EQ(AbstractPackingJob::findOrAppendEntry(c.entry, unique), c.found) << c.what;
     EXPECT_EQ(unique.size(), 6u);
+}
+
+TEST(AbstractPackingJobTest, GatheringFindsEarlierCopiesAndTracksAlreadyOnTheDestination)
+{
+    librarytest::SeededLibrary library(3);
+    const QString destinationRoot = library.root.filePath("media/Other");
+    const auto destination =
+        library.librarian->getOrCreateDatabaseForDatabaseRootPath(destinationRoot.toStdString());
+    ASSERT_TRUE(destination);
+    // Track 1 was packed before: its copy on the destination with the record of its origin.
+    const auto& packed = library.tracks[1];
+    auto copy = librarian::Track::create();
+    copy->path.setValue(destinationRoot.toStdString() + "/Music/packed.mp3");
+    copy->filename.setValue("packed.mp3");
+    ASSERT_EQ(copy->insert(*destination->getMetaDataConnection()), librarian::Success);
+    librarian::CopiedTrack record;
+    record.trackId.setValue(copy->id.getValue());
+    record.uuidOfSourceDatabase.setValue(library.database->getUuid());
+    record.idOfTrackInSourceDatabase.setValue(packed->id.getValue());
+    ASSERT_EQ(record.insert(*destination->getMetaDataConnection()), librarian::Success);
+    const long long copyId = destination->getUniversalTrackId(copy->id.getValue());
+    const auto universalId = [&](int i) {
+        return library.database->getUniversalTrackId(library.tracks[std::size_t(i)]->id.getValue());
+    };
+
+    PackTestJob job(destinationRoot);
+    job.setUniversalIds({universalId(0), 987654321, universalId(1), copyId});
+    ASSERT_EQ(job.gatherEntries(*library.librarian, destination), 0);
+    const auto& entries = job.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].track->id.getValue(), library.tracks[0]->id.getValue());
+    EXPECT_FALSE(entries[0].copy);
+    ASSERT_TRUE(entries[1].copy);
+    EXPECT_EQ(entries[1].copy->id.getValue(), copy->id.getValue());
+    ASSERT_TRUE(entries[2].copy);
+    EXPECT_EQ(entries[2].copy, entries[2].track);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].position, int(i) + 1);
+    EXPECT_FLOAT_EQ(job.progress(), 0.3f * 3 / 4);
+
+    // Given as tracks, the packed one still finds its copy; an abort stops the gathering.
+    PackTestJob byTracks(destinationRoot);
+    byTracks.setTracks({library.tracks[1], library.tracks[2]});
+    ASSERT_EQ(byTracks.gatherEntries(*library.librarian, destination), 0);
+    ASSERT_EQ(byTracks.entries().size(), 2u);
+    ASSERT_TRUE(byTracks.entries()[0].copy);
+    EXPECT_EQ(byTracks.entries()[0].copy->id.getValue(), copy->id.getValue());
+    EXPECT_FALSE(byTracks.entries()[1].copy);
+    byTracks.requestAbort();
+    EXPECT_EQ(byTracks.gatherEntries(*library.librarian, destination), 2);
+    EXPECT_EQ(byTracks.status(), ThreadWeaver::JobInterface::Status_Aborted);
 }
