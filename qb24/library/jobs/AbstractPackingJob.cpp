@@ -1,6 +1,9 @@
 #include "library/jobs/AbstractPackingJob.h"
 
+#include "librarian/CopiedTrack.h"
 #include "librarian/Database.h"
+#include "librarian/DatabaseConnectionInterface.h"
+#include "librarian/EErrorCode.h"
 #include "librarian/FilePaths.h"
 #include "librarian/Librarian.h"
 #include "librarian/LibrarianOperations.h"
@@ -20,6 +23,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -226,6 +230,43 @@ int AbstractPackingJob::gatherEntries(librarian::Librarian& librarian,
         reportProgress(m_self, float(m_entries.size()) / float(size) * 0.3f);
     }
     return 0;
+}
+
+void AbstractPackingJob::removeCopiesOfListedOriginals(librarian::Librarian& librarian)
+{
+    // The original of a packed track: its database and local id there.
+    const auto isCopyOfListed = [&](const librarian::Track& track) {
+        const auto database = track.getDatabase();
+        const auto connection = database ? database->getMetaDataConnection() : nullptr;
+        librarian::CopiedTrack row;
+        if (!connection || librarian::Database::getCopiedTrackByTrackId(
+                               track.id.getValue(), *connection, row) != librarian::Success)
+            return false;
+        const auto origin = librarian.getDatabaseForUuid(row.uuidOfSourceDatabase.getValue());
+        if (!origin)
+            return false;
+        const long long originId = row.idOfTrackInSourceDatabase.getValue();
+        return std::any_of(m_entries.begin(), m_entries.end(), [&](const PackingEntry& other) {
+            return other.track && other.track->getDatabase() == origin &&
+                   other.track->id.getValue() == originId;
+        });
+    };
+    std::size_t index = 0;
+    int kept = 0;
+    while (index < m_entries.size()) {
+        if (abortFlag()) {
+            setStatus(Status_Aborted);
+            return;
+        }
+        const PackingEntry& entry = m_entries[index];
+        if (entry.track && isCopyOfListed(*entry.track)) {
+            m_entries.erase(m_entries.begin() + std::ptrdiff_t(index));
+            continue;
+        }
+        ++index;
+        ++kept;
+        reportProgress(m_self, 0.05f + float(kept) / float(m_entries.size()) * 0.05f);
+    }
 }
 
 bool AbstractPackingJob::isSameDestinationTrack(const PackingEntry& a, const PackingEntry& b)

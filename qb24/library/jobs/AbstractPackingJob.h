@@ -110,6 +110,10 @@ public:
     int gatherEntries(librarian::Librarian& librarian,
                       const std::shared_ptr<librarian::Database>& destination);
     const std::vector<PackingEntry>& entries() const { return m_entries; }
+    // Drops every entry whose track is a packed copy of a track also in the work list, so only
+    // the original is packed. Progress runs from 0.05 to 0.10; an abort stops it (status
+    // Aborted).
+    void removeCopiesOfListedOriginals(librarian::Librarian& librarian);
 
     // Whether two entries end as one destination track: equal universal ids (not -1), else
     // destination tracks with equal artist, album and file name. Entries without a destination

@@ -360,6 +360,22 @@ TEST(AbstractPackingJobTest, GatheringFindsEarlierCopiesAndTracksAlreadyOnTheDes
     ASSERT_TRUE(byTracks.entries()[0].copy);
     EXPECT_EQ(byTracks.entries()[0].copy->id.getValue(), copy->id.getValue());
     EXPECT_FALSE(byTracks.entries()[1].copy);
+    // A work list holding both the original and its earlier copy packs only the original.
+    PackTestJob both(destinationRoot);
+    both.setTracks({copy, library.tracks[0], library.tracks[1]});
+    ASSERT_EQ(both.gatherEntries(*library.librarian, destination), 0);
+    ASSERT_EQ(both.entries().size(), 3u);
+    both.removeCopiesOfListedOriginals(*library.librarian);
+    ASSERT_EQ(both.entries().size(), 2u);
+    EXPECT_EQ(both.entries()[0].track, library.tracks[0]);
+    EXPECT_EQ(both.entries()[1].track, library.tracks[1]);
+    EXPECT_FLOAT_EQ(both.progress(), 0.10f);
+    PackTestJob copyAlone(destinationRoot);
+    copyAlone.setTracks({copy, library.tracks[2]});
+    ASSERT_EQ(copyAlone.gatherEntries(*library.librarian, destination), 0);
+    copyAlone.removeCopiesOfListedOriginals(*library.librarian);
+    EXPECT_EQ(copyAlone.entries().size(), 2u);
+
     byTracks.requestAbort();
     EXPECT_EQ(byTracks.gatherEntries(*library.librarian, destination), 2);
     EXPECT_EQ(byTracks.status(), ThreadWeaver::JobInterface::Status_Aborted);
