@@ -68,8 +68,9 @@ TEST(LibrarianJobTest, RunsTheCallbackWithTheLockedLibrary)
         ASSERT_TRUE(!beacon->isActive() || done.wait(30000));
         EXPECT_EQ(job->status(), c.expected);
         EXPECT_EQ(calls, c.calls);
-        if (calls)
+        if (calls) {
             EXPECT_EQ(seen, expected);
+        }
         EXPECT_EQ(log.count(QtWarningMsg, "Failed to lock the Librarian."),
                   c.releaseLibrary ? 1 : 0);
     }
