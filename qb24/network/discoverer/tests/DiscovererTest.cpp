@@ -1,14 +1,16 @@
 // Two discoverers in one process on a discovery port of the test's own, each on its discovery
-// thread, find each other through their greetings on this machine's Ethernet address; the UUID
-// lasts across constructions through the settings (kept in a temporary folder).
+// thread, find each other through their greetings broadcast on the Ethernet-type link of a network
+// namespace of the test's own (nothing leaves on the machine's network; skipped where namespaces
+// cannot be made); the UUID lasts across constructions through the settings (kept in a temporary
+// folder).
 #include "network/discoverer/Discoverer.h"
 
 #include "testsupport/LogCapture.h"
+#include "testsupport/NetworkNamespacePair.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <QNetworkInterface>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,6 +20,8 @@ namespace {
 
 using namespace zulDiscoverer;
 
+constexpr int kWaitMs = 30000;
+
 class DiscovererTest : public ::testing::Test
 {
 protected:
@@ -25,18 +29,6 @@ protected:
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
         QSettings::setDefaultFormat(QSettings::NativeFormat);
-    }
-    static bool hasEthernetIpv4()
-    {
-        for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-            if (i.type() != QNetworkInterface::Ethernet)
-                continue;
-            for (const QNetworkAddressEntry& e : i.addressEntries()) {
-                if (!e.ip().isLoopback() && e.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                    return true;
-            }
-        }
-        return false;
     }
     static quint16 freeUdpPort()
     {
@@ -83,8 +75,13 @@ TEST_F(DiscovererTest, TheUuidIsKeptFromItsFirstUseAndABrokenOneIsReplaced)
 
 TEST_F(DiscovererTest, TwoUnitsOnOneDiscoveryPortListEachOtherAndNotThemselves)
 {
-    if (!hasEthernetIpv4())
-        GTEST_SKIP() << "This machine has no Ethernet interface with an IPv4 address";
+    qbtest::NetworkNamespacePair pair;
+    if (!pair.isReady())
+        GTEST_SKIP() << "No network namespaces here: " << pair.error().toStdString();
+    // Both units, their sockets and their discovery threads live in one namespace, as two units
+    // on one machine; declared first, the scope is left after both have stopped.
+    const qbtest::NetworkNamespacePair::Inside inside(pair, 0);
+    ASSERT_TRUE(inside.entered());
     const quint16 port = freeUdpPort();
     Discoverer a(QStringLiteral("QB24Test"), QStringLiteral("A"), "1.0", "RK7300V");
     Discoverer b(QStringLiteral("QB24Test"), QStringLiteral("B"), "1.1", "RK7300V");
@@ -93,14 +90,15 @@ TEST_F(DiscovererTest, TwoUnitsOnOneDiscoveryPortListEachOtherAndNotThemselves)
     QSignalSpy addedToA(&a, &AbstractDiscoverer::hostAdded);
     a.start(4001);
     b.start(4002);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lists(a, b.uuid()) && lists(b, a.uuid()); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lists(a, b.uuid()) && lists(b, a.uuid()); }, kWaitMs));
     EXPECT_FALSE(lists(a, a.uuid()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return addedToA.count() >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return addedToA.count() >= 1; }, kWaitMs));
     zul::refptr<Host> seen = addedToA[0][0].value<zul::refptr<Host>>();
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->uuid(), b.uuid());
     EXPECT_EQ(seen->port(), 4002);
     EXPECT_EQ(seen->appVersion(), QStringLiteral("1.1"));
+    EXPECT_TRUE(seen->hasAddress(QHostAddress(pair.address(0))));
 
     // A second start is refused; stopping announces every known unit as removed.
     {
@@ -110,7 +108,7 @@ TEST_F(DiscovererTest, TwoUnitsOnOneDiscoveryPortListEachOtherAndNotThemselves)
     }
     QSignalSpy removedFromA(&a, &AbstractDiscoverer::hostRemoved);
     a.stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return removedFromA.count() >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removedFromA.count() >= 1; }, kWaitMs));
     EXPECT_TRUE(a.hosts().isEmpty());
 }
 

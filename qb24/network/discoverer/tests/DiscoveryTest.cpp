@@ -1,9 +1,12 @@
 // Discovery datagrams encoded and decoded (sizes, null strings, every truncation and hostile
-// counts), the receiver's decisions on what it hears, and a greeting sent by the real sender on
-// this machine's Ethernet addresses and heard by a receiver on the same port.
+// counts), the receiver's decisions on what it hears, and a greeting sent by the real sender on the
+// Ethernet-type link of a network namespace of the test's own (nothing leaves on the machine's
+// network; skipped where namespaces cannot be made) and heard by a receiver on the same port.
 #include "network/discoverer/DiscoveryDatagram.h"
 #include "network/discoverer/Receiver.h"
 #include "network/discoverer/Sender.h"
+
+#include "testsupport/NetworkNamespacePair.h"
 
 #include <gtest/gtest.h>
 
@@ -119,18 +122,13 @@ TEST(DiscoveryReceiverTest, OnlyGreetingsAndFarewellsFromOtherMachinesOnEthernet
 
 TEST(DiscoverySenderTest, AGreetingLeavesOnEveryEthernetAddressAndIsHeardOnItsPort)
 {
-    // The IPv4 addresses of Ethernet interfaces are where a broadcast can leave.
-    int ipv4Addresses = 0;
-    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-        if (i.type() != QNetworkInterface::Ethernet)
-            continue;
-        for (const QNetworkAddressEntry& e : i.addressEntries()) {
-            if (!e.ip().isLoopback() && e.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                ++ipv4Addresses;
-        }
-    }
-    if (ipv4Addresses == 0)
-        GTEST_SKIP() << "This machine has no Ethernet interface with an IPv4 address";
+    qbtest::NetworkNamespacePair pair;
+    if (!pair.isReady())
+        GTEST_SKIP() << "No network namespaces here: " << pair.error().toStdString();
+    // The sockets made on this thread from here on belong to the namespace, whose one Ethernet
+    // interface with an IPv4 address is its end of the link.
+    const qbtest::NetworkNamespacePair::Inside inside(pair, 0);
+    ASSERT_TRUE(inside.entered());
 
     QUdpSocket probe;
     ASSERT_TRUE(probe.bind(QHostAddress(QHostAddress::AnyIPv4), quint16(0)));
@@ -142,10 +140,11 @@ TEST(DiscoverySenderTest, AGreetingLeavesOnEveryEthernetAddressAndIsHeardOnItsPo
     const QUuid uuid = QUuid::createUuid();
     Sender sender(port, uuid, QStringLiteral("RK7300V"), QStringLiteral("1.4.2"), 4711);
     const qint64 size = sender.datagram(DiscoveryGreetingKind).size();
-    EXPECT_EQ(sender.sendGreeting(), size * ipv4Addresses);
-    // This machine hears its own broadcast on its Ethernet address.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return added.count() >= 1; }, 5000));
+    EXPECT_EQ(sender.sendGreeting(), size);
+    // The namespace hears its own broadcast, from its address on the link.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.count() >= 1; }, 30000));
     EXPECT_EQ(added[0][0].value<QUuid>(), uuid);
+    EXPECT_EQ(added[0][1].value<QHostAddress>(), QHostAddress(pair.address(0)));
     EXPECT_EQ(added[0][3].value<ushort>(), 4711);
     EXPECT_EQ(added[0][5].toString(), QStringLiteral("1.4.2"));
 
