@@ -1,30 +1,42 @@
 // Fuzzes the controller QML reader: comment stripping and the grammar must accept or refuse any
-// bytes without a crash, a hang or unbounded recursion; a document that parses is written and read
-// again. (Scripts are captured as text, so a quote left open inside a function body may pair with
-// another one once the writer has put members in its own order: the second read may fail.)
+// bytes without a crash, a hang or unbounded recursion; a document that parses is written, and
+// the written text must read back as the same tree (a saved mapping is read at the next start).
 #include "assignments/serializer/QmlGrammar.h"
 #include "assignments/serializer/QmlWriter.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using namespace zulAssignments::Serializer;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+namespace {
+bool read(const std::string& text, Component* root)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
     std::string stripped;
     std::size_t offset = 0;
-    if (!stripQmlComments(text + "\n", &stripped, &offset))
-        return 0;
+    return stripQmlComments(text + "\n", &stripped, &offset)
+        && parseQmlDocument(stripped, root, &offset);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
     Component root;
-    if (!parseQmlDocument(stripped, &root, &offset))
+    if (!read(std::string(reinterpret_cast<const char*>(data), size), &root))
         return 0;
     const std::string written = toQml(root, true);
-    std::string again;
     Component reread;
-    if (stripQmlComments(written + "\n", &again, &offset))
-        parseQmlDocument(again, &reread, &offset);
+    if (!read(written, &reread)) {
+        std::fprintf(stderr, "written document does not read back:\n%s\n", written.c_str());
+        std::abort();
+    }
+    if (!sameDocument(root, reread)) {
+        std::fprintf(stderr, "written document reads back as another tree:\n%s\n",
+                     written.c_str());
+        std::abort();
+    }
     return 0;
 }

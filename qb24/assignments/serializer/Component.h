@@ -72,5 +72,9 @@ struct Property
     Property& operator+=(const Property& other);
 };
 
+// Whether two trees hold the same document, white space at the start of the lines of their texts
+// aside (the writer re-indents every line): what a document read again after writing must give.
+bool sameDocument(const Component& a, const Component& b);
+
 } // namespace Serializer
 } // namespace zulAssignments

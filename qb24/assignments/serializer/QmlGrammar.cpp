@@ -94,9 +94,15 @@ struct QmlGrammar : qi::grammar<It, Component(), Skip>
 
         // Lexical recognisers; the rules that give text take it with raw[].
         identifierText = !qi::digit >> +char_("_.a-zA-Z0-9<>");
-        blockText = lit('{') >> *(blockText | ~char_("{}")) >> lit('}');
-        bracketText = char_("([") > *(~char_("()[]") | bracketText) > char_(")]");
-        expressionChar = !(lit("//") | lit("/*")) >> ~char_(";\n},]");
+        // Captured script text keeps its double-quoted strings whole and holds no comment marker
+        // outside them (one left after stripping opens a comment that never closes): each
+        // member's text then reads the same wherever the writer puts it.
+        commentMarker = lit("//") | lit("/*");
+        blockText = lit('{') >> *(blockText | literal.rule | (!commentMarker >> ~char_("{}\"")))
+            >> lit('}');
+        bracketText = char_("([")
+            > *(literal.rule | (!commentMarker >> ~char_("()[]\"")) | bracketText) > char_(")]");
+        expressionChar = !commentMarker >> ~char_(";\n},]");
 
         identifier = raw[identifierText];
         versionNumber = raw[*qi::digit >> lit('.') >> *qi::digit];
@@ -124,20 +130,23 @@ struct QmlGrammar : qi::grammar<It, Component(), Skip>
             > identifier[phx::bind(&Behavior::property, _val) = _1]
             > block[phx::bind(&Behavior::body, _val) = _1];
 
+        // "function on..." reads as a behaviour; a name glued to the keyword may not start so,
+        // or its written form would not read back.
         functionDefinition = eps[_val = phx::construct<Function>()] >> lit("function")
-            > identifier[phx::bind(&Function::name, _val) = _1] > lit('(')
+            > !lit("on") > identifier[phx::bind(&Function::name, _val) = _1] > lit('(')
             > argumentText[phx::bind(&Function::arguments, _val) = _1] > lit(')')
             > block[phx::bind(&Function::body, _val) = _1];
 
-        // Read byte by byte under the skipper: the arguments lose all white space.
-        argumentText = *(~char_(')'));
+        // Read byte by byte under the skipper: the arguments lose all white space, so they may
+        // hold no string and no slash (joined, two could open a comment).
+        argumentText = *(~char_(")\"/"));
 
         propertyEntry %= propertyDeclaration | propertyBinding;
 
         propertyDeclaration = eps[_val = phx::construct<Property>()]
             >> -(lit("readonly")[phx::bind(&Property::isReadonly, _val) = true])
             >> lit("property")[phx::bind(&Property::isDeclaration, _val) = true]
-            >> identifier[phx::bind(&Property::type, _val) = _1]
+            >> !lit("on") >> identifier[phx::bind(&Property::type, _val) = _1]
             >> identifier[phx::bind(&Property::name, _val) = _1]
             >> -(lit(':') > propertyValue[phx::bind(&mergeProperty, _val, _1)]);
 
@@ -162,7 +171,7 @@ struct QmlGrammar : qi::grammar<It, Component(), Skip>
     }
 
     StringLiteral literal;
-    qi::rule<It> space, identifierText, blockText, bracketText, expressionChar;
+    qi::rule<It> space, identifierText, commentMarker, blockText, bracketText, expressionChar;
     qi::rule<It, std::string()> identifier, versionNumber, moduleImport, block, objectHeader,
         expression;
     qi::rule<It, Component(), Skip> document, objectDefinition;

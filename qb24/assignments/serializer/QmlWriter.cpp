@@ -4,6 +4,15 @@ namespace zulAssignments {
 namespace Serializer {
 
 namespace {
+// An empty script value is written as its terminator alone: nothing at all would drop an array
+// item, and a line feed would let the value run on into the next line.
+std::string writeItem(const Property& property)
+{
+    if (property.valueKind == Property::TextValue && property.value.empty())
+        return ";";
+    return writeValue(property);
+}
+
 std::string writeProperty(const Property& property)
 {
     std::string line;
@@ -11,7 +20,7 @@ std::string writeProperty(const Property& property)
         line += "readonly ";
     if (property.isDeclaration)
         line += "property " + property.type + " ";
-    const std::string value = writeValue(property);
+    const std::string value = writeItem(property);
     if (!value.empty())
         line += property.name + ": " + value;
     else if (property.isDeclaration)
@@ -72,7 +81,7 @@ std::string writeValue(const Property& property)
         for (std::size_t i = 0; i < property.array.items.size(); ++i) {
             if (i > 0)
                 text += ", ";
-            text += writeValue(property.array.items[i]);
+            text += writeItem(property.array.items[i]);
         }
         return text + "]";
     }

@@ -13,6 +13,7 @@
 #include <functional>
 
 using zulAssignments::Serializer::Component;
+using zulAssignments::Serializer::sameDocument;
 using QmlProperty = zulAssignments::Serializer::Property;
 using zulAssignments::Serializer::toQml;
 using zulAssignments::Serializer::writeComponent;
@@ -290,6 +291,51 @@ TEST(AssignmentQmlWriter, ComponentsPrintInTheirFixedLayout)
     EXPECT_EQ(toQml(holder, true), "\nItem {\n\tproperty var o\n}\n");
 }
 
+// Whatever the reader accepts, the writer's text reads back as the same tree, though members move
+// into the writer's order: a saved mapping must load at the next start. Texts that would not
+// survive that are refused on the first read.
+TEST(AssignmentQmlWriter, AcceptedDocumentsReadBackAsTheSameTree)
+{
+    const struct
+    {
+        const char* name;
+        const char* source;
+        bool accepted;
+    } cases[] = {
+        {"open quotes in two bodies pair differently once members move",
+         "Item {\nItem { function g() { \" // } }\ny: \"a\"\nfunction f() { \" }\n}", false},
+        {"unclosed comment in a body would move before a child's \"*/\"",
+         "Item {\nItem { x: \"*/\" }\nfunction f() { a /* b }\n}", false},
+        {"a slash pair formed when argument white space goes",
+         "Item {\nfunction f(a/ /b) { }\n}", false},
+        {"a string in the arguments", "Item {\nfunction f(a = \")\") { }\n}", false},
+        {"a function name glued to the keyword, written as a behaviour",
+         "Item {\nfunctiononX() { }\n}", false},
+        {"a declared type glued to the keyword, written as a behaviour",
+         "Item {\npropertyonion x\n}", false},
+        {"strings in a body keep their braces",
+         "Item {\ny: 1\nfunction f() { return \"}\" + \"a\\\"{\" }\nz: \"{\"\n}", true},
+        {"strings in brackets keep their brackets", "Item { x: f(\")\", \"]\") }", true},
+        {"empty values in bindings, declarations and arrays",
+         "Item { x: ; property int d: ,\ny: [;, 1, ;]\nz: [ , ] }", true},
+        {"re-indented bodies, strings and multi-line values",
+         "Item {\nItem { a: 1 }\nfunction g(a, b) {\n      return \"x\n   y\"\n}\n"
+         "Behavior on x {\n  NumberAnimation { }\n}\nv: f(a,\n     b)\n}",
+         true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const ParseOutcome first = parseText(test.source);
+        ASSERT_EQ(first.ok, test.accepted) << first.error;
+        if (!first.ok)
+            continue;
+        const std::string written = toQml(first.root, true);
+        const ParseOutcome second = parseText(written);
+        ASSERT_TRUE(second.ok) << written;
+        EXPECT_TRUE(sameDocument(first.root, second.root)) << written;
+    }
+}
+
 TEST(AssignmentQmlWriter, TheProgramsOwnDocumentsSurviveReadWriteRead)
 {
     zulAssignments::registerAssignmentTypes();
@@ -305,6 +351,7 @@ TEST(AssignmentQmlWriter, TheProgramsOwnDocumentsSurviveReadWriteRead)
         const std::string written = toQml(first.root, true);
         const ParseOutcome second = parseText(written);
         ASSERT_TRUE(second.ok) << second.error;
+        EXPECT_TRUE(sameDocument(first.root, second.root));
         EXPECT_EQ(toQml(second.root, true), written);
     }
 }
