@@ -92,8 +92,11 @@ struct QmlGrammar : qi::grammar<It, Component(), Skip>
     {
         space = char_(" \t\n\v\f\r");
 
-        // Lexical recognisers; the rules that give text take it with raw[].
-        identifierText = !qi::digit >> +char_("_.a-zA-Z0-9<>");
+        // Lexical recognisers; the rules that give text take it with raw[]. Digits are a plain
+        // range: the character-class parsers hand bytes above 0x7F to the C classifiers as
+        // negative values.
+        const auto digit = char_("0-9");
+        identifierText = !digit >> +char_("_.a-zA-Z0-9<>");
         // Captured script text keeps its double-quoted strings whole and holds no comment marker
         // outside them (one left after stripping opens a comment that never closes): each
         // member's text then reads the same wherever the writer puts it.
@@ -105,7 +108,7 @@ struct QmlGrammar : qi::grammar<It, Component(), Skip>
         expressionChar = !commentMarker >> ~char_(";\n},]");
 
         identifier = raw[identifierText];
-        versionNumber = raw[*qi::digit >> lit('.') >> *qi::digit];
+        versionNumber = raw[*digit >> lit('.') >> *digit];
         moduleImport = raw[identifierText > +space > versionNumber];
         block = raw[blockText];
         objectHeader = raw[char_('A', 'Z') >> identifierText] >> *space >> lit('{');
