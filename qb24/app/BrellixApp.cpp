@@ -9,6 +9,7 @@
 #include "didiro/Configuration.h"
 #include "app/HostInterface.h"
 #include "app/JobController.h"
+#include "app/LibraryImportControllers.h"
 #include "devices/MixerSimulator.h"
 #include "devices/zulDeviceHotPlugger.h"
 #include "devices/zulDeviceHotPluggerPrivate.h"
@@ -192,7 +193,9 @@ void BrellixApp::setUp()
     raiseWindow(m_gui.get());
     m_gui->onToggleFullScreen(twoStateOf(map, "/GUI/FullScreenActive"));
 
-    // B20: the library's sub-controllers are told that start-up is complete here.
+    // B20: imports asked for during start-up may run now.
+    if (LibraryImportControllers* importers = client->importControllers())
+        importers->setStartupComplete();
 
     // B21
     if (auto* splash = dynamic_cast<BrellixSplashScreen*>(m_progress)) {

@@ -13,6 +13,7 @@
 #include "app/HostInterface.h"
 #include "app/IProgressInterface.h"
 #include "app/LibraryBackgroundTasks.h"
+#include "app/LibraryImportControllers.h"
 #include "app/MigrationProgressObserver.h"
 #include "didiro/readers/zulFileFormats.h"
 #include "didiro/trackdata/ITrackDataFactory.h"
@@ -334,6 +335,9 @@ void BrellixClient::init(IProgressInterface* progress)
         this, map, m_librarian, m_hotPlugger, m_jobController, m_locationControl.get(),
         m_host ? m_host->pathTableEntry(kLibraryDirectoryKey) : std::string(),
         std::move(analysisController));
+    // The importers of other DJ programs' libraries hang under it.
+    m_importControllers =
+        std::make_unique<LibraryImportControllers>(*m_librarianController, map);
     trackDataFactory->setLibrarianController(m_librarianController);
     // Tracks brought in by an import are analysed when automatic analysis is on.
     if (AddAndLoadToDeckController* addAndLoad =
@@ -845,6 +849,7 @@ BrellixClient::~BrellixClient()
         (void)new std::shared_ptr<librarian::Librarian>(m_librarian);
     }
 
+    m_importControllers.reset();
     m_librarianController.reset();
     m_librarian.reset();
     m_audioDidiro.store(nullptr, std::memory_order_release);

@@ -27,6 +27,7 @@ class IProgressInterface;
 class JobController;
 class KorvelConnectController;
 class LibrarianController;
+class LibraryImportControllers;
 class LocationControl;
 class MidiDeviceControl;
 class PreferencesControl;
@@ -162,6 +163,8 @@ public:
     zul::refptr<ITrackDataFactory> trackDataFactory() const { return m_trackDataFactory; }
     const std::shared_ptr<librarian::Librarian>& librarian() const { return m_librarian; }
     LibrarianController* librarianController() const { return m_librarianController.get(); }
+    // The importers of other DJ programs' libraries, under the library controller's node.
+    LibraryImportControllers* importControllers() const { return m_importControllers.get(); }
     zulDeviceHotPlugger* hotPlugger() const { return m_hotPlugger.get(); }
     std::shared_ptr<zulFreezeDetector::Probe> audioProbe() const { return m_audioProbe; }
     // Number of periods processed (audio thread counter, read anywhere).
@@ -224,6 +227,7 @@ private:
     zul::refptr<zulDeviceHotPlugger> m_hotPlugger;
     std::shared_ptr<librarian::Librarian> m_librarian;
     zul::refptr<LibrarianController> m_librarianController;
+    std::unique_ptr<LibraryImportControllers> m_importControllers;
     bool m_cueChannel = false;
     bool m_zoneOut = false;
     bool m_zoneOutActive = false;

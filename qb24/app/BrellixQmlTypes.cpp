@@ -15,6 +15,11 @@
 #include "app/SpecialTrackFlags.h"
 #include "app/TrackLoadSource.h"
 #include "devices/PowerStatusControl.h"
+#include "importers/controllers/ITunesControllerXml.h"
+#include "importers/controllers/RekordBoxController.h"
+#include "importers/controllers/RekordBoxImportJobController.h"
+#include "importers/controllers/SeratoController.h"
+#include "importers/controllers/TraktorController.h"
 #include "devices/zulDeviceHotPlugger.h"
 #include "didiro/core/BeatInfoHost.h"
 #include "didiro/deck/TrackDeckControlLoadWorker.h"
@@ -150,6 +155,12 @@ void registerModuleTypes()
         "QItemSelectionModel can't be created as it's a pure virtual class!");
     uncreatable<LibrarianCollectionController>("LibrarianCollectionController");
     uncreatable<LibrarianController>("LibrarianController");
+    uncreatable<RekordBoxImportJobController>("RekordBoxImportJobController");
+    // The iTunes controller the program makes reads the library list file.
+    uncreatable<ITunesControllerXml>("ITunesController");
+    uncreatable<SeratoController>("SeratoController");
+    uncreatable<TraktorController>("TraktorController");
+    uncreatable<RekordBoxController>("RekordBoxController");
     uncreatable<FilterBoxController>("FilterBoxController");
     uncreatable<TrackDeckControlLoadWorker>("TrackDeckControlLoadWorker");
     enumerationHolder(InsertListOptions::staticMetaObject, "InsertListOptions");
@@ -212,6 +223,7 @@ void registerValueTypes()
         "std::vector<std::shared_ptr<librarian::Device>>");
     qRegisterMetaType<zul::refptr<ITrackData>>("zul::refptr<ITrackData>");
     qRegisterMetaType<zul::refptr<LibrarianController>>("zul::refptr<LibrarianController>");
+    qRegisterMetaType<zul::refptr<RekordBoxImportJobController>>("RekordBoxImportJobControllerPtr");
     qRegisterMetaType<std::shared_ptr<librarian::List>>("std::shared_ptr<librarian::List>");
     qRegisterMetaType<librarian::EListType>("librarian::EListType");
     qRegisterMetaType<librarian::ETrackColumn>("librarian::ETrackColumn");

@@ -65,6 +65,11 @@ const char* const kUncreatableNames[] = {
     "QItemSelectionModel",
     "LibrarianCollectionController",
     "LibrarianController",
+    "RekordBoxImportJobController",
+    "ITunesController",
+    "SeratoController",
+    "TraktorController",
+    "RekordBoxController",
     "FilterBoxController",
     "TrackDeckControlLoadWorker",
     "JobController",
@@ -110,6 +115,8 @@ TEST_F(QmlRegistrationTest, UncreatableTypesFailWithTheirReason)
          "QItemSelectionModel can't be created as it's a pure virtual class!"},
         {"QuitReasons", "Can't create an enum."},
         {"LibrarianController", ""},
+        {"RekordBoxImportJobController", ""},
+        {"ITunesController", ""},
         {"LibrarianCollectionModel", ""},
         {"FilterBoxController", ""},
         {"JobController", ""},
@@ -248,7 +255,7 @@ TEST_F(QmlRegistrationTest, AliasesDenoteOneTypeAndSeparateNamesSeparateTypes)
           "QItemSelectionModel::SelectionFlag", "zul::refptr<zulNetworkExchange::Host>",
           "QAbstractSocket::SocketState", "ListInformation", "ThreadWeaver::JobInterface*",
           "LibrarianTrackPointer", "LibrarianDevicePointer", "librarian::TrackCollection::Sorting",
-          "EDeck", "zul::refptr<LibrarianController>", "zul::refptr<zulDiscoverer::Host>",
+          "EDeck", "zul::refptr<LibrarianController>", "RekordBoxImportJobControllerPtr", "zul::refptr<zulDiscoverer::Host>",
           "AnalysisQueue::Action"})
         EXPECT_NE(id(name), QMetaType::UnknownType) << name;
 }

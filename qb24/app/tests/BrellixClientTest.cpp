@@ -2,6 +2,14 @@
 // work, its state file across two clients, and the library tasks it lets finish when it goes.
 #include "app/BrellixClient.h"
 
+#include "app/LibraryImportControllers.h"
+#include "importers/controllers/ITunesControllerXml.h"
+#include "importers/controllers/RekordBoxController.h"
+#include "importers/controllers/RekordBoxImportJobController.h"
+#include "importers/controllers/SeratoController.h"
+#include "importers/controllers/TraktorController.h"
+#include "library/LibrarianController.h"
+
 #include "didiro/LocationControl.h"
 #include "app/SerialThreadPool.h"
 #include "platform/PlatformPaths.h"
@@ -18,6 +26,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRunnable>
+#include <QSignalSpy>
 #include <QThread>
 #include <QThreadPool>
 
@@ -118,13 +127,18 @@ protected:
         qApp->setProperty("Version", QVariant());
     }
 
-    // A fresh state map with the device configuration, and a client initialised on it.
-    zul::refptr<BrellixClient> startClient()
+    // A fresh state map with the device configuration (settings overridden as given, e.g.
+    // {"IntegrateSerato", "True"}), and a client initialised on it.
+    zul::refptr<BrellixClient>
+    startClient(std::initializer_list<std::pair<const char*, const char*>> settings = {})
     {
         m_map = new BrellixStateMap(new BrellixTranslatorFactory);
         m_map->setIdleThread(QThread::currentThreadId());
         EXPECT_TRUE(
             loadConfigurationText(QStringLiteral(":/Configuration.txt"), m_map.get(), QString()));
+        for (const auto& setting : settings)
+            m_map->getProperty(std::string("/Configuration/") + setting.first)
+                ->setState(State::makeString(QString::fromLatin1(setting.second)));
         zul::refptr<BrellixClient> client(
             new BrellixClient(nullptr, m_map.get(), nullptr, nullptr));
         client->init(nullptr);
@@ -302,4 +316,73 @@ TEST_F(ClientFixture, QueuedLibraryTasksRunBeforeTheClientGoes)
     g_gate = nullptr;
     EXPECT_TRUE(gate.open);
     EXPECT_EQ(done.load(), kTasks);
+}
+
+// ---- Importers of other DJ programs' libraries
+// ------------------------------------------------------------
+
+TEST_F(ClientFixture, ImportControllersHangUnderTheLibraryAsConfigured)
+{
+    const struct
+    {
+        const char* value; // of all four integration settings
+        bool integrated;
+    } table[] = {{"False", false}, {"True", true}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.value);
+        zul::refptr<BrellixClient> client =
+            startClient({{"IntegrateITunes", row.value},
+                         {"IntegrateSerato", row.value},
+                         {"IntegrateTraktor", row.value},
+                         {"IntegrateRekordBox", row.value}});
+        LibrarianController* library = client->librarianController();
+        LibraryImportControllers* importers = client->importControllers();
+        ASSERT_TRUE(library);
+        ASSERT_TRUE(importers);
+
+        // Each controller is the library node's child of its name, or absent with its setting.
+        const struct
+        {
+            const char* node;
+            StateNode* controller;
+            bool expected;
+        } nodes[] = {
+            {"iTunes", importers->iTunesController(), row.integrated},
+            {"Serato", importers->seratoController(), row.integrated},
+            {"traktor", importers->traktorController(), row.integrated},
+            {"rekordbox", importers->rekordBoxController(), row.integrated},
+            {"RekordBoxImportJobController", importers->rekordBoxImportJobController(), true},
+        };
+        for (const auto& node : nodes) {
+            SCOPED_TRACE(node.node);
+            EXPECT_EQ(node.controller != nullptr, node.expected);
+            EXPECT_EQ(library->child(node.node),
+                      node.controller ? static_cast<zul::INode*>(node.controller) : nullptr);
+        }
+        EXPECT_EQ(bool(m_map->findProperty("/Client/Librarian/Serato/StopRefreshing")),
+                  row.integrated);
+
+        // The drive import names the drive through the library controller.
+        RekordBoxImportJobController* driveImport = importers->rekordBoxImportJobController();
+        QSignalSpy named(driveImport,
+                         &RekordBoxImportJobController::currentlyProcessedDeviceNameChanged);
+        driveImport->start(m_root.path() + QStringLiteral("/NODRIVE"));
+        EXPECT_EQ(driveImport->currentlyProcessedDeviceName(),
+                  library->deviceNameForPath(m_root.path() + QStringLiteral("/NODRIVE")));
+        EXPECT_EQ(named.count(), 1);
+
+        // Updates wait for the end of the start-up.
+        if (row.integrated) {
+            EXPECT_FALSE(importers->traktorController()->startupComplete());
+            importers->setStartupComplete();
+            for (FileImportController* controller :
+                 {static_cast<FileImportController*>(importers->iTunesController()),
+                  static_cast<FileImportController*>(importers->traktorController()),
+                  static_cast<FileImportController*>(importers->rekordBoxController())})
+                EXPECT_TRUE(controller->startupComplete());
+        }
+
+        // The client goes, its importers before its library controller.
+        client.reset();
+    }
 }
