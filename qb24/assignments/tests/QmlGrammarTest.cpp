@@ -238,6 +238,9 @@ TEST(AssignmentQmlGrammar, HostileTextIsRefusedWithoutRecursingOrLooping)
         {"unterminated block comments after the root", manyOpenComments, true},
         {"an unterminated block comment stays text", "Item { x: a /* b\n}", false},
         {"comment marker in an array", "Item { x: [ /* ] }", false},
+        {"a name starting with a byte above 0x7F", "\xC3\xA9tem { x: 1 }", false},
+        {"a member name starting with a byte above 0x7F", "Item { \xFFx: 1 }", false},
+        {"an import version with such a byte", "import QtQuick \xB2.0\nItem { }", false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
