@@ -19,6 +19,7 @@
 #include "library/AddAndLoadToDeckController.h"
 #include "library/AddTracksJob.h"
 #include "library/EmptyDatabaseJob.h"
+#include "library/LibraryControllerLink.h"
 #include "library/ReimportTrackMetadataJob.h"
 #include "library/browser/CheckForModifiedTracksJob.h"
 #include "library/browser/DeviceModel.h"
@@ -131,6 +132,7 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
     m_searchNode->createProperty("FocusAreaControlAction", State::makeActionTrigger("", ""), 0);
     m_filterBox =
         zul::make_ref<FilterBoxController>(this, stateMap, m_librarian, m_collectionController);
+    m_autoPlayLink = std::make_shared<LibraryControllerLink>(m_collectionController.get());
     updateCurrentCollectionController();
     // The drives: their lists, the current drive and the ejection.
     m_devicesController = zul::make_ref<DevicesController>(this, stateMap, this);
@@ -208,6 +210,8 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
 
 LibrarianController::~LibrarianController()
 {
+    // Auto play no longer finds the library's lists.
+    std::atomic_store(&m_autoPlayLink, std::shared_ptr<LibraryControllerLink>());
     for (const zul::refptr<Property>& name : m_deckTrackNames)
         name->removeObserver(this);
     for (const zul::refptr<Property>& tempo : m_deckTempos)
@@ -480,6 +484,11 @@ void LibrarianController::stateChanged(Property* property)
             trigger->setState(false);
         }
     }
+}
+
+std::shared_ptr<LibraryControllerInterface> LibrarianController::libraryControllerInterface() const
+{
+    return std::atomic_load(&m_autoPlayLink);
 }
 
 void LibrarianController::storeDeckTempo(int deck)

@@ -58,6 +58,8 @@ class JobController;
 class JobEndBeacon;
 
 class LibrarianCollectionController;
+class LibraryControllerInterface;
+class LibraryControllerLink;
 class RefcountedStateNode;
 class LocationControl;
 class Property;
@@ -142,6 +144,9 @@ public:
     {
         return m_collectionController.get();
     }
+    // What auto play follows of the library (the browser's track list); it expires with this
+    // controller. Any thread.
+    std::shared_ptr<LibraryControllerInterface> libraryControllerInterface() const;
     // The filter box of the browser ("/Client/Librarian/FilterBoxController").
     FilterBoxController* filterBoxController() const { return m_filterBox.get(); }
     // The drives' controller ("/Client/Librarian/DevicesController").
@@ -372,6 +377,7 @@ private:
     zul::refptr<StateNode> m_analysisController;
     zul::refptr<LibrarianCollectionController> m_collectionController;
     zul::refptr<FilterBoxController> m_filterBox;
+    std::shared_ptr<LibraryControllerLink> m_autoPlayLink;
     zul::refptr<DevicesController> m_devicesController;
     mutable std::mutex m_deviceSwitchMutex;
     QString m_currentDevicePath;

@@ -76,18 +76,7 @@ TEST(LibrarianStateReactionsTest, EachDeckKnowsTheLibraryIdOfItsTrackAndTheChose
 
     // The drive's whole library in the track list.
     LibrarianCollectionController* collection = f.controller->collectionController();
-    CollectionJobSettings wholeDrive;
-    wholeDrive.listType = librarian::Crate;
-    wholeDrive.trackCollectionType = librarian::TrackCollection::CrateSource | 2;
-    wholeDrive.databaseType = librarian::MainDatabase;
-    wholeDrive.device = f.librarian->getDeviceForPath(f.drive("DEMO").toStdString());
-    collection->startNewCollectionJob(wholeDrive);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return collection->collectionJobBeacon().isNull() && !collection->isUpdating() &&
-                   collection->collectionModel()->rowCount() == 3;
-        },
-        30000));
+    ASSERT_TRUE(f.showWholeDrive(collection, "DEMO", 3));
 
     // On a desktop only the list the focus is in loads.
     EXPECT_EQ(f.controller->currentCollectionController(), nullptr);
