@@ -419,6 +419,7 @@ void BrellixClient::initDidiro()
     inputs.bufferSizes = m_bufferSizes.get();
     inputs.audioInfo = m_audioInfo;
     inputs.trackDataFactory = m_trackDataFactory;
+    inputs.librarianController = m_librarianController.get();
     inputs.network = network();
     if (!m_trackDataFactory)
         qCWarning(lcBrellix) << "No track data factory: the decks cannot load tracks";

@@ -30,6 +30,7 @@
 #include "didiro/deckcontrol/DeckControl.h"
 #include "didiro/trackdata/ITrackDataFactory.h"
 #include "didiro/transport/AutoPlayControlInterface.h"
+#include "library/LibrarianController.h"
 #include "statemap/bridges/FreezeDetectorController.h"
 #include "network/exchange/NetworkExchangeHostEnumerator.h"
 #include "statemap/translators/ActionTriggerTranslator.h"
@@ -169,6 +170,10 @@ BrellixDidiroBuilder::Result BrellixDidiroBuilder::build(const Inputs& in)
     // 8. Auto-play.
     didiro->autoPlayControl =
         zul::refptr<AutoPlayControl>(new AutoPlayControl(node, map, in.librarianController));
+    // It follows the library's track list.
+    if (in.librarianController)
+        didiro->autoPlayControl->setLibraryController(
+            in.librarianController->libraryControllerInterface());
 
     // 9. The decks.
     zul::refptr<ITrackDataFactory> trackDataFactory = in.trackDataFactory;

@@ -19,6 +19,7 @@
 #include "library/AddAndLoadToDeckController.h"
 #include "library/AddTracksJob.h"
 #include "library/EmptyDatabaseJob.h"
+#include "library/LibraryControllerLink.h"
 #include "library/ReimportTrackMetadataJob.h"
 #include "library/browser/CheckForModifiedTracksJob.h"
 #include "library/browser/DeviceModel.h"
@@ -29,12 +30,15 @@
 #include "library/jobs/JobController.h"
 #include "library/jobs/JobEndBeacon.h"
 #include "library/jobs/RemoveTracksFromFilesystemDatabaseJob.h"
+#include "library/jobs/ResetPlayedTracksJob.h"
+#include "library/jobs/UpdateTrackByFilePathJob.h"
 #include "library/Vtr6100Controller.h"
 #include "network/nfs/zulNfs.h"
 #include "network/nfs/zulNfsRootDirectory.h"
 #include "library/LibraryDatabaseOpening.h"
 #include "library/LibraryTaskStarters.h"
 #include "statemap/translators/Int64ArrayTranslator.h"
+#include "statemap/translators/NormalizedFloatTranslator.h"
 #include "statemap/translators/StringListTranslator.h"
 #include "statemap/translators/StringTranslator.h"
 #include "statemap/translators/TwoStateTranslator.h"
@@ -128,6 +132,7 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
     m_searchNode->createProperty("FocusAreaControlAction", State::makeActionTrigger("", ""), 0);
     m_filterBox =
         zul::make_ref<FilterBoxController>(this, stateMap, m_librarian, m_collectionController);
+    m_autoPlayLink = std::make_shared<LibraryControllerLink>(m_collectionController.get());
     updateCurrentCollectionController();
     // The drives: their lists, the current drive and the ejection.
     m_devicesController = zul::make_ref<DevicesController>(this, stateMap, this);
@@ -154,7 +159,12 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
         m_deckTrackNames.emplace_back(
             stateMap->getProperty("/Didiro/Deck" + std::to_string(deck) + "/Track/TrackName"));
         m_deckTrackNames.back()->addObserver(this);
+        m_deckTempos.emplace_back(stateMap->getProperty("/Didiro/Deck" + std::to_string(deck) +
+                                                        "/Track/OriginalTempo"));
+        m_deckTempos.back()->addObserver(this);
     }
+    m_resetPlayedTracks =
+        createProperty("ResetPlayedTracks", State::makeActionTrigger("", "Reset"), Observe);
     m_librarianFileTypes =
         createProperty("LibrarianFileTypes", State::makeStringList(QStringList()), 0);
     m_searchAllProperty =
@@ -200,8 +210,12 @@ LibrarianController::LibrarianController(zul::INode* parent, StateMap* stateMap,
 
 LibrarianController::~LibrarianController()
 {
+    // Auto play no longer finds the library's lists.
+    std::atomic_store(&m_autoPlayLink, std::shared_ptr<LibraryControllerLink>());
     for (const zul::refptr<Property>& name : m_deckTrackNames)
         name->removeObserver(this);
+    for (const zul::refptr<Property>& tempo : m_deckTempos)
+        tempo->removeObserver(this);
     if (m_supportedFileTypesSource)
         m_supportedFileTypesSource->removeObserver(this);
     if (m_importKeys)
@@ -428,8 +442,22 @@ void LibrarianController::stateChanged(Property* property)
         m_importKeysFlag = list && list->index() != 0;
         return;
     }
+    if (m_resetPlayedTracks && property == m_resetPlayedTracks.get()) {
+        const auto trigger = twoStateOf(property);
+        if (trigger && trigger->state()) {
+            if (zul::refptr<JobController> jobs = m_jobController.lock()) {
+                jobs->enqueueJob(QSharedPointer<ResetPlayedTracksJob>::create(m_librarian),
+                                 QStringLiteral("Reset played state"), QStringLiteral("Default"),
+                                 true, false);
+            }
+            trigger->setState(false);
+        }
+        return;
+    }
     for (int deck = 1; deck <= m_numberOfDecks; ++deck) {
         const std::size_t at = std::size_t(deck - 1);
+        if (at < m_deckTempos.size() && property == m_deckTempos[at].get())
+            storeDeckTempo(deck);
         // A first report comes while the lists are still being made.
         if (at < m_deckTrackNames.size() && property == m_deckTrackNames[at].get()) {
             const auto name = property->translatorAs<StringTranslator>();
@@ -456,6 +484,32 @@ void LibrarianController::stateChanged(Property* property)
             trigger->setState(false);
         }
     }
+}
+
+std::shared_ptr<LibraryControllerInterface> LibrarianController::libraryControllerInterface() const
+{
+    return std::atomic_load(&m_autoPlayLink);
+}
+
+void LibrarianController::storeDeckTempo(int deck)
+{
+    const zul::refptr<JobController> jobs = m_jobController.lock();
+    const std::size_t at = std::size_t(deck - 1);
+    if (!jobs || at >= m_deckTrackNames.size())
+        return;
+    const auto name = m_deckTrackNames[at]->translatorAs<StringTranslator>();
+    const auto tempo = m_deckTempos[at]->translatorAs<NormalizedFloatTranslator>();
+    const QString path = name ? name->string() : QString();
+    if (path.isEmpty() || !tempo)
+        return;
+    // A drive on its way out is not written to.
+    const QString ejecting = m_devicesController ? m_devicesController->ejectingDevicePath()
+                                                 : QString();
+    if (!ejecting.isEmpty() && path.startsWith(ejecting, Qt::CaseSensitive))
+        return;
+    jobs->enqueueJob(QSharedPointer<UpdateTrackByFilePathJob>::create(
+                         m_librarian, path, double(tempo->unnormalized()), true),
+                     QStringLiteral("Updating track"), QStringLiteral("Default"), false, false);
 }
 
 // ---- Drive lists ------------------------------------------------------------------------------

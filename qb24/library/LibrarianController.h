@@ -11,7 +11,8 @@
 // operations (addDevice, releaseDevice, isDeviceRegistered, getDeviceList) may be called from
 // any thread. It also takes the metadata updates of the tracks on the decks (library rows and,
 // when asked for, the files' tags) and the re-import of tracks' tags, run one at a time on its
-// own worker in the order they were asked for. Its node "Analyzer" (the analysis controller,
+// own worker in the order they were asked for. "ResetPlayedTracks" clears every played mark and a
+// deck's "OriginalTempo" is stored with its analysed library track, both as jobs. Its node "Analyzer" (the analysis controller,
 // built in a library above this one) is made by the maker the client hands in. The collection,
 // list, file-browser, devices, streaming and integration controllers, the internal library
 // drive, the history list and the network sharing come later.
@@ -57,6 +58,8 @@ class JobController;
 class JobEndBeacon;
 
 class LibrarianCollectionController;
+class LibraryControllerInterface;
+class LibraryControllerLink;
 class RefcountedStateNode;
 class LocationControl;
 class Property;
@@ -141,6 +144,9 @@ public:
     {
         return m_collectionController.get();
     }
+    // What auto play follows of the library (the browser's track list); it expires with this
+    // controller. Any thread.
+    std::shared_ptr<LibraryControllerInterface> libraryControllerInterface() const;
     // The filter box of the browser ("/Client/Librarian/FilterBoxController").
     FilterBoxController* filterBoxController() const { return m_filterBox.get(); }
     // The drives' controller ("/Client/Librarian/DevicesController").
@@ -350,6 +356,8 @@ private:
     // At exit: the history lists without entries of the first registered drive go.
     void removeEmptyHistoryLists();
     void setAnalysisEditable(bool editable);
+    // Stores the deck's tempo with the library track of the deck's file, as a job (1-based).
+    void storeDeckTempo(int deck);
 
     zul::refptr<StateMap> m_stateMap;
     zul::refptr<zulDeviceHotPlugger> m_hotPlugger;
@@ -369,6 +377,7 @@ private:
     zul::refptr<StateNode> m_analysisController;
     zul::refptr<LibrarianCollectionController> m_collectionController;
     zul::refptr<FilterBoxController> m_filterBox;
+    std::shared_ptr<LibraryControllerLink> m_autoPlayLink;
     zul::refptr<DevicesController> m_devicesController;
     mutable std::mutex m_deviceSwitchMutex;
     QString m_currentDevicePath;
@@ -393,6 +402,8 @@ private:
     zul::refptr<Property> m_searchAllProperty;
     std::vector<zul::refptr<Property>> m_loadToDeck;
     std::vector<zul::refptr<Property>> m_deckTrackNames;
+    std::vector<zul::refptr<Property>> m_deckTempos;
+    zul::refptr<Property> m_resetPlayedTracks;
     std::unique_ptr<std::atomic<int64_t>[]> m_loadedTrackIds;
     QStringList m_supportedFileTypes;
     bool m_searchAll = false;

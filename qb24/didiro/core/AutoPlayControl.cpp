@@ -52,8 +52,12 @@ AutoPlayControl::AutoPlayControl(StateNode* parent, StateMap* stateMap, Libraria
         m_focusArea = zul::refptr<Property>(stateMap->getProperty("/Qml/ControlFocus/FocusArea"));
         m_collections =
             zul::refptr<Property>(stateMap->getProperty("/Client/Librarian/Collections"));
-        m_collectionIndex = zul::refptr<Property>(
-            stateMap->getRedirectProperty("/Client/Librarian/Collection/CurrentIndex"));
+        // The list's own "CurrentIndex" when the library made one already (a redirect put in its
+        // place would cut the list off from the map), else a redirect to the list followed.
+        const std::string index = "/Client/Librarian/Collection/CurrentIndex";
+        m_collectionIndex = stateMap->findProperty(index);
+        if (!m_collectionIndex)
+            m_collectionIndex = zul::refptr<Property>(stateMap->getRedirectProperty(index));
         if (m_collectionIndex)
             m_collectionIndex->addObserver(this);
     }
@@ -373,7 +377,7 @@ void AutoPlayControl::stateChanged(Property* property)
         return;
     if (m_collectionIndex && property == m_collectionIndex.get()) {
         auto* redirect = dynamic_cast<RedirectProperty*>(m_collectionIndex.get());
-        zul::refptr<Property> target = redirect ? redirect->target() : zul::refptr<Property>();
+        zul::refptr<Property> target = redirect ? redirect->target() : m_collectionIndex;
         bool follows = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);

@@ -653,6 +653,11 @@ void DevicesController::onEjectDeviceChanged()
     setOn(m_ejectDevice, false);
 }
 
+QString DevicesController::ejectingDevicePath() const
+{
+    return m_ejecting.load() && m_ejectJob ? m_ejectJob->devicePath() : QString();
+}
+
 void DevicesController::onEjectDriveJobDone(const QSharedPointer<EjectDriveJob>& job)
 {
     if (const QSharedPointer<ChangeCurrentDeviceJob> switchJob = m_ejectSwitchJob) {

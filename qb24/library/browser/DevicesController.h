@@ -150,6 +150,8 @@ public:
     // The blocker flags of the drive root path (any thread).
     int ejectionBlockersForPath(const QString& path) const;
     bool isEjecting() const { return m_ejecting.load(); }
+    // The drive root of the ejection running now; empty when none runs (controller's thread).
+    QString ejectingDevicePath() const;
     // The host while it is there, with the guarantee that it stays for the call (any thread).
     template <class Call>
     auto withHost(Call&& call) const -> decltype(call(static_cast<DeviceHost*>(nullptr)))

@@ -646,12 +646,22 @@ bool LibrarianCollectionController::isCurrentCollectionFiltered() const
     return false;
 }
 
+std::shared_ptr<librarian::TrackCollection>
+LibrarianCollectionController::displayedCollection() const
+{
+    std::lock_guard<std::mutex> lock(m_displayedMutex);
+    return m_displayedCollection;
+}
+
 // ---- Display -----------------------------------------------------------------------------------
 
 void LibrarianCollectionController::setDisplayedCollection(
     const std::shared_ptr<librarian::TrackCollection>& collection)
 {
-    m_displayedCollection = collection;
+    {
+        std::lock_guard<std::mutex> lock(m_displayedMutex);
+        m_displayedCollection = collection;
+    }
     const bool showingSearch =
         collection && (!collection->getSearchTexts().empty() || collection->isFilterActive());
     if (showingSearch != m_isShowingSearchResult) {

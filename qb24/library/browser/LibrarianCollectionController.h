@@ -29,6 +29,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,8 @@ public slots:
     void loadTrackToDeck(QString pathToNewFile, int deckNumber);
     // Makes the row (clamped to the rows) current and the only selected one.
     void setCurrentIndex(int index);
+    // The collection the list shows now (null before the first); any thread.
+    std::shared_ptr<librarian::TrackCollection> displayedCollection() const;
     // Keeps the "CurrentIndex" maximum at the last row.
     void updateMaximumSelectionIndex();
     // Serves a request: from the cache, by showing a folder listing again, or by a new job.
@@ -320,6 +323,8 @@ private:
     std::shared_ptr<librarian::Librarian> m_librarian;
     zul::weakptr<JobController> m_jobController;
     std::shared_ptr<LibrarianCollectionModel> m_collectionModel;
+    // Written on the idle thread under the mutex; read there freely, elsewhere under it.
+    mutable std::mutex m_displayedMutex;
     std::shared_ptr<librarian::TrackCollection> m_displayedCollection;
     std::shared_ptr<librarian::TrackCollectionObserverForwarder<LibrarianCollectionController>>
         m_forwarder;

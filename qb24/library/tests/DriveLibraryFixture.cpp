@@ -14,6 +14,10 @@
 #include "library/jobs/JobController.h"
 #include "library/jobs/JobEndBeacon.h"
 #include "library/LibrarianController.h"
+#include "library/browser/LibrarianCollectionController.h"
+#include "library/browser/LibrarianCollectionModel.h"
+#include "librarian/EListType.h"
+#include "librarian/TrackCollection.h"
 #include "network/files/zulFileFactory.h"
 #include "platform/PlatformPaths.h"
 #include "statemap/translators/BrellixTranslatorFactory.h"
@@ -26,6 +30,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -158,6 +163,23 @@ void DriveLibraryFixture::stop()
     client.reset();
     map.reset();
     translators.reset();
+}
+
+bool DriveLibraryFixture::showWholeDrive(LibrarianCollectionController* list,
+                                         const QString& driveName, int rows)
+{
+    CollectionJobSettings wholeDrive;
+    wholeDrive.listType = librarian::Crate;
+    wholeDrive.trackCollectionType = librarian::TrackCollection::CrateSource | 2;
+    wholeDrive.databaseType = librarian::MainDatabase;
+    wholeDrive.device = librarian->getDeviceForPath(drive(driveName).toStdString());
+    list->startNewCollectionJob(wholeDrive);
+    return QTest::qWaitFor(
+        [&] {
+            return list->collectionJobBeacon().isNull() && !list->isUpdating() &&
+                   list->collectionModel()->rowCount() == rows;
+        },
+        30000);
 }
 
 bool DriveLibraryFixture::waitForRegistered(const QStringList& drivePaths)

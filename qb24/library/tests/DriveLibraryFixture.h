@@ -24,6 +24,7 @@
 class JobController;
 class JobEndBeacon;
 class LibrarianController;
+class LibrarianCollectionController;
 class RefcountedStateNode;
 class StateMap;
 class TranslatorFactory;
@@ -70,6 +71,10 @@ public:
     // job controller and waits for the end; the universal ids of the imported tracks.
     QVector<qint64> importDemoFolder(const QString& driveName,
                                      const QStringList& types = {".mp3", ".flac", ".wav"});
+
+    // Shows the drive's whole main library in the track list and waits until it shows `rows`
+    // rows; false after the safety time-out.
+    bool showWholeDrive(LibrarianCollectionController* list, const QString& driveName, int rows);
 
     // The main database of the drive as the librarian has it (null when not registered).
     std::shared_ptr<librarian::Database> mainDatabase(const QString& driveName) const;

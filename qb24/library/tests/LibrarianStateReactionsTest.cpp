@@ -76,18 +76,7 @@ TEST(LibrarianStateReactionsTest, EachDeckKnowsTheLibraryIdOfItsTrackAndTheChose
 
     // The drive's whole library in the track list.
     LibrarianCollectionController* collection = f.controller->collectionController();
-    CollectionJobSettings wholeDrive;
-    wholeDrive.listType = librarian::Crate;
-    wholeDrive.trackCollectionType = librarian::TrackCollection::CrateSource | 2;
-    wholeDrive.databaseType = librarian::MainDatabase;
-    wholeDrive.device = f.librarian->getDeviceForPath(f.drive("DEMO").toStdString());
-    collection->startNewCollectionJob(wholeDrive);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return collection->collectionJobBeacon().isNull() && !collection->isUpdating() &&
-                   collection->collectionModel()->rowCount() == 3;
-        },
-        30000));
+    ASSERT_TRUE(f.showWholeDrive(collection, "DEMO", 3));
 
     // On a desktop only the list the focus is in loads.
     EXPECT_EQ(f.controller->currentCollectionController(), nullptr);
@@ -162,4 +151,62 @@ TEST(LibrarianStateReactionsTest, DroppedFilesAreImportedAndQueuedForAnalysis)
     ASSERT_TRUE(queue);
     EXPECT_EQ(queue->array().size(), 3);
     EXPECT_TRUE(queue->array().contains(track->getUniversalId()));
+}
+
+TEST(LibrarianStateReactionsTest, ResetPlayedClearsTheMarksAndADeckTempoIsStoredWithItsTrack)
+{
+    DriveLibraryFixture f;
+    ASSERT_TRUE(f.makeDemoDrive("DEMO"));
+    f.start();
+    ASSERT_TRUE(f.waitForRegistered({f.drive("DEMO")}));
+    ASSERT_EQ(f.importDemoFolder("DEMO").size(), 3);
+    const QString wav = f.demoTrack("DEMO", "Demo Beat 120.wav");
+    const QString mp3 = f.demoTrack("DEMO", "Demo Pulse 128.mp3");
+    auto track = [&](const QString& path) {
+        return f.librarian->findTrackByPathOnAllDevices(path.toStdString());
+    };
+    auto idle = [&] { return QTest::qWaitFor([&] { return f.jobs->jobCount() == 0; }, 30000); };
+
+    // Played marks go, through the action, which resets itself.
+    for (const QString& path : {wav, mp3}) {
+        auto row = track(path);
+        ASSERT_TRUE(row);
+        row->played.setValue(true);
+        ASSERT_EQ(row->update(true), 0);
+    }
+    auto reset = f.map->getProperty("/Client/Librarian/ResetPlayedTracks")
+                     ->translatorAs<TwoStateTranslator>();
+    ASSERT_TRUE(reset);
+    reset->setState(true);
+    EXPECT_FALSE(reset->state());
+    ASSERT_TRUE(idle());
+    for (const QString& path : {wav, mp3})
+        EXPECT_FALSE(track(path)->played.getValue()) << path.toStdString();
+
+    // The deck's tempo goes to its analysed track; an unanalysed track, a file outside the
+    // library and a deck without a track keep what they had.
+    auto analysed = f.librarian->getOrCreatePerformanceDataByUniversalId(
+        track(wav)->getUniversalId());
+    ASSERT_TRUE(analysed);
+    analysed->isAnalyzed.setValue(true);
+    ASSERT_EQ(analysed->save(*track(wav)->getDatabase()->getPerformanceDataConnection()), 0);
+    const double mp3Before = track(mp3)->bpmAnalyzed.getValue();
+    auto setDeck = [&](int deck, const QString& path, float bpm) {
+        const std::string at = "/Didiro/Deck" + std::to_string(deck) + "/Track/";
+        f.map->getProperty(at + "TrackName")->setState(State::makeString(path));
+        // One change of the tempo, as a deck makes it (range 60 to 200 BPM).
+        const float value = (bpm - 60.0f) / 140.0f;
+        f.map->getProperty(at + "OriginalTempo")
+            ->setState(State::makeNormalizedFloat("%.3f", 0, nullptr, value, value, 60.0f,
+                                                  200.0f, 0.0f));
+    };
+    setDeck(1, wav, 121.5f);
+    setDeck(2, mp3, 133.0f);
+    ASSERT_TRUE(idle());
+    EXPECT_DOUBLE_EQ(track(wav)->bpmAnalyzed.getValue(), 121.5);
+    EXPECT_DOUBLE_EQ(track(mp3)->bpmAnalyzed.getValue(), mp3Before);
+    setDeck(1, f.drive("DEMO") + "/Elsewhere/none.wav", 90.0f);
+    setDeck(1, QString(), 95.0f);
+    ASSERT_TRUE(idle());
+    EXPECT_DOUBLE_EQ(track(wav)->bpmAnalyzed.getValue(), 121.5);
 }
