@@ -6,8 +6,9 @@
 #include <QDebug>
 #include <QQuickWindow>
 #include <QThreadPool>
-#include <QTime>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <ctime>
 
 namespace {
 
@@ -19,6 +20,20 @@ double millisecondsSince(std::chrono::steady_clock::time_point start,
 {
     return double(std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count()) /
            1000000.0;
+}
+
+// The wall-clock time as "HH:mm:ss". Reports run on pool threads, two at once when both batches
+// fill together: QTime::currentTime() then sometimes came back invalid (empty text) on the first
+// use in a process; glibc's localtime_r is safe to call from any thread.
+QString clockTimeText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[16] = {};
+    if (localtime_r(&now, &local) == nullptr ||
+        std::strftime(text, sizeof text, "%H:%M:%S", &local) == 0)
+        return QStringLiteral("--:--:--");
+    return QString::fromLatin1(text);
 }
 
 const QLoggingCategory& categoryOf(int kind)
@@ -93,8 +108,7 @@ QString QuickWindowRenderInfo::statisticsText(const std::vector<double>& samples
 
 void QuickWindowRenderInfo::renderStatisticsReport(int kind, std::vector<double> samples)
 {
-    const QString line = QStringLiteral("%1 %2").arg(
-        QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), statisticsText(samples));
+    const QString line = QStringLiteral("%1 %2").arg(clockTimeText(), statisticsText(samples));
     if (kind == RenderTime)
         qCInfo(lcBrellixChronoUiFramerendertimes) << line;
     else
