@@ -342,6 +342,10 @@ class ProductSkin : public nxtest::WindowTest
 protected:
     void SetUp() override
     {
+        // The player asked for its version refuses to run while another player holds the
+        // instance key (tests of the player run beside this one): a key of this test's own.
+        const std::string key = "benchtest-product-skin-" + std::to_string(getpid());
+        setenv("QB24_INSTANCE_KEY", key.c_str(), 1);
         factory = new NX::LControlFactory;
         ASSERT_EQ(factory->LoadSkins((FolderOf(kProgram) + "/Resources").c_str(), 9), 0);
         ASSERT_EQ(NX::RegisterTestAppControlClasses(*factory), 0);
