@@ -106,6 +106,16 @@ void FileImportController::updateDatabase()
         emit databaseFileNotFound(QDir::toNativeSeparators(m_databasePath));
 }
 
+void FileImportController::setStartupComplete(bool complete)
+{
+    m_startupComplete = complete;
+    if (complete && m_updateWaitsForStartup) {
+        m_updateWaitsForStartup = false;
+        QMetaObject::invokeMethod(this, "fileChanged", Qt::QueuedConnection,
+                                  Q_ARG(QString, m_databasePath));
+    }
+}
+
 void FileImportController::interruptDatabaseUpdate()
 {
     if (m_beacon)
@@ -118,13 +128,19 @@ void FileImportController::fileChanged(QString filePath)
         qCWarning(lcBrellixDatabase).noquote() << m_naming.pathMissingWarning;
         return;
     }
-    if (!m_startupComplete || !QFile::exists(filePath)) {
-        // Tried again on the next pass of the event loop: an update asked for during the
-        // start-up runs once it is complete.
-        QMetaObject::invokeMethod(this, "fileChanged", Qt::QueuedConnection,
-                                  Q_ARG(QString, QFile::exists(filePath) ? filePath
-                                                                         : m_databasePath));
+    if (!m_startupComplete) {
+        // Run by setStartupComplete, with the stored path (no re-posting while waiting: that
+        // kept the idle thread busy for the whole start-up).
+        m_updateWaitsForStartup = true;
         return;
+    }
+    if (!QFile::exists(filePath)) {
+        // The stored path instead; when that is gone too, say so once instead of retrying.
+        if (!QFile::exists(m_databasePath)) {
+            emit databaseFileNotFound(QDir::toNativeSeparators(m_databasePath));
+            return;
+        }
+        filePath = m_databasePath;
     }
     if (m_librarian.expired())
         return;

@@ -52,8 +52,9 @@ public:
 
     // The cleaned path of the preference (empty until it has a value).
     const QString& databasePath() const { return m_databasePath; }
-    // Set once the user interface has loaded; until then updates wait.
-    void setStartupComplete(bool complete) { m_startupComplete = complete; }
+    // Set once the user interface has loaded; until then updates wait, and one asked for in the
+    // meantime runs then.
+    void setStartupComplete(bool complete);
     bool startupComplete() const { return m_startupComplete; }
     // What starts the job that fills missing album art (the collection controller's), run when
     // an import ended.
@@ -101,6 +102,7 @@ private:
     QString m_databasePath;
     librarian::TrackOrdering m_columnSorting;
     bool m_startupComplete = false;
+    bool m_updateWaitsForStartup = false;
     QSharedPointer<JobEndBeacon> m_beacon;
     ThreadWeaver::JobPointer m_job; // the decorator, which owns the job
     ForeignLibraryUpdateJob* m_importJob = nullptr;

@@ -129,7 +129,7 @@ TEST_F(ImportControllers, TraktorImportsOnceTheStartUpIsCompleteAndReportsItsEnd
     setPath("/Client/Preferences/TraktorNmlPath", nml + QStringLiteral("/."));
     EXPECT_EQ(traktor->databasePath(), nml) << "the path is kept cleaned";
     traktor->updateDatabase();
-    // Waiting for the start-up: the request goes round the event queue, no job is queued.
+    // Waiting for the start-up: the request is kept, no job is queued.
     processEventPasses();
     EXPECT_EQ(jobs->jobCount(), 0);
     traktor->setStartupComplete(true);
