@@ -251,7 +251,8 @@ InstantDoubleControl::InstantDoubleControl(StateNode* deckNode, StateMap* stateM
     }
     if (m_trackDeck) {
         m_trackDeck->eventManager().addHandler(this, &InstantDoubleControl::onBeatGridUpdated);
-        m_trackDeck->eventManager().addHandler(this, &InstantDoubleControl::onKeySync);
+        // Completed on the idle thread: the handler reads properties and track data.
+        m_trackDeck->eventManager().addCompletionHandler(this, &InstantDoubleControl::onKeySync);
     }
     if (m_timer)
         m_timer->addReceiver(this);
@@ -272,7 +273,7 @@ InstantDoubleControl::~InstantDoubleControl()
         m_timer->removeReceiver(this);
     if (m_trackDeck) {
         m_trackDeck->eventManager().removeHandler(this, &InstantDoubleControl::onBeatGridUpdated);
-        m_trackDeck->eventManager().removeHandler(this, &InstantDoubleControl::onKeySync);
+        m_trackDeck->eventManager().removeCompletionHandler(this, &InstantDoubleControl::onKeySync);
     }
 }
 
