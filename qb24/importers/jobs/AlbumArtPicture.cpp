@@ -21,7 +21,8 @@ std::optional<QByteArray> AlbumArtPicture::prepare(const QByteArray& bytes)
     QImageReader reader(&buffer);
     // The size from the picture's header, before anything is decoded.
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxSide || size.height() > kMaxSide)
+    if (!size.isValid() || size.width() > kMaxSide || size.height() > kMaxSide ||
+        qint64(size.width()) * size.height() > kMaxPixels)
         return std::nullopt;
     const QImage image = reader.read();
     if (image.isNull())

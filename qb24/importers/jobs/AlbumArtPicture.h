@@ -22,6 +22,8 @@ public:
     // Pictures beyond these are refused before they are decoded.
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
     static constexpr int kMaxSide = 10000;
+    // As for pictures in track tags: at most 50 million pixels are decoded (200 MB).
+    static constexpr qint64 kMaxPixels = 50000000;
     static constexpr int kStoredSide = 256;
 
     // The bytes to store for a picture; none when they do not decode as an acceptable image.

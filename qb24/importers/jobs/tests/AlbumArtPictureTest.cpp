@@ -47,12 +47,23 @@ TEST(AlbumArtPicture, PreparedOnlyWhenBothSidesExceedTheStoredSize)
     huge[17] = char(0);
     huge[18] = char(0x4e);
     huge[19] = char(0x20);
+    // 7200 x 7200 (a one-bit picture, small as a file): each side allowed, but 51.8 million
+    // pixels are too many to decode.
+    QByteArray square;
+    {
+        QImage mono(7200, 7200, QImage::Format_Mono);
+        mono.fill(0);
+        QBuffer buffer(&square);
+        buffer.open(QIODevice::WriteOnly);
+        mono.save(&buffer, "png");
+    }
     const Case cases[] = {
         {wide, true, QSize(256, 128), false},
         {small, true, QSize(300, 200), true},
         {QByteArray("not a picture"), false, QSize(), false},
         {QByteArray(), false, QSize(), false},
         {huge, false, QSize(), false},
+        {square, false, QSize(), false},
     };
     for (const Case& c : cases) {
         const std::optional<QByteArray> prepared = AlbumArtPicture::prepare(c.bytes);
