@@ -53,12 +53,22 @@ TEST(FontText, LinesBreakAtNewLinesAndWrapAfterTheLastFittingBlankOrHyphen)
     // A text exactly as wide as the box does not fit; its first word of exactly that width does.
     NX::LFontText exact(NX::String("ab cd"), Sans());
     EXPECT_EQ(exact.FitLength("ab cd", static_cast<int>(width("ab cd"))), 2u);
-    const std::string word(4, 'W');
-    NX::LFontText fits(NX::String(), Sans());
-    const float wordWidth = width(word.c_str());
-    if (wordWidth == static_cast<float>(static_cast<int>(wordWidth))) {
-        EXPECT_EQ(fits.FitLength(word + " x", static_cast<int>(wordWidth)), word.size());
+    // A word of whole-pixel width (found by trying repetitions of a few letters).
+    std::string word;
+    float wordWidth = 0.0f;
+    for (const char letter : {'W', '0', 'i', 'm'}) {
+        for (size_t n = 1; n <= 1024 && word.empty(); ++n) {
+            const std::string candidate(n, letter);
+            const float w = width(candidate.c_str());
+            if (w == static_cast<float>(static_cast<int>(w))) {
+                word = candidate;
+                wordWidth = w;
+            }
+        }
     }
+    ASSERT_FALSE(word.empty()) << "no word of whole-pixel width";
+    NX::LFontText fits(NX::String(), Sans());
+    EXPECT_EQ(fits.FitLength(word + " x", static_cast<int>(wordWidth)), word.size());
     // Out of range asks assert and answer empty.
     nxtest::AssertionCapture assertions;
     EXPECT_STREQ(exact.GetLine(7).GetString(), "");
